@@ -1,0 +1,7 @@
+#include "app/mainframe.h"
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Orvella"));
+    resize(1024, 700);
+}

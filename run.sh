@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program in build/ and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/common.sh
+
+orvella_install_packages
+orvella_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_BUILD_TESTS=OFF
+cmake --build build --target orvella -j "$(orvella_jobs)"
+exec ./build/orvella "$@"
