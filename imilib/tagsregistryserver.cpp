@@ -222,17 +222,23 @@ CTagsRegNode* CTagsRegistryServer::Resolve(std::string_view path, std::vector<in
             node = ParsePathNumber(token, id) ? container->PeekChildById(id) : nullptr;
             continue;
         }
-        node = container->PeekChildByName(token);
-        // A few names hold a '/' of their own ("Contact Info-State/Province"):
-        // before giving up, try the token together with the ones that follow it.
-        std::size_t nameEnd = pos;
-        while (!node && nameEnd < path.size()) {
-            nameEnd = path.find('/', nameEnd + 1);
-            if (nameEnd == std::string_view::npos)
-                nameEnd = path.size();
-            if (nameEnd - tokenStart > kMaxTokenLength)
+        if (token == "." || token == ".." || !container->HasNamesWithSeparator()) {
+            node = container->PeekChildByName(token);
+            continue;
+        }
+        // Some names hold a '/' of their own ("Contact Info-State/Province"):
+        // in such a container the longest run of tokens that names a child wins.
+        node = nullptr;
+        std::size_t nameEnd = path.size();
+        for (;;) {
+            if (nameEnd - tokenStart <= kMaxTokenLength) {
+                node = container->PeekChildByName(path.substr(tokenStart, nameEnd - tokenStart));
+                if (node)
+                    break;
+            }
+            if (nameEnd <= pos)
                 break;
-            node = container->PeekChildByName(path.substr(tokenStart, nameEnd - tokenStart));
+            nameEnd = path.rfind('/', nameEnd - 1);
         }
         if (node)
             pos = nameEnd;

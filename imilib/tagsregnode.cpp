@@ -46,6 +46,8 @@ void CTagsRegNodeContainer::AddChild(CImiRef<CTagsRegNode> node)
     if (!node)
         return;
     const std::size_t pos = m_children.size();
+    if (node->GetName().find('/') != std::string::npos)
+        m_namesWithSeparator = true;
     m_nameIndex.insert_or_assign(node->GetName(), pos);
     m_idIndex.insert_or_assign(node->GetId(), pos);
     m_children.push_back(std::move(node));

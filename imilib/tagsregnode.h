@@ -96,6 +96,8 @@ public:
     CTagsRegNode* PeekChildByName(std::string_view name) const;
 
     std::size_t GetChildCount() const { return m_children.size(); }
+    // True when a child's name holds a '/', which paths then have to allow for.
+    bool HasNamesWithSeparator() const { return m_namesWithSeparator; }
     TagsRegPosition GetFirstChildPosition() const;
     // The child at pos (empty when pos is not a valid position); pos moves to
     // the next child, or to TAGSREG_NO_POSITION after the last.
@@ -110,6 +112,7 @@ private:
     ImiStringMap<std::size_t> m_nameIndex;
     std::unordered_map<int, std::size_t> m_idIndex;
     std::vector<CImiRef<CTagsRegNode>> m_children;
+    bool m_namesWithSeparator = false;
 };
 
 class CTagsRegNodeTag : public CTagsRegNode
