@@ -21,8 +21,7 @@ CImiRef<CImiVar> IMILib::CreateVarForTagType(ImiTypeCode, ImiTagId, int)
 }
 #endif
 
-namespace
-{
+namespace {
 
 struct Family {
     int id;

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace IMILib
-{
+namespace IMILib {
 
 struct ImiStringHash {
     using is_transparent = void;

@@ -2,8 +2,7 @@
 
 #include "imilib/tagsregistryserver.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 CImiRef<CImiVar> CreateVarForTag(ImiTagId id)
 {

@@ -6,8 +6,7 @@
 #include "imilib/imitypes.h"
 #include "imilib/imivar.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // A new value for a tag-level id that the registry holds as a tag; empty otherwise.
 CImiRef<CImiVar> CreateVarForTag(ImiTagId id);

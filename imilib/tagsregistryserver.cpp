@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 CTagsRegistryServer* g_instance = nullptr;
 
@@ -272,6 +270,13 @@ CImiRef<CTagsRegNode> CTagsRegistryServer::FindNodeByIdArray(std::span<const int
         node = static_cast<CTagsRegNodeContainer*>(node)->PeekChildById(ids[i]);
     }
     return node;
+}
+
+CImiRef<CTagsRegNode> CTagsRegistryServer::FindNodeByIdArray(int count, const int* ids) const
+{
+    if (count > 0 && !ids)
+        return {};
+    return FindNodeByIdArray(std::span<const int>(ids, count > 0 ? static_cast<std::size_t>(count) : 0));
 }
 
 CImiRef<CTagsRegNode> CTagsRegistryServer::FindNodeByIds(std::initializer_list<int> ids) const

@@ -12,8 +12,7 @@
 #include "imilib/imitypes.h"
 #include "imilib/tagsregnode.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // Tag paths: "/" + family + "/" + group + "/" + tag, absolute (from the root)
 // or relative (from the current node). A token is ".", "..", a number (first
@@ -21,8 +20,7 @@ namespace IMILib
 // otherwise; reading stops at the first character that is not part of it), or
 // a child name, matched case-sensitively. Empty tokens are skipped; tokens after
 // a tag are used up without effect.
-class CTagsRegistryServer
-{
+class CTagsRegistryServer {
 public:
     // Longest path that resolves; longer ones never do.
     static constexpr std::size_t kMaxPathLength = 259;
@@ -64,6 +62,8 @@ public:
     CImiRef<CTagsRegNodeTag> FindTag(std::string_view path) const;
     // Walks down from the root by child ids; a tag met before the ids are used up is the result.
     CImiRef<CTagsRegNode> FindNodeByIdArray(std::span<const int> ids) const;
+    // The same with count ids at ids; a null array with a positive count finds nothing.
+    CImiRef<CTagsRegNode> FindNodeByIdArray(int count, const int* ids) const;
     CImiRef<CTagsRegNode> FindNodeByIds(std::initializer_list<int> ids) const;
 
     // Packed id of a node from its own id and those of its parent and
@@ -86,8 +86,7 @@ private:
 // its children); yields only nodes of the wanted class or a class derived from
 // it (every node when the wanted class is null). The start container itself is
 // never yielded; aliases are yielded, never followed.
-class CTagsRegNodeIterator
-{
+class CTagsRegNodeIterator {
 public:
     CTagsRegNodeIterator(CImiRef<CTagsRegNodeContainer> start, const CImiRuntimeClass* wanted);
     virtual ~CTagsRegNodeIterator() = default;

@@ -3,8 +3,7 @@
 #include "imilib/imivarfactory_tag.h"
 #include "imilib/tagsregistryserver.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 std::string TagFlagsToText(std::uint32_t flags)
 {

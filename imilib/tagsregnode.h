@@ -14,8 +14,7 @@
 #include "imilib/imitypes.h"
 #include "imilib/imivar.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 enum ImiTagFlags : std::uint32_t {
     IMI_TAG_MANDATORY = 1,
@@ -38,8 +37,7 @@ using TagValueParser = bool (*)(CImiRef<CImiVar>& value, const std::string& text
 using TagsRegPosition = std::size_t;
 inline constexpr TagsRegPosition TAGSREG_NO_POSITION = static_cast<TagsRegPosition>(-1);
 
-class CTagsRegNode : public CImiRefCounted
-{
+class CTagsRegNode : public CImiRefCounted {
     IMI_DECLARE_RUNTIME_CLASS(CTagsRegNode, CImiRefCounted)
 public:
     CTagsRegNode(CTagsRegNode* parent, int id, std::string_view name, const char* description);
@@ -63,8 +61,7 @@ private:
 };
 
 // Stands for another node; paths and id walks step through it to the target.
-class CTagsRegNodeAlias : public CTagsRegNode
-{
+class CTagsRegNodeAlias : public CTagsRegNode {
     IMI_DECLARE_RUNTIME_CLASS(CTagsRegNodeAlias, CTagsRegNode)
 public:
     CTagsRegNodeAlias(CTagsRegNode* parent, int id, std::string_view name, CTagsRegNode* target,
@@ -78,8 +75,7 @@ private:
 
 class CTagsRegistryServer;
 
-class CTagsRegNodeContainer : public CTagsRegNode
-{
+class CTagsRegNodeContainer : public CTagsRegNode {
     IMI_DECLARE_RUNTIME_CLASS(CTagsRegNodeContainer, CTagsRegNode)
 public:
     CTagsRegNodeContainer(CTagsRegNode* parent, int id, std::string_view name, const char* description);
@@ -115,8 +111,7 @@ private:
     bool m_namesWithSeparator = false;
 };
 
-class CTagsRegNodeTag : public CTagsRegNode
-{
+class CTagsRegNodeTag : public CTagsRegNode {
     IMI_DECLARE_RUNTIME_CLASS(CTagsRegNodeTag, CTagsRegNode)
 public:
     CTagsRegNodeTag(CTagsRegNode* parent, int id, std::string_view name, ImiTypeCode type,
@@ -153,8 +148,7 @@ struct TagsRegEnumValue {
 };
 
 // A tag whose integer values have texts.
-class CTagsRegNodeEnum : public CTagsRegNodeTag
-{
+class CTagsRegNodeEnum : public CTagsRegNodeTag {
     IMI_DECLARE_RUNTIME_CLASS(CTagsRegNodeEnum, CTagsRegNodeTag)
 public:
     using CTagsRegNodeTag::CTagsRegNodeTag;

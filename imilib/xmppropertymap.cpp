@@ -2,11 +2,9 @@
 
 #include <array>
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 // The name lists. Positions are stored outside the program: append nothing,
 // reorder nothing.

@@ -13,8 +13,7 @@
 #include "imilib/imistringhash.h"
 #include "imilib/imitypes.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 inline constexpr int XMP_SCHEMA_COUNT = 16;
 // Given to a name when a map has no free position left; no name keeps it.
@@ -24,8 +23,7 @@ inline constexpr std::uint16_t XMP_POSITION_OVERFLOW = 0xFFFF;
 // positions from the start; a name the list lacks is given the next position
 // above every listed one when it is first looked up and keeps it for the rest
 // of the run. Such positions differ from run to run: never store them.
-class XmpPropertyIndexMap
-{
+class XmpPropertyIndexMap {
 public:
     explicit XmpPropertyIndexMap(std::span<const char* const> listedNames);
 

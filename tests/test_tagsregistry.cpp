@@ -11,12 +11,10 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 // A small integer value: enough to see which value the registry makes, parses and shows.
-class CTestIntVar : public CImiVar
-{
+class CTestIntVar : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CTestIntVar, CImiVar)
 public:
     CTestIntVar(ImiTypeCode code, int count) : CImiVar(CImiType(code)), m_elements(count > 0 ? count : 0, 0)
@@ -89,8 +87,7 @@ CImiRef<CImiVar> IMILib::CreateVarForTagType(ImiTypeCode code, ImiTagId, int min
 }
 #endif
 
-namespace
-{
+namespace {
 
 // Make, 0x10F; octal and decimal neighbours 8 and 10 of "/Exif/Image/010".
 constexpr int kMake = 0x10F;
@@ -127,8 +124,7 @@ bool ParseDoubled(CImiRef<CImiVar>& value, const std::string& text)
     return value->SetElement(2 * v, 0);
 }
 
-class TagsRegistryTest : public ::testing::Test
-{
+class TagsRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -624,6 +620,11 @@ TEST_F(TagsRegistryTest, FindByIds)
     EXPECT_EQ(S().FindNodeByIds({2, 1, kMake}).Get(), N("/Exif/Image/Make").Get());
     EXPECT_EQ(S().FindNodeByIds({3, 2}).Get(), N("/Iptc/Application").Get());
     EXPECT_EQ(S().FindNodeByIds({}).Get(), S().GetRoot().Get());
+    const int make[] = {2, 1, kMake};
+    EXPECT_EQ(S().FindNodeByIdArray(3, make).Get(), N("/Exif/Image/Make").Get());
+    EXPECT_EQ(S().FindNodeByIdArray(2, make).Get(), N("/Exif/Image").Get());
+    EXPECT_EQ(S().FindNodeByIdArray(-4, make).Get(), S().GetRoot().Get());
+    EXPECT_FALSE(S().FindNodeByIdArray(3, nullptr));
 }
 
 TEST_F(TagsRegistryTest, NodeIds)

@@ -7,8 +7,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 TEST(XmpPropertyMapTest, ListedPositions)
 {
