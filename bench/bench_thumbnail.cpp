@@ -1,0 +1,83 @@
+// "orvella-bench thumbnail [width height]": how long a new EXIF thumbnail takes
+// from a whole picture (default 8000 x 6000, 48 megapixels): the full decode of
+// its JPEG, a decode shrunk by the reader, and the bicubic fit into the box.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <QImage>
+
+#include "bench/bench.h"
+#include "imilib/imithumbnail.h"
+
+using namespace IMILib;
+
+namespace
+{
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int RunThumbnail(int argc, char** argv)
+{
+    const int width = argc > 0 ? std::atoi(argv[0]) : 8000;
+    const int height = argc > 1 ? std::atoi(argv[1]) : 6000;
+    if (width < 1 || height < 1) {
+        std::fprintf(stderr, "thumbnail: bad size\n");
+        return 2;
+    }
+    QImage picture(width, height, QImage::Format_RGB32);
+    if (picture.isNull()) {
+        std::fprintf(stderr, "thumbnail: cannot allocate %dx%d\n", width, height);
+        return 1;
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+    }
+    std::vector<std::uint8_t> jpeg;
+    if (!ImiEncodeJpeg(picture, 90, jpeg)) {
+        std::fprintf(stderr, "thumbnail: cannot encode\n");
+        return 1;
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    QImage decoded;
+    const bool full = ImiDecodePicture(jpeg.data(), jpeg.size(), IMI_PICTURE_JPEG, decoded);
+    const double fullMs = MsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    QImage shrunk;
+    const QSize quarter(width / 4 > 0 ? width / 4 : 1, height / 4 > 0 ? height / 4 : 1);
+    const bool scaled = ImiDecodePicture(jpeg.data(), jpeg.size(), IMI_PICTURE_JPEG, shrunk, quarter);
+    const double scaledMs = MsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    CImiRef<CImiThumbnail> thumb(new CImiThumbnailCompressed());
+    const bool fitted = thumb->ResampleToFit(full ? decoded : picture);
+    const double fitMs = MsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> encoded;
+    const bool encodedOk = thumb->Encode(encoded);
+    const double encodeMs = MsSince(start);
+
+    std::printf("picture %dx%d, JPEG %zu bytes\n", width, height, jpeg.size());
+    std::printf("decode full        %8.1f ms %s\n", fullMs, full ? "" : "(failed)");
+    std::printf("decode at 1/4 size %8.1f ms %s\n", scaledMs, scaled ? "" : "(failed)");
+    std::printf("bicubic fit        %8.1f ms -> %dx%d %s\n", fitMs, thumb->GetWidth(), thumb->GetHeight(),
+                fitted ? "" : "(failed)");
+    std::printf("encode thumbnail   %8.1f ms, %zu bytes %s\n", encodeMs, encoded.size(),
+                encodedOk ? "" : "(failed)");
+    std::printf("peak RSS %ld KiB\n", PeakRssKb());
+    return full && scaled && fitted && encodedOk ? 0 : 1;
+}
+
+BenchRegistrar registrar({"thumbnail", "[width height] decode a big JPEG and fit a new EXIF thumbnail",
+                          &RunThumbnail});
+
+} // namespace

@@ -1,0 +1,254 @@
+// IO objects: a bounded memory reader/writer, a whole file mapped into memory
+// and a file written through a descriptor.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "imilib/imitypes.h"
+
+namespace IMILib
+{
+
+// Open modes; only the write bit is tested.
+constexpr int IMI_IO_READ = 1;
+constexpr int IMI_IO_WRITE = 2;
+
+// Seek origins.
+constexpr int IMI_SEEK_BEGIN = 0;
+constexpr int IMI_SEEK_CURRENT = 1;
+constexpr int IMI_SEEK_END = 2;
+
+// "The current position" as an offset, "up to the end" as a length (OpenSubIo).
+constexpr std::int64_t IMI_IO_WHOLE = -1;
+
+// A file time counted as Windows counts it: 100-ns intervals since
+// 1601-01-01 00:00 UTC. 0 means "unknown" (the query failed, or the file
+// system does not record that time).
+struct ImiFileTime {
+    std::uint64_t ticks = 0;
+
+    static constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+    // Seconds from 1601-01-01 to 1970-01-01.
+    static constexpr std::int64_t kUnixEpochSeconds = 11'644'473'600;
+
+    bool IsZero() const { return ticks == 0; }
+    // A time before 1601, or one too far ahead to count, gives the zero time.
+    static ImiFileTime FromUnix(std::int64_t seconds, std::uint32_t nanoseconds);
+    // False for the zero time.
+    bool ToUnix(std::int64_t& seconds, std::uint32_t& nanoseconds) const;
+
+    auto operator<=>(const ImiFileTime&) const = default;
+};
+
+// ---- Interface --------------------------------------------------------------------
+
+class CImiBaseIo
+{
+public:
+    CImiBaseIo() = default;
+    CImiBaseIo(const CImiBaseIo&) = delete;
+    CImiBaseIo& operator=(const CImiBaseIo&) = delete;
+    virtual ~CImiBaseIo() = default;
+
+    virtual HRESULT Open(int mode) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+// ---- Memory ----------------------------------------------------------------------------
+
+// Bounded reads and writes over a buffer that belongs to the caller. Every
+// access is checked against the buffer first; a refused access changes
+// neither the buffer, the output nor the position.
+class CImiMemIo : public CImiBaseIo
+{
+public:
+    CImiMemIo(void* data = nullptr, std::uint64_t size = 0);
+    ~CImiMemIo() override;
+
+    HRESULT Open(int mode) override;
+    // Forgets the buffer; the mode stays.
+    void Close() override;
+    bool IsOpen() const override { return m_open; }
+
+    std::uint64_t GetSize() const { return m_size; }
+    std::uint64_t GetPosition() const { return m_position; }
+    int GetMode() const { return m_mode; }
+    // Start of the buffer (null when there is none).
+    std::uint8_t* GetData() const { return m_data; }
+
+    HRESULT SetPosition(std::uint64_t offset);
+    // The target may equal the size. A negative offset moves backwards; an
+    // unknown origin goes to the start.
+    HRESULT Seek(std::int64_t offset, int origin);
+    // Whether a block of length bytes, starting at the origin, ends within the buffer.
+    bool CanAccess(std::uint64_t length, int origin) const;
+
+    // Reads and writes at the current position; advance moves the position past
+    // the bytes. Byte order 2 is big-endian, anything else little-endian.
+    HRESULT ReadByte(std::uint8_t& value, bool advance = true);
+    HRESULT ReadUShort(std::uint16_t& value, int order, bool advance = true);
+    HRESULT ReadULong(std::uint32_t& value, int order, bool advance = true);
+    HRESULT ReadBytes(void* destination, std::uint64_t length, bool advance = true);
+    // Writes need the IO open with the write bit: a buffer opened for reading
+    // may be read-only memory.
+    HRESULT WriteByte(std::uint8_t value, bool advance = true);
+    HRESULT WriteUShort(std::uint16_t value, int order, bool advance = true);
+    HRESULT WriteULong(std::uint32_t value, int order, bool advance = true);
+    HRESULT WriteBytes(const void* source, std::uint64_t length, bool advance = true);
+
+    // The buffer at the current position when length bytes are there, else null.
+    std::uint8_t* GetPointer(std::uint64_t length, bool advance = false);
+
+    // Opens other (which must be closed) over part of this buffer with this IO's
+    // mode. Offset IMI_IO_WHOLE is the current position, length IMI_IO_WHOLE the
+    // rest of the buffer. The part shares this memory and must not outlive it.
+    HRESULT OpenSubIo(CImiMemIo& other, std::int64_t offset, std::int64_t length) const;
+
+protected:
+    void SetBuffer(void* data, std::uint64_t size);
+
+private:
+    HRESULT CheckRead(std::uint64_t length) const;
+    HRESULT CheckWrite(std::uint64_t length) const;
+
+    std::uint8_t* m_data = nullptr;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+    int m_mode = 0;
+    bool m_open = false;
+};
+
+// ---- Mapped file -------------------------------------------------------------------------
+
+// A whole file mapped copy-on-write: the buffer can be written (Exiv2 rewrites
+// TIFF-based files in place in the buffer it is given), but nothing written
+// ever reaches the file. An empty file has no mapping and cannot be opened.
+class CImiMemFileIo : public CImiMemIo
+{
+public:
+    explicit CImiMemFileIo(const std::string& path = std::string());
+    ~CImiMemFileIo() override;
+
+    // Maps the file; the write bit only allows the memory IO's writes.
+    HRESULT Open(int mode) override;
+    void Close() override;
+
+    // A bare file name is taken to be in the current directory.
+    void SetPath(const std::string& path);
+    const std::string& GetPath() const { return m_path; }
+    // Up to and including the last '/'; empty when there is none.
+    std::string GetFolder() const;
+    std::string GetFileName() const;
+    // Without the dot; empty when the file name has none.
+    std::string GetExtension() const;
+
+    // UTC times of the open file; zero when closed, when the query fails, and
+    // for a creation time the file system does not keep.
+    ImiFileTime GetCreationTime() const;
+    ImiFileTime GetLastAccessTime() const;
+    ImiFileTime GetLastWriteTime() const;
+
+    // Identity of the mapped file, so that nobody writes over it while it is mapped.
+    std::uint64_t GetDevice() const { return m_device; }
+    std::uint64_t GetInode() const { return m_inode; }
+    // True when path names the file that is mapped now (links included).
+    bool IsSameFile(const std::string& path) const;
+
+private:
+    enum class TimeKind { Birth, Access, Write };
+    ImiFileTime QueryTime(TimeKind kind) const;
+    void Release();
+
+    std::string m_path;
+    int m_fd = -1;
+    void* m_view = nullptr;
+    std::size_t m_viewSize = 0;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+};
+
+// ---- Stream file -------------------------------------------------------------------------
+
+// Writes a new file through its own descriptor. The write mode only ever
+// creates: it never truncates or writes into an existing file. A finished
+// file is flushed and closed with Commit; Discard removes a file that this IO
+// created (after a failed write, say), but only if the path still names it.
+class CImiStreamFileIo : public CImiBaseIo
+{
+public:
+    explicit CImiStreamFileIo(const std::string& path = std::string());
+    ~CImiStreamFileIo() override;
+
+    // Write bit: creates the file, failing when it exists (0x80070050).
+    // Otherwise opens an existing file for reading.
+    HRESULT Open(int mode) override;
+    // Creates a new file with a unique name folder/prefixXXXXXXsuffix (mode
+    // 0600) and opens it for writing; GetPath then names it.
+    HRESULT OpenTemporary(const std::string& folder, const std::string& prefix,
+                          const std::string& suffix = std::string());
+    // Closes without flushing; errors are not reported (see Commit).
+    void Close() override;
+    bool IsOpen() const override { return m_fd >= 0; }
+
+    // Writes all the bytes at the file's position (short writes and
+    // interruptions are carried on); 0 or the error in 0x8007xxxx form.
+    HRESULT WriteBytes(const void* source, std::uint64_t length);
+    HRESULT WriteByte(std::uint8_t value);
+    HRESULT WriteUShort(std::uint16_t value, int order);
+    HRESULT WriteULong(std::uint32_t value, int order);
+
+    // Permission bits of the file being written (say, the original's).
+    HRESULT SetPermissions(unsigned mode);
+    // Flushes the data to the disk and closes, every step checked. The handle
+    // is closed whatever the answer.
+    HRESULT Commit();
+    // Closes and removes the file this IO created; 0 when there is nothing to remove.
+    HRESULT Discard();
+
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    HRESULT Created(int fd);
+
+    std::string m_path;
+    int m_fd = -1;
+    int m_mode = 0;
+    bool m_created = false;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+};
+
+// ---- Scope guards -------------------------------------------------------------------------
+
+// Puts a memory IO back at the position it had when the guard was made.
+class CImiIoStateSaver
+{
+public:
+    explicit CImiIoStateSaver(CImiMemIo* io);
+    CImiIoStateSaver(const CImiIoStateSaver&) = delete;
+    CImiIoStateSaver& operator=(const CImiIoStateSaver&) = delete;
+    virtual ~CImiIoStateSaver();
+
+private:
+    CImiMemIo* m_io;
+    std::uint64_t m_position;
+};
+
+// Closes an IO that is still open when the guard goes.
+class CImiIoCloser
+{
+public:
+    explicit CImiIoCloser(CImiBaseIo* io) : m_io(io) {}
+    CImiIoCloser(const CImiIoCloser&) = delete;
+    CImiIoCloser& operator=(const CImiIoCloser&) = delete;
+    virtual ~CImiIoCloser();
+
+private:
+    CImiBaseIo* m_io;
+};
+
+} // namespace IMILib
