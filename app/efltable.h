@@ -29,6 +29,8 @@ public:
     bool RemoveAt(std::size_t index);
     void RemoveAll() { m_rows.clear(); }
 
+    std::vector<EflEntry>::iterator begin() { return m_rows.begin(); }
+    std::vector<EflEntry>::iterator end() { return m_rows.end(); }
     std::vector<EflEntry>::const_iterator begin() const { return m_rows.begin(); }
     std::vector<EflEntry>::const_iterator end() const { return m_rows.end(); }
 

@@ -412,6 +412,12 @@ TEST_F(RegStoreTest, DamagedFileIsReadAsEmptyAndKeptUntilSaved)
         EXPECT_FALSE(QFile::exists(m_path + QStringLiteral(".damaged")));
     }
 
+    // A file beyond the size limit is not read at all.
+    const std::string huge = "REGEDIT4\n;" + std::string(REG_MAX_FILE_SIZE, 'x') + "\n";
+    ASSERT_TRUE(WriteBytes(PathStd(), huge));
+    EXPECT_TRUE(NewStore()->IsDamaged());
+    ASSERT_TRUE(WriteBytes(PathStd(), damaged[std::size(damaged) - 1]));
+
     // The first save replaces the file and keeps the old bytes beside it.
     auto store = NewStore();
     CRegKey key;

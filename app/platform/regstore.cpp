@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,14 @@ constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
 char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string FoldedName(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = AsciiLower(c);
+    return out;
 }
 
 bool NamesEqual(std::string_view a, std::string_view b)
@@ -297,8 +307,10 @@ private:
             return nullptr;
         RegKeyNode* key = &root;
         for (std::string_view part : parts) {
-            std::shared_ptr<RegKeyNode> sub = FindSubKey(*key, part);
-            key = sub ? sub.get() : AddSubKey(*key, part).get();
+            RegKeyNode*& sub = m_subKeys[key][FoldedName(part)];
+            if (!sub)
+                sub = AddSubKey(*key, part).get();
+            key = sub;
         }
         return key;
     }
@@ -411,7 +423,7 @@ private:
             return false;
         }
         line.remove_prefix(1);
-        if (FindValue(key, v.name)) {
+        if (!m_values[&key].insert(FoldedName(v.name)).second) {
             error = "the value \"" + v.name + "\" occurs twice";
             return false;
         }
@@ -459,6 +471,10 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     std::size_t m_lineNumber = 0;
+    // Names met so far, by key: the file may hold many of them, and a search
+    // through a key's list for each would take quadratic time.
+    std::unordered_map<const RegKeyNode*, std::unordered_map<std::string, RegKeyNode*>> m_subKeys;
+    std::unordered_map<const RegKeyNode*, std::unordered_set<std::string>> m_values;
 };
 
 LONG ErrorFromFile(QFileDevice::FileError e)

@@ -75,7 +75,7 @@ constexpr std::size_t REG_MAX_KEY_NAME = 255; // one component of a key path
 constexpr std::size_t REG_MAX_VALUE_NAME = 16383;
 constexpr std::size_t REG_MAX_VALUE_SIZE = 1u << 20;
 constexpr std::size_t REG_MAX_KEY_DEPTH = 64;
-constexpr std::size_t REG_MAX_FILE_SIZE = 16u << 20;
+constexpr std::size_t REG_MAX_FILE_SIZE = 4u << 20;
 
 // The predefined roots; only the current user's exists here.
 enum class HKEY : std::uintptr_t {};
