@@ -8,7 +8,8 @@
 
 #include "imilib/imivar.h"
 
-namespace ImiVarTest {
+namespace ImiVarTest
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -20,7 +21,10 @@ inline Bytes B(std::initializer_list<int> values)
     return b;
 }
 
-inline Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes B(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 inline Bytes Cat(Bytes a, const Bytes& b)
 {
@@ -55,6 +59,9 @@ inline std::string Text(const IMILib::CImiVar& v, int maxCount = 0)
     return s;
 }
 
-inline int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+inline int Sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 } // namespace ImiVarTest

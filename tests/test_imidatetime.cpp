@@ -11,9 +11,13 @@
 
 using namespace IMILib;
 
-namespace {
+namespace
+{
 
-std::string Fields(const CImiDateTime& d) { return d.Format("%Y-%m-%d %H:%M:%S"); }
+std::string Fields(const CImiDateTime& d)
+{
+    return d.Format("%Y-%m-%d %H:%M:%S");
+}
 
 TEST(ImiDateTimeTest, OleDaysOfFields)
 {
@@ -22,10 +26,9 @@ TEST(ImiDateTimeTest, OleDaysOfFields)
         double ole;
     };
     const Case cases[] = {
-        {1899, 12, 30, 0, 0, 0, 0.0},          {1899, 12, 31, 12, 0, 0, 1.5},
-        {1899, 12, 29, 6, 0, 0, -1.25},        {1899, 12, 29, 18, 0, 0, -1.75},
-        {1900, 1, 1, 0, 0, 0, 2.0},            {2008, 7, 15, 0, 0, 0, 39644.0},
-        {100, 1, 1, 0, 0, 0, -657434.0},       {9999, 12, 31, 0, 0, 0, 2958465.0},
+        {1899, 12, 30, 0, 0, 0, 0.0},    {1899, 12, 31, 12, 0, 0, 1.5},      {1899, 12, 29, 6, 0, 0, -1.25},
+        {1899, 12, 29, 18, 0, 0, -1.75}, {1900, 1, 1, 0, 0, 0, 2.0},         {2008, 7, 15, 0, 0, 0, 39644.0},
+        {100, 1, 1, 0, 0, 0, -657434.0}, {9999, 12, 31, 0, 0, 0, 2958465.0},
     };
     for (const Case& c : cases) {
         CImiDateTime d(c.y, c.mo, c.d, c.h, c.mi, c.s);
@@ -118,13 +121,14 @@ TEST(ImiDateTimeTest, ArithmeticWithSpans)
 TEST(ImiDateTimeTest, LocaleTextRoundTrip)
 {
     const CImiDateTime samples[] = {
-        {2008, 7, 15, 10, 20, 30}, {2008, 7, 15, 0, 0, 0}, {1899, 12, 30, 14, 5, 9},
+        {2008, 7, 15, 10, 20, 30}, {2008, 7, 15, 0, 0, 0},  {1899, 12, 30, 14, 5, 9},
         {1899, 12, 30, 0, 0, 0},   {105, 2, 3, 23, 59, 59}, {9999, 12, 31, 12, 0, 1},
     };
     for (const char* name : {"C", "en_US", "de_DE", "fr_FR", "ja_JP", "en_GB", "ko_KR", "ar_EG"}) {
         const QLocale locale(QString::fromLatin1(name));
         for (const CImiDateTime& d : samples) {
-            for (unsigned flags : {0u, unsigned(CImiDateTime::DateValueOnly), unsigned(CImiDateTime::TimeValueOnly)}) {
+            for (unsigned flags :
+                 {0u, unsigned(CImiDateTime::DateValueOnly), unsigned(CImiDateTime::TimeValueOnly)}) {
                 const std::string text = d.FormatText(flags, locale);
                 CImiDateTime back(5.0);
                 ASSERT_TRUE(back.ParseDateTime(text, flags, locale)) << name << ": " << text;
@@ -210,7 +214,8 @@ TEST(ImiDateTimeTest, DaylightSavingNeverMovesADate)
     ASSERT_TRUE(d.ParseDateTime("28.03.2021 02:30:00", 0, de));
     EXPECT_EQ(Fields(d), "2021-03-28 02:30:00");
     EXPECT_EQ(Fields(d + CImiDateTimeSpan(1, 0, 0, 0)), "2021-03-29 02:30:00");
-    EXPECT_EQ(Fields(CImiDateTime(2021, 10, 31, 2, 30, 0) + CImiDateTimeSpan(0, 1, 0, 0)), "2021-10-31 03:30:00");
+    EXPECT_EQ(Fields(CImiDateTime(2021, 10, 31, 2, 30, 0) + CImiDateTimeSpan(0, 1, 0, 0)),
+              "2021-10-31 03:30:00");
     EXPECT_EQ(d.FormatText(0, de), "28.03.2021 02:30:00");
     if (old)
         setenv("TZ", saved.c_str(), 1);

@@ -6,9 +6,13 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace {
+namespace
+{
 
-std::string Fields(const CImiDateTime& d) { return d.Format("%Y-%m-%d %H:%M:%S"); }
+std::string Fields(const CImiDateTime& d)
+{
+    return d.Format("%Y-%m-%d %H:%M:%S");
+}
 
 CImiVarExifDateTime ExifDate(int y, int mo, int d, int h, int mi, int s)
 {
@@ -134,10 +138,12 @@ TEST(ImiVarExifDateTimeTest, FromString)
         const std::string before = Text(v);
         EXPECT_EQ(v.FromString(c.text, 0), c.ok) << c.text;
         EXPECT_EQ(v.GetOperation(), c.operation) << c.text;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(Text(v), c.shown);
-        if (!c.ok)
+        }
+        if (!c.ok) {
             EXPECT_EQ(Text(v), before) << c.text;
+        }
     }
     CImiVarExifDateTime v;
     ASSERT_TRUE(v.FromString("2008:07:15 10:20:30", 0));

@@ -8,7 +8,8 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace {
+namespace
+{
 
 using R = CImiRational;
 using Rs = std::vector<CImiRational>;
@@ -53,7 +54,10 @@ TEST(ImiVarGpsTest, FromStringNotations)
     const Rs before = {{1, 1}, {2, 1}, {3, 1}};
     const Case cases[] = {
         {"48\xC2\xB0 51' 24.12\"", true, {{48, 1}, {51, 1}, {24120, 1000}}},
-        {"48\xC2\xB0" "51'24.12\"", true, {{48, 1}, {51, 1}, {24120, 1000}}},
+        {"48\xC2\xB0"
+         "51'24.12\"",
+         true,
+         {{48, 1}, {51, 1}, {24120, 1000}}},
         {"48.8567", true, {{48, 1}, {51402, 1000}, {0, 1}}},
         {"48 51.402", true, {{48, 1}, {51402, 1000}, {0, 1}}},
         {"48\xC2\xB0 51.402000'", true, {{48, 1}, {51402, 1000}, {0, 1}}},
@@ -85,7 +89,8 @@ TEST(ImiVarGpsTest, TextReadsBackAsTheSameCoordinate)
         {{48, 1}, {51402, 1000}, {0, 1}},
         {{0, 1}, {0, 1}, {1, 1000}},
         {{180, 1}, {0, 1}, {0, 1}},
-        {{488567, 10000}, {0, 1}, {0, 1}}, // fractional degrees, as some files hold them
+        {{488567, 10000}, {0, 1}, {0, 1}}, // fractional degrees, as some
+                                           // files hold them
         {{48, 1}, {5140, 100}, {12, 1}},
     };
     for (const Rs& r : values) {

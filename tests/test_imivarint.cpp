@@ -8,7 +8,8 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace {
+namespace
+{
 
 template <class V>
 CImiRef<CImiVar> New()
@@ -29,7 +30,12 @@ TEST(ImiVarIntTest, RawInBothByteOrders)
     const Case cases[] = {
         {"short le", New<CImiVarShort>, B({1, 2}), 1, IMI_LITTLE_ENDIAN, {0x0201}},
         {"short be", New<CImiVarShort>, B({1, 2}), 1, IMI_BIG_ENDIAN, {0x0102}},
-        {"long le", New<CImiVarLong>, B({1, 2, 3, 4, 5, 6, 7, 8}), 2, IMI_LITTLE_ENDIAN, {0x04030201, 0x08070605}},
+        {"long le",
+         New<CImiVarLong>,
+         B({1, 2, 3, 4, 5, 6, 7, 8}),
+         2,
+         IMI_LITTLE_ENDIAN,
+         {0x04030201, 0x08070605}},
         {"long be", New<CImiVarLong>, B({1, 2, 3, 4}), 1, IMI_BIG_ENDIAN, {0x01020304}},
         {"slong be", New<CImiVarSLong>, B({0xFF, 0xFF, 0xFF, 0xFE}), 1, IMI_BIG_ENDIAN, {-2}},
         {"slong le", New<CImiVarSLong>, B({0xFE, 0xFF, 0xFF, 0xFF}), 1, IMI_LITTLE_ENDIAN, {-2}},
@@ -47,8 +53,9 @@ TEST(ImiVarIntTest, RawInBothByteOrders)
         std::int64_t e0 = 0;
         if (ImiGetIntegerElement0(v, e0))
             got.push_back(e0);
-        if (!c.elements.empty())
+        if (!c.elements.empty()) {
             EXPECT_EQ(got.front(), c.elements.front());
+        }
         const Bytes expected(c.raw.begin(), c.raw.begin() + v->GetSize());
         EXPECT_EQ(Raw(*v, c.order), expected);
     }
@@ -86,7 +93,8 @@ TEST(ImiVarIntTest, ToStringWithCuts)
         {"bytes in hex", new CImiVarByte(B({10, 255}).data(), 2), 0, " A FF"},
         {"bytes cut", new CImiVarByte(B({10, 255}).data(), 2), 1, " A  ..."},
         {"undefined in hex", new CImiVarUndefined(B({0, 0xAB}).data(), 2), 0, " 0 AB"},
-        {"longs cut", [] {
+        {"longs cut",
+         [] {
              auto* l = new CImiVarLong;
              l->SetValues({1, 2, 3});
              return CImiRef<CImiVar>(l);

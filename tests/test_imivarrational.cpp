@@ -11,7 +11,8 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace {
+namespace
+{
 
 TEST(ImiRationalTest, Reduce)
 {
@@ -27,8 +28,9 @@ TEST(ImiRationalTest, Reduce)
     struct S {
         CImiSRational in, out;
     };
-    for (const S& c : {S{{-4, 2}, {-2, 1}}, S{{6, -4}, {3, -2}}, S{{-1, 3}, {-1, 3}}, S{{INT_MIN, INT_MIN}, {-1, -1}},
-                       S{{INT_MIN, 2}, {INT_MIN / 2, 1}}, S{{5, 0}, {5, 0}}}) {
+    for (const S& c :
+         {S{{-4, 2}, {-2, 1}}, S{{6, -4}, {3, -2}}, S{{-1, 3}, {-1, 3}}, S{{INT_MIN, INT_MIN}, {-1, -1}},
+          S{{INT_MIN, 2}, {INT_MIN / 2, 1}}, S{{5, 0}, {5, 0}}}) {
         CImiSRational r = c.in;
         r.Reduce();
         EXPECT_EQ(r, c.out) << c.in.numerator << "/" << c.in.denominator;
@@ -52,9 +54,16 @@ TEST(ImiRationalTest, SetFromFloat)
         CImiRational expected;
     };
     const Case cases[] = {
-        {0.5f, {1, 2}},           {2.25f, {9, 4}},       {0.1f, {1, 10}},  {1.1f, {11, 10}},
-        {0.0000001f, {0, 1}},     {2.8f, {14, 5}},       {0.0f, {0, 1}},   {1.0f / 3, {16666667, 50000000}},
-        {-0.5f, {static_cast<std::uint32_t>(-5), 10}}, {99999999.9f, {100000000, 1}},
+        {0.5f, {1, 2}},
+        {2.25f, {9, 4}},
+        {0.1f, {1, 10}},
+        {1.1f, {11, 10}},
+        {0.0000001f, {0, 1}},
+        {2.8f, {14, 5}},
+        {0.0f, {0, 1}},
+        {1.0f / 3, {16666667, 50000000}},
+        {-0.5f, {static_cast<std::uint32_t>(-5), 10}},
+        {99999999.9f, {100000000, 1}},
     };
     for (const Case& c : cases) {
         CImiRational r(7, 7);
@@ -62,7 +71,8 @@ TEST(ImiRationalTest, SetFromFloat)
         EXPECT_EQ(r, c.expected) << c.x;
     }
     // Not finite or beyond 32 bits: refused, fraction untouched.
-    for (float x : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 5e9f, -5e9f}) {
+    for (float x :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 5e9f, -5e9f}) {
         CImiRational r(7, 3);
         EXPECT_FALSE(r.SetFromFloat(x)) << x;
         EXPECT_EQ(r, CImiRational(7, 3));
@@ -103,10 +113,11 @@ TEST(ImiRationalTest, DoubleToRational)
     for (const Case& c : cases) {
         CImiRational r(9, 9);
         EXPECT_EQ(DoubleToRational(c.x, c.decimals, r), c.ok) << c.x;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(r, c.expected) << c.x;
-        else
+        } else {
             EXPECT_EQ(r, CImiRational(9, 9));
+        }
         EXPECT_EQ(DoubleToRational(c.x, c.decimals), c.expected) << c.x;
     }
 }
@@ -206,7 +217,7 @@ TEST(ImiVarRationalTest, Compare)
         {u(1, 2), u(3, 4), -1},
         {u(2, 4), u(1, 2), 0},
         {u(4294967295u, 4294967294u), u(4294967294u, 4294967293u), -1}, // exact, where single precision ties
-        {u(1, 0), u(4294967295u, 1), 1},  // zero denominators sort after every number
+        {u(1, 0), u(4294967295u, 1), 1}, // zero denominators sort after every number
         {u(1, 0), u(5, 0), 0},
         {u(0, 0), u(7, 0), 0},
         {u(0, 0), u(0, 1), 1},

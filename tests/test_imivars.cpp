@@ -16,7 +16,8 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace {
+namespace
+{
 
 struct KindInfo {
     const CImiRuntimeClass* rc;
@@ -62,9 +63,9 @@ std::vector<CImiRef<CImiVar>> CreateEach()
 TEST(ImiVarsTest, SixteenKindsWithDescriptors)
 {
     const auto made = CreateEach<CImiVarByte, CImiVarShort, CImiVarLong, CImiVarSLong, CImiVarUndefined,
-                                 CImiVarRational, CImiVarSRational, CImiVarAscii, CImiVarXmpText, CImiVarXmpArray,
-                                 CImiVarExifComment, CImiVarExifDateTime, CImiVarSysDateTime, CImiVarIptcDate,
-                                 CImiVarIptcTime, CImiVarExifGpsCoord>();
+                                 CImiVarRational, CImiVarSRational, CImiVarAscii, CImiVarXmpText,
+                                 CImiVarXmpArray, CImiVarExifComment, CImiVarExifDateTime, CImiVarSysDateTime,
+                                 CImiVarIptcDate, CImiVarIptcTime, CImiVarExifGpsCoord>();
     ASSERT_EQ(made.size(), std::size(kKinds));
     for (size_t i = 0; i < made.size(); ++i) {
         SCOPED_TRACE(kKinds[i].name);
@@ -88,15 +89,24 @@ TEST(ImiVarsTest, CreateVarForType)
         const CImiRuntimeClass* rc;
     };
     const Case cases[] = {
-        {1, IMI_RUNTIME_CLASS(CImiVarByte)},       {2, IMI_RUNTIME_CLASS(CImiVarAscii)},
-        {3, IMI_RUNTIME_CLASS(CImiVarShort)},      {4, IMI_RUNTIME_CLASS(CImiVarLong)},
-        {5, IMI_RUNTIME_CLASS(CImiVarRational)},   {7, IMI_RUNTIME_CLASS(CImiVarUndefined)},
-        {9, IMI_RUNTIME_CLASS(CImiVarSLong)},      {10, IMI_RUNTIME_CLASS(CImiVarSRational)},
-        {11, IMI_RUNTIME_CLASS(CImiVarIptcDate)},  {12, IMI_RUNTIME_CLASS(CImiVarIptcTime)},
-        {13, IMI_RUNTIME_CLASS(CImiVarSysDateTime)}, {15, IMI_RUNTIME_CLASS(CImiVarXmpText)},
-        {16, IMI_RUNTIME_CLASS(CImiVarXmpArray)},  {0, nullptr},
-        {6, nullptr},                               {8, nullptr},
-        {14, nullptr},                              {17, nullptr},
+        {1, IMI_RUNTIME_CLASS(CImiVarByte)},
+        {2, IMI_RUNTIME_CLASS(CImiVarAscii)},
+        {3, IMI_RUNTIME_CLASS(CImiVarShort)},
+        {4, IMI_RUNTIME_CLASS(CImiVarLong)},
+        {5, IMI_RUNTIME_CLASS(CImiVarRational)},
+        {7, IMI_RUNTIME_CLASS(CImiVarUndefined)},
+        {9, IMI_RUNTIME_CLASS(CImiVarSLong)},
+        {10, IMI_RUNTIME_CLASS(CImiVarSRational)},
+        {11, IMI_RUNTIME_CLASS(CImiVarIptcDate)},
+        {12, IMI_RUNTIME_CLASS(CImiVarIptcTime)},
+        {13, IMI_RUNTIME_CLASS(CImiVarSysDateTime)},
+        {15, IMI_RUNTIME_CLASS(CImiVarXmpText)},
+        {16, IMI_RUNTIME_CLASS(CImiVarXmpArray)},
+        {0, nullptr},
+        {6, nullptr},
+        {8, nullptr},
+        {14, nullptr},
+        {17, nullptr},
         {0xFFFF, nullptr},
     };
     for (const Case& c : cases) {
@@ -246,10 +256,12 @@ TEST(ImiVarsTest, CompareIsATotalOrder)
             for (size_t k = 0; k < n; ++k) {
                 const int jk = Sign(v[j]->Compare(v[k]));
                 const int ik = Sign(v[i]->Compare(v[k]));
-                if (ij <= 0 && jk <= 0)
+                if (ij <= 0 && jk <= 0) {
                     ASSERT_LE(ik, 0) << i << " " << j << " " << k;
-                if (ij == 0 && jk == 0)
+                }
+                if (ij == 0 && jk == 0) {
                     ASSERT_EQ(ik, 0) << i << " " << j << " " << k;
+                }
             }
         }
     }
@@ -312,6 +324,7 @@ TEST(ImiVarsTest, TextRoundTripForEveryKind)
     ASSERT_TRUE(SetRaw(*zoned, B("235959-0930"), 11));
     values.push_back(zoned);
 
+    size_t checked = 0;
     for (const auto& v : values) {
         std::string text;
         if (!v->ToString(text, 0))
@@ -320,7 +333,8 @@ TEST(ImiVarsTest, TextRoundTripForEveryKind)
         // Into a fresh value of the same kind with as many elements as the
         // factories give for the tag (the undefined kind keeps its count).
         CImiRef<CImiVar> fresh = v->Clone();
-        if (fresh->IsClass(IMI_RUNTIME_CLASS(CImiVarUndefined)) || fresh->IsClass(IMI_RUNTIME_CLASS(CImiVarIptcTime)) ||
+        if (fresh->IsClass(IMI_RUNTIME_CLASS(CImiVarUndefined)) ||
+            fresh->IsClass(IMI_RUNTIME_CLASS(CImiVarIptcTime)) ||
             fresh->IsClass(IMI_RUNTIME_CLASS(CImiVarExifComment))) {
             // Keep the shape (count, zone, original bytes) and overwrite the content.
         } else {
@@ -338,12 +352,16 @@ TEST(ImiVarsTest, TextRoundTripForEveryKind)
             !static_cast<const CImiVarExifDateTime*>(v.Get())->GetDateTime().IsValid())
             continue; // "Invalid DateTime" is shown, not parsed
         ASSERT_TRUE(fresh->FromString(text, 0));
+        ++checked;
         EXPECT_EQ(fresh->Compare(v), 0);
         EXPECT_EQ(Text(*fresh), text);
         // Fractions are shown reduced: the same number, not the same bytes.
-        if (!v->IsClass(IMI_RUNTIME_CLASS(CImiVarRational)) && !v->IsClass(IMI_RUNTIME_CLASS(CImiVarSRational)))
+        if (!v->IsClass(IMI_RUNTIME_CLASS(CImiVarRational)) &&
+            !v->IsClass(IMI_RUNTIME_CLASS(CImiVarSRational))) {
             EXPECT_EQ(Raw(*fresh), Raw(*v));
+        }
     }
+    EXPECT_GE(checked, values.size() - 3);
 }
 
 // Stored numbers never follow the process's locale.
@@ -352,8 +370,7 @@ TEST(ImiVarsTest, NumbersIgnoreAGermanLocale)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string folder = dir.path().toStdString();
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system("command -v localedef >/dev/null 2>&1") != 0 || std::system(command.c_str()) != 0)
         GTEST_SKIP() << "localedef cannot build de_DE here";
 

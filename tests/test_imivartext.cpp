@@ -8,7 +8,8 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace {
+namespace
+{
 
 TEST(ImiVarTextTest, AsciiRawAndText)
 {
@@ -58,7 +59,8 @@ TEST(ImiVarTextTest, AsciiElements)
     EXPECT_FALSE(v.GetElement(&e, 2));
     EXPECT_FALSE(v.GetElement(&e, -1));
     EXPECT_TRUE(v.SetElement(0x141, 1));
-    EXPECT_EQ(v.GetText(), "\xE9" "A");
+    EXPECT_EQ(v.GetText(), "\xE9"
+                           "A");
     EXPECT_FALSE(v.SetElement('a', 2));
 }
 
@@ -122,8 +124,9 @@ TEST(ImiVarTextTest, XmpArray)
     bag.read("green");
     CImiVarXmpArray fromExiv2;
     fromExiv2.SetItems({"x", "y", "z"});
-    ASSERT_TRUE(fromExiv2.SetRaw(reinterpret_cast<const std::uint8_t*>(static_cast<const Exiv2::Value*>(&bag)), 0,
-                                 2, IMI_LITTLE_ENDIAN));
+    ASSERT_TRUE(
+        fromExiv2.SetRaw(reinterpret_cast<const std::uint8_t*>(static_cast<const Exiv2::Value*>(&bag)), 0, 2,
+                         IMI_LITTLE_ENDIAN));
     EXPECT_EQ(Text(fromExiv2), "red; green; z");
     EXPECT_FALSE(fromExiv2.SetRaw(nullptr, 0, 0, IMI_LITTLE_ENDIAN));
 }
@@ -152,9 +155,10 @@ TEST(ImiVarTextTest, CommentPrefixes)
     const Bytes undefined = Prefix("");
     const Case cases[] = {
         {"ascii", Cat(ascii, B({'H', 'i', 0, 'x'})), IMI_LITTLE_ENDIAN, true, "Hi", Cat(ascii, B("Hi"))},
-        {"ascii, other three bytes", Cat(B({'A', 'S', 'C', 'I', 'I', 1, 2, 3}), B("ok")), IMI_LITTLE_ENDIAN, true,
-         "ok", Cat(ascii, B("ok"))},
-        {"unicode le", Cat(unicode, B({0x48, 0, 0x69, 0})), IMI_LITTLE_ENDIAN, true, "Hi", Cat(ascii, B("Hi"))},
+        {"ascii, other three bytes", Cat(B({'A', 'S', 'C', 'I', 'I', 1, 2, 3}), B("ok")), IMI_LITTLE_ENDIAN,
+         true, "ok", Cat(ascii, B("ok"))},
+        {"unicode le", Cat(unicode, B({0x48, 0, 0x69, 0})), IMI_LITTLE_ENDIAN, true, "Hi",
+         Cat(ascii, B("Hi"))},
         {"mixed-case prefix", Cat(Prefix("Unicode"), B({0x48, 0, 0x69, 0})), IMI_LITTLE_ENDIAN, true, "Hi",
          Cat(ascii, B("Hi"))},
         {"unicode be asked as be", Cat(unicode, B({0, 0x48, 0, 0x69})), IMI_BIG_ENDIAN, true, "Hi",
@@ -163,13 +167,13 @@ TEST(ImiVarTextTest, CommentPrefixes)
          Cat(ascii, B("Hi"))},
         {"unicode with byte-order mark", Cat(unicode, B({0xFE, 0xFF, 0, 0x48})), IMI_LITTLE_ENDIAN, true, "H",
          Cat(ascii, B("H"))},
-        {"unicode, zero padding", Cat(unicode, B({0x48, 0, 0x69, 0, 0, 0, 0, 0})), IMI_LITTLE_ENDIAN, true, "Hi",
-         Cat(ascii, B("Hi"))},
+        {"unicode, zero padding", Cat(unicode, B({0x48, 0, 0x69, 0, 0, 0, 0, 0})), IMI_LITTLE_ENDIAN, true,
+         "Hi", Cat(ascii, B("Hi"))},
         // Characters beyond the ending zero cannot be carried: the original stays.
-        {"unicode, text after zero", Cat(unicode, B({0x48, 0, 0x69, 0, 0, 0, 0x21, 0})), IMI_LITTLE_ENDIAN, true,
-         "Hi", Cat(unicode, B({0x48, 0, 0x69, 0, 0, 0, 0x21, 0}))},
-        {"unicode non-Latin is lossless in UTF-8", Cat(unicode, B({0xE9, 0, 0x2C, 0x4E})), IMI_LITTLE_ENDIAN, true,
-         "\xC3\xA9\xE4\xB8\xAC", Cat(ascii, B("\xC3\xA9\xE4\xB8\xAC"))},
+        {"unicode, text after zero", Cat(unicode, B({0x48, 0, 0x69, 0, 0, 0, 0x21, 0})), IMI_LITTLE_ENDIAN,
+         true, "Hi", Cat(unicode, B({0x48, 0, 0x69, 0, 0, 0, 0x21, 0}))},
+        {"unicode non-Latin is lossless in UTF-8", Cat(unicode, B({0xE9, 0, 0x2C, 0x4E})), IMI_LITTLE_ENDIAN,
+         true, "\xC3\xA9\xE4\xB8\xAC", Cat(ascii, B("\xC3\xA9\xE4\xB8\xAC"))},
         {"unicode lone surrogate", Cat(unicode, B({0x41, 0, 0x00, 0xD8})), IMI_LITTLE_ENDIAN, true,
          "A\xEF\xBF\xBD", Cat(unicode, B({0x41, 0, 0x00, 0xD8}))},
         {"jis", Cat(jis, B({0x1B, 0x24, 0x42, 0x30, 0x21})), IMI_LITTLE_ENDIAN, true, IMI_JIS_COMMENT_TEXT,
