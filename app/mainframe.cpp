@@ -16,13 +16,17 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableView>
+#include <QStyleOptionViewItem>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "app/appmessages.h"
+#include "app/filelistview.h"
+#include "app/folderstreedockview.h"
 #include "app/itemidlist.h"
 #include "app/messagebox.h"
+#include "app/platform/regstore.h"
 #include "app/platform/shellmenu.h"
 #include "res/menus.h"
 #include "res/resource.h"
@@ -126,6 +130,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // A frame that never closed may still have a worker calling it.
+    m_folderReader.StopAndWait();
+    m_batchWorker.StopAndWait();
     g_mainFrame = nullptr;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
@@ -168,11 +175,11 @@ bool CMainFrame::OnCreate()
     m_statusPane->setObjectName(QStringLiteral("statusPane0"));
     bar->addWidget(m_statusPane, 1);
 
-    // The file list is the client window; until the file list view exists, an
-    // empty table stands in its place.
-    m_fileListView = new QTableView(this);
-    m_fileListView->setObjectName(QStringLiteral("CFileListView"));
+    // The file list is the client window.
+    m_fileListView = new CFileListView(&m_columns, this);
     setCentralWidget(m_fileListView);
+    connect(m_fileListView, &CFileListView::FocusedRowChanged, this, &CMainFrame::OnFileListItemChanged);
+    connect(m_fileListView, &CFileListView::RowDoubleClicked, this, &CMainFrame::OnFileListDblClk);
 
     // Message filter (the Tab cycle) and idle handler (the first idle moment).
     qApp->installEventFilter(this);
@@ -182,8 +189,7 @@ bool CMainFrame::OnCreate()
     connect(m_idleTimer, &QTimer::timeout, this, &CMainFrame::OnIdle);
     m_idleTimer->start();
 
-    // Loading the settings (tag-description file, stored values, 35 mm table,
-    // default columns) arrives with the settings.
+    LoadSettings();
 
     CreateDockingPanes();
 
@@ -196,11 +202,15 @@ void CMainFrame::OnPostCreate()
     TraceMessage(WM_USER_POSTCREATE, "CMainFrame::OnPostCreate");
     if (m_closing)
         return;
-    // The file list's columns are built here once the file list view exists.
-    // Restoring the stored window state arrives with the settings; with nothing
-    // stored the frame is shown and the panes keep their default docking.
-    show();
-    ApplyDefaultPaneSizes(); // now that the frame has its real size
+    m_fileListView->ResetColumns();
+    // The stored window state places and shows the frame and places the
+    // panes; with nothing stored the frame is just shown and the panes keep
+    // their default docking.
+    m_windowState.Initialize(this, {m_previewPane, m_propertyPane, m_foldersPane});
+    Platform::CRegKey key;
+    key.Open(Platform::HKEY_CURRENT_USER, kSettingsKey, Platform::KEY_READ);
+    if (!m_windowState.Restore(key))
+        ApplyDefaultPaneSizes(); // now that the frame has its real size
     FocusPane(m_foldersPane);
     m_postCreateDone = true;
 }
@@ -228,12 +238,14 @@ void CMainFrame::OnFirstIdle()
         m_waitCursor.Restore();
         return;
     }
-    // The folder tree fills its root level with the desktop's child folders
-    // here once it exists.
+    m_foldersTree->InsertChildFolders(desktop, nullptr, nullptr);
+    // Expanding along the saved folder selects it, which opens it. A saved
+    // folder that is gone (or none) opens the first root item instead, so
+    // the list never stays empty for want of a folder.
     LPITEMIDLIST saved = nullptr;
-    if (ParsePathFromDesktop(saved, m_currentFolderPath) == IMILib::S_OK) {
-        // ... and expands along the saved folder and selects it, which opens it.
-    }
+    if (ParsePathFromDesktop(saved, m_currentFolderPath) != IMILib::S_OK)
+        FreeItemIDList(saved);
+    m_foldersTree->ExpandToItemIDList(saved);
     FreeItemIDList(saved);
     m_firstIdle = false;
     m_waitCursor.Restore();
@@ -242,10 +254,17 @@ void CMainFrame::OnFirstIdle()
 void CMainFrame::OnClose()
 {
     TraceMessage(WM_CLOSE, "CMainFrame::OnClose");
-    m_closing = true;
-    // Stopping the folder reader and the batch worker (stop-and-wait, each in
-    // turn) arrives with the workers; from here on neither can start again.
-    // Saving the settings and storing the window state arrive with the settings.
+    m_closing = true; // from here on no worker starts again
+    m_folderReader.StopAndWait();
+    m_batchWorker.StopAndWait();
+    SaveSettings();
+    Platform::CRegKey key;
+    if (key.Create(Platform::HKEY_CURRENT_USER, kSettingsKey,
+                   Platform::KEY_READ | Platform::KEY_CREATE_SUB_KEY | Platform::KEY_SET_VALUE) ==
+        Platform::ERROR_SUCCESS) {
+        m_windowState.Store(key);
+        key.Close();
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -327,22 +346,27 @@ QAction* CMainFrame::GetCommandAction(int id) const
     return nullptr;
 }
 
-QDockWidget* CMainFrame::CreatePane(const char* objectName, int captionId)
+QDockWidget* CMainFrame::CreatePane(const char* objectName, int captionId, QWidget* content)
 {
     auto* pane = new QDockWidget(LoadResQString(captionId), this);
     pane->setObjectName(QString::fromLatin1(objectName));
-    // The pane's own window arrives with its part of the program; an empty
-    // widget holds its place and takes the focus for it.
-    auto* content = new QWidget(pane);
-    content->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Content"));
-    content->setFocusPolicy(Qt::StrongFocus);
+    if (!content) {
+        // The pane's own window arrives with its part of the program; an
+        // empty widget holds its place and takes the focus for it.
+        content = new QWidget(pane);
+        content->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Content"));
+        content->setFocusPolicy(Qt::StrongFocus);
+    }
     pane->setWidget(content);
     return pane;
 }
 
 void CMainFrame::CreateDockingPanes()
 {
-    m_foldersPane = CreatePane("CFoldersTreeDockView", IDS_PANE_FOLDERS);
+    m_foldersTree = new CFoldersTreeDockView();
+    m_foldersPane = CreatePane("CFoldersTreeDockView", IDS_PANE_FOLDERS, m_foldersTree);
+    connect(m_foldersTree, &CFoldersTreeDockView::FolderSelChanged, this, &CMainFrame::OnFolderSelChanged);
+    connect(m_foldersTree, &CFoldersTreeDockView::FolderExpanded, this, &CMainFrame::OnFolderExpanded);
     m_propertyPane = CreatePane("CPropertyDockView", IDS_PANE_PROPERTIES);
     m_previewPane = CreatePane("CImagePreviewDockView", IDS_PANE_PREVIEW);
     DockPanesInDefaultLayout();
@@ -408,6 +432,11 @@ void CMainFrame::SetStatusText(const QString& text)
 {
     if (m_statusPane)
         m_statusPane->setText(text);
+}
+
+QString CMainFrame::GetStatusText() const
+{
+    return m_statusPane ? m_statusPane->text() : QString();
 }
 
 // ---- Keyboard filter ---------------------------------------------------------------------------
@@ -663,31 +692,99 @@ bool CMainFrame::OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST c
 }
 
 // ---- Private messages and notifications ------------------------------------------------------
-// The rows and tree items these act on (their folder, item id and attributes)
-// come with the file list and the folder tree; until then there is nothing
-// under a point and nothing selected.
 
-void CMainFrame::OnContextMenu(QWidget* source, const QPoint&)
+namespace
 {
+
+// The top-left corner of a rectangle of a widget, in screen coordinates.
+QPoint ScreenTopLeft(const QWidget* widget, const QRect& rect)
+{
+    return widget->mapToGlobal(rect.topLeft());
+}
+
+// The label (text) part of a tree item, in the tree's viewport coordinates:
+// a click on the icon or beside the text is no click on the item.
+QRect GetTreeItemLabelRect(const QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = item->text(0);
+    option.font = tree->font();
+    option.fontMetrics = tree->fontMetrics();
+    if (!item->icon(0).isNull()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.icon = item->icon(0);
+        option.decorationSize = tree->iconSize().isValid()
+                                    ? tree->iconSize()
+                                    : QSize(tree->style()->pixelMetric(QStyle::PM_SmallIconSize),
+                                            tree->style()->pixelMetric(QStyle::PM_SmallIconSize));
+    }
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QRect text = tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, tree);
+    // Only as wide as the text itself.
+    const int width = tree->fontMetrics().horizontalAdvance(item->text(0)) + 6;
+    return QRect(text.topLeft(), QSize(std::min(text.width(), width), text.height()));
+}
+
+} // namespace
+
+void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
+{
+    const bool keyboard = screenPoint == QPoint(-1, -1);
     if (IsWithin(source, m_fileListView)) {
         TraceMessage(WM_CONTEXTMENU, "CMainFrame::OnContextMenu file list");
-        // The row under the point (or the first selected row for the keyboard)
-        // and its record come with the file list; then ShowShellContextMenu.
+        CFileListViewCtrl* list = m_fileListView->GetListCtrl();
+        CFileListModel* model = m_fileListView->GetModel();
+        int row = -1;
+        QPoint point = screenPoint;
+        if (keyboard) {
+            row = CBackgroundWork::GetNextSelected(list, -1);
+            if (row >= 0)
+                point = ScreenTopLeft(list->viewport(), list->visualRect(model->index(row, 0)));
+        } else {
+            const QModelIndex hit = list->indexAt(list->viewport()->mapFromGlobal(screenPoint));
+            row = hit.isValid() ? hit.row() : -1;
+        }
+        const FileListItem* record = row >= 0 ? m_fileListView->GetItem(model->GetPosition(row)) : nullptr;
+        if (record)
+            ShowShellContextMenu(m_fileListView, record->folder.get(), record->child, point);
     } else if (m_foldersPane && IsWithin(source, m_foldersPane)) {
         TraceMessage(WM_CONTEXTMENU, "CMainFrame::OnContextMenu folder tree");
-        // The tree item under the point (or the selected one) and its record
-        // come with the folder tree; then ShowShellContextMenu.
+        QTreeWidget* tree = m_foldersTree->GetTreeCtrl();
+        QTreeWidgetItem* item = nullptr;
+        QPoint point = screenPoint;
+        if (keyboard) {
+            item = tree->currentItem();
+            if (item)
+                point = ScreenTopLeft(tree->viewport(), GetTreeItemLabelRect(tree, item));
+        } else {
+            const QPoint at = tree->viewport()->mapFromGlobal(screenPoint);
+            item = tree->itemAt(at);
+            if (item && !GetTreeItemLabelRect(tree, item).contains(at))
+                item = nullptr;
+        }
+        if (const FolderTreeItem* record = CFoldersTreeDockView::GetRecord(item))
+            ShowShellContextMenu(m_foldersTree, record->folder.get(), record->relative, point);
     }
 }
 
 void CMainFrame::OnOpenSelected()
 {
     TraceMessage(WM_USER_OPENSELECTED, "CMainFrame::OnOpenSelected");
+    const int row = CBackgroundWork::GetNextSelected(m_fileListView->GetListCtrl(), -1);
+    if (const FileListItem* record =
+            row >= 0 ? m_fileListView->GetItem(m_fileListView->GetModel()->GetPosition(row)) : nullptr)
+        OpenItemWithProgram(record->folder.get(), record->child, record->attributes);
 }
 
-void CMainFrame::OnFileListDblClk(const QPoint&)
+void CMainFrame::OnFileListDblClk(int row)
 {
     TraceMessage(WM_NOTIFY, "CMainFrame::OnFileListDblClk");
+    if (const FileListItem* record =
+            row >= 0 ? m_fileListView->GetItem(m_fileListView->GetModel()->GetPosition(row)) : nullptr)
+        OpenItemWithProgram(record->folder.get(), record->child, record->attributes);
 }
 
 void CMainFrame::OnPropertyTabChange()
@@ -700,48 +797,97 @@ void CMainFrame::OnCategoryToggled()
     TraceMessage(WM_NOTIFY, "CMainFrame::OnCategoryToggled");
 }
 
-void CMainFrame::OnFileListItemChanged()
+void CMainFrame::OnFileListItemChanged(int row)
 {
     TraceMessage(WM_NOTIFY, "CMainFrame::OnFileListItemChanged");
+    if (row < 0)
+        return;
+    // Clearing the preview and showing the file in the property and preview
+    // panes arrive with those panes.
 }
 
-void CMainFrame::OnFolderSelChanged()
+// ---- Opening a folder ---------------------------------------------------------------------------
+
+void CMainFrame::OnFolderSelChanged(int action, FolderTreeItem* record)
 {
     TraceMessage(WM_NOTIFY, "CMainFrame::OnFolderSelChanged");
+    if (!record)
+        return;
+    // Clearing the property pane and the preview arrive with those panes.
+    if (action != TVC_UNKNOWN) {
+        OpenFolder(record);
+    } else if (!m_selectionOpened) {
+        // The program's first selection is the saved folder at start-up.
+        m_selectionOpened = true;
+        OpenFolder(record);
+    } else {
+        // The tree moved the selection by itself (its item went away).
+        m_fileListView->Clear();
+    }
 }
 
-void CMainFrame::OnFolderExpanded()
+void CMainFrame::OnFolderExpanded(int action, QTreeWidgetItem* item)
 {
     TraceMessage(WM_NOTIFY, "CMainFrame::OnFolderExpanded");
+    // The selected folder's level was rebuilt: it is read again.
+    if (action == TVE_COLLAPSE && item && item == m_foldersTree->GetSelectedItem())
+        OpenFolder(CFoldersTreeDockView::GetRecord(item));
+}
+
+bool CMainFrame::OpenFolder(const FolderTreeItem* record)
+{
+    if (!record)
+        return true;
+    // Our own copy: the waits below answer the workers' calls, and nothing
+    // may pull the tree item away underneath.
+    const FolderTreeItem folder = *record;
+    m_folderReader.StopAndWait();
+    m_batchWorker.StopAndWait();
+    std::string path;
+    if (GetItemDisplayName(folder.folder.get(), folder.relative, SHGDN_FORPARSING, path))
+        m_currentFolderPath = path;
+    m_fileListView->Clear();
+    m_folderReader.Start(this, folder);
+    return true;
 }
 
 void CMainFrame::OnFolderReadStart()
 {
     TraceMessage(WM_USER_FOLDERREAD_START, "CMainFrame::OnFolderReadStart");
+    m_waitCursor.Set();
+    SetStatusText(LoadResQString(IDS_FOLDERREAD_START));
 }
 
-void CMainFrame::OnFolderReadFile()
+void CMainFrame::OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
 {
     TraceMessage(WM_USER_FOLDERREAD_FILE, "CMainFrame::OnFolderReadFile");
+    m_fileListView->AddFile(folder, child);
+    SetStatusText(LoadResQString(IDS_FOLDERREAD_FILE));
 }
 
 void CMainFrame::OnFolderReadEnd()
 {
     TraceMessage(WM_USER_FOLDERREAD_END, "CMainFrame::OnFolderReadEnd");
+    m_fileListView->GetModel()->FlushPendingRows();
+    m_waitCursor.Restore();
+    SetStatusText(LoadResQString(ATL_IDS_IDLEMESSAGE));
 }
 
-void CMainFrame::OnBatchStart()
+// ---- Batches ------------------------------------------------------------------------------------
+// The per-file work and the progress log arrive with the batch operations.
+
+void CMainFrame::OnBatchStart(int, BatchOperation)
 {
     TraceMessage(WM_USER_BATCH_START, "CMainFrame::OnBatchStart");
 }
 
-int CMainFrame::OnBatchItem()
+IMILib::HRESULT CMainFrame::OnBatchItem(int, BatchOperation)
 {
     TraceMessage(WM_USER_BATCH_ITEM, "CMainFrame::OnBatchItem");
     return 0;
 }
 
-void CMainFrame::OnBatchDone()
+void CMainFrame::OnBatchDone(IMILib::HRESULT, BatchOperation)
 {
     TraceMessage(WM_USER_BATCH_DONE, "CMainFrame::OnBatchDone");
 }

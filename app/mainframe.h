@@ -10,17 +10,25 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/backgroundfolderreader.h"
+#include "app/backgroundwork.h"
+#include "app/efltable.h"
+#include "app/foldertreeitem.h"
 #include "app/platform/shellfolder.h"
 #include "app/settingstypes.h"
 #include "app/waitcursor.h"
+#include "app/windowstatemgr.h"
 
 class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
-class QTableView;
 class QTextBrowser;
 class QTimer;
+class QTreeWidgetItem;
+class CFileListView;
+class CFoldersTreeDockView;
+struct FileListItem;
 
 class CMainFrame;
 
@@ -28,7 +36,7 @@ class CMainFrame;
 // the start of its destructor.
 CMainFrame* GetMainFrame();
 
-class CMainFrame : public QMainWindow
+class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget
 {
     Q_OBJECT
 
@@ -69,17 +77,40 @@ public:
     bool IsClosing() const { return m_closing; }
     bool IsFirstIdlePending() const { return m_firstIdle; }
 
+    // ---- Folders and images ----------------------------------------------------------
+    // Stops both workers, remembers the folder's path as the current folder,
+    // empties the file list and starts reading the folder's files.
+    bool OpenFolder(const FolderTreeItem* record);
+
+    // ---- Settings (the settings key, the 35 mm table, the tag-description file) --------
+    // "SOFTWARE\Vantorne\Orvella" under the current user's store.
+    static constexpr const char* kSettingsKey = "SOFTWARE\\Vantorne\\Orvella";
+    static constexpr std::uint32_t kSettingsVersion = 1025;
+    // The longest "cwd" and "Set4" taken on load, with their terminating zero.
+    static constexpr std::size_t kMaxFolderPath = 260;
+    static constexpr std::size_t kMaxTemplateComment = 264;
+    // Once, during window creation; answers 0.
+    int LoadSettings();
+    // Once, when the frame closes and no worker runs any more; answers 0.
+    int SaveSettings();
+
     // Members other parts of the program reach through GetMainFrame().
     std::vector<FileListColumn>& GetColumns() { return m_columns; }
     AppOptions& GetOptions() { return m_options; }
+    ExportTemplate& GetExportTemplate() { return m_exportTemplate; }
+    CEflTable& GetEflTable() { return m_eflTable; }
     std::vector<CategoryState>& GetCategoryStates() { return m_categoryStates; }
     const std::string& GetCurrentFolderPath() const { return m_currentFolderPath; }
     void SetStatusText(const QString& text);
+    QString GetStatusText() const;
 
     QDockWidget* GetFoldersPane() const { return m_foldersPane; }
     QDockWidget* GetPropertyPane() const { return m_propertyPane; }
     QDockWidget* GetPreviewPane() const { return m_previewPane; }
-    QTableView* GetFileListView() const { return m_fileListView; }
+    CFileListView* GetFileListView() const { return m_fileListView; }
+    CFoldersTreeDockView* GetFoldersTree() const { return m_foldersTree; }
+    CBackgroundFolderReader& GetFolderReader() { return m_folderReader; }
+    CBackgroundWork& GetBatchWorker() { return m_batchWorker; }
     QTextBrowser* GetHelpWindow() const;
     QAction* GetCommandAction(int id) const;
 
@@ -103,7 +134,7 @@ private:
     void CreateMenuBar();
     void CreateAccelerators();
     void CreateDockingPanes();
-    QDockWidget* CreatePane(const char* objectName, int captionId);
+    QDockWidget* CreatePane(const char* objectName, int captionId, QWidget* content = nullptr);
     void DockPanesInDefaultLayout();
     void ApplyDefaultPaneSizes(bool again = true);
     void UpdateCheckMarks();
@@ -147,18 +178,24 @@ public:
     // in place and do nothing yet.
     void OnContextMenu(QWidget* source, const QPoint& screenPoint);
     void OnOpenSelected();
-    void OnFileListDblClk(const QPoint& screenPoint);
+    // NM_DBLCLK on a row of the file list.
+    void OnFileListDblClk(int row);
     void OnPropertyTabChange();
     void OnCategoryToggled();
-    void OnFileListItemChanged();
-    void OnFolderSelChanged();
-    void OnFolderExpanded();
-    void OnFolderReadStart();
-    void OnFolderReadFile();
-    void OnFolderReadEnd();
-    void OnBatchStart();
-    int OnBatchItem();
-    void OnBatchDone();
+    // LVN_ITEMCHANGED: a row (-1: none) of the file list received the focus.
+    void OnFileListItemChanged(int row);
+    // TVN_SELCHANGED: the cause (TVC_*) and the newly selected item's record.
+    void OnFolderSelChanged(int action, FolderTreeItem* record);
+    // TVN_ITEMEXPANDED: TVE_EXPAND or TVE_COLLAPSE of a tree item.
+    void OnFolderExpanded(int action, QTreeWidgetItem* item);
+    // The folder reader's messages (blocking calls from its thread).
+    void OnFolderReadStart() override;
+    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child) override;
+    void OnFolderReadEnd() override;
+    // The batch worker's messages (blocking calls from its thread).
+    void OnBatchStart(int selectedCount, BatchOperation operation) override;
+    IMILib::HRESULT OnBatchItem(int row, BatchOperation operation) override;
+    void OnBatchDone(IMILib::HRESULT result, BatchOperation operation) override;
     void OnProgressClosed();
 
 private:
@@ -167,22 +204,23 @@ private:
     // ---- Members, in the order of construction ----------------------------------------
     std::vector<FileListColumn> m_columns;        // file-list columns; the "Custom" tab's tags
     std::vector<std::uint32_t> m_optionColumnIds; // the columns' tag ids for the options dialog
-    // export template (ExportTemplate): arrives with the export page.
-    // 35 mm table (CEflTable): arrives with the 35 mm table.
-    AppOptions m_options; // seven option words
+    ExportTemplate m_exportTemplate;              // tags, comment and in-use flag of exports
+    CEflTable m_eflTable;                         // 35 mm factors and the camera of the image opened last
+    AppOptions m_options;                         // seven option words
     // command bar: it carries no menu and shows no buttons, so it has no counterpart here.
     QLabel* m_statusPane = nullptr; // the status bar's one pane (id 0)
     // progress dialog (CProgressDialog): arrives with the batches.
-    QTableView* m_fileListView = nullptr;  // client window; CFileListView arrives with the file list
-    QDockWidget* m_foldersPane = nullptr;  // "Folders"; the folder tree arrives later
-    QDockWidget* m_previewPane = nullptr;  // "Preview"; the image preview arrives later
-    QDockWidget* m_propertyPane = nullptr; // "Properties"; the property pane arrives later
-    bool m_firstIdle = true;               // the first idle moment still has to open the saved folder
-    std::string m_currentFolderPath;       // full path of the folder opened last ("cwd"), kept whole
-    bool m_rebuildMark = true;             // the property pane's tab handling
-    bool m_selectionOpened = false;        // a folder was opened by a selection the program made
-    // folder reader (CBackgroundFolderReader) and batch worker (CBackgroundWork):
-    // arrive with the worker threads; OnClose stops them before anything is saved.
+    CFileListView* m_fileListView = nullptr;       // the client window
+    QDockWidget* m_foldersPane = nullptr;          // "Folders"
+    CFoldersTreeDockView* m_foldersTree = nullptr; // the folder tree inside it
+    QDockWidget* m_previewPane = nullptr;          // "Preview"; the image preview arrives later
+    QDockWidget* m_propertyPane = nullptr;         // "Properties"; the property pane arrives later
+    bool m_firstIdle = true;                       // the first idle moment still has to open the saved folder
+    std::string m_currentFolderPath;               // full path of the folder opened last ("cwd"), kept whole
+    bool m_rebuildMark = true;                     // the property pane's tab handling
+    bool m_selectionOpened = false;                // a folder was opened by a selection the program made
+    CBackgroundFolderReader m_folderReader;        // OnClose stops both workers before anything is saved
+    CBackgroundWork m_batchWorker;
     std::string m_importPath;                    // the file chosen by an import
     std::vector<CategoryState> m_categoryStates; // remembered collapsed property categories
     // TAG REGISTRY SLOT: the process-wide tag registry (CTagsRegistry) is built
@@ -190,8 +228,8 @@ private:
     // the tag dictionary exists.
     // current image (CImiRef<CImiImage>): arrives with the property pane.
     // edit metadata (CImiMetadata): arrives with the edit dialog.
-    CWaitCursor m_waitCursor; // set by the first idle moment, folder reading and batches
-    // window-state manager: arrives with the settings.
+    CWaitCursor m_waitCursor;                // set by the first idle moment, folder reading and batches
+    CWindowStateMgr m_windowState;           // the frame's and the panes' places
     std::vector<std::string> m_importTags;   // Excel import: tag paths
     std::vector<std::string> m_importValues; // Excel import: values
     std::vector<std::string> m_failedTags;   // import: tags whose values were refused

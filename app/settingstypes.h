@@ -1,9 +1,12 @@
 // Records that the frame keeps for the settings: the option block, the file-list
-// columns and the remembered property categories. Their bytes are the stored
-// form (little-endian 32-bit words), so their sizes are fixed.
+// columns, the remembered property categories and the export template. The
+// bytes of the first three are the stored form (little-endian 32-bit words),
+// so their sizes are fixed.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct AppOptions {
     std::uint32_t MoveToRecycleBin = 1;
@@ -27,3 +30,10 @@ struct CategoryState {
     std::int32_t collapsed = 0;
 };
 static_assert(sizeof(CategoryState) == 8);
+
+// The tags that exports write when the template is in use, with a comment.
+struct ExportTemplate {
+    std::vector<std::uint32_t> ids; // packed ImiTagId values, in template order
+    std::string comment;
+    bool useTemplate = false;
+};

@@ -152,6 +152,17 @@ void CThreadImpl::WaitForEnd()
         outer->quit();
 }
 
+bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& handler)
+{
+    if (!window || !handler)
+        return false;
+    if (window->thread() == QThread::currentThread()) {
+        handler();
+        return true;
+    }
+    return QMetaObject::invokeMethod(window, handler, Qt::BlockingQueuedConnection);
+}
+
 void CThreadImpl::CloseThread()
 {
     if (m_thread) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QEventLoop;
@@ -44,6 +45,11 @@ public:
 protected:
     // The job; its answer is the thread's exit code. An exception ends the run quietly.
     virtual int Run() = 0;
+
+    // The worker's SendMessage: runs the handler on the window's thread and
+    // returns once it has run. Called on the window's own thread, the handler
+    // runs at once. False when there is no window.
+    static bool SendToWindow(QObject* window, const std::function<void()>& handler);
 
 private:
     void WaitForEnd();

@@ -76,3 +76,5 @@ constexpr int IDS_ERROR_UNSPECIFIED = 30041;
 constexpr int IDS_ERROR_NOTIMPL = 30042;
 constexpr int IDS_ERROR_POINTER = 30043;
 constexpr int IDS_ERROR_OUTOFMEMORY = 30044;
+constexpr int IDS_FOLDERREAD_START = 30050;
+constexpr int IDS_FOLDERREAD_FILE = 30051;

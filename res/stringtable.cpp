@@ -29,6 +29,8 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_ERROR_NOTIMPL, "Not implemented"},
     {IDS_ERROR_POINTER, "Invalid pointer"},
     {IDS_ERROR_OUTOFMEMORY, "Not enough memory"},
+    {IDS_FOLDERREAD_START, "Start reading EXIF info"},
+    {IDS_FOLDERREAD_FILE, "Reading EXIF info"},
     {ID_VIEW_FOLDERS, "Show or hide the folder view"},
     {ID_VIEW_PROPERTIES, "Show or hide the property view"},
     {ID_IMPORT_XML, "Load EXIF information from XML file"},

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "app/platform/regstore.h"
+
 // A temporary folder with helpers to make files and folders in it.
 class TestDir
 {
@@ -65,6 +67,36 @@ private:
     const char* m_name;
     bool m_had = false;
     QByteArray m_old;
+};
+
+// A home, configuration and data folder of their own for the program while
+// this lives, so that settings a frame saves never reach the user's, and the
+// settings store starts empty.
+class IsolatedUserDirs
+{
+public:
+    IsolatedUserDirs()
+        : m_home(m_dir.MakeFolder("home")), m_config(m_dir.MakeFolder("config")),
+          m_data(m_dir.MakeFolder("data")), m_homeEnv("HOME", m_home),
+          m_configEnv("XDG_CONFIG_HOME", m_config), m_dataEnv("XDG_DATA_HOME", m_data)
+    {
+        Platform::CRegStore::ResetDefault();
+    }
+    ~IsolatedUserDirs() { Platform::CRegStore::ResetDefault(); }
+    IsolatedUserDirs(const IsolatedUserDirs&) = delete;
+    IsolatedUserDirs& operator=(const IsolatedUserDirs&) = delete;
+
+    const std::string& Home() const { return m_home; }
+    const std::string& Config() const { return m_config; }
+    const std::string& Data() const { return m_data; }
+    std::string SettingsFile() const { return m_config + "/Vantorne/Orvella.reg"; }
+    std::string EflFile() const { return m_data + "/Vantorne/Orvella/efl.xml"; }
+    const TestDir& Dir() const { return m_dir; }
+
+private:
+    TestDir m_dir;
+    std::string m_home, m_config, m_data;
+    ScopedEnv m_homeEnv, m_configEnv, m_dataEnv;
 };
 
 // Receives the file URLs that the program hands to the desktop.

@@ -16,8 +16,10 @@
 
 #include "app/appentry.h"
 #include "app/appmessages.h"
+#include "app/filelistview.h"
 #include "app/mainframe.h"
 #include "app/messagebox.h"
+#include "app/platform/shellmenu.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
 #include "tests/apptesthelpers.h"
@@ -31,6 +33,7 @@ class FrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        dirs = std::make_unique<IsolatedUserDirs>();
         oldTrace = SetMessageTraceHook([this](const MessageTrace& t) { trace.push_back(t); });
         oldBox = SetMessageBoxHook([this](const MessageBoxRequest& r) {
             boxes.push_back(r);
@@ -41,6 +44,7 @@ protected:
     {
         SetMessageTraceHook(oldTrace);
         SetMessageBoxHook(oldBox);
+        dirs.reset();
     }
 
     // A frame whose window exists, shown and past its first idle moment.
@@ -68,6 +72,7 @@ protected:
         return steps;
     }
 
+    std::unique_ptr<IsolatedUserDirs> dirs;
     std::vector<MessageTrace> trace;
     std::vector<MessageBoxRequest> boxes;
     MessageTraceHook oldTrace;
@@ -112,9 +117,14 @@ TEST_F(FrameTest, StartsAndClosesInOrder)
 
     EXPECT_EQ(code, kExitNormal);
     EXPECT_EQ(GetMainFrame(), nullptr);
+    // The life of the frame; the reading of the folder opened at the first
+    // idle moment runs in between.
     std::vector<unsigned> messages;
-    for (const MessageTrace& t : trace)
-        messages.push_back(t.message);
+    for (const MessageTrace& t : trace) {
+        if (t.message != WM_NOTIFY &&
+            (t.message < WM_USER_FOLDERREAD_START || t.message > WM_USER_FOLDERREAD_END))
+            messages.push_back(t.message);
+    }
     const std::vector<unsigned> expected = {TRACE_FRAME_CONSTRUCTED,
                                             WM_CREATE,
                                             WM_USER_POSTCREATE,
@@ -425,9 +435,11 @@ TEST_F(FrameTest, DefaultLayout)
 TEST_F(FrameTest, TabCyclesThroughThePanes)
 {
     auto frame = StartFrame();
-    QWidget* tree = frame->GetFoldersPane()->widget();
-    QWidget* list = frame->GetFileListView();
-    QWidget* props = frame->GetPropertyPane()->widget();
+    // A pane passes the focus on to its main control.
+    const auto focusTarget = [](QWidget* w) { return w->focusProxy() ? w->focusProxy() : w; };
+    QWidget* tree = focusTarget(frame->GetFoldersPane()->widget());
+    QWidget* list = focusTarget(frame->GetFileListView());
+    QWidget* props = focusTarget(frame->GetPropertyPane()->widget());
     ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == tree; }));
 
     const QWidget* forward[] = {list, props, tree, list};
@@ -446,7 +458,13 @@ TEST_F(FrameTest, TabCyclesThroughThePanes)
 TEST_F(FrameTest, ContextMenuRequestsReachTheFrame)
 {
     auto frame = StartFrame();
-    QWidget* viewport = frame->GetFileListView()->viewport();
+    // The tree's selected folder has a menu: it is answered at once.
+    std::vector<QPoint> menus;
+    const TrackPopupMenuHook oldHook = SetTrackPopupMenuHook([&](QMenu*, const QPoint& pt) {
+        menus.push_back(pt);
+        return 0;
+    });
+    QWidget* viewport = frame->GetFileListView()->GetListCtrl()->viewport();
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &mouse);
     QWidget* tree = frame->GetFoldersPane()->widget();
@@ -455,8 +473,10 @@ TEST_F(FrameTest, ContextMenuRequestsReachTheFrame)
     QApplication::sendEvent(tree, &key);
     EXPECT_EQ(Steps(WM_CONTEXTMENU), (std::vector<std::string>{"CMainFrame::OnContextMenu file list",
                                                                "CMainFrame::OnContextMenu folder tree"}));
-    // No menu of Qt's own opened meanwhile.
+    // No menu of Qt's own opened meanwhile; the list's empty space has none.
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(menus.size(), 1u);
+    SetTrackPopupMenuHook(oldHook);
 }
 
 // ---- Help ---------------------------------------------------------------------------------------

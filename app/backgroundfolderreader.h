@@ -1,0 +1,58 @@
+// The folder reader: enumerates one folder's files on a thread of its own and
+// hands each image file to the frame with a blocking call, so that every image
+// is opened and read on the user-interface thread.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "app/foldertreeitem.h"
+#include "app/itemidlist.h"
+#include "app/threadimpl.h"
+
+class QObject;
+
+// The receiver of the folder reader's messages; its handlers run on the
+// thread of the window object given to Start.
+class IFolderReadTarget
+{
+public:
+    // WM_USER_FOLDERREAD_START: before the first file.
+    virtual void OnFolderReadStart() = 0;
+    // WM_USER_FOLDERREAD_FILE: one image file. Both are valid during the call
+    // only: a receiver that keeps the folder copies the pointer, one that keeps
+    // the id copies the id.
+    virtual void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child) = 0;
+    // WM_USER_FOLDERREAD_END: after the last file, also after a stop.
+    virtual void OnFolderReadEnd() = 0;
+
+protected:
+    ~IFolderReadTarget() = default;
+};
+
+class CBackgroundFolderReader : public CThreadImpl
+{
+public:
+    CBackgroundFolderReader() = default;
+    ~CBackgroundFolderReader() override;
+
+    // Reads the folder that the tree item names. window must also be an
+    // IFolderReadTarget. The reader keeps its own copy of the item's folder
+    // and id: the tree may drop the item (a collapse rebuilds a level) while
+    // the read goes on. False when no run was started.
+    bool Start(QObject* window, const FolderTreeItem& item);
+
+    // The file-name endings that make a file an image, in the order they are tried.
+    static std::span<const char* const> GetExtensions();
+    // The name ends in one of them; letter case does not count.
+    static bool HasImageExtension(std::string_view name);
+
+protected:
+    int Run() override;
+
+private:
+    QObject* m_window = nullptr; // set by Start, cleared by the run when it ends
+    IFolderReadTarget* m_target = nullptr;
+    ShellFolderPtr m_parent; // the folder that holds the folder to read
+    CItemIDList m_relative;  // the folder's id inside m_parent
+};

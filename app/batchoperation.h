@@ -1,0 +1,25 @@
+// Operation codes of a batch over the selected files, and the application's
+// own result codes.
+#pragma once
+
+#include "imilib/imitypes.h"
+
+enum BatchOperation : int {
+    BATCH_NONE = 0,
+    BATCH_EDIT = 1,
+    BATCH_CLEAR = 2,
+    BATCH_EXPORT_XML = 3,
+    BATCH_IMPORT_XML = 4,
+    BATCH_EXPORT_EXCEL = 5,
+    BATCH_IMPORT_EXCEL = 6,
+    BATCH_EXPORT_TEXT = 7,
+    BATCH_IMPORT_TEXT = 8,
+    BATCH_COPY_EXIF_TO_XMP = 9,
+    BATCH_COPY_XMP_TO_EXIF = 10,
+    BATCH_COPY_IPTC_TO_XMP = 11,
+    BATCH_COPY_XMP_TO_IPTC = 12,
+};
+
+constexpr IMILib::HRESULT APP_E_BATCH_STOPPED = IMILib::MakeHResult(0x80040902);
+constexpr IMILib::HRESULT APP_E_FILE_OPEN_FAILED = IMILib::MakeHResult(0x80040904);
+constexpr IMILib::HRESULT APP_E_FILE_LOCKED = IMILib::MakeHResult(0x80040905);

@@ -1,0 +1,188 @@
+// The file list: the frame's client area, one row per image file of the
+// current folder and one column per chosen tag (the frame's FileListColumn
+// array, which is the single description of the columns: column i of the
+// list is entry i of the array).
+//
+// Each row keeps the values of its file's tags, read once when the file is
+// added; the texts shown are formatted by the tag registry whenever the view
+// asks for them, never stored. Rows are sorted by a click on a column header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QWidget>
+
+#include "app/itemidlist.h"
+#include "app/platform/shellfolder.h"
+#include "app/settingstypes.h"
+#include "imilib/imiref.h"
+#include "imilib/imitypes.h"
+#include "imilib/imivar.h"
+
+class QTimer;
+
+// The key of a record: stable while the record lives, whatever the rows'
+// order; 0 names no record.
+using FileListPosition = std::uintptr_t;
+
+// The record behind one row.
+struct FileListItem {
+    ShellFolderPtr folder;        // the folder that holds the file
+    CItemIDList child;            // the file's id inside that folder
+    std::uint32_t attributes = 0; // SFGAO_DISPLAYATTRMASK bits
+    // One value per column, in column order; empty where the file has no value.
+    std::vector<IMILib::CImiRef<IMILib::CImiVar>> values;
+};
+
+// Sort kinds of a column (the list toolkit's codes).
+constexpr int LVCOLSORT_DATETIME = 6;
+constexpr int LVCOLSORT_DATE = 7;
+constexpr int LVCOLSORT_TIME = 8;
+constexpr int LVCOLSORT_CUSTOM = 9;
+
+class CFileListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // The longest cell text shown, in bytes; longer texts are cut at a
+    // character boundary.
+    static constexpr std::size_t kMaxCellText = 259;
+    // Rows wait at most this long, or until this many are waiting, before the
+    // view is told of them; the first row of an empty list is shown at once.
+    static constexpr int kFlushIntervalMs = 100;
+    static constexpr std::size_t kMaxPendingRows = 512;
+
+    CFileListModel(std::vector<FileListColumn>* columns, QObject* parent = nullptr);
+    ~CFileListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Sorts by the column's values: the one order of values, rows without a
+    // value first when ascending and last when descending; rows that compare
+    // equal keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // Removes every row and record and takes the columns from the array anew.
+    void ResetColumns();
+    // Removes every row and record.
+    void Clear();
+    // Appends a record's row at the end (see kFlushIntervalMs); answers its position.
+    FileListPosition Append(std::unique_ptr<FileListItem> item);
+    // Tells the view of every row still waiting.
+    void FlushPendingRows();
+    std::size_t GetPendingCount() const { return m_pending.size(); }
+    // Rows and records, shown and waiting.
+    std::size_t GetRecordCount() const { return m_records.size(); }
+
+    FileListItem* GetItem(FileListPosition position) const;
+    // The position of a shown row; 0 for a row outside the list.
+    FileListPosition GetPosition(int row) const;
+    // The row showing a record; -1 when it is not shown.
+    int FindRow(FileListPosition position) const;
+    // The row's values changed: its cells are drawn anew.
+    void UpdateRow(int row);
+
+    // The column's tag id; 0 outside the columns.
+    IMILib::ImiTagId GetColumnTag(int column) const;
+    int GetColumnSortType(int column) const;
+    // The text of a value as the column shows it; empty for an empty value.
+    std::string GetCellText(int column, const FileListItem& item) const;
+
+    // The custom comparison of two values of a column in ascending order: an
+    // empty value comes before any other, two empty values are equal, two
+    // values compare by the one order of values.
+    static int CompareValues(const IMILib::CImiVar* a, const IMILib::CImiVar* b);
+
+private:
+    struct ColumnInfo {
+        IMILib::ImiTagId tag = 0;
+        QString title;
+        Qt::Alignment alignment = Qt::AlignLeft;
+        int sortType = LVCOLSORT_CUSTOM;
+    };
+    void BuildColumns();
+    const IMILib::CImiVar* GetValue(FileListPosition position, int column) const;
+    QVariant GetIcon(const FileListItem& item) const;
+
+    std::vector<FileListColumn>* m_columns;
+    std::vector<ColumnInfo> m_info;
+    std::unordered_map<FileListPosition, std::unique_ptr<FileListItem>> m_records;
+    std::vector<FileListPosition> m_rows;    // shown, in list order
+    std::vector<FileListPosition> m_pending; // appended, not yet shown
+    FileListPosition m_nextPosition = 0;
+    QTimer* m_flushTimer = nullptr;
+};
+
+// The list control: single selection of whole rows, grid lines, sorting by a
+// click on a column header (a click on the sorted column reverses the order).
+class CFileListViewCtrl : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit CFileListViewCtrl(QWidget* parent = nullptr);
+
+    CFileListModel* GetModel() const { return m_model; }
+    void SetModel(CFileListModel* model);
+    // The sorted column (-1: none) and its direction.
+    int GetSortColumn() const { return m_sortColumn; }
+    bool IsSortDescending() const { return m_sortDescending; }
+    // Sorts as a click on the column's header does.
+    void SortByHeaderClick(int column);
+    // No column is marked as sorted any more.
+    void ClearSortColumn();
+
+private:
+    CFileListModel* m_model = nullptr;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
+};
+
+class CFileListView : public QWidget
+{
+    Q_OBJECT
+public:
+    // columns: the frame's array (not owned).
+    explicit CFileListView(std::vector<FileListColumn>* columns, QWidget* parent = nullptr);
+    ~CFileListView() override;
+
+    // Adds one file of the folder as a new row: its attributes, then the image
+    // opened through the frame (which also applies the 35 mm table) and the
+    // values of the columns' tags. False when the file gets no row.
+    bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child);
+    // Adds a record made elsewhere as a new row, as AddFile does once the file
+    // has been read: the sort mark goes, the row goes to the end, and the first
+    // row of an empty list takes the focus and the selection.
+    FileListPosition AddRecord(std::unique_ptr<FileListItem> item);
+    void ResetColumns();
+    void Clear();
+
+    FileListItem* GetItem(FileListPosition position) const;
+    // The position of the focused row; 0 when no row has the focus.
+    FileListPosition GetFocusedPosition() const;
+    CFileListViewCtrl* GetListCtrl() const { return m_list; }
+    CFileListModel* GetModel() const { return m_model; }
+
+signals:
+    // LVN_ITEMCHANGED with the focus: a row (or -1) received the focus.
+    void FocusedRowChanged(int row);
+    // NM_DBLCLK on a row.
+    void RowDoubleClicked(int row);
+
+private:
+    void OnColumnResized(int section, int oldSize, int newSize);
+    void ApplyColumnWidths();
+
+    std::vector<FileListColumn>* m_columns;
+    CFileListModel* m_model = nullptr;
+    CFileListViewCtrl* m_list = nullptr;
+    bool m_applyingWidths = false;
+};

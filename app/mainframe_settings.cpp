@@ -1,0 +1,154 @@
+// The frame's settings: the values under the settings key, the 35 mm table
+// file and the tag-description file, loaded once during window creation and
+// saved once when the frame closes.
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+
+#include "app/errortext.h"
+#include "app/mainframe.h"
+#include "app/platform/regstore.h"
+
+using namespace Platform;
+
+namespace
+{
+
+// Value names, in the order they are written.
+constexpr const char* kVersion = "ver";
+constexpr const char* kColumns = "Set0";
+constexpr const char* kOptions = "Set1";
+constexpr const char* kTemplateIds = "Set3";
+constexpr const char* kTemplateComment = "Set4";
+constexpr const char* kTemplateInUse = "Set5";
+constexpr const char* kCategories = "Set2";
+constexpr const char* kFolder = "cwd";
+constexpr std::array kValueOrder = {kVersion,         kColumns,       kOptions,    kTemplateIds,
+                                    kTemplateComment, kTemplateInUse, kCategories, kFolder};
+
+// A binary value of n records: taken only when it is binary and its size is
+// a multiple of the record's (0 included).
+template <class T>
+bool ReadRecords(const CRegKey& key, const char* name, std::vector<T>& records)
+{
+    ULONG size = 0;
+    if (key.QueryBinaryValue(name, nullptr, &size) != ERROR_SUCCESS || size % sizeof(T) != 0)
+        return false;
+    std::vector<T> read(size / sizeof(T));
+    if (size > 0 && key.QueryBinaryValue(name, read.data(), &size) != ERROR_SUCCESS)
+        return false;
+    records = std::move(read);
+    return true;
+}
+
+// A binary value of exactly the record's size.
+template <class T>
+bool ReadRecord(const CRegKey& key, const char* name, T& record)
+{
+    ULONG size = 0;
+    if (key.QueryBinaryValue(name, nullptr, &size) != ERROR_SUCCESS || size != sizeof(T))
+        return false;
+    T read;
+    if (key.QueryBinaryValue(name, &read, &size) != ERROR_SUCCESS || size != sizeof(T))
+        return false;
+    record = read;
+    return true;
+}
+
+// A string value that fits a buffer of the given size with its terminating
+// zero; a longer one is not taken, never cut.
+bool ReadString(const CRegKey& key, const char* name, std::size_t bufferSize, std::string& text)
+{
+    std::vector<char> buffer(bufferSize, '\0');
+    ULONG chars = static_cast<ULONG>(bufferSize);
+    if (key.QueryStringValue(name, buffer.data(), &chars) != ERROR_SUCCESS || chars == 0 ||
+        chars > bufferSize)
+        return false;
+    text.assign(buffer.data(), std::strlen(buffer.data()));
+    return true;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+} // namespace
+
+int CMainFrame::LoadSettings()
+{
+    // TAGS FILE: the tag-description file beside the program is read here,
+    // whatever the settings hold, once the application's tag registry exists.
+
+    CRegKey key;
+    DWORD version = 0;
+    if (key.Open(HKEY_CURRENT_USER, kSettingsKey, KEY_READ) == ERROR_SUCCESS &&
+        key.QueryDWORDValue(kVersion, version) == ERROR_SUCCESS && version == kSettingsVersion) {
+        ReadRecords(key, kColumns, m_columns);
+        ReadRecord(key, kOptions, m_options);
+        ReadRecords(key, kTemplateIds, m_exportTemplate.ids);
+        if (!ReadString(key, kTemplateComment, kMaxTemplateComment, m_exportTemplate.comment))
+            m_exportTemplate.comment.clear();
+        std::uint8_t inUse = 0;
+        if (ReadRecord(key, kTemplateInUse, inUse))
+            m_exportTemplate.useTemplate = inUse != 0;
+        ReadRecords(key, kCategories, m_categoryStates);
+        // A path too long for the folder buffer is not taken: the first root
+        // opens instead of a cut path.
+        ReadString(key, kFolder, kMaxFolderPath, m_currentFolderPath);
+
+        const std::string eflPath = CEflTable::DefaultFilePath();
+        if (!eflPath.empty())
+            m_eflTable.LoadXml(eflPath);
+    }
+
+    // DEFAULT COLUMNS: when no columns were stored, the five default columns
+    // (file name, focal length, exposure time, aperture, flash; 100 pixels
+    // each) are installed here from the tag registry's ids.
+    return 0;
+}
+
+int CMainFrame::SaveSettings()
+{
+    CRegKey key;
+    if (key.Create(HKEY_CURRENT_USER, kSettingsKey, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE) !=
+        ERROR_SUCCESS)
+        return 0; // nothing at all is saved, the files neither
+
+    // The values go in their fixed order, whatever order an older file held.
+    for (const char* name : kValueOrder)
+        key.DeleteValue(name);
+    key.SetDWORDValue(kVersion, kSettingsVersion);
+    key.SetBinaryValue(kColumns, m_columns.data(),
+                       static_cast<ULONG>(m_columns.size() * sizeof(FileListColumn)));
+    key.SetBinaryValue(kOptions, &m_options, sizeof m_options);
+    key.SetBinaryValue(kTemplateIds, m_exportTemplate.ids.data(),
+                       static_cast<ULONG>(m_exportTemplate.ids.size() * sizeof(std::uint32_t)));
+    key.SetStringValue(kTemplateComment, m_exportTemplate.comment);
+    const std::uint8_t inUse = m_exportTemplate.useTemplate ? 1 : 0;
+    key.SetBinaryValue(kTemplateInUse, &inUse, 1);
+    key.SetBinaryValue(kCategories, m_categoryStates.data(),
+                       static_cast<ULONG>(m_categoryStates.size() * sizeof(CategoryState)));
+    key.SetStringValue(kFolder, m_currentFolderPath);
+    key.Close();
+
+    const std::string eflPath = CEflTable::DefaultFilePath();
+    if (!eflPath.empty()) {
+        MakePath(eflPath, true);
+        if (IsFolder(ParentFolder(eflPath)))
+            m_eflTable.SaveXml(eflPath);
+    }
+
+    // TAGS FILE: the tag-description file is written here once the
+    // application's tag registry exists.
+    return 0;
+}
