@@ -1,0 +1,174 @@
+#include "app/efltable.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include "imilib/imixml.h"
+
+using namespace IMILib;
+
+namespace
+{
+
+// The form in which the file carries a text, and so the form the table keeps.
+std::string Normalize(const std::string& text)
+{
+    return ImiXmlCleanText(text);
+}
+
+} // namespace
+
+bool EflEntryArray::RemoveAt(std::size_t index)
+{
+    if (index >= m_rows.size())
+        return false;
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+std::string CEflTable::DefaultFilePath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (folder.isEmpty())
+        return std::string();
+    return QFile::encodeName(folder + QStringLiteral("/Vantorne/Orvella/") + QLatin1String(kFileName))
+        .toStdString();
+}
+
+void CEflTable::SetCamera(const std::string& maker, const std::string& model)
+{
+    m_maker = maker;
+    m_model = model;
+}
+
+void CEflTable::ClearCamera()
+{
+    m_maker.clear();
+    m_model.clear();
+}
+
+bool CEflTable::AddItem(const std::string& maker, const std::string& model, double factor)
+{
+    if (!std::isfinite(factor))
+        return false;
+    m_items.Add(EflEntry{Normalize(maker), Normalize(model), factor});
+    return true;
+}
+
+bool CEflTable::SetFactor(std::size_t index, double factor)
+{
+    EflEntry* row = m_items.GetAt(index);
+    if (!row || !std::isfinite(factor))
+        return false;
+    row->factor = factor;
+    return true;
+}
+
+int CEflTable::FindItem(const std::string& maker, const std::string& model) const
+{
+    const std::string m = Normalize(maker);
+    const std::string n = Normalize(model);
+    int index = 0;
+    for (const EflEntry& row : m_items) {
+        if (row.maker == m && row.model == n)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+const EflEntry* CEflTable::RecordCamera(const std::string& maker, const std::string& model)
+{
+    SetCamera(maker, model);
+    if (maker.empty() || model.empty())
+        return nullptr;
+    const int index = FindItem(maker, model);
+    if (index < 0) {
+        AddItem(maker, model, 0);
+        return nullptr;
+    }
+    return m_items.GetAt(static_cast<std::size_t>(index));
+}
+
+std::string FormatEflFactor(double factor)
+{
+    // A factor that is not finite never gets into the table; should one ever
+    // come here, the file still gets a number.
+    if (!std::isfinite(factor))
+        factor = 0;
+    char buf[400]; // the largest double has 309 digits before the point
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, factor, std::chars_format::fixed, 6);
+    if (ec != std::errc())
+        return "0.000000";
+    return std::string(buf, end);
+}
+
+bool ParseEflFactor(const std::string& text, double& factor)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f'))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    // from_chars takes no sign of its own beyond '-', and none before "inf".
+    if (p == end || *p == '+' || *p == '-')
+        return false;
+    double v = 0;
+    const auto [next, ec] = std::from_chars(p, end, v, std::chars_format::general);
+    if (ec != std::errc() || next == p || !std::isfinite(v))
+        return false;
+    factor = negative ? -v : v;
+    return true;
+}
+
+int CEflTable::LoadXml(const std::string& path)
+{
+    m_items.RemoveAll();
+    CImiXmlDoc doc;
+    if (Failed(ImiXmlReadFile(path, doc)))
+        return 0;
+    const xmlNodePtr root = doc.GetRoot();
+    if (!root)
+        return 1;
+    // The root's own name is not looked at: files of other names load too.
+    for (xmlNodePtr item : ImiXmlChildElements(root, "eflitem")) {
+        EflEntry row;
+        for (xmlNodePtr field : ImiXmlChildElements(item)) {
+            // A field that occurs twice: the later one counts.
+            if (ImiXmlIsElement(field, "maker"))
+                row.maker = ImiXmlGetText(field);
+            else if (ImiXmlIsElement(field, "model"))
+                row.model = ImiXmlGetText(field);
+            else if (ImiXmlIsElement(field, "factor"))
+                ParseEflFactor(ImiXmlGetText(field), row.factor);
+        }
+        if (!row.maker.empty() && !row.model.empty())
+            AddItem(row.maker, row.model, row.factor);
+    }
+    return 1;
+}
+
+bool CEflTable::SaveXml(const std::string& path) const
+{
+    CImiXmlDoc doc;
+    if (Failed(ImiXmlNewDocument(doc, "efls")))
+        return false;
+    const xmlNodePtr root = doc.GetRoot();
+    for (const EflEntry& row : m_items) {
+        const xmlNodePtr item = ImiXmlAddElement(root, "eflitem");
+        if (!item || !ImiXmlAddTextElement(item, "maker", row.maker) ||
+            !ImiXmlAddTextElement(item, "model", row.model) ||
+            !ImiXmlAddTextElement(item, "factor", FormatEflFactor(row.factor)))
+            return false;
+    }
+    return Succeeded(ImiXmlSaveFile(doc, path));
+}

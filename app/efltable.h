@@ -1,0 +1,102 @@
+// The table of 35 mm equivalence factors by camera maker and model, and its
+// XML file "efl.xml".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One row: 35 mm equivalent focal length = factor x focal length; 0 means
+// that no factor is known.
+struct EflEntry {
+    std::string maker;
+    std::string model;
+    double factor = 0;
+};
+
+// The rows in insertion order. Out-of-range indexes answer null or false.
+class EflEntryArray
+{
+public:
+    std::size_t GetCount() const { return m_rows.size(); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    EflEntry* GetAt(std::size_t index) { return index < m_rows.size() ? &m_rows[index] : nullptr; }
+    const EflEntry* GetAt(std::size_t index) const
+    {
+        return index < m_rows.size() ? &m_rows[index] : nullptr;
+    }
+    void Add(EflEntry row) { m_rows.push_back(std::move(row)); }
+    bool RemoveAt(std::size_t index);
+    void RemoveAll() { m_rows.clear(); }
+
+    std::vector<EflEntry>::iterator begin() { return m_rows.begin(); }
+    std::vector<EflEntry>::iterator end() { return m_rows.end(); }
+    std::vector<EflEntry>::const_iterator begin() const { return m_rows.begin(); }
+    std::vector<EflEntry>::const_iterator end() const { return m_rows.end(); }
+
+private:
+    std::vector<EflEntry> m_rows;
+};
+
+// The factor table together with the camera of the image opened last.
+//
+// Maker and model texts are kept as the XML file can carry them (valid UTF-8,
+// bytes that are not read as Windows-1252, forbidden control characters
+// replaced): rows are stored in that form and FindItem compares in it, so a
+// camera whose EXIF text is not UTF-8 finds its row again after the table went
+// through the file. Rows are never merged: duplicates stay, FindItem answers
+// the first. Factors are always finite numbers.
+class CEflTable
+{
+public:
+    // The file's name in the program's data folder.
+    static constexpr const char* kFileName = "efl.xml";
+    // GenericDataLocation + "/Vantorne/Orvella/efl.xml" (local file-name
+    // encoding); empty when there is no data folder.
+    static std::string DefaultFilePath();
+
+    const std::string& GetMaker() const { return m_maker; }
+    const std::string& GetModel() const { return m_model; }
+    void SetCamera(const std::string& maker, const std::string& model);
+    void ClearCamera();
+
+    EflEntryArray& GetItems() { return m_items; }
+    const EflEntryArray& GetItems() const { return m_items; }
+    std::size_t GetCount() const { return m_items.GetCount(); }
+
+    // Appends a row; false (nothing appended) when the factor is not finite.
+    bool AddItem(const std::string& maker, const std::string& model, double factor);
+    bool Add(const EflEntry& row) { return AddItem(row.maker, row.model, row.factor); }
+    // Changes a row's factor; false for a bad index or a factor that is not finite.
+    bool SetFactor(std::size_t index, double factor);
+    // Index of the first row whose maker and model equal these texts exactly
+    // (letter case counts); -1 when there is none.
+    int FindItem(const std::string& maker, const std::string& model) const;
+
+    // The frame's step for every image whose metadata it read: the camera
+    // becomes the current one; when maker and model are both known, an unknown
+    // pair gets a new row with factor 0, and a known pair answers its row (the
+    // caller applies the row's factor to the image). Null when there is
+    // nothing to apply. The row stays valid until the table changes.
+    const EflEntry* RecordCamera(const std::string& maker, const std::string& model);
+
+    // Empties the rows (the current camera stays) and reads the file: 1 when
+    // it was parsed, 0 when it could not be read or parsed (the table then
+    // stays empty).
+    int LoadXml(const std::string& path);
+    // Writes the rows to the file; false when the file could not be written
+    // (the old file is then untouched).
+    bool SaveXml(const std::string& path) const;
+
+private:
+    std::string m_maker;
+    std::string m_model;
+    EflEntryArray m_items;
+};
+
+// The factor as efl.xml stores it: six decimals, C locale ("1.500000").
+std::string FormatEflFactor(double factor);
+// Reads a factor as "%lf" would, in the C locale: leading white space, then a
+// number, anything after it ignored. False (factor untouched) when the text
+// does not begin with a finite number.
+bool ParseEflFactor(const std::string& text, double& factor);

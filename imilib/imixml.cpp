@@ -1,0 +1,591 @@
+#include "imilib/imixml.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <QLoggingCategory>
+
+#include "imilib/imiconvert.h"
+
+namespace IMILib
+{
+
+namespace
+{
+
+Q_LOGGING_CATEGORY(lcImiXml, "orvella.xml")
+
+#if LIBXML_VERSION >= 21200
+using XmlErrorArg = const xmlError*;
+#else
+using XmlErrorArg = xmlErrorPtr;
+#endif
+
+const xmlChar* X(const char* s)
+{
+    return reinterpret_cast<const xmlChar*>(s);
+}
+const char* C(const xmlChar* s)
+{
+    return reinterpret_cast<const char*>(s);
+}
+
+// ---- Logging ----------------------------------------------------------------------
+
+// Every message of libxml2 and of this layer ends here.
+void LogXml(bool isError, std::string_view name, int line, std::string_view message)
+{
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.remove_suffix(1);
+    QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (text.isEmpty())
+        text = QStringLiteral("(xml)");
+    if (line > 0)
+        text += QLatin1Char(':') + QString::number(line);
+    text += QStringLiteral(": ") + QString::fromUtf8(ToValidUtf8(message).c_str());
+    if (isError)
+        qCWarning(lcImiXml).noquote() << text;
+    else
+        qCInfo(lcImiXml).noquote() << text;
+}
+
+void LogXmlError(std::string_view name, XmlErrorArg err)
+{
+    if (!err)
+        return;
+    LogXml(err->level != XML_ERR_WARNING, name, err->line, err->message ? err->message : "error");
+}
+
+// Messages that libxml2 raises without a parser context (encoding, output,
+// memory) would go to stderr through the thread's handlers; while one of our
+// calls runs they come here instead, and the previous handlers are put back
+// afterwards.
+class CXmlErrorRoute
+{
+public:
+    explicit CXmlErrorRoute(std::string_view name) : m_name(name)
+    {
+        m_prevStructured = xmlStructuredError;
+        m_prevStructuredCtx = xmlStructuredErrorContext;
+        m_prevGeneric = xmlGenericError;
+        m_prevGenericCtx = xmlGenericErrorContext;
+        xmlSetStructuredErrorFunc(this, &CXmlErrorRoute::OnStructured);
+        xmlSetGenericErrorFunc(this, &CXmlErrorRoute::OnGeneric);
+    }
+    ~CXmlErrorRoute()
+    {
+        xmlSetStructuredErrorFunc(m_prevStructuredCtx, m_prevStructured);
+        xmlSetGenericErrorFunc(m_prevGenericCtx, m_prevGeneric);
+    }
+    CXmlErrorRoute(const CXmlErrorRoute&) = delete;
+    CXmlErrorRoute& operator=(const CXmlErrorRoute&) = delete;
+
+private:
+    static void OnStructured(void* ctx, XmlErrorArg err)
+    {
+        LogXmlError(static_cast<CXmlErrorRoute*>(ctx)->m_name, err);
+    }
+    static void OnGeneric(void* ctx, const char* format, ...)
+    {
+        char buffer[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+        LogXml(true, static_cast<CXmlErrorRoute*>(ctx)->m_name, 0, buffer);
+    }
+
+    std::string_view m_name;
+    xmlStructuredErrorFunc m_prevStructured;
+    void* m_prevStructuredCtx;
+    xmlGenericErrorFunc m_prevGeneric;
+    void* m_prevGenericCtx;
+};
+
+void InitXmlLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+// ---- Parsing ------------------------------------------------------------------------
+
+struct ParseState {
+    std::string_view name;
+    bool refusedEntity = false;
+};
+
+ParseState* StateOf(void* ctx)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    return ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+}
+
+void OnParseError(void* ctx, XmlErrorArg err)
+{
+    const ParseState* state = StateOf(ctx);
+    LogXmlError(state ? state->name : std::string_view(), err);
+}
+
+// Entity declarations are refused outright, before any reference to them can
+// be expanded: none of our files needs one, and they are the way to both
+// exponential expansion and reading other local files.
+void RefuseEntity(void* ctx, const xmlChar* name)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState* state = StateOf(ctx);
+    if (state && !state->refusedEntity) {
+        state->refusedEntity = true;
+        LogXml(true, state->name, ctxt && ctxt->input ? ctxt->input->line : 0,
+               std::string("refused: the document declares the entity \"") + (name ? C(name) : "") + "\"");
+    }
+    if (ctxt)
+        xmlStopParser(ctxt);
+}
+
+void OnEntityDecl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    RefuseEntity(ctx, name);
+}
+
+void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    RefuseEntity(ctx, name);
+}
+
+bool DeclaresEntities(const xmlDoc* doc)
+{
+    for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset})
+        if (dtd && (dtd->entities || dtd->pentities))
+            return true;
+    return false;
+}
+
+HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name)
+{
+    doc.Reset();
+    InitXmlLibrary();
+    CXmlErrorRoute route(name);
+    if (bytes.empty()) {
+        LogXml(true, name, 0, "the document is empty");
+        return IMI_E_XML_PARSE;
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        LogXml(true, name, 0, "the document is too large");
+        return IMI_E_XML_PARSE;
+    }
+
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    if (!ctxt) {
+        LogXml(true, name, 0, "out of memory");
+        return E_OUTOFMEMORY;
+    }
+    ParseState state;
+    state.name = name;
+    ctxt->_private = &state;
+    // Our own handler set (the context owns a private copy): errors go to the
+    // log through this context, entity declarations stop the parse.
+    ctxt->sax->serror = &OnParseError;
+    ctxt->sax->entityDecl = &OnEntityDecl;
+    ctxt->sax->unparsedEntityDecl = &OnUnparsedEntityDecl;
+    // Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE.
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+
+    xmlParseDocument(ctxt);
+    CImiXmlDoc parsed(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    const bool wellFormed = ctxt->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt);
+
+    if (!wellFormed || state.refusedEntity || parsed.IsEmpty())
+        return IMI_E_XML_PARSE;
+    if (DeclaresEntities(parsed.Get())) {
+        LogXml(true, name, 0, "refused: the document declares entities");
+        return IMI_E_XML_PARSE;
+    }
+    doc = std::move(parsed);
+    return S_OK;
+}
+
+// ---- Files ----------------------------------------------------------------------------
+
+class CFd
+{
+public:
+    explicit CFd(int fd = -1) : m_fd(fd) {}
+    ~CFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_fd; }
+    // Closes and answers close's result; the descriptor is gone either way.
+    int Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd >= 0 ? ::close(fd) : 0;
+    }
+
+private:
+    int m_fd;
+};
+
+HRESULT ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+    if (path.empty())
+        return HResultFromErrno(ENOENT);
+    CFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.Get() < 0)
+        return HResultFromErrno(errno);
+    struct stat st {
+    };
+    if (::fstat(fd.Get(), &st) != 0)
+        return HResultFromErrno(errno);
+    if (S_ISDIR(st.st_mode))
+        return HResultFromErrno(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return HResultFromErrno(EINVAL);
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        LogXml(true, path, 0, "refused: the file is larger than " + std::to_string(maxBytes) + " bytes");
+        return IMI_E_XML_PARSE;
+    }
+    // The file may grow while it is read: never take more than the cap.
+    std::string data;
+    data.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == data.size()) {
+            if (got > maxBytes) {
+                LogXml(true, path, 0,
+                       "refused: the file is larger than " + std::to_string(maxBytes) + " bytes");
+                return IMI_E_XML_PARSE;
+            }
+            data.resize(std::min(maxBytes + 1, got + 65536));
+        }
+        const ssize_t n = ::read(fd.Get(), data.data() + got, data.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return HResultFromErrno(errno);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+    bytes = std::move(data);
+    return S_OK;
+}
+
+// The path that is to be replaced: a symbolic link is followed, so that the
+// link stays and its target gets the new contents.
+std::string ResolveTarget(const std::string& path)
+{
+    struct stat lst {
+    };
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string target(real);
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+int CreateTempBeside(const std::string& folder, const std::string& name, std::string& tempPath)
+{
+    static std::atomic<unsigned> counter{0};
+    // Keep the temporary name within NAME_MAX however long the target's is.
+    const std::string stem = name.substr(0, 96);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%x.%x%lx.tmp", static_cast<unsigned>(::getpid()),
+                      counter.fetch_add(1), static_cast<unsigned long>(ts.tv_nsec));
+        tempPath = folder + "/." + stem + suffix;
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Answers 0 or the errno of the step that failed; the target is replaced only
+// when the new file is complete on disk.
+int ReplaceFileContents(const std::string& path, std::string_view bytes)
+{
+    if (path.empty())
+        return ENOENT;
+    const std::string target = ResolveTarget(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos
+                                   ? std::string(".")
+                                   : (slash == 0 ? std::string("/") : target.substr(0, slash));
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty())
+        return EISDIR;
+
+    struct stat st {
+    };
+    bool keepMode = false;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        keepMode = S_ISREG(st.st_mode);
+    }
+
+    std::string tempPath;
+    CFd fd(CreateTempBeside(folder, name, tempPath));
+    if (fd.Get() < 0)
+        return errno;
+
+    int err = 0;
+    if (keepMode)
+        (void)::fchmod(fd.Get(), st.st_mode & 07777); // a file system without modes keeps its own
+    for (std::size_t done = 0; done < bytes.size() && !err;) {
+        const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno != EINTR)
+                err = errno;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (!err && ::fsync(fd.Get()) != 0)
+        err = errno;
+    if (fd.Close() != 0 && !err)
+        err = errno;
+    if (!err && ::rename(tempPath.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(tempPath.c_str());
+        return err;
+    }
+
+    // The rename itself is durable only once the folder is flushed; the new
+    // file is in place either way, so a failure here is only noted.
+    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0 || ::fsync(dir.Get()) != 0)
+        LogXml(false, path, 0, std::string("cannot flush the folder: ") + std::strerror(errno));
+    return 0;
+}
+
+void AppendReplacement(std::string& out)
+{
+    out += "\xEF\xBF\xBD";
+}
+
+} // namespace
+
+// ---- CImiXmlDoc -------------------------------------------------------------------------
+
+xmlNodePtr CImiXmlDoc::GetRoot() const
+{
+    return m_doc ? xmlDocGetRootElement(m_doc) : nullptr;
+}
+
+void CImiXmlDoc::Reset(xmlDocPtr doc)
+{
+    if (m_doc && m_doc != doc)
+        xmlFreeDoc(m_doc);
+    m_doc = doc;
+}
+
+// ---- Reading ------------------------------------------------------------------------------
+
+HRESULT ImiXmlReadFile(const std::string& path, CImiXmlDoc& doc, std::size_t maxBytes)
+{
+    doc.Reset();
+    std::string bytes;
+    const HRESULT hr = ReadWholeFile(path, maxBytes, bytes);
+    if (Failed(hr))
+        return hr;
+    return ParseMemory(bytes, doc, path);
+}
+
+HRESULT ImiXmlReadMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name)
+{
+    return ParseMemory(bytes, doc, name);
+}
+
+bool ImiXmlIsElement(const xmlNode* node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && (!name || xmlStrEqual(node->name, X(name)));
+}
+
+xmlNodePtr ImiXmlFirstChildElement(const xmlNode* parent, const char* name)
+{
+    if (!parent)
+        return nullptr;
+    for (xmlNodePtr n = parent->children; n; n = n->next)
+        if (ImiXmlIsElement(n, name))
+            return n;
+    return nullptr;
+}
+
+xmlNodePtr ImiXmlNextSiblingElement(const xmlNode* node, const char* name)
+{
+    if (!node)
+        return nullptr;
+    for (xmlNodePtr n = node->next; n; n = n->next)
+        if (ImiXmlIsElement(n, name))
+            return n;
+    return nullptr;
+}
+
+std::string ImiXmlGetName(const xmlNode* node)
+{
+    return node && node->name ? std::string(C(node->name)) : std::string();
+}
+
+bool ImiXmlGetAttribute(const xmlNode* element, const char* name, std::string& value)
+{
+    value.clear();
+    if (!ImiXmlIsElement(element) || !name)
+        return false;
+    xmlChar* v = xmlGetNoNsProp(element, X(name));
+    if (!v)
+        return false;
+    value = C(v);
+    xmlFree(v);
+    return true;
+}
+
+std::string ImiXmlGetText(const xmlNode* element)
+{
+    std::string text;
+    if (!element)
+        return text;
+    for (const xmlNode* n = element->children; n; n = n->next)
+        if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content)
+            text += C(n->content);
+    return text;
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+std::string ImiXmlCleanText(std::string_view text)
+{
+    const std::string utf8 = ToValidUtf8(text);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20) {
+            if (c == '\t' || c == '\n' || c == '\r')
+                out.push_back(static_cast<char>(c));
+            else
+                AppendReplacement(out);
+        } else if (c == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE) {
+            AppendReplacement(out); // U+FFFE or U+FFFF
+            i += 2;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+HRESULT ImiXmlNewDocument(CImiXmlDoc& doc, const char* rootName)
+{
+    InitXmlLibrary();
+    CXmlErrorRoute route("new document");
+    doc.Reset(xmlNewDoc(X("1.0")));
+    if (doc.IsEmpty())
+        return E_OUTOFMEMORY;
+    xmlNodePtr root = xmlNewDocNode(doc.Get(), nullptr, X(rootName ? rootName : ""), nullptr);
+    if (!root) {
+        doc.Reset();
+        return E_OUTOFMEMORY;
+    }
+    xmlDocSetRootElement(doc.Get(), root);
+    return S_OK;
+}
+
+xmlNodePtr ImiXmlAddElement(xmlNodePtr parent, const char* name)
+{
+    if (!parent || !name)
+        return nullptr;
+    CXmlErrorRoute route(name);
+    return xmlNewChild(parent, nullptr, X(name), nullptr);
+}
+
+xmlNodePtr ImiXmlAddTextElement(xmlNodePtr parent, const char* name, std::string_view text)
+{
+    if (!parent || !name)
+        return nullptr;
+    CXmlErrorRoute route(name);
+    if (text.empty())
+        return xmlNewChild(parent, nullptr, X(name), nullptr);
+    const std::string clean = ImiXmlCleanText(text);
+    return xmlNewTextChild(parent, nullptr, X(name), X(clean.c_str()));
+}
+
+bool ImiXmlSetAttribute(xmlNodePtr element, const char* name, std::string_view value)
+{
+    if (!ImiXmlIsElement(element) || !name)
+        return false;
+    CXmlErrorRoute route(name);
+    const std::string clean = ImiXmlCleanText(value);
+    // xmlSetProp stores the value as plain text; it is escaped on output.
+    return xmlSetProp(element, X(name), X(clean.c_str())) != nullptr;
+}
+
+HRESULT ImiXmlSaveToString(const CImiXmlDoc& doc, std::string& bytes)
+{
+    bytes.clear();
+    if (doc.IsEmpty())
+        return E_INVALIDARG;
+    CXmlErrorRoute route("save");
+    xmlChar* mem = nullptr;
+    int size = -1;
+    xmlDocDumpFormatMemoryEnc(doc.Get(), &mem, &size, "UTF-8", 1);
+    if (!mem || size < 0) {
+        if (mem)
+            xmlFree(mem);
+        return E_OUTOFMEMORY;
+    }
+    bytes.assign(C(mem), static_cast<std::size_t>(size));
+    xmlFree(mem);
+    return S_OK;
+}
+
+HRESULT ImiXmlSaveFile(const CImiXmlDoc& doc, const std::string& path)
+{
+    std::string bytes;
+    const HRESULT hr = ImiXmlSaveToString(doc, bytes);
+    if (Failed(hr)) {
+        LogXml(true, path, 0, "cannot save: the document cannot be serialised");
+        return hr;
+    }
+    if (const int err = ReplaceFileContents(path, bytes)) {
+        LogXml(true, path, 0, std::string("cannot save: ") + std::strerror(err));
+        return HResultFromErrno(err);
+    }
+    return S_OK;
+}
+
+} // namespace IMILib

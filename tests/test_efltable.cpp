@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "app/efltable.h"
+#include "tests/testutil_files.h"
+
+using testutil::ReadBytes;
+using testutil::WriteBytes;
+
+namespace
+{
+
+struct Row {
+    std::string maker, model;
+    double factor;
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << "{" << r.maker << ", " << r.model << ", " << r.factor << "}";
+}
+
+std::vector<Row> Rows(const CEflTable& t)
+{
+    std::vector<Row> out;
+    for (const EflEntry& e : t.GetItems())
+        out.push_back({e.maker, e.model, e.factor});
+    return out;
+}
+
+std::string Item(const std::string& inner)
+{
+    return "<eflitem>" + inner + "</eflitem>";
+}
+std::string Doc(const std::string& items)
+{
+    return "<?xml version=\"1.0\"?>\n<efls>" + items + "</efls>\n";
+}
+
+class EflTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    std::string Path(const char* name = "efl.xml") const
+    {
+        return m_dir.filePath(QString::fromUtf8(name)).toStdString();
+    }
+    int Load(CEflTable& t, const std::string& text)
+    {
+        EXPECT_TRUE(WriteBytes(Path(), text));
+        return t.LoadXml(Path());
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(EflTableTest, LoadTakesCompleteRowsOnly)
+{
+    const std::string nikon = "<maker>NIKON</maker><model>D70</model>";
+    struct Case {
+        const char* what;
+        std::string doc;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"complete", Doc(Item(nikon + "<factor>1.5</factor>")), {{"NIKON", "D70", 1.5}}},
+        {"no factor", Doc(Item(nikon)), {{"NIKON", "D70", 0}}},
+        {"no maker, after a complete one",
+         Doc(Item(nikon + "<factor>1.5</factor>") + Item("<model>D70</model><factor>2</factor>")),
+         {{"NIKON", "D70", 1.5}}},
+        {"no model", Doc(Item("<maker>Canon</maker><factor>1.6</factor>")), {}},
+        {"empty maker", Doc(Item("<maker></maker><model>X</model>")), {}},
+        {"fields in another order",
+         Doc(Item("<factor>2</factor><model>E-1</model><maker>OLYMPUS</maker>")),
+         {{"OLYMPUS", "E-1", 2}}},
+        {"a field twice: the later counts",
+         Doc(Item("<maker>A</maker><model>B</model><maker>C</maker><factor>1</factor><factor>3</factor>")),
+         {{"C", "B", 3}}},
+        {"a later factor that is no number keeps the earlier",
+         Doc(Item(nikon + "<factor>1.5</factor><factor>abc</factor>")),
+         {{"NIKON", "D70", 1.5}}},
+        {"other elements are ignored",
+         Doc("<note/>" + Item(nikon + "<lens>18-70</lens>") + "<eflitems>" + Item(nikon) + "</eflitems>"),
+         {{"NIKON", "D70", 0}}},
+        {"any root name", "<table>" + Item(nikon) + "</table>", {{"NIKON", "D70", 0}}},
+        {"entities, CDATA and character references",
+         Doc(Item("<maker>Smith &amp; Sons</maker><model><![CDATA[<M&1>]]>&#xE9;</model>")),
+         {{"Smith & Sons", "<M&1>\xC3\xA9", 0}}},
+        {"text of nested elements is not taken",
+         Doc(Item("<maker>Ni<b>?</b>kon</maker><model>1</model>")),
+         {{"Nikon", "1", 0}}},
+        {"white space is part of the text",
+         Doc(Item("<maker> Canon </maker><model>\n\tEOS\n</model>")),
+         {{" Canon ", "\n\tEOS\n", 0}}},
+        {"empty root", "<efls/>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEflTable t;
+        EXPECT_EQ(Load(t, c.doc), 1);
+        EXPECT_EQ(Rows(t), c.rows);
+    }
+}
+
+TEST_F(EflTableTest, FactorTexts)
+{
+    struct Case {
+        const char* text;
+        double factor;
+    };
+    const Case cases[] = {
+        {"1.6", 1.6},     {"1.500000", 1.5}, {"  2.5mm", 2.5}, {"+1.25", 1.25},
+        {"-1", -1},       {"1e1", 10},       {".5", 0.5},      {"1,5", 1},
+        {"abc", 0},       {"", 0},           {"nan", 0},       {"inf", 0},
+        {"-infinity", 0}, {"1e999", 0},      {"+-1", 0},       {"\n 0.000001", 1e-6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CEflTable t;
+        ASSERT_EQ(Load(t, Doc(Item(std::string("<maker>M</maker><model>N</model><factor>") + c.text +
+                                   "</factor>"))),
+                  1);
+        ASSERT_EQ(t.GetCount(), 1u);
+        EXPECT_DOUBLE_EQ(t.GetItems().GetAt(0)->factor, c.factor);
+        EXPECT_TRUE(std::isfinite(t.GetItems().GetAt(0)->factor));
+    }
+}
+
+TEST_F(EflTableTest, SaveFormat)
+{
+    CEflTable t;
+    ASSERT_TRUE(t.AddItem("Canon", "Canon EOS 300D DIGITAL", 1.6));
+    ASSERT_TRUE(t.AddItem("NIKON CORPORATION", "NIKON D70", 0));
+    ASSERT_TRUE(t.SaveXml(Path()));
+    EXPECT_EQ(ReadBytes(Path()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<efls>\n"
+                                 "  <eflitem>\n"
+                                 "    <maker>Canon</maker>\n"
+                                 "    <model>Canon EOS 300D DIGITAL</model>\n"
+                                 "    <factor>1.600000</factor>\n"
+                                 "  </eflitem>\n"
+                                 "  <eflitem>\n"
+                                 "    <maker>NIKON CORPORATION</maker>\n"
+                                 "    <model>NIKON D70</model>\n"
+                                 "    <factor>0.000000</factor>\n"
+                                 "  </eflitem>\n"
+                                 "</efls>\n");
+    bool skipped = false;
+    EXPECT_TRUE(testutil::XmllintAccepts(Path(), skipped));
+
+    CEflTable empty;
+    ASSERT_TRUE(empty.SaveXml(Path("empty.xml")));
+    EXPECT_EQ(ReadBytes(Path("empty.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<efls/>\n");
+    CEflTable back;
+    back.AddItem("stale", "row", 1);
+    EXPECT_EQ(back.LoadXml(Path("empty.xml")), 1);
+    EXPECT_EQ(back.GetCount(), 0u);
+}
+
+TEST_F(EflTableTest, FactorFormatting)
+{
+    struct Case {
+        double factor;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.6, "1.600000"},
+        {0, "0.000000"},
+        {-1.5, "-1.500000"},
+        {1e-7, "0.000000"},
+        {2.25, "2.250000"},
+        {1234567.25, "1234567.250000"},
+        {std::numeric_limits<double>::quiet_NaN(), "0.000000"},
+        {std::numeric_limits<double>::infinity(), "0.000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatEflFactor(c.factor), c.text) << c.factor;
+    EXPECT_EQ(FormatEflFactor(1e300).size(), 301u + 7u);
+
+    // The user's locale plays no part (where such a locale is installed).
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            EXPECT_EQ(FormatEflFactor(1.5), "1.500000");
+            double f = 0;
+            EXPECT_TRUE(ParseEflFactor("1.5", f));
+            EXPECT_EQ(f, 1.5);
+            break;
+        }
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
+}
+
+TEST_F(EflTableTest, RoundTripKeepsEveryRowInOrder)
+{
+    CEflTable t;
+    t.SetCamera("Canon", "EOS");
+    const Row rows[] = {
+        {"Canon", "EOS", 1.6},
+        {"Canon", "EOS", 1.3}, // duplicates stay
+        {"canon", "EOS", 1.5}, // letter case makes another maker
+        {"Smith & Sons", "<Model 1>", 2},
+        {"M\xC3\xBCller", "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xB7", 0.5},
+        {"  spaced  ", "tab\tand\r\nbreak", -1},
+        {"Canon", "EOS", 0.1234567},
+    };
+    for (const Row& r : rows)
+        ASSERT_TRUE(t.AddItem(r.maker, r.model, r.factor));
+    EXPECT_EQ(t.FindItem("Canon", "EOS"), 0);
+    EXPECT_EQ(t.FindItem("canon", "EOS"), 2);
+    EXPECT_EQ(t.FindItem("CANON", "EOS"), -1);
+    EXPECT_EQ(t.FindItem("Canon", "eos"), -1);
+
+    ASSERT_TRUE(t.SaveXml(Path()));
+    CEflTable back;
+    back.SetCamera("Kept", "Camera");
+    ASSERT_EQ(back.LoadXml(Path()), 1);
+    std::vector<Row> expected(std::begin(rows), std::end(rows));
+    expected.back().factor = 0.123457; // six decimals in the file
+    EXPECT_EQ(Rows(back), expected);
+    EXPECT_EQ(back.FindItem("Canon", "EOS"), 0);
+    EXPECT_EQ(back.GetMaker(), "Kept"); // loading leaves the current camera
+    EXPECT_EQ(back.GetModel(), "Camera");
+
+    // Saving what was loaded gives the same file.
+    const std::string first = ReadBytes(Path());
+    ASSERT_TRUE(back.SaveXml(Path("again.xml")));
+    EXPECT_EQ(ReadBytes(Path("again.xml")), first);
+}
+
+TEST_F(EflTableTest, TextsThatAreNotUtf8FindTheirRowAfterTheFile)
+{
+    // Old cameras may write Windows-1252 into Make; the table keeps the form
+    // the file can carry, and the image's own text still finds the row.
+    const std::string make = "Caf\xE9";
+    const std::string model = "Model\x01X";
+    CEflTable t;
+    ASSERT_EQ(t.RecordCamera(make, model), nullptr);
+    ASSERT_EQ(t.GetCount(), 1u);
+    EXPECT_EQ(t.GetItems().GetAt(0)->maker, "Caf\xC3\xA9");
+    EXPECT_EQ(t.GetItems().GetAt(0)->model, "Model\xEF\xBF\xBDX");
+    ASSERT_TRUE(t.SetFactor(0, 1.5));
+    ASSERT_TRUE(t.SaveXml(Path()));
+
+    CEflTable back;
+    ASSERT_EQ(back.LoadXml(Path()), 1);
+    const EflEntry* row = back.RecordCamera(make, model);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->factor, 1.5);
+    EXPECT_EQ(back.GetCount(), 1u);
+}
+
+TEST_F(EflTableTest, LoadFailuresLeaveAnEmptyTable)
+{
+    const std::string docs[] = {
+        Doc(Item("<maker>A</maker><model>B</model>")).substr(0, 40), // truncated
+        "<efls><eflitem></efls>",
+        "<!DOCTYPE efls [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><efls>" +
+            Item("<maker>&x;</maker><model>B</model>") + "</efls>",
+        "",
+    };
+    for (const std::string& d : docs) {
+        SCOPED_TRACE(d);
+        CEflTable t;
+        t.SetCamera("Canon", "EOS");
+        t.AddItem("old", "row", 1);
+        EXPECT_EQ(Load(t, d), 0);
+        EXPECT_EQ(t.GetCount(), 0u);
+        EXPECT_EQ(t.GetMaker(), "Canon");
+    }
+    CEflTable t;
+    t.AddItem("old", "row", 1);
+    EXPECT_EQ(t.LoadXml(Path("missing.xml")), 0);
+    EXPECT_EQ(t.GetCount(), 0u);
+}
+
+TEST_F(EflTableTest, FailedSaveAnswersFalseAndKeepsTheOldFile)
+{
+    CEflTable t;
+    t.AddItem("A", "B", 1);
+    EXPECT_FALSE(t.SaveXml(Path("no/folder/efl.xml")));
+
+    const QString ro = m_dir.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(ro));
+    const std::string target = (ro + QStringLiteral("/efl.xml")).toStdString();
+    ASSERT_TRUE(WriteBytes(target, "<efls/>"));
+    ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(ro.toLocal8Bit().constData(), 0555), 0);
+    const int result = testutil::RunUnprivileged([&] { return t.SaveXml(target) ? 1 : 0; });
+    ::chmod(ro.toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(target), "<efls/>");
+}
+
+TEST(EflTableRowsTest, RowsAndCamera)
+{
+    CEflTable t;
+    EXPECT_EQ(t.GetMaker(), "");
+    EXPECT_EQ(t.FindItem("A", "B"), -1);
+
+    // Factors are always numbers.
+    EXPECT_FALSE(t.AddItem("A", "B", std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(t.AddItem("A", "B", std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(t.GetCount(), 0u);
+    EXPECT_TRUE(t.Add(EflEntry{"A", "B", 2}));
+    EXPECT_FALSE(t.SetFactor(0, -std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(t.SetFactor(1, 1));
+    EXPECT_EQ(t.GetItems().GetAt(0)->factor, 2);
+
+    // Indexes out of range answer failure instead of raising.
+    EXPECT_EQ(t.GetItems().GetAt(1), nullptr);
+    EXPECT_EQ(t.GetItems().GetAt(static_cast<std::size_t>(-1)), nullptr);
+    EXPECT_FALSE(t.GetItems().RemoveAt(1));
+    EXPECT_TRUE(t.GetItems().RemoveAt(0));
+    EXPECT_TRUE(t.GetItems().IsEmpty());
+
+    // The frame's step for an opened image.
+    EXPECT_EQ(t.RecordCamera("Canon", "EOS"), nullptr); // new: a row with factor 0
+    EXPECT_EQ(Rows(t), (std::vector<Row>{{"Canon", "EOS", 0}}));
+    EXPECT_EQ(t.GetMaker(), "Canon");
+    EXPECT_EQ(t.GetModel(), "EOS");
+    const EflEntry* known = t.RecordCamera("Canon", "EOS");
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(known->factor, 0);
+    EXPECT_EQ(t.RecordCamera("CANON", "EOS"), nullptr); // another case, another row
+    EXPECT_EQ(t.GetCount(), 2u);
+    EXPECT_EQ(t.RecordCamera("", "EOS"), nullptr); // incomplete: not searched, not added
+    EXPECT_EQ(t.RecordCamera("Canon", ""), nullptr);
+    EXPECT_EQ(t.GetCount(), 2u);
+    EXPECT_EQ(t.GetMaker(), "Canon");
+    EXPECT_EQ(t.GetModel(), "");
+
+    // A copy has the camera and every row.
+    t.SetCamera("M", "N");
+    const CEflTable copy = t;
+    EXPECT_EQ(copy.GetMaker(), "M");
+    EXPECT_EQ(copy.GetModel(), "N");
+    EXPECT_EQ(Rows(copy), Rows(t));
+    t.ClearCamera();
+    EXPECT_EQ(t.GetMaker(), "");
+    EXPECT_EQ(copy.GetMaker(), "M");
+}
+
+TEST(EflTablePathTest, FileLivesInTheDataFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const bool hadSaved = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+    EXPECT_EQ(CEflTable::DefaultFilePath(), dir.path().toStdString() + "/Vantorne/Orvella/efl.xml");
+    if (hadSaved)
+        qputenv("XDG_DATA_HOME", saved);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+} // namespace

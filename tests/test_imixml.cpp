@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "imilib/imixml.h"
+#include "tests/testutil_files.h"
+
+using namespace IMILib;
+using testutil::ReadBytes;
+using testutil::WriteBytes;
+
+namespace
+{
+
+class XmlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    std::string Path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)).toStdString(); }
+    std::string Folder() const { return m_dir.path().toStdString(); }
+
+    HRESULT ReadText(std::string_view text, CImiXmlDoc& doc, std::size_t cap = IMI_XML_DEFAULT_MAX_BYTES)
+    {
+        const std::string path = Path("in.xml");
+        EXPECT_TRUE(WriteBytes(path, text));
+        return ImiXmlReadFile(path, doc, cap);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+std::string BillionLaughs()
+{
+    std::string s = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol \"lol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        s += " <!ENTITY lol" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            s += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+        s += "\">\n";
+    }
+    s += "]>\n<lolz>&lol9;</lolz>\n";
+    return s;
+}
+
+TEST_F(XmlTest, RefusesDocumentsThatDeclareEntities)
+{
+    const std::string secretPath = Path("secret.txt");
+    ASSERT_TRUE(WriteBytes(secretPath, "TOP-SECRET-CONTENT"));
+    const std::string url = "file://" + secretPath;
+
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"billion laughs", BillionLaughs()},
+        {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + url + "\">]>\n<r><maker>&x;</maker></r>"},
+        {"external parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]>\n<r/>"},
+        {"unparsed entity", "<!DOCTYPE r [<!NOTATION png SYSTEM \"image/png\"><!ENTITY pic SYSTEM \"" + url +
+                                "\" NDATA png>]>\n<r/>"},
+        {"one harmless entity", "<!DOCTYPE r [<!ENTITY a \"b\">]>\n<r>&a;</r>"},
+        {"declared but never used", "<!DOCTYPE r [<!ENTITY a \"b\">]>\n<r>plain</r>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::CLogCapture log("orvella.xml");
+        CImiXmlDoc doc;
+        EXPECT_EQ(ReadText(c.text, doc), IMI_E_XML_PARSE);
+        EXPECT_TRUE(doc.IsEmpty());
+        EXPECT_TRUE(log.Contains(QStringLiteral("entity"))) << log.Messages().join('\n').toStdString();
+        EXPECT_FALSE(log.Contains(QStringLiteral("TOP-SECRET")));
+
+        CImiXmlDoc fromMemory;
+        EXPECT_EQ(ImiXmlReadMemory(c.text, fromMemory, "memory"), IMI_E_XML_PARSE);
+    }
+}
+
+TEST_F(XmlTest, AcceptsDoctypesWithoutEntities)
+{
+    // Neither an internal subset without entities nor an external DTD (which
+    // is never fetched) stops a document.
+    const char* docs[] = {
+        "<!DOCTYPE efls [<!ELEMENT efls ANY>]>\n<efls><eflitem/></efls>",
+        "<!DOCTYPE efls SYSTEM \"http://example.invalid/efls.dtd\">\n<efls><eflitem/></efls>",
+        "<!DOCTYPE efls SYSTEM \"no-such-file.dtd\">\n<efls><eflitem/></efls>",
+    };
+    for (const char* text : docs) {
+        SCOPED_TRACE(text);
+        CImiXmlDoc doc;
+        ASSERT_EQ(ReadText(text, doc), S_OK);
+        EXPECT_EQ(ImiXmlGetName(doc.GetRoot()), "efls");
+        EXPECT_NE(ImiXmlFirstChildElement(doc.GetRoot(), "eflitem"), nullptr);
+    }
+}
+
+TEST_F(XmlTest, RefusesBrokenDocuments)
+{
+    const std::string whole = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<efls>\n  <eflitem>\n"
+                              "    <maker>Canon</maker>\n  </eflitem>\n</efls>\n";
+    CImiXmlDoc doc;
+    ASSERT_EQ(ReadText(whole, doc), S_OK);
+
+    const std::string broken[] = {
+        whole.substr(0, whole.size() - 8), // cut inside the closing tag
+        whole.substr(0, whole.find("Canon") + 2),
+        "",
+        "   \n",
+        "not xml at all",
+        "<r>&undeclared;</r>",
+        "<r/><second/>",
+        "<r><a></r>",
+        std::string("<r>\x01</r>"),
+        std::string("<r>a\0b</r>", 9),
+    };
+    for (const std::string& text : broken) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ReadText(text, doc), IMI_E_XML_PARSE);
+        EXPECT_TRUE(doc.IsEmpty());
+    }
+}
+
+TEST_F(XmlTest, SizeCap)
+{
+    const std::string text = "<r>" + std::string(1000, 'x') + "</r>";
+    CImiXmlDoc doc;
+    EXPECT_EQ(ReadText(text, doc, text.size()), S_OK);
+    EXPECT_EQ(ReadText(text, doc, text.size() - 1), IMI_E_XML_PARSE);
+    EXPECT_TRUE(doc.IsEmpty());
+
+    // The default cap: a well-formed file of 9 MB is refused unread.
+    const std::string big = "<r>" + std::string(9u << 20, 'x') + "</r>";
+    EXPECT_EQ(ReadText(big, doc), IMI_E_XML_PARSE);
+}
+
+TEST_F(XmlTest, FilesThatCannotBeRead)
+{
+    CImiXmlDoc doc;
+    EXPECT_EQ(ImiXmlReadFile(Path("missing.xml"), doc), HResultFromWin32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ImiXmlReadFile("", doc), HResultFromWin32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ImiXmlReadFile(Folder(), doc), HResultFromErrno(EISDIR));
+    EXPECT_TRUE(Failed(ImiXmlReadFile("/dev/null", doc)));
+    EXPECT_TRUE(doc.IsEmpty());
+}
+
+TEST_F(XmlTest, WalksElementsAndTakesTextFromTextAndCdataOnly)
+{
+    const char* text = "<r a=\"x &amp; y\" b='&lt;&#233;'>\n"
+                       "  <i n=\"1\">one<!--comment--><![CDATA[ & <two>]]><b>nested</b><?pi x?>&#x263A;</i>\n"
+                       "  <j/>\n"
+                       "  tail\n"
+                       "  <i n=\"2\"/>\n"
+                       "</r>";
+    CImiXmlDoc doc;
+    ASSERT_EQ(ImiXmlReadMemory(text, doc, "walk"), S_OK);
+    const xmlNodePtr root = doc.GetRoot();
+
+    std::string v;
+    EXPECT_TRUE(ImiXmlGetAttribute(root, "a", v));
+    EXPECT_EQ(v, "x & y");
+    EXPECT_TRUE(ImiXmlGetAttribute(root, "b", v));
+    EXPECT_EQ(v, "<\xC3\xA9");
+    v = "stale";
+    EXPECT_FALSE(ImiXmlGetAttribute(root, "c", v));
+    EXPECT_EQ(v, "");
+
+    std::vector<std::string> names, ns;
+    for (xmlNodePtr e : ImiXmlChildElements(root))
+        names.push_back(ImiXmlGetName(e));
+    EXPECT_EQ(names, (std::vector<std::string>{"i", "j", "i"}));
+    for (xmlNodePtr e : ImiXmlChildElements(root, "i")) {
+        ASSERT_TRUE(ImiXmlGetAttribute(e, "n", v));
+        ns.push_back(v);
+    }
+    EXPECT_EQ(ns, (std::vector<std::string>{"1", "2"}));
+
+    const xmlNodePtr first = ImiXmlFirstChildElement(root, "i");
+    EXPECT_EQ(ImiXmlGetText(first), "one & <two>\xE2\x98\xBA");
+    EXPECT_EQ(ImiXmlGetText(ImiXmlFirstChildElement(root, "j")), "");
+    EXPECT_EQ(ImiXmlFirstChildElement(root, "none"), nullptr);
+    EXPECT_EQ(ImiXmlFirstChildElement(nullptr), nullptr);
+    EXPECT_EQ(ImiXmlGetText(nullptr), "");
+}
+
+TEST_F(XmlTest, OtherEncodingsArriveAsUtf8)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>Caf\xE9</r>";
+    CImiXmlDoc doc;
+    ASSERT_EQ(ReadText(text, doc), S_OK);
+    EXPECT_EQ(ImiXmlGetText(doc.GetRoot()), "Caf\xC3\xA9");
+}
+
+TEST_F(XmlTest, TextSurvivesWriteAndRead)
+{
+    const std::string texts[] = {
+        "Smith & Sons",
+        "<",
+        "a < b && c > d",
+        "]]>",
+        "&amp; stays literal",
+        "\"double\" and 'single'",
+        "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xB7",
+        "tab\there\nnew line\r\ncarriage return",
+        "  leading and trailing  ",
+        " ",
+    };
+    CImiXmlDoc doc;
+    ASSERT_EQ(ImiXmlNewDocument(doc, "root"), S_OK);
+    for (const std::string& t : texts) {
+        const xmlNodePtr e = ImiXmlAddTextElement(doc.GetRoot(), "text", t);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(ImiXmlSetAttribute(e, "value", t));
+    }
+    const std::string path = Path("round.xml");
+    ASSERT_EQ(ImiXmlSaveFile(doc, path), S_OK);
+
+    bool skipped = false;
+    QString lint;
+    EXPECT_TRUE(testutil::XmllintAccepts(path, skipped, &lint)) << lint.toStdString();
+
+    CImiXmlDoc back;
+    ASSERT_EQ(ImiXmlReadFile(path, back), S_OK);
+    std::size_t i = 0;
+    for (xmlNodePtr e : ImiXmlChildElements(back.GetRoot(), "text")) {
+        ASSERT_LT(i, std::size(texts));
+        EXPECT_EQ(ImiXmlGetText(e), texts[i]);
+        std::string attr;
+        EXPECT_TRUE(ImiXmlGetAttribute(e, "value", attr));
+        EXPECT_EQ(attr, texts[i]);
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(texts));
+}
+
+TEST_F(XmlTest, CleansTextThatXmlCannotCarry)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xE9", "caf\xC3\xA9"},         // Windows-1252
+        {"\x80 sign", "\xE2\x82\xAC sign"}, // Windows-1252 euro
+        {"a\x01\x0B\x0C\x1F!", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},
+        {std::string("nul\0here", 8), "nul\xEF\xBF\xBDhere"},
+        {"\t\n\r", "\t\n\r"},
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "x\xEF\xBF\xBDy\xEF\xBF\xBDz"}, // U+FFFE, U+FFFF
+        {"\xEF\xBF\xBD kept", "\xEF\xBF\xBD kept"},
+        {"\x7F and \xC2\x85 are allowed", "\x7F and \xC2\x85 are allowed"},
+    };
+    CImiXmlDoc doc;
+    ASSERT_EQ(ImiXmlNewDocument(doc, "root"), S_OK);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ImiXmlCleanText(c.in), c.out);
+        ImiXmlSetAttribute(ImiXmlAddTextElement(doc.GetRoot(), "t", c.in), "a", c.in);
+    }
+    const std::string path = Path("clean.xml");
+    ASSERT_EQ(ImiXmlSaveFile(doc, path), S_OK);
+    bool skipped = false;
+    QString lint;
+    EXPECT_TRUE(testutil::XmllintAccepts(path, skipped, &lint)) << lint.toStdString();
+
+    CImiXmlDoc back;
+    ASSERT_EQ(ImiXmlReadFile(path, back), S_OK);
+    std::size_t i = 0;
+    for (xmlNodePtr e : ImiXmlChildElements(back.GetRoot(), "t")) {
+        ASSERT_LT(i, std::size(cases));
+        EXPECT_EQ(ImiXmlGetText(e), cases[i].out);
+        std::string attr;
+        ImiXmlGetAttribute(e, "a", attr);
+        EXPECT_EQ(attr, cases[i].out);
+        ++i;
+    }
+}
+
+TEST_F(XmlTest, SavesIndentedUtf8)
+{
+    CImiXmlDoc doc;
+    ASSERT_EQ(ImiXmlNewDocument(doc, "efls"), S_OK);
+    const xmlNodePtr item = ImiXmlAddElement(doc.GetRoot(), "eflitem");
+    ImiXmlAddTextElement(item, "maker", "M\xC3\xBCller");
+    ImiXmlAddTextElement(item, "model", "");
+    std::string bytes;
+    ASSERT_EQ(ImiXmlSaveToString(doc, bytes), S_OK);
+    EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<efls>\n"
+                     "  <eflitem>\n"
+                     "    <maker>M\xC3\xBCller</maker>\n"
+                     "    <model/>\n"
+                     "  </eflitem>\n"
+                     "</efls>\n");
+
+    const std::string path = Path("saved.xml");
+    ASSERT_EQ(ImiXmlSaveFile(doc, path), S_OK);
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(testutil::FolderEntries(m_dir.path()), QStringList{QStringLiteral("saved.xml")});
+
+    CImiXmlDoc empty;
+    EXPECT_TRUE(Failed(ImiXmlSaveFile(empty, Path("none.xml"))));
+}
+
+TEST_F(XmlTest, FailedSaveKeepsTheOldFile)
+{
+    CImiXmlDoc doc;
+    ASSERT_EQ(ImiXmlNewDocument(doc, "new"), S_OK);
+
+    // A read-only folder.
+    const QString ro = m_dir.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(ro));
+    const std::string target = (ro + QStringLiteral("/table.xml")).toStdString();
+    ASSERT_TRUE(WriteBytes(target, "<old/>"));
+    ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(ro.toLocal8Bit().constData(), 0555), 0);
+    const int result = testutil::RunUnprivileged([&] {
+        const HRESULT hr = ImiXmlSaveFile(doc, target);
+        return hr == HResultFromWin32(ERROR_ACCESS_DENIED) ? 0 : 1;
+    });
+    ::chmod(ro.toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(target), "<old/>");
+    EXPECT_EQ(testutil::FolderEntries(ro), QStringList{QStringLiteral("table.xml")});
+
+    // A folder that does not exist, and a folder in the target's place.
+    EXPECT_EQ(ImiXmlSaveFile(doc, Path("no/such/folder.xml")), HResultFromWin32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ImiXmlSaveFile(doc, ro.toStdString()), HResultFromErrno(EISDIR));
+    EXPECT_EQ(ReadBytes(target), "<old/>");
+}
+
+TEST_F(XmlTest, SaveKeepsModeAndLinks)
+{
+    CImiXmlDoc doc;
+    ASSERT_EQ(ImiXmlNewDocument(doc, "new"), S_OK);
+    const std::string real = Path("real.xml");
+    ASSERT_TRUE(WriteBytes(real, "<old/>"));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const std::string link = Path("link.xml");
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+    ASSERT_EQ(ImiXmlSaveFile(doc, link), S_OK);
+    struct stat st {
+    };
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    CImiXmlDoc back;
+    ASSERT_EQ(ImiXmlReadFile(real, back), S_OK);
+    EXPECT_EQ(ImiXmlGetName(back.GetRoot()), "new");
+}
+
+TEST_F(XmlTest, LibraryMessagesGoToTheLogCategory)
+{
+    testutil::CLogCapture log("orvella.xml");
+    CImiXmlDoc doc;
+    EXPECT_EQ(ImiXmlReadMemory("<r><a></r>", doc, "mismatch.xml"), IMI_E_XML_PARSE);
+    ASSERT_FALSE(log.Messages().isEmpty());
+    EXPECT_TRUE(log.Messages().front().startsWith(QStringLiteral("mismatch.xml:1: ")))
+        << log.Messages().front().toStdString();
+
+    // An unknown encoding is reported by libxml2 without a parser context.
+    const std::size_t before = static_cast<std::size_t>(log.Messages().size());
+    EXPECT_EQ(ImiXmlReadMemory("<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><r/>", doc, "enc.xml"),
+              IMI_E_XML_PARSE);
+    EXPECT_GT(static_cast<std::size_t>(log.Messages().size()), before);
+}
+
+} // namespace

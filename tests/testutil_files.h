@@ -1,0 +1,133 @@
+// Small helpers of the tests that write and read files.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testutil
+{
+
+inline bool WriteBytes(const std::string& path, std::string_view bytes)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::string("<unreadable>");
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// Names in a folder, hidden ones included.
+inline QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Runs fn as an unprivileged user when the tests run as root, whose writes
+// ignore file modes; answers fn's result (0-125), or 126/127 when the child
+// could not drop its rights or did not end normally.
+inline int RunUnprivileged(const std::function<int()>& fn)
+{
+    if (::geteuid() != 0)
+        return fn();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(126);
+        ::_exit(fn());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return 127;
+    return WEXITSTATUS(status);
+}
+
+// xmllint --noout on a file: true when it accepts it. Sets skipped when the
+// tool is not installed.
+inline bool XmllintAccepts(const std::string& path, bool& skipped, QString* output = nullptr)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    skipped = tool.isEmpty();
+    if (skipped)
+        return true;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, {QStringLiteral("--noout"), QString::fromStdString(path)});
+    if (!p.waitForFinished(60000))
+        return false;
+    if (output)
+        *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Collects the messages of one logging category while it lives; the others go
+// on to the handler that was installed before.
+class CLogCapture
+{
+public:
+    explicit CLogCapture(const char* category) : m_category(category)
+    {
+        Instance() = this;
+        m_previous = qInstallMessageHandler(&CLogCapture::Handler);
+    }
+    ~CLogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        Instance() = nullptr;
+    }
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
+
+    const QStringList& Messages() const { return m_messages; }
+    bool Contains(const QString& text) const
+    {
+        for (const QString& m : m_messages)
+            if (m.contains(text))
+                return true;
+        return false;
+    }
+
+private:
+    static CLogCapture*& Instance()
+    {
+        static CLogCapture* instance = nullptr;
+        return instance;
+    }
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        CLogCapture* self = Instance();
+        if (self && context.category && self->m_category == context.category) {
+            self->m_messages.append(message);
+            return;
+        }
+        if (self && self->m_previous)
+            self->m_previous(type, context, message);
+    }
+
+    std::string m_category;
+    QStringList m_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace testutil
