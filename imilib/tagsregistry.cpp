@@ -88,7 +88,7 @@ bool Exiv2PrintedValue(int group, int tag, const CImiVar& value, std::string& te
         return false;
     try {
         Exiv2::Value::AutoPtr exivValue = Exiv2::Value::create(typeId);
-        if (!exivValue || exivValue->read(raw.data(), size, Exiv2::littleEndian) != 0)
+        if (!exivValue.get() || exivValue->read(raw.data(), size, Exiv2::littleEndian) != 0)
             return false;
         const Exiv2::Exifdatum datum(Exiv2::ExifKey(static_cast<std::uint16_t>(tag), groupName),
                                      exivValue.get());

@@ -70,7 +70,7 @@ std::vector<TagsRegEnumValue> Probe(const GroupRow& group, const TagRow& tag)
             for (int i = 0; i < size; ++i)
                 bytes[static_cast<std::size_t>(i)] = static_cast<Exiv2::byte>(v >> (8 * i));
             Exiv2::Value::AutoPtr value = Exiv2::Value::create(typeId);
-            if (!value || value->read(bytes.data(), size, Exiv2::littleEndian) != 0)
+            if (!value.get() || value->read(bytes.data(), size, Exiv2::littleEndian) != 0)
                 continue;
             const Exiv2::Exifdatum datum(key, value.get());
             std::string printed = datum.print(nullptr);
