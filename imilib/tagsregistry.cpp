@@ -159,7 +159,8 @@ bool CTagsRegistry::IsKnownTag(ImiTagId id) const
         break;
     }
     // Exiv2 names what it does not list in hexadecimal.
-    const bool hex = candidate.size() >= 2 && candidate[0] == '0' && (candidate[1] == 'x' || candidate[1] == 'X');
+    const bool hex =
+        candidate.size() >= 2 && candidate[0] == '0' && (candidate[1] == 'x' || candidate[1] == 'X');
     return !candidate.empty() && !hex;
 }
 

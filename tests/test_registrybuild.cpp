@@ -135,10 +135,12 @@ TEST_F(RegistryBuildTest, CountsPerGroup)
             SCOPED_TRACE(std::string(fc.name) + "/" + gc.name);
             EXPECT_EQ(groups[g]->GetId(), gc.id);
             EXPECT_EQ(groups[g]->GetName(), gc.name);
-            const CImiRef<CTagsRegNodeContainer> group(ImiDynamicCast<CTagsRegNodeContainer>(groups[g].Get()));
+            const CImiRef<CTagsRegNodeContainer> group(
+                ImiDynamicCast<CTagsRegNodeContainer>(groups[g].Get()));
             ASSERT_TRUE(group);
             int tags = 0, enums = 0, values = 0, withSource = 0;
-            for (CTagsRegNodeIterator it(group, IMI_RUNTIME_CLASS(CTagsRegNodeTag)); it.IsValid(); it.MoveNext()) {
+            for (CTagsRegNodeIterator it(group, IMI_RUNTIME_CLASS(CTagsRegNodeTag)); it.IsValid();
+                 it.MoveNext()) {
                 ++tags;
                 if (auto* e = ImiDynamicCast<CTagsRegNodeEnum>(it.GetCurrent().Get())) {
                     ++enums;
@@ -256,7 +258,7 @@ TEST_F(RegistryBuildTest, TableEdgeCases)
     EXPECT_EQ(Children(m_registry.FindNodeByPath("/Exif/OlympusFe9MN")).size(), 0u);
     EXPECT_EQ(m_registry.GetIdByPath("/Exif/OlimpusRd2MN"), 0x221u);
     const ImiTagId panasonic[] = {0x022e8000, 0x022e8001, 0x022e8004, 0x022e8005, 0x022e8006, 0x022e8010};
-    const char* panasonicNames[] = {"MakerNoteVersion", "SceneMode", "WBRedLevel",
+    const char* panasonicNames[] = {"MakerNoteVersion", "SceneMode",   "WBRedLevel",
                                     "WBGreenLevel",     "WBBlueLevel", "BabyAge2"};
     for (std::size_t i = 0; i < std::size(panasonic); ++i)
         EXPECT_EQ(m_registry.GetTagName(panasonic[i]), panasonicNames[i]);

@@ -37,7 +37,8 @@ TEST_F(RegistryLookupTest, TitlesFallBackToNames)
     m_registry.FindNodeById(0x0201010f)->SetTitle("Camera maker");
     EXPECT_EQ(m_registry.GetTagTitle(0x0201010f), "Camera maker");
     EXPECT_EQ(m_registry.GetTagName(0x0201010f), "Make");
-    EXPECT_EQ(m_registry.GetTagDescription(0x0201010f), m_registry.FindNodeById(0x0201010f)->GetDescription());
+    EXPECT_EQ(m_registry.GetTagDescription(0x0201010f),
+              m_registry.FindNodeById(0x0201010f)->GetDescription());
 }
 
 struct FallbackCase {
@@ -79,7 +80,8 @@ TEST_F(RegistryLookupTest, IdsWithoutNodes)
         EXPECT_EQ(m_registry.GetTagFlags(c.id), 0);
     }
     // The descriptions are Exiv2's own.
-    EXPECT_EQ(m_registry.GetTagDescription(0x0202a430), Exiv2::ExifKey("Exif.Photo.CameraOwnerName").tagDesc());
+    EXPECT_EQ(m_registry.GetTagDescription(0x0202a430),
+              Exiv2::ExifKey("Exif.Photo.CameraOwnerName").tagDesc());
     EXPECT_EQ(m_registry.GetTagDescription(0x03020077), "Unknown dataset");
 }
 
@@ -91,8 +93,8 @@ TEST_F(RegistryLookupTest, RegisteredIdsAreKnown)
 
 TEST_F(RegistryLookupTest, EmptyValueIsUndefined)
 {
-    for (ImiTagId id : {0x01010001u, 0x0201010fu, 0x02011234u, 0x0202a430u, 0x03020077u, 0x0401000du, 0u,
-                        0xffffffffu})
+    for (ImiTagId id :
+         {0x01010001u, 0x0201010fu, 0x02011234u, 0x0202a430u, 0x03020077u, 0x0401000du, 0u, 0xffffffffu})
         EXPECT_EQ(m_registry.GetValueText(id, CImiRef<CImiVar>()), "<undefined>") << std::hex << id;
 }
 
