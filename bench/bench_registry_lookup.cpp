@@ -13,14 +13,6 @@
 
 using namespace IMILib;
 
-#if !__has_include("imilib/imivarfactory.h")
-// The value kinds are not part of this program yet; no lookup makes a value.
-CImiRef<CImiVar> IMILib::CreateVarForTagType(ImiTypeCode, ImiTagId, int)
-{
-    return {};
-}
-#endif
-
 namespace {
 
 struct Family {

@@ -76,16 +76,6 @@ private:
 
 } // namespace
 
-#if !__has_include("imilib/imivarfactory.h")
-// Stands in for the value kinds' factory until it exists: every listed type code
-// gives an integer value with minCount zeros.
-CImiRef<CImiVar> IMILib::CreateVarForTagType(ImiTypeCode code, ImiTagId, int minCount)
-{
-    if (code == 0 || code == 6 || code == 8 || code == 14 || code > 16)
-        return {};
-    return new CTestIntVar(code, minCount);
-}
-#endif
 
 namespace {
 
