@@ -45,6 +45,14 @@ bool ParseIdText(const std::string& text, ImiTagId& id)
     return true;
 }
 
+// One spelling per file, so that "a/../b.tags" and "b.tags" are the same file.
+std::string SamePathKey(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+
 bool FileExists(const std::string& path)
 {
     std::error_code ec;
@@ -57,7 +65,8 @@ bool CTagsRegistryServer::SaveTagsFile(const std::string& path) const
 {
     if (path.empty() || !m_root)
         return false;
-    if (std::find(m_keptTagsFiles.begin(), m_keptTagsFiles.end(), path) != m_keptTagsFiles.end()) {
+    if (std::find(m_keptTagsFiles.begin(), m_keptTagsFiles.end(), SamePathKey(path)) !=
+        m_keptTagsFiles.end()) {
         ImiLogMessage(ImiLogLevel::Warning, "tags",
                       path + " could not be read at start-up and is left as it is");
         return false;
@@ -97,15 +106,17 @@ bool CTagsRegistryServer::LoadTagsFile(const std::string& path)
         // A file that is there but unreadable may hold titles typed by hand:
         // it must not be replaced by the registry's texts at close.
         if (hr != HResultFromErrno(ENOENT) && hr != HResultFromErrno(ENOTDIR))
-            m_keptTagsFiles.push_back(path);
+            m_keptTagsFiles.push_back(SamePathKey(path));
         return false;
     }
     xmlNodePtr root = doc.GetRoot();
     if (!root || ImiXmlGetName(root) != kRoot) {
         // Not our file: nothing to take from it, and nothing to overwrite it with.
-        m_keptTagsFiles.push_back(path);
+        m_keptTagsFiles.push_back(SamePathKey(path));
         return true;
     }
+    // Mended by hand since it was last read: ours to write again.
+    std::erase(m_keptTagsFiles, SamePathKey(path));
     for (xmlNodePtr entry : ImiXmlChildElements(root, kTag)) {
         std::string idText;
         ImiTagId id = 0;

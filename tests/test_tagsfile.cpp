@@ -170,8 +170,16 @@ TEST_F(TagsFileTest, MalformedFileIsNeverOverwritten)
     EXPECT_EQ(m_registry.GetTagTitle(kMake), "Make");
     EXPECT_FALSE(m_registry.SaveTagsFile(m_path));
     EXPECT_EQ(testutil::ReadBytes(m_path), bytes);
-    // Another path is written as usual.
+    // Another spelling of the same path is the same file; another path is written as usual.
+    const std::string other = m_dir.filePath(QStringLiteral("x/../orvella.tags")).toStdString();
+    EXPECT_FALSE(m_registry.SaveTagsFile(other));
+    EXPECT_EQ(testutil::ReadBytes(m_path), bytes);
     EXPECT_TRUE(m_registry.SaveTagsFile(m_path + ".new"));
+    // Once mended by hand and read again, the file is written as usual.
+    ASSERT_TRUE(testutil::WriteBytes(m_path, bytes + "</tags>\n"));
+    EXPECT_TRUE(m_registry.LoadTagsFile(m_path));
+    EXPECT_EQ(m_registry.GetTagTitle(kMake), "Hand typed");
+    EXPECT_TRUE(m_registry.SaveTagsFile(m_path));
 }
 
 TEST_F(TagsFileTest, EntitiesAreRefused)
