@@ -1,7 +1,752 @@
 #include "app/mainframe.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include "app/appmessages.h"
+#include "app/itemidlist.h"
+#include "app/messagebox.h"
+#include "app/platform/shellmenu.h"
+#include "res/menus.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
+
+namespace
+{
+
+CMainFrame* g_mainFrame = nullptr;
+
+// Pane sizes of the default layout, in pixels.
+constexpr int kFoldersPaneWidth = 200;
+constexpr int kRightPaneWidth = 300;
+constexpr int kPreviewPaneHeight = 120;
+
+bool IsWithin(const QWidget* widget, const QWidget* container)
+{
+    for (const QWidget* w = widget; w && container; w = w->parentWidget()) {
+        if (w == container)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CMainFrame* GetMainFrame()
+{
+    return g_mainFrame;
+}
+
+// ---- Command routing ------------------------------------------------------------------------
+
+namespace
+{
+using F = CMainFrame;
+} // namespace
+
+// Searched top to bottom. Entries 1 and 2 (notification codes 1 and 2 from any
+// source: the property list's selection change and double-click, and every
+// accelerator) never end the search, nor do the pane toggles.
+const CMainFrame::CommandRoute CMainFrame::s_commandRoutes[] = {
+    {F::kAny, 1, &F::OnPropertySelChange, "OnPropertySelChange"},
+    {F::kAny, 2, &F::OnPropertyDblClk, "OnPropertyDblClk"},
+    {IDC_PROPERTY_EDIT, 0, &F::OnEditExifData, "OnEditExifData"},
+    {IDC_PROPERTY_TOGGLE, 0, &F::OnToggleSelectedTags, "OnToggleSelectedTags"},
+    {ID_APP_EXIT, F::kAny, &F::OnFileExit, "OnFileExit"},
+    {ID_VIEW_STATUS_BAR, F::kAny, &F::OnViewStatusBar, "OnViewStatusBar"},
+    {ID_TOOLS_OPTIONS, F::kAny, &F::OnOptions, "OnOptions"},
+    {ID_EDIT_EXIF, F::kAny, &F::OnEditExifCommand, "OnEditExifCommand"},
+    {ID_CLEAR_EXIF, F::kAny, &F::OnClearExif, "OnClearExif"},
+    {ID_COPY_EXIF_TO_XMP, F::kAny, &F::OnCopyExifToXmp, "OnCopyExifToXmp"},
+    {ID_COPY_XMP_TO_EXIF, F::kAny, &F::OnCopyXmpToExif, "OnCopyXmpToExif"},
+    {ID_COPY_IPTC_TO_XMP, F::kAny, &F::OnCopyIptcToXmp, "OnCopyIptcToXmp"},
+    {ID_COPY_XMP_TO_IPTC, F::kAny, &F::OnCopyXmpToIptc, "OnCopyXmpToIptc"},
+    {ID_IMPORT_XML, F::kAny, &F::OnImportXml, "OnImportXml"},
+    {ID_EXPORT_XML, F::kAny, &F::OnExportXml, "OnExportXml"},
+    {ID_IMPORT_EXCEL, F::kAny, &F::OnImportExcel, "OnImportExcel"},
+    {ID_EXPORT_EXCEL, F::kAny, &F::OnExportExcel, "OnExportExcel"},
+    {ID_IMPORT_CSV, F::kAny, &F::OnImportCsv, "OnImportCsv"},
+    {ID_EXPORT_CSV, F::kAny, &F::OnExportCsv, "OnExportCsv"},
+    {ID_CREATE_TEMPLATE, F::kAny, &F::OnCreateTemplate, "OnCreateTemplate"},
+    {ID_VIEW_FOLDERS, F::kAny, &F::OnViewFolders, "OnViewFolders"},
+    {ID_VIEW_PROPERTIES, F::kAny, &F::OnViewProperties, "OnViewProperties"},
+    {ID_VIEW_THUMBNAIL, F::kAny, &F::OnViewPreview, "OnViewPreview"},
+    {ID_APP_ABOUT, F::kAny, &F::OnAbout, "OnAbout"},
+    {ID_VIEW_DEFAULT, F::kAny, &F::OnViewDefaultLayout, "OnViewDefaultLayout"},
+    {ID_HELP_CONTENTS, F::kAny, &F::OnHelp, "OnHelp"},
+};
+
+std::span<const CMainFrame::CommandRoute> CMainFrame::GetCommandRoutes()
+{
+    return s_commandRoutes;
+}
+
+bool CMainFrame::OnCommand(int id, int code)
+{
+    for (const CommandRoute& route : GetCommandRoutes()) {
+        if ((route.id != kAny && route.id != id) || (route.code != kAny && route.code != code))
+            continue;
+        TraceMessage(WM_COMMAND, route.name, static_cast<unsigned>(id), code);
+        if ((this->*route.handler)(id, code))
+            return true;
+    }
+    // Nothing further handles commands: the toolkit's maps have no entries for them.
+    return false;
+}
+
+// ---- Construction ------------------------------------------------------------------------------
+
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Orvella"));
-    resize(1024, 700);
+    setObjectName(QStringLiteral("CMainFrame"));
+    // TAG REGISTRY: the application's tag registry is built here, with all its
+    // tables, before the frame is published; it does not exist yet.
+    g_mainFrame = this;
+    m_currentFolderPath.clear();
+    m_options = AppOptions();
+    TraceMessage(TRACE_FRAME_CONSTRUCTED, "CMainFrame::CMainFrame");
+}
+
+CMainFrame::~CMainFrame()
+{
+    g_mainFrame = nullptr;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    TraceMessage(TRACE_FRAME_DESTROYED, "CMainFrame::~CMainFrame");
+}
+
+bool CMainFrame::CreateFrameWindow()
+{
+    setWindowTitle(LoadResQString(IDS_APP_TITLE));
+    setWindowIcon(QIcon(QStringLiteral(":/orvella.svg")));
+    // The system's default placement: three quarters of the screen.
+    QSize size(1024, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize avail = screen->availableGeometry().size();
+        if (avail.width() > 0 && avail.height() > 0)
+            size = QSize(std::max(800, avail.width() * 3 / 4), std::max(600, avail.height() * 3 / 4))
+                       .boundedTo(avail);
+    }
+    resize(size);
+    if (!OnCreate())
+        return false;
+    CreateAccelerators();
+    return true;
+}
+
+// ---- Window life -------------------------------------------------------------------------------
+
+bool CMainFrame::OnCreate()
+{
+    TraceMessage(WM_CREATE, "CMainFrame::OnCreate");
+    CreateMenuBar();
+
+    // The command bar carries no menu and shows nothing, so none is made.
+
+    // The simple status bar with its one pane showing the idle text.
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("idc_%1").arg(ID_VIEW_STATUS_BAR));
+    bar->setSizeGripEnabled(true);
+    m_statusPane = new QLabel(LoadResQString(ATL_IDS_IDLEMESSAGE), bar);
+    m_statusPane->setObjectName(QStringLiteral("statusPane0"));
+    bar->addWidget(m_statusPane, 1);
+
+    // The file list is the client window; until the file list view exists, an
+    // empty table stands in its place.
+    m_fileListView = new QTableView(this);
+    m_fileListView->setObjectName(QStringLiteral("CFileListView"));
+    setCentralWidget(m_fileListView);
+
+    // Message filter (the Tab cycle) and idle handler (the first idle moment).
+    qApp->installEventFilter(this);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    m_idleTimer->setInterval(0);
+    connect(m_idleTimer, &QTimer::timeout, this, &CMainFrame::OnIdle);
+    m_idleTimer->start();
+
+    // Loading the settings (tag-description file, stored values, 35 mm table,
+    // default columns) arrives with the settings.
+
+    CreateDockingPanes();
+
+    QMetaObject::invokeMethod(this, &CMainFrame::OnPostCreate, Qt::QueuedConnection);
+    return true;
+}
+
+void CMainFrame::OnPostCreate()
+{
+    TraceMessage(WM_USER_POSTCREATE, "CMainFrame::OnPostCreate");
+    if (m_closing)
+        return;
+    // The file list's columns are built here once the file list view exists.
+    // Restoring the stored window state arrives with the settings; with nothing
+    // stored the frame is shown and the panes keep their default docking.
+    show();
+    ApplyDefaultPaneSizes(); // now that the frame has its real size
+    FocusPane(m_foldersPane);
+    m_postCreateDone = true;
+}
+
+void CMainFrame::OnIdle()
+{
+    if (m_firstIdle && !m_closing) {
+        if (!m_postCreateDone) {
+            // The posted follow-up comes first; wait for the next idle moment.
+            m_idleTimer->start();
+            return;
+        }
+        OnFirstIdle();
+    }
+    UpdateCheckMarks();
+}
+
+void CMainFrame::OnFirstIdle()
+{
+    TraceMessage(TRACE_FIRST_IDLE, "CMainFrame::OnIdle");
+    m_waitCursor.Set();
+    ShellFolderPtr desktop;
+    if (SHGetDesktopFolder(desktop) < 0 || !desktop) {
+        // The flag stays set: the next idle moment (a menu opening) tries again.
+        m_waitCursor.Restore();
+        return;
+    }
+    // The folder tree fills its root level with the desktop's child folders
+    // here once it exists.
+    LPITEMIDLIST saved = nullptr;
+    if (ParsePathFromDesktop(saved, m_currentFolderPath) == IMILib::S_OK) {
+        // ... and expands along the saved folder and selects it, which opens it.
+    }
+    FreeItemIDList(saved);
+    m_firstIdle = false;
+    m_waitCursor.Restore();
+}
+
+void CMainFrame::OnClose()
+{
+    TraceMessage(WM_CLOSE, "CMainFrame::OnClose");
+    m_closing = true;
+    // Stopping the folder reader and the batch worker (stop-and-wait, each in
+    // turn) arrives with the workers; from here on neither can start again.
+    // Saving the settings and storing the window state arrive with the settings.
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // A second close while the first one waits for a worker changes nothing.
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
+    OnClose();
+    event->accept();
+    if (m_helpWindow)
+        m_helpWindow->close();
+    TraceMessage(WM_DESTROY, "CMainFrame window destroyed");
+    emit QuitRequested(1);
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The file list's and the folder tree's context-menu requests end here, as
+    // the default handling of child windows passes them to the frame. The
+    // keyboard's request carries the point (-1, -1). Qt's own menu of panes and
+    // toolbars is not offered.
+    QWidget* source = nullptr;
+    QPoint point(-1, -1);
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        source = QApplication::focusWidget();
+    } else {
+        source = childAt(event->pos());
+        point = event->globalPos();
+    }
+    OnContextMenu(source, point);
+    event->accept();
+}
+
+// ---- Menus, accelerators, panes ----------------------------------------------------------------
+
+void CMainFrame::CreateMenuBar()
+{
+    QMenuBar* bar = menuBar();
+    for (const MenuPopupResource& popup : GetMainMenuResource()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(popup.text));
+        // Check marks follow the panes whenever a menu opens.
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::OnIdle);
+        for (const MenuItemResource& item : popup.items) {
+            if (item.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            const int id = item.id;
+            action->setObjectName(QStringLiteral("id_%1").arg(id));
+            action->setData(id);
+            action->setStatusTip(LoadCommandPrompt(id));
+            if (id == ID_VIEW_FOLDERS || id == ID_VIEW_PROPERTIES || id == ID_VIEW_THUMBNAIL)
+                action->setCheckable(true);
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id, 0); });
+            m_commandActions.push_back(action);
+        }
+    }
+}
+
+void CMainFrame::CreateAccelerators()
+{
+    for (const AcceleratorResource& accel : GetMainAccelerators()) {
+        auto* shortcut = new QShortcut(QKeySequence(accel.key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int id = accel.id;
+        connect(shortcut, &QShortcut::activated, this, [this, id] { OnCommand(id, 1); });
+    }
+}
+
+QAction* CMainFrame::GetCommandAction(int id) const
+{
+    for (QAction* action : m_commandActions) {
+        if (action->data().toInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+QDockWidget* CMainFrame::CreatePane(const char* objectName, int captionId)
+{
+    auto* pane = new QDockWidget(LoadResQString(captionId), this);
+    pane->setObjectName(QString::fromLatin1(objectName));
+    // The pane's own window arrives with its part of the program; an empty
+    // widget holds its place and takes the focus for it.
+    auto* content = new QWidget(pane);
+    content->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Content"));
+    content->setFocusPolicy(Qt::StrongFocus);
+    pane->setWidget(content);
+    return pane;
+}
+
+void CMainFrame::CreateDockingPanes()
+{
+    m_foldersPane = CreatePane("CFoldersTreeDockView", IDS_PANE_FOLDERS);
+    m_propertyPane = CreatePane("CPropertyDockView", IDS_PANE_PROPERTIES);
+    m_previewPane = CreatePane("CImagePreviewDockView", IDS_PANE_PREVIEW);
+    DockPanesInDefaultLayout();
+}
+
+void CMainFrame::DockPanesInDefaultLayout()
+{
+    // Folders at the left; properties at the right, with the preview docked
+    // above them in the same bar.
+    const struct {
+        QDockWidget* pane;
+        Qt::DockWidgetArea area;
+    } docking[] = {
+        {m_foldersPane, Qt::LeftDockWidgetArea},
+        {m_propertyPane, Qt::RightDockWidgetArea},
+        {m_previewPane, Qt::RightDockWidgetArea},
+    };
+    for (const auto& d : docking) {
+        d.pane->setFloating(false);
+        addDockWidget(d.area, d.pane);
+        d.pane->show();
+    }
+    splitDockWidget(m_previewPane, m_propertyPane, Qt::Vertical);
+    ApplyDefaultPaneSizes();
+}
+
+void CMainFrame::ApplyDefaultPaneSizes(bool again)
+{
+    resizeDocks({m_foldersPane, m_propertyPane}, {kFoldersPaneWidth, kRightPaneWidth}, Qt::Horizontal);
+    // Qt shares the bar's height by the weights given, so the property pane is
+    // given the rest of it explicitly. With nothing docked at the top or the
+    // bottom, the side bars are as high as the client window.
+    const int bar = isVisible() && centralWidget() ? centralWidget()->height() : height();
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int rest = std::max(1, bar - kPreviewPaneHeight - separator);
+    resizeDocks({m_previewPane, m_propertyPane}, {kPreviewPaneHeight, rest}, Qt::Vertical);
+    // Panes docked just now have their places only after the layout has run:
+    // the sizes are given once more then.
+    if (again)
+        QMetaObject::invokeMethod(
+            this, [this] { ApplyDefaultPaneSizes(false); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::UpdateCheckMarks()
+{
+    const struct {
+        int id;
+        QWidget* pane;
+    } marks[] = {
+        {ID_VIEW_STATUS_BAR, statusBar()},
+        {ID_VIEW_FOLDERS, m_foldersPane},
+        {ID_VIEW_PROPERTIES, m_propertyPane},
+        {ID_VIEW_THUMBNAIL, m_previewPane},
+    };
+    for (const auto& m : marks) {
+        QAction* action = GetCommandAction(m.id);
+        if (action && m.pane)
+            action->setChecked(m.pane->isVisibleTo(this));
+    }
+}
+
+void CMainFrame::SetStatusText(const QString& text)
+{
+    if (m_statusPane)
+        m_statusPane->setText(text);
+}
+
+// ---- Keyboard filter ---------------------------------------------------------------------------
+
+bool CMainFrame::IsInsideFrame(const QWidget* widget) const
+{
+    // The frame's own windows are the frame and its (possibly floating) panes;
+    // dialogs and other windows keep their own Tab handling.
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+        if (w->isWindow() && w != m_foldersPane && w != m_propertyPane && w != m_previewPane)
+            return false;
+    }
+    return false;
+}
+
+void CMainFrame::FocusPane(QWidget* pane)
+{
+    if (!pane)
+        return;
+    // A pane passes the focus on to its main control.
+    if (auto* dock = qobject_cast<QDockWidget*>(pane); dock && dock->widget())
+        dock->widget()->setFocus(Qt::TabFocusReason);
+    else
+        pane->setFocus(Qt::TabFocusReason);
+}
+
+bool CMainFrame::PreTranslateTab(QObject* watched, QKeyEvent* key)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !IsInsideFrame(widget))
+        return false;
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    if (m_foldersPane && IsWithin(widget, m_foldersPane->widget())) {
+        FocusPane(back ? static_cast<QWidget*>(m_propertyPane) : m_fileListView);
+    } else if (IsWithin(widget, m_fileListView)) {
+        FocusPane(back ? m_foldersPane : m_propertyPane);
+    } else {
+        // The property pane first cycles among its own controls once it has
+        // them; then the focus leaves it.
+        FocusPane(back ? static_cast<QWidget*>(m_fileListView) : m_foldersPane);
+    }
+    return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return PreTranslateTab(watched, key);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Command handlers --------------------------------------------------------------------------
+
+// The property pane's notifications reach these with every accelerator as well;
+// they never end the search. They act once the property pane exists.
+bool CMainFrame::OnPropertySelChange(int, int)
+{
+    return false;
+}
+bool CMainFrame::OnPropertyDblClk(int, int)
+{
+    return false;
+}
+
+// Handlers of later parts of the program: routed here, doing nothing yet.
+bool CMainFrame::OnEditExifData(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnToggleSelectedTags(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnOptions(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnEditExifCommand(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnClearExif(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnCopyExifToXmp(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnCopyXmpToExif(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnCopyIptcToXmp(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnCopyXmpToIptc(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnImportXml(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnExportXml(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnImportExcel(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnExportExcel(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnImportCsv(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnExportCsv(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnCreateTemplate(int, int)
+{
+    return true;
+}
+bool CMainFrame::OnAbout(int, int)
+{
+    return true;
+}
+
+bool CMainFrame::OnFileExit(int, int)
+{
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return true;
+}
+
+bool CMainFrame::OnViewStatusBar(int, int)
+{
+    QStatusBar* bar = statusBar();
+    bar->setVisible(!bar->isVisibleTo(this));
+    return true;
+}
+
+bool CMainFrame::TogglePane(QDockWidget* pane)
+{
+    // A docked pane returns to its place, a floating one to where it floated.
+    if (pane)
+        pane->setVisible(!pane->isVisibleTo(this));
+    return false; // the search goes on
+}
+
+bool CMainFrame::OnViewFolders(int, int)
+{
+    return TogglePane(m_foldersPane);
+}
+bool CMainFrame::OnViewProperties(int, int)
+{
+    return TogglePane(m_propertyPane);
+}
+bool CMainFrame::OnViewPreview(int, int)
+{
+    return TogglePane(m_previewPane);
+}
+
+bool CMainFrame::OnViewDefaultLayout(int, int)
+{
+    DockPanesInDefaultLayout();
+    return true;
+}
+
+bool CMainFrame::OnHelp(int, int)
+{
+    ShowHelpTopic(1);
+    return true;
+}
+
+// ---- Help --------------------------------------------------------------------------------------
+
+QTextBrowser* CMainFrame::GetHelpWindow() const
+{
+    return m_helpWindow;
+}
+
+QString CMainFrame::GetHelpFilePath()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    return program.isEmpty() ? QString() : program + QStringLiteral(".chm");
+}
+
+void CMainFrame::ShowHelpTopic(unsigned topic)
+{
+    const QString path = GetHelpFilePath();
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        AppMessageBox(this, LoadResQString(IDS_HELP_NOT_FOUND), QString(), MB_ICONERROR);
+        return;
+    }
+    file.close();
+    if (!m_helpWindow) {
+        m_helpWindow = new QTextBrowser(this);
+        m_helpWindow->setWindowFlags(Qt::Window);
+        m_helpWindow->setObjectName(QStringLiteral("HelpWindow"));
+        m_helpWindow->setWindowTitle(LoadResQString(IDS_HELP_TITLE));
+        m_helpWindow->setOpenExternalLinks(true);
+        m_helpWindow->resize(720, 560);
+    }
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setFragment(QStringLiteral("topic%1").arg(topic));
+    m_helpWindow->setSource(url, QTextDocument::HtmlResource);
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
+}
+
+// ---- Shell items -------------------------------------------------------------------------------
+
+bool CMainFrame::ShowShellContextMenu(QWidget* owner, const CShellFolder* folder, LPCITEMIDLIST child,
+                                      const QPoint& pt)
+{
+    if (!folder || !child)
+        return false;
+    std::unique_ptr<CShellContextMenu> context;
+    if (folder->GetUIObjectOf(owner, child, context) < 0 || !context)
+        return false;
+    QMenu menu(owner ? owner : this);
+    if (context->QueryContextMenu(&menu, 0, 1, 0x7FFF, CMF_EXPLORE) < 0)
+        return false;
+    const int chosen = TrackPopupMenu(&menu, pt);
+    if (chosen > 0)
+        context->InvokeCommand(static_cast<unsigned>(chosen - 1));
+    return true;
+}
+
+bool CMainFrame::OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST child,
+                                     std::uint32_t attributes)
+{
+    if (attributes & SFGAO_FOLDER)
+        return false;
+    std::string path;
+    if (!GetItemDisplayName(folder, child, SHGDN_FORPARSING, path))
+        return false;
+    return OpenPathWithProgram(path);
+}
+
+// ---- Private messages and notifications ------------------------------------------------------
+// The rows and tree items these act on (their folder, item id and attributes)
+// come with the file list and the folder tree; until then there is nothing
+// under a point and nothing selected.
+
+void CMainFrame::OnContextMenu(QWidget* source, const QPoint&)
+{
+    if (IsWithin(source, m_fileListView)) {
+        TraceMessage(WM_CONTEXTMENU, "CMainFrame::OnContextMenu file list");
+        // The row under the point (or the first selected row for the keyboard)
+        // and its record come with the file list; then ShowShellContextMenu.
+    } else if (m_foldersPane && IsWithin(source, m_foldersPane)) {
+        TraceMessage(WM_CONTEXTMENU, "CMainFrame::OnContextMenu folder tree");
+        // The tree item under the point (or the selected one) and its record
+        // come with the folder tree; then ShowShellContextMenu.
+    }
+}
+
+void CMainFrame::OnOpenSelected()
+{
+    TraceMessage(WM_USER_OPENSELECTED, "CMainFrame::OnOpenSelected");
+}
+
+void CMainFrame::OnFileListDblClk(const QPoint&)
+{
+    TraceMessage(WM_NOTIFY, "CMainFrame::OnFileListDblClk");
+}
+
+void CMainFrame::OnPropertyTabChange()
+{
+    TraceMessage(WM_NOTIFY, "CMainFrame::OnPropertyTabChange");
+}
+
+void CMainFrame::OnCategoryToggled()
+{
+    TraceMessage(WM_NOTIFY, "CMainFrame::OnCategoryToggled");
+}
+
+void CMainFrame::OnFileListItemChanged()
+{
+    TraceMessage(WM_NOTIFY, "CMainFrame::OnFileListItemChanged");
+}
+
+void CMainFrame::OnFolderSelChanged()
+{
+    TraceMessage(WM_NOTIFY, "CMainFrame::OnFolderSelChanged");
+}
+
+void CMainFrame::OnFolderExpanded()
+{
+    TraceMessage(WM_NOTIFY, "CMainFrame::OnFolderExpanded");
+}
+
+void CMainFrame::OnFolderReadStart()
+{
+    TraceMessage(WM_USER_FOLDERREAD_START, "CMainFrame::OnFolderReadStart");
+}
+
+void CMainFrame::OnFolderReadFile()
+{
+    TraceMessage(WM_USER_FOLDERREAD_FILE, "CMainFrame::OnFolderReadFile");
+}
+
+void CMainFrame::OnFolderReadEnd()
+{
+    TraceMessage(WM_USER_FOLDERREAD_END, "CMainFrame::OnFolderReadEnd");
+}
+
+void CMainFrame::OnBatchStart()
+{
+    TraceMessage(WM_USER_BATCH_START, "CMainFrame::OnBatchStart");
+}
+
+int CMainFrame::OnBatchItem()
+{
+    TraceMessage(WM_USER_BATCH_ITEM, "CMainFrame::OnBatchItem");
+    return 0;
+}
+
+void CMainFrame::OnBatchDone()
+{
+    TraceMessage(WM_USER_BATCH_DONE, "CMainFrame::OnBatchDone");
+}
+
+void CMainFrame::OnProgressClosed()
+{
+    TraceMessage(WM_USER_PROGRESS_CLOSED, "CMainFrame::OnProgressClosed");
 }

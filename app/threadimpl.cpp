@@ -1,0 +1,161 @@
+#include "app/threadimpl.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <QThread>
+
+#include "app/mainframe.h"
+
+namespace
+{
+
+// Swallows the user's input for as long as it exists. The event loop's
+// ExcludeUserInputEvents holds back input that arrives from the window system;
+// this also catches input that is delivered directly.
+class CUserInputBlocker : public QObject
+{
+public:
+    CUserInputBlocker()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~CUserInputBlocker() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+bool IsClosingBegun()
+{
+    const CMainFrame* frame = GetMainFrame();
+    return frame && frame->IsClosing();
+}
+
+} // namespace
+
+CThreadImpl::CThreadImpl() : m_notifier(std::make_unique<QObject>()) {}
+
+CThreadImpl::~CThreadImpl()
+{
+    Stop();
+}
+
+bool CThreadImpl::Start()
+{
+    if (IsClosingBegun() || IsRunning())
+        return false;
+    CloseThread();
+    m_stop.store(false, std::memory_order_release);
+    m_ended.store(false, std::memory_order_release);
+    m_thread.reset(QThread::create([this] {
+        try {
+            Run();
+        } catch (...) {
+            // The run ends quietly; its closing call is then not made.
+        }
+        m_ended.store(true, std::memory_order_release);
+        // Wake a stop-and-wait; the notifier lives on the user-interface thread.
+        QMetaObject::invokeMethod(
+            m_notifier.get(),
+            [this] {
+                if (m_waitLoop)
+                    m_waitLoop->quit();
+            },
+            Qt::QueuedConnection);
+    }));
+    if (!m_thread) {
+        m_ended.store(true, std::memory_order_release);
+        return false;
+    }
+    m_thread->start();
+    return true;
+}
+
+bool CThreadImpl::RequestStop()
+{
+    if (!m_thread)
+        return false;
+    m_stop.store(true, std::memory_order_release);
+    return true;
+}
+
+bool CThreadImpl::IsRunning() const
+{
+    return m_thread && !m_ended.load(std::memory_order_acquire);
+}
+
+bool CThreadImpl::StopAndWait()
+{
+    if (!m_thread)
+        return false;
+    if (IsRunning() && RequestStop())
+        WaitForEnd();
+    CloseThread();
+    return true;
+}
+
+void CThreadImpl::Stop()
+{
+    StopAndWait();
+}
+
+void CThreadImpl::WaitForEnd()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        m_thread->wait(); // no events to answer here
+        return;
+    }
+    CUserInputBlocker blocker;
+    QEventLoop loop;
+    QEventLoop* outer = std::exchange(m_waitLoop, &loop);
+    while (!m_ended.load(std::memory_order_acquire))
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_waitLoop = outer;
+    // A wait for the same run further out ends with this one.
+    if (outer)
+        outer->quit();
+}
+
+void CThreadImpl::CloseThread()
+{
+    if (m_thread) {
+        m_thread->wait();
+        m_thread.reset();
+    }
+}

@@ -1,0 +1,57 @@
+// Base of the worker threads: one thread per job, a stop flag that the worker
+// polls between items, and the stop-and-wait of the user-interface thread.
+//
+// A worker reaches the frame only through blocking calls onto the user-
+// interface thread, so the wait for its end keeps dispatching: the worker's
+// pending call is answered, it sees the flag, sends its closing call and ends.
+// The wait holds off the user's input, so nothing the user does can start new
+// work inside it, and no worker starts once the frame has begun to close.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+class QEventLoop;
+class QObject;
+class QThread;
+
+class CThreadImpl
+{
+public:
+    CThreadImpl();
+    CThreadImpl(const CThreadImpl&) = delete;
+    CThreadImpl& operator=(const CThreadImpl&) = delete;
+    // Stops the run and waits for it (see Stop). A worker class calls Stop in
+    // its own destructor as well: its run may use its members, which are gone
+    // by the time this destructor runs.
+    virtual ~CThreadImpl();
+
+    // Clears the stop flag and runs Run on a new thread. Refused while a run is
+    // still going, once the frame has begun to close, or when no thread can be made.
+    bool Start();
+    // Sets the stop flag; false when there is no thread.
+    bool RequestStop();
+    bool IsStopRequested() const { return m_stop.load(std::memory_order_acquire); }
+    // The run has been started and has not ended yet.
+    bool IsRunning() const;
+    // The stop-and-wait: when a run is going, sets the stop flag and dispatches
+    // events (user input held off) until the run has ended; then lets go of the
+    // thread. True when there was a thread to let go of.
+    bool StopAndWait();
+    // As StopAndWait, for the destructor.
+    void Stop();
+
+protected:
+    // The job; its answer is the thread's exit code. An exception ends the run quietly.
+    virtual int Run() = 0;
+
+private:
+    void WaitForEnd();
+    void CloseThread();
+
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<QObject> m_notifier; // lives on the user-interface thread
+    QEventLoop* m_waitLoop = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{true};
+};

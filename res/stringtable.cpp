@@ -1,0 +1,79 @@
+#include "res/stringtable.h"
+
+#include <algorithm>
+
+#include "res/resource.h"
+
+namespace
+{
+
+// Kept sorted by id; a test checks the order.
+constexpr StringTableEntry kStrings[] = {
+    {IDS_APP_TITLE, "Orvella"},
+    {IDS_UNKNOWN_ERROR, "Unknown error: %08x"},
+    {IDS_HELP_NOT_FOUND, "Orvella.chm not found"},
+    {IDS_HELP_TITLE, "Orvella Help"},
+    {IDS_MESSAGEBOX_CAPTION, "Error"},
+    {IDS_PANE_FOLDERS, "Folders"},
+    {IDS_PANE_PROPERTIES, "Properties"},
+    {IDS_PANE_PREVIEW, "Preview"},
+    {IDS_SHELL_HOME, "Home"},
+    {IDS_SHELL_DESKTOP, "Desktop"},
+    {IDS_SHELL_ROOT, "/"},
+    {IDS_SHELL_OPEN, "&Open"},
+    {IDS_SHELL_OPEN_FOLDER, "Open &containing folder"},
+    {IDS_SHELL_TRASH, "Move to &Trash"},
+    {IDS_SHELL_COPY_PATH, "Copy &path"},
+    {IDS_ERROR_SUCCESS, "The operation completed successfully."},
+    {IDS_ERROR_UNSPECIFIED, "Unspecified error"},
+    {IDS_ERROR_NOTIMPL, "Not implemented"},
+    {IDS_ERROR_POINTER, "Invalid pointer"},
+    {IDS_ERROR_OUTOFMEMORY, "Not enough memory"},
+    {ID_VIEW_FOLDERS, "Show or hide the folder view"},
+    {ID_VIEW_PROPERTIES, "Show or hide the property view"},
+    {ID_IMPORT_XML, "Load EXIF information from XML file"},
+    {ID_EXPORT_XML, "Save EXIF information to XML file"},
+    {ID_CLEAR_EXIF, "Clear EXIF information in selected files"},
+    {ID_VIEW_DEFAULT, "Switch to default view layout"},
+    {ID_VIEW_THUMBNAIL, "Show or hide the thumbnail view"},
+    {ID_HELP_CONTENTS, "Open Help file"},
+    {ID_TOOLS_OPTIONS, "Change options"},
+    {ID_IMPORT_EXCEL, "Load EXIF information from MS Excel  file"},
+    {ID_EXPORT_EXCEL, "Save EXIF information to MS Excel file"},
+    {ID_EXPORT_CSV, "Save EXIF information to Text file"},
+    {ID_IMPORT_CSV, "Load EXIF information from Text file"},
+    {ID_EDIT_EXIF, "Edit EXIF info"},
+    {ID_CREATE_TEMPLATE, "Create custom template for export"},
+    {ID_COPY_EXIF_TO_XMP, "Copy EXIF info to XMP info"},
+    {ID_COPY_XMP_TO_EXIF, "Copy XMP info to EXIF info"},
+    {ID_COPY_IPTC_TO_XMP, "Copy IPTC info to XMP info"},
+    {ID_COPY_XMP_TO_IPTC, "Copy XMP info to IPTC"},
+    {ATL_IDS_IDLEMESSAGE, "Ready"},
+    {ID_APP_EXIT, "Quit the application"},
+};
+
+} // namespace
+
+std::span<const StringTableEntry> GetStringTable()
+{
+    return kStrings;
+}
+
+const char* LoadResString(int id)
+{
+    const auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                                     [](const StringTableEntry& e, int v) { return e.id < v; });
+    return (it != std::end(kStrings) && it->id == id) ? it->text : "";
+}
+
+QString LoadResQString(int id)
+{
+    return QString::fromUtf8(LoadResString(id));
+}
+
+QString LoadCommandPrompt(int id)
+{
+    const QString text = LoadResQString(id);
+    const qsizetype nl = text.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? text : text.left(nl);
+}

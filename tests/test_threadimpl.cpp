@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "app/mainframe.h"
+#include "app/threadimpl.h"
+#include "tests/apptesthelpers.h"
+
+namespace
+{
+
+// A worker that hands items to the user-interface thread with blocking calls
+// until it is asked to stop, as the program's workers do.
+class CBlockingWorker : public CThreadImpl
+{
+public:
+    ~CBlockingWorker() override { Stop(); }
+
+    QObject target; // lives on the user-interface thread
+    std::atomic<int> answered{0};
+    std::atomic<bool> hold{false}; // keeps the run going after the stop request
+    std::atomic<bool> closingCallAnswered{false};
+
+protected:
+    int Run() override
+    {
+        while (!IsStopRequested() || hold.load()) {
+            QMetaObject::invokeMethod(
+                &target, [this] { ++answered; }, Qt::BlockingQueuedConnection);
+            std::this_thread::yield();
+        }
+        QMetaObject::invokeMethod(
+            &target, [this] { closingCallAnswered = true; }, Qt::BlockingQueuedConnection);
+        return 0;
+    }
+};
+
+class CThrowingWorker : public CThreadImpl
+{
+protected:
+    int Run() override { throw std::runtime_error("bad item"); }
+};
+
+TEST(ThreadImplTest, StopAndWaitAnswersPendingCalls)
+{
+    CBlockingWorker worker;
+    EXPECT_FALSE(worker.StopAndWait()); // nothing started yet
+    ASSERT_TRUE(worker.Start());
+    EXPECT_TRUE(worker.IsRunning());
+    EXPECT_FALSE(worker.Start()); // one run at a time
+    ASSERT_TRUE(PumpUntil([&] { return worker.answered > 0; }));
+
+    EXPECT_TRUE(worker.StopAndWait());
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_TRUE(worker.closingCallAnswered);
+
+    // The object is reused for the next job.
+    const int before = worker.answered;
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(PumpUntil([&] { return worker.answered > before; }));
+    EXPECT_TRUE(worker.StopAndWait());
+}
+
+TEST(ThreadImplTest, WaitHoldsOffUserInput)
+{
+    QLineEdit edit;
+    edit.show();
+    CBlockingWorker worker;
+    worker.hold = true;
+    ASSERT_TRUE(worker.Start());
+
+    // While the user-interface thread waits for the worker, a key press comes
+    // in; only then may the worker end.
+    bool typedDuringWait = false;
+    QTimer::singleShot(0, &edit, [&] {
+        QTest::keyClick(&edit, Qt::Key_A);
+        typedDuringWait = true;
+        worker.hold = false;
+    });
+    EXPECT_TRUE(worker.StopAndWait());
+    EXPECT_TRUE(typedDuringWait);
+    EXPECT_EQ(edit.text(), QString());
+    EXPECT_TRUE(worker.closingCallAnswered); // the worker's calls were answered meanwhile
+
+    // After the wait the input goes through again.
+    QTest::keyClick(&edit, Qt::Key_B);
+    EXPECT_EQ(edit.text(), QStringLiteral("b"));
+}
+
+TEST(ThreadImplTest, ExceptionEndsTheRunQuietly)
+{
+    CThrowingWorker worker;
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(PumpUntil([&] { return !worker.IsRunning(); }));
+    EXPECT_TRUE(worker.StopAndWait());
+}
+
+TEST(ThreadImplTest, DestructionWhileRunningAnswersCalls)
+{
+    auto worker = std::make_unique<CBlockingWorker>();
+    ASSERT_TRUE(worker->Start());
+    ASSERT_TRUE(PumpUntil([&] { return worker->answered > 0; }));
+    worker.reset(); // stops and waits without hanging on the pending call
+    SUCCEED();
+}
+
+TEST(ThreadImplTest, NoStartOnceTheFrameCloses)
+{
+    CBlockingWorker worker;
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.CreateFrameWindow());
+        ASSERT_TRUE(worker.Start());
+        EXPECT_TRUE(worker.StopAndWait());
+
+        frame.close();
+        EXPECT_TRUE(frame.IsClosing());
+        EXPECT_FALSE(worker.Start());
+        EXPECT_FALSE(worker.IsRunning());
+    }
+    // Without a frame that closes, workers start again.
+    ASSERT_TRUE(worker.Start());
+    EXPECT_TRUE(worker.StopAndWait());
+}
+
+} // namespace
