@@ -186,7 +186,7 @@ private:
     // arrive with the worker threads; OnClose stops them before anything is saved.
     std::string m_importPath;                    // the file chosen by an import
     std::vector<CategoryState> m_categoryStates; // remembered collapsed property categories
-    IMILib::CTagsRegistry m_tagsRegistry; // the process-wide tag registry, every built-in table
+    IMILib::CTagsRegistry m_tagsRegistry;        // the process-wide tag registry, every built-in table
     // current image (CImiRef<CImiImage>): arrives with the property pane.
     // edit metadata (CImiMetadata): arrives with the edit dialog.
     CWaitCursor m_waitCursor; // set by the first idle moment, folder reading and batches
