@@ -1,7 +1,6 @@
 #include "app/filelistview.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 
 #include <QHeaderView>
@@ -11,7 +10,7 @@
 
 #include "app/platform/shellimagelist.h"
 #include "imilib/imiconvert.h"
-#include "imilib/tagsregistryserver.h"
+#include "imilib/tagsregistry.h"
 #include "imilib/tagsregnode.h"
 
 using namespace IMILib;
@@ -19,48 +18,17 @@ using namespace IMILib;
 namespace
 {
 
-// ---- What the list asks the tag registry ------------------------------------------------------
-// REGISTRY-STANDIN: these answer from the registry engine until the
-// application's registry object exists; then they ask it.
+const CTagsRegistry* Registry()
+{
+    return CTagsRegistry::GetInstance();
+}
 
 CImiRef<CTagsRegNode> FindTagNode(ImiTagId id)
 {
-    const CTagsRegistryServer* registry = CTagsRegistryServer::GetInstance();
-    if (!registry || !IsTagIdTagLevel(id))
+    if (!Registry() || !IsTagIdTagLevel(id))
         return CImiRef<CTagsRegNode>();
-    return registry->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)});
+    return Registry()->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)});
 }
-
-std::string GetTagTitle(ImiTagId id)
-{
-    const CImiRef<CTagsRegNode> node = FindTagNode(id);
-    if (node)
-        return node->GetTitle().empty() ? node->GetName() : node->GetTitle();
-    char text[32];
-    std::snprintf(text, sizeof text, "Unknown tag [%08x]", static_cast<unsigned>(id));
-    return text;
-}
-
-ImiTypeCode GetTagType(ImiTagId id)
-{
-    const CImiRef<CTagsRegNode> node = FindTagNode(id);
-    const auto* tag = ImiDynamicCast<CTagsRegNodeTag>(node.Get());
-    return tag ? tag->GetType() : 0;
-}
-
-std::string GetValueText(ImiTagId id, const CImiRef<CImiVar>& value)
-{
-    if (!value)
-        return "<undefined>";
-    const CImiRef<CTagsRegNode> node = FindTagNode(id);
-    std::string text;
-    if (const auto* tag = ImiDynamicCast<CTagsRegNodeTag>(node.Get()))
-        return tag->GetDisplayText(value, text) ? text : std::string("<undefined>");
-    value->ToString(text, -1);
-    return text;
-}
-
-// ------------------------------------------------------------------------------------------------
 
 // Right-aligned: the plain numeric types, unless the tag names its values.
 Qt::Alignment GetColumnAlignment(ImiTagId id)
@@ -83,7 +51,7 @@ Qt::Alignment GetColumnAlignment(ImiTagId id)
 
 int GetColumnSortType(ImiTagId id)
 {
-    switch (GetTagType(id)) {
+    switch (Registry() ? Registry()->GetTagType(id) : 0) {
     case IMI_TYPE_IPTCDATE:
         return LVCOLSORT_DATE;
     case IMI_TYPE_IPTCTIME:
@@ -145,7 +113,8 @@ void CFileListModel::BuildColumns()
     for (const FileListColumn& column : *m_columns) {
         ColumnInfo info;
         info.tag = column.tag;
-        info.title = QString::fromStdString(ToValidUtf8(GetTagTitle(column.tag)));
+        info.title = Registry() ? QString::fromStdString(ToValidUtf8(Registry()->GetTagTitle(column.tag)))
+                                : QString();
         info.alignment = GetColumnAlignment(column.tag);
         info.sortType = ::GetColumnSortType(column.tag);
         m_info.push_back(info);
@@ -190,7 +159,9 @@ std::string CFileListModel::GetCellText(int column, const FileListItem& item) co
     if (column < 0 || static_cast<std::size_t>(column) >= item.values.size() ||
         static_cast<std::size_t>(column) >= m_info.size() || !item.values[column])
         return std::string();
-    std::string text = GetValueText(m_info[column].tag, item.values[column]);
+    if (!Registry())
+        return std::string();
+    std::string text = Registry()->GetValueText(m_info[column].tag, item.values[column]);
     CutText(text, kMaxCellText);
     return text;
 }

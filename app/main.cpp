@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/appentry.h"
+#include "imilib/imiinit.h"
 
 int main(int argc, char* argv[])
 {
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
         return kExitNoWindow;
     // Loading the crash-dump writer and handing crashes to the reporter
     // (exit code -1) arrive with the crash report.
+    IMILib::ImiLibInitialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
     QApplication::setOrganizationName(QStringLiteral("Vantorne"));

@@ -18,6 +18,7 @@
 #include "app/settingstypes.h"
 #include "app/waitcursor.h"
 #include "app/windowstatemgr.h"
+#include "imilib/tagsregistry.h"
 
 class QAction;
 class QDockWidget;
@@ -223,9 +224,7 @@ private:
     CBackgroundWork m_batchWorker;
     std::string m_importPath;                    // the file chosen by an import
     std::vector<CategoryState> m_categoryStates; // remembered collapsed property categories
-    // TAG REGISTRY SLOT: the process-wide tag registry (CTagsRegistry) is built
-    // here, in the constructor, with every File, EXIF, IPTC and XMP table, once
-    // the tag dictionary exists.
+    IMILib::CTagsRegistry m_tagsRegistry;        // the process-wide tag registry, every built-in table
     // current image (CImiRef<CImiImage>): arrives with the property pane.
     // edit metadata (CImiMetadata): arrives with the edit dialog.
     CWaitCursor m_waitCursor;                // set by the first idle moment, folder reading and batches

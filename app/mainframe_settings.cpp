@@ -6,9 +6,13 @@
 #include <array>
 #include <cstring>
 
+#include <QCoreApplication>
+#include <QFile>
+
 #include "app/errortext.h"
 #include "app/mainframe.h"
 #include "app/platform/regstore.h"
+#include "imilib/tagsfile.h"
 
 using namespace Platform;
 
@@ -82,12 +86,30 @@ std::string ParentFolder(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// Where the tag-description file is read and written; empty paths when the
+// program's own path cannot be had.
+IMILib::TagsFileLocation GetTagsFile()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    if (program.isEmpty())
+        return {};
+    return IMILib::GetTagsFileLocation(QFile::encodeName(program).toStdString());
+}
+
+// The columns of a first start: file name, focal length, exposure time,
+// aperture and flash.
+constexpr const char* kDefaultColumns[] = {"/File/Main/FileName", "/Exif/Photo/FocalLength",
+                                           "/Exif/Photo/ExposureTime", "/Exif/Photo/Aperture",
+                                           "/Exif/Photo/Flash"};
+constexpr int kDefaultColumnWidth = 100;
+
 } // namespace
 
 int CMainFrame::LoadSettings()
 {
-    // TAGS FILE: the tag-description file beside the program is read here,
-    // whatever the settings hold, once the application's tag registry exists.
+    // The tag-description file, whatever the settings hold.
+    if (const IMILib::TagsFileLocation tags = GetTagsFile(); !tags.loadPath.empty())
+        m_tagsRegistry.LoadTagsFile(tags.loadPath);
 
     CRegKey key;
     DWORD version = 0;
@@ -111,9 +133,10 @@ int CMainFrame::LoadSettings()
             m_eflTable.LoadXml(eflPath);
     }
 
-    // DEFAULT COLUMNS: when no columns were stored, the five default columns
-    // (file name, focal length, exposure time, aperture, flash; 100 pixels
-    // each) are installed here from the tag registry's ids.
+    if (m_columns.empty()) {
+        for (const char* path : kDefaultColumns)
+            m_columns.push_back({m_tagsRegistry.GetIdByPath(path), kDefaultColumnWidth});
+    }
     return 0;
 }
 
@@ -148,7 +171,7 @@ int CMainFrame::SaveSettings()
             m_eflTable.SaveXml(eflPath);
     }
 
-    // TAGS FILE: the tag-description file is written here once the
-    // application's tag registry exists.
+    if (const IMILib::TagsFileLocation tags = GetTagsFile(); !tags.savePath.empty())
+        m_tagsRegistry.SaveTagsFile(tags.savePath);
     return 0;
 }

@@ -74,12 +74,22 @@ public:
     // Packed id of the node a path resolves to; 0 when it resolves to nothing.
     ImiTagId GetIdByPath(std::string_view path) const;
 
+    // The tag-description file (tagsfile.cpp): every node with its path, id,
+    // title, description and flags. Saving writes through a temporary file and
+    // refuses a path whose file this registry found but could not read, so
+    // titles written into it by hand are never lost; false when nothing was saved.
+    bool SaveTagsFile(const std::string& path) const;
+    // Takes title and description of every tag the file gives a title. False
+    // when the file cannot be read or parsed, true otherwise.
+    bool LoadTagsFile(const std::string& path);
+
 private:
     CTagsRegNode* Resolve(std::string_view path, std::vector<int>* ids) const;
     CTagsRegNodeContainer* CurrentContainer() const;
 
     CImiRef<CTagsRegNodeContainer> m_root;
     std::vector<CImiRef<CTagsRegNode>> m_nodeStack;
+    std::vector<std::string> m_keptTagsFiles; // tag-description files that must not be overwritten
 };
 
 // Pre-order walk over the descendants of a container (a container comes before

@@ -168,10 +168,43 @@ void CTagsRegNodeEnum::AddValue(int value, std::string text)
 bool CTagsRegNodeEnum::FindValueText(int value, std::string& text) const
 {
     auto it = m_valueIndex.find(value);
-    if (it == m_valueIndex.end())
+    if (it != m_valueIndex.end()) {
+        text = m_values[it->second].text;
+        return true;
+    }
+    if (!m_textSource || !m_textSource->findText)
         return false;
-    text = m_values[it->second].text;
+    std::string out;
+    if (!m_textSource->findText(m_textSourceContext, value, out))
+        return false;
+    text = std::move(out);
     return true;
+}
+
+void CTagsRegNodeEnum::SetValueTextSource(const TagValueTextSource* source, const void* context)
+{
+    m_textSource = source;
+    m_textSourceContext = context;
+}
+
+std::vector<TagsRegEnumValue> CTagsRegNodeEnum::GetOfferedValues() const
+{
+    std::vector<TagsRegEnumValue> offered;
+    offered.reserve(m_values.size());
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        // A value listed twice is offered once, where the index points.
+        if (m_valueIndex.at(m_values[i].value) == i)
+            offered.push_back(m_values[i]);
+    }
+    if (m_textSource && m_textSource->listValues) {
+        std::vector<TagsRegEnumValue> more;
+        m_textSource->listValues(m_textSourceContext, more);
+        for (TagsRegEnumValue& v : more) {
+            if (m_valueIndex.find(v.value) == m_valueIndex.end())
+                offered.push_back(std::move(v));
+        }
+    }
+    return offered;
 }
 
 TagsRegPosition CTagsRegNodeEnum::GetFirstValuePosition() const

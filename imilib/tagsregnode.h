@@ -147,6 +147,16 @@ struct TagsRegEnumValue {
     std::string text;
 };
 
+// Value texts kept outside the registry (a library's tag printer) for the
+// values an enumeration's own pairs leave out. Both functions receive the
+// context given with the source.
+struct TagValueTextSource {
+    // The text of one value; false when the source cannot name it.
+    bool (*findText)(const void* context, int value, std::string& text);
+    // Appends the values the source can name, in ascending order; may be null.
+    void (*listValues)(const void* context, std::vector<TagsRegEnumValue>& values);
+};
+
 // A tag whose integer values have texts.
 class CTagsRegNodeEnum : public CTagsRegNodeTag {
     IMI_DECLARE_RUNTIME_CLASS(CTagsRegNodeEnum, CTagsRegNodeTag)
@@ -155,8 +165,17 @@ public:
 
     // A value added twice keeps both pairs; the lookup finds the later text.
     void AddValue(int value, std::string text);
-    // The text of a listed value; false with the output unchanged otherwise.
+    // The text of a listed value, or else the text source's; false with the
+    // output unchanged when neither names the value.
     bool FindValueText(int value, std::string& text) const;
+
+    // Consulted for values the node's own pairs do not list. The source and its
+    // context must outlive the node (constant tables do).
+    void SetValueTextSource(const TagValueTextSource* source, const void* context);
+    bool HasValueTextSource() const { return m_textSource != nullptr; }
+    // The values an editor can offer: the own pairs in their order (a value
+    // listed twice once, with its later text), then the source's further values.
+    std::vector<TagsRegEnumValue> GetOfferedValues() const;
 
     std::size_t GetValueCount() const { return m_values.size(); }
     TagsRegPosition GetFirstValuePosition() const;
@@ -170,6 +189,8 @@ public:
 private:
     std::unordered_map<int, std::size_t> m_valueIndex;
     std::vector<TagsRegEnumValue> m_values;
+    const TagValueTextSource* m_textSource = nullptr;
+    const void* m_textSourceContext = nullptr;
 };
 
 } // namespace IMILib

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -81,6 +82,13 @@ public:
           m_configEnv("XDG_CONFIG_HOME", m_config), m_dataEnv("XDG_DATA_HOME", m_data)
     {
         Platform::CRegStore::ResetDefault();
+        // The tag-description file is then read and written here, never
+        // beside the test program.
+        m_dir.MakeFolder("data/Vantorne");
+        m_dir.MakeFolder("data/Vantorne/Orvella");
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        m_dir.MakeFile("data/Vantorne/Orvella/" + program.toStdString() + ".tags",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tags/>\n");
     }
     ~IsolatedUserDirs() { Platform::CRegStore::ResetDefault(); }
     IsolatedUserDirs(const IsolatedUserDirs&) = delete;

@@ -1,0 +1,87 @@
+#include "imilib/imiinit.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include <QLoggingCategory>
+#include <exiv2/exiv2.hpp>
+
+namespace IMILib {
+
+namespace {
+
+// Exiv2's warnings about odd files are many and harmless: they show at info level.
+Q_LOGGING_CATEGORY(lcImiLib, "orvella.imilib", QtWarningMsg)
+
+void DefaultSink(ImiLogLevel level, std::string_view source, std::string_view message)
+{
+    const QString text = QString::fromUtf8(source.data(), static_cast<qsizetype>(source.size())) +
+                         QStringLiteral(": ") +
+                         QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    switch (level) {
+    case ImiLogLevel::Debug:
+        qCDebug(lcImiLib).noquote() << text;
+        break;
+    case ImiLogLevel::Info:
+        qCInfo(lcImiLib).noquote() << text;
+        break;
+    case ImiLogLevel::Warning:
+        qCWarning(lcImiLib).noquote() << text;
+        break;
+    case ImiLogLevel::Error:
+        qCCritical(lcImiLib).noquote() << text;
+        break;
+    }
+}
+
+std::atomic<ImiLogSink> g_sink{nullptr};
+
+void Exiv2LogHandler(int level, const char* message)
+{
+    ImiLogLevel ours = ImiLogLevel::Debug;
+    switch (level) {
+    case Exiv2::LogMsg::info:
+        ours = ImiLogLevel::Debug;
+        break;
+    case Exiv2::LogMsg::warn:
+        ours = ImiLogLevel::Info;
+        break;
+    case Exiv2::LogMsg::error:
+        ours = ImiLogLevel::Warning;
+        break;
+    default:
+        break;
+    }
+    std::string_view text = message ? message : "";
+    // Exiv2 ends its messages with a line break.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    ImiLogMessage(ours, "Exiv2", text);
+}
+
+} // namespace
+
+void ImiLibInitialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setHandler(Exiv2LogHandler);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
+        if (!Exiv2::XmpParser::initialize())
+            ImiLogMessage(ImiLogLevel::Error, "Exiv2", "the XMP toolkit could not be initialised");
+    });
+}
+
+void ImiLogMessage(ImiLogLevel level, std::string_view source, std::string_view message)
+{
+    const ImiLogSink sink = g_sink.load();
+    (sink ? sink : DefaultSink)(level, source, message);
+}
+
+ImiLogSink SetImiLogSink(ImiLogSink sink)
+{
+    return g_sink.exchange(sink);
+}
+
+} // namespace IMILib
