@@ -112,7 +112,13 @@ int CBackgroundFolderReader::Run()
         if (!GetItemDisplayName(folder.get(), item, SHGDN_FORPARSING, name))
             name.clear();
         if (HasImageExtension(name))
-            SendToWindow(window, [&] { target->OnFolderReadFile(folder, item); });
+            HandOverFile(window, target, folder, item);
     }
     return 0;
+}
+
+void CBackgroundFolderReader::HandOverFile(QObject* window, IFolderReadTarget* target,
+                                           const ShellFolderPtr& folder, LPCITEMIDLIST child)
+{
+    SendToWindow(window, [&] { target->OnFolderReadFile(folder, child); });
 }

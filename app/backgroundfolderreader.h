@@ -49,6 +49,9 @@ public:
 
 protected:
     int Run() override;
+    // Sends one image file to the target (WM_USER_FOLDERREAD_FILE).
+    virtual void HandOverFile(QObject* window, IFolderReadTarget* target, const ShellFolderPtr& folder,
+                              LPCITEMIDLIST child);
 
 private:
     QObject* m_window = nullptr; // set by Start, cleared by the run when it ends

@@ -292,14 +292,17 @@ QTreeWidgetItem* CFoldersTreeDockView::FindChildItem(LPCITEMIDLIST one, QTreeWid
 
 void CFoldersTreeDockView::ExpandToItemIDList(LPCITEMIDLIST absolute)
 {
+    // Down the list as far as the tree has its items (a hidden folder, for
+    // one, has none): the deepest item found is the one selected.
     const CItemIDList list(absolute);
     QTreeWidgetItem* current = nullptr;
     const unsigned count = list.GetCount();
     for (unsigned i = 0; i < count; ++i) {
         const CItemIDList one = list.GetItemID(i);
         QTreeWidgetItem* child = FindChildItem(one, current);
-        if (child)
-            child->setExpanded(true); // fills its children
+        if (!child)
+            break;
+        child->setExpanded(true); // fills its children
         current = child;
     }
     if (!current)

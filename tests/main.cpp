@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "imilib/imiinit.h"
+#include "tests/apptesthelpers.h"
 
 int main(int argc, char** argv)
 {
@@ -16,5 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    // Frames save their settings when they close: never into the user's own.
+    IsolatedUserDirs userDirs;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,434 @@
+// The frame's settings: every check made on load, the order of the values on
+// save, the 35 mm table file beside them, and the window layout, across a
+// restart of the frame.
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/filelistview.h"
+#include "app/folderstreedockview.h"
+#include "app/mainframe.h"
+#include "app/platform/regstore.h"
+#include "app/windowstatemgr.h"
+#include "tests/apptesthelpers.h"
+#include "tests/testutil_files.h"
+
+using namespace Platform;
+
+bool operator==(const FileListColumn& a, const FileListColumn& b)
+{
+    return a.tag == b.tag && a.width == b.width;
+}
+void PrintTo(const FileListColumn& c, std::ostream* os)
+{
+    *os << "{" << std::hex << c.tag << std::dec << ", " << c.width << "}";
+}
+
+namespace
+{
+
+constexpr const char* kKey = CMainFrame::kSettingsKey;
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+    // Writes values under the settings key into the store's file, as an
+    // earlier run of the program left them.
+    void Store(const std::function<void(CRegKey&)>& write)
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, kKey), ERROR_SUCCESS);
+        write(key);
+        ASSERT_EQ(key.Close(), ERROR_SUCCESS);
+        CRegStore::ResetDefault(); // the next reader takes the file
+    }
+    void StoreValid(const std::function<void(CRegKey&)>& write)
+    {
+        Store([&](CRegKey& key) {
+            key.SetDWORDValue("ver", 1025);
+            write(key);
+        });
+    }
+    void StoreString(const char* name, const std::string& text, DWORD type = REG_SZ)
+    {
+        StoreValid([&](CRegKey& key) {
+            key.SetValue(name, type, text.c_str(), static_cast<ULONG>(text.size() + 1));
+        });
+    }
+    void StoreBytes(const char* name, std::size_t size, DWORD type = REG_BINARY)
+    {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i % 4 == 0 ? i / 4 + 1 : 0); // little-endian words 1, 2, ...
+        StoreValid([&](CRegKey& key) { key.SetValue(name, type, bytes.data(), static_cast<ULONG>(size)); });
+    }
+
+    // A frame with its settings loaded, no window.
+    std::unique_ptr<CMainFrame> Loaded()
+    {
+        auto frame = std::make_unique<CMainFrame>();
+        frame->LoadSettings();
+        return frame;
+    }
+
+    static std::vector<FileListColumn> DefaultColumns(const CMainFrame&)
+    {
+        const auto* registry = IMILib::CTagsRegistry::GetInstance();
+        std::vector<FileListColumn> columns;
+        for (const char* path : {"/File/Main/FileName", "/Exif/Photo/FocalLength", "/Exif/Photo/ExposureTime",
+                                 "/Exif/Photo/Aperture", "/Exif/Photo/Flash"})
+            columns.push_back({registry->GetIdByPath(path), 100});
+        return columns;
+    }
+
+    static std::vector<std::uint32_t> Words(const AppOptions& o)
+    {
+        return {o.MoveToRecycleBin, o.FitThumbnail,         o.ShowNonExifThumbnail, o.CreateExifThumbnail,
+                o.ShowSystemTags,   o.ShowSelectedTagsOnly, o.SelectedFamily};
+    }
+
+    void WriteEflFile(const std::string& rows)
+    {
+        dirs.Dir().MakeFolder("data/Vantorne");
+        dirs.Dir().MakeFolder("data/Vantorne/Orvella");
+        ASSERT_TRUE(
+            testutil::WriteBytes(dirs.EflFile(), "<?xml version=\"1.0\"?>\n<efls>" + rows + "</efls>\n"));
+    }
+
+    IsolatedUserDirs dirs;
+};
+
+TEST_F(SettingsTest, ACleanStartHasTheDefaults)
+{
+    auto frame = Loaded();
+    const std::vector<FileListColumn> expected = DefaultColumns(*frame);
+    for (const FileListColumn& c : expected)
+        EXPECT_NE(c.tag, 0u);
+    EXPECT_EQ(frame->GetColumns(), expected);
+    EXPECT_EQ(Words(frame->GetOptions()), (std::vector<std::uint32_t>{1, 0, 1, 1, 0, 0, 1}));
+    EXPECT_TRUE(frame->GetExportTemplate().ids.empty());
+    EXPECT_TRUE(frame->GetExportTemplate().comment.empty());
+    EXPECT_FALSE(frame->GetExportTemplate().useTemplate);
+    EXPECT_TRUE(frame->GetCategoryStates().empty());
+    EXPECT_TRUE(frame->GetCurrentFolderPath().empty());
+    EXPECT_EQ(frame->GetEflTable().GetCount(), 0u);
+}
+
+TEST_F(SettingsTest, OnlyVersion1025AsADwordLetsTheValuesIn)
+{
+    WriteEflFile("<eflitem><maker>Canon</maker><model>EOS</model><factor>1.6</factor></eflitem>");
+    const std::uint32_t v1025 = 1025;
+    const struct {
+        const char* name;
+        std::function<void(CRegKey&)> version;
+        bool taken;
+    } cases[] = {
+        {"no ver", [](CRegKey&) {}, false},
+        {"ver 1024", [](CRegKey& k) { k.SetDWORDValue("ver", 1024); }, false},
+        {"ver 1025 as binary", [&](CRegKey& k) { k.SetBinaryValue("ver", &v1025, 4); }, false},
+        {"ver as text", [](CRegKey& k) { k.SetStringValue("ver", "1025"); }, false},
+        {"ver 1025", [](CRegKey& k) { k.SetDWORDValue("ver", 1025); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store([&](CRegKey& key) {
+            key.DeleteValue("ver");
+            c.version(key);
+            const FileListColumn one{0x02029209, 55};
+            key.SetBinaryValue("Set0", &one, sizeof one);
+            key.SetStringValue("cwd", "/somewhere");
+        });
+        auto frame = Loaded();
+        if (c.taken) {
+            EXPECT_EQ(frame->GetColumns(), (std::vector<FileListColumn>{{0x02029209, 55}}));
+            EXPECT_EQ(frame->GetCurrentFolderPath(), "/somewhere");
+            EXPECT_EQ(frame->GetEflTable().GetCount(), 1u);
+        } else {
+            EXPECT_EQ(frame->GetColumns(), DefaultColumns(*frame));
+            EXPECT_TRUE(frame->GetCurrentFolderPath().empty());
+            EXPECT_EQ(frame->GetEflTable().GetCount(), 0u); // the file exists but is not read
+        }
+    }
+}
+
+TEST_F(SettingsTest, BinaryValuesAreTakenOnlyInTheirSizesAndType)
+{
+    const struct {
+        const char* name;
+        std::size_t size;
+        DWORD type;
+        int records; // records taken; -1: not taken
+    } cases[] = {
+        {"Set0", 0, REG_BINARY, 0},   {"Set0", 12, REG_BINARY, -1}, {"Set0", 16, REG_BINARY, 2},
+        {"Set0", 16, REG_SZ, -1},     {"Set1", 24, REG_BINARY, -1}, {"Set1", 32, REG_BINARY, -1},
+        {"Set1", 28, REG_BINARY, 1},  {"Set1", 28, REG_DWORD, -1},  {"Set3", 6, REG_BINARY, -1},
+        {"Set3", 8, REG_BINARY, 2},   {"Set5", 2, REG_BINARY, -1},  {"Set5", 1, REG_BINARY, 1},
+        {"Set2", 12, REG_BINARY, -1}, {"Set2", 16, REG_BINARY, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size) + " bytes, type " +
+                     std::to_string(c.type));
+        StoreBytes(c.name, c.size, c.type);
+        auto frame = Loaded();
+        const std::string name = c.name;
+        if (name == "Set0") {
+            if (c.records <= 0) {
+                EXPECT_EQ(frame->GetColumns(), DefaultColumns(*frame)); // none stored: the defaults
+            } else {
+                EXPECT_EQ(frame->GetColumns(), (std::vector<FileListColumn>{{1, 2}, {3, 4}}));
+            }
+        } else if (name == "Set1") {
+            const std::vector<std::uint32_t> taken = {1, 2, 3, 4, 5, 6, 7}, defaults = {1, 0, 1, 1, 0, 0, 1};
+            EXPECT_EQ(Words(frame->GetOptions()), c.records == 1 ? taken : defaults);
+        } else if (name == "Set3") {
+            const std::vector<std::uint32_t> none, two = {1, 2};
+            EXPECT_EQ(frame->GetExportTemplate().ids, c.records < 0 ? none : two);
+        } else if (name == "Set5") {
+            EXPECT_EQ(frame->GetExportTemplate().useTemplate, c.records == 1);
+        } else if (name == "Set2") {
+            EXPECT_EQ(frame->GetCategoryStates().size(), c.records < 0 ? 0u : 2u);
+            if (c.records > 0) {
+                EXPECT_EQ(frame->GetCategoryStates()[1].group, 3u);
+                EXPECT_EQ(frame->GetCategoryStates()[1].collapsed, 4);
+            }
+        }
+    }
+}
+
+TEST_F(SettingsTest, StringValuesMustFitTheirBuffersWhole)
+{
+    const struct {
+        const char* name;
+        std::size_t length;
+        DWORD type;
+        bool taken;
+    } cases[] = {
+        {"Set4", 263, REG_SZ, true},     {"Set4", 264, REG_SZ, false},      {"Set4", 400, REG_SZ, false},
+        {"Set4", 10, REG_BINARY, false}, {"Set4", 10, REG_EXPAND_SZ, true}, {"cwd", 259, REG_SZ, true},
+        {"cwd", 260, REG_SZ, false},     {"cwd", 300, REG_SZ, false},       {"cwd", 12, REG_BINARY, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.length) + " characters");
+        const std::string text = "/" + std::string(c.length - 1, 'x');
+        StoreString(c.name, text, c.type);
+        auto frame = Loaded();
+        const std::string& loaded =
+            std::string(c.name) == "cwd" ? frame->GetCurrentFolderPath() : frame->GetExportTemplate().comment;
+        EXPECT_EQ(loaded, c.taken ? text : std::string()); // never a part of it
+    }
+}
+
+TEST_F(SettingsTest, ValuesAreWrittenInTheirOrder)
+{
+    // An older file with the values the other way round and one of its own.
+    Store([](CRegKey& key) {
+        key.SetStringValue("cwd", "/old");
+        key.SetDWORDValue("Set2", 7);
+        key.SetStringValue("zzz", "kept");
+        key.SetDWORDValue("ver", 1024);
+    });
+    auto frame = Loaded();
+    frame->GetColumns() = {{0x01010001, 80}, {0x02029209, 120}};
+    frame->GetOptions().SelectedFamily = 3;
+    frame->GetExportTemplate() = ExportTemplate{{0x0202829A, 0x0202829D}, "my template", true};
+    frame->GetCategoryStates() = {{0x0202, 1}};
+    frame->GetEflTable().AddItem("Canon", "EOS 300D", 1.6);
+    ASSERT_EQ(frame->SaveSettings(), 0);
+    CRegStore::ResetDefault();
+
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kKey, KEY_READ), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    std::string name;
+    DWORD type = 0;
+    ULONG bytes = 0;
+    std::vector<std::pair<DWORD, ULONG>> shapes;
+    for (DWORD i = 0; key.EnumValue(i, name, &type, &bytes) == ERROR_SUCCESS; ++i) {
+        names.push_back(name);
+        shapes.emplace_back(type, bytes);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"zzz", "ver", "Set0", "Set1", "Set3", "Set4", "Set5", "Set2",
+                                               "cwd"}));
+    EXPECT_EQ(shapes, (std::vector<std::pair<DWORD, ULONG>>{{REG_SZ, 5},
+                                                            {REG_DWORD, 4},
+                                                            {REG_BINARY, 16},
+                                                            {REG_BINARY, 28},
+                                                            {REG_BINARY, 8},
+                                                            {REG_SZ, 12},
+                                                            {REG_BINARY, 1},
+                                                            {REG_BINARY, 8},
+                                                            {REG_SZ, 1}}));
+    DWORD version = 0;
+    EXPECT_EQ(key.QueryDWORDValue("ver", version), ERROR_SUCCESS);
+    EXPECT_EQ(version, 1025u);
+    key.Close();
+
+    // What was saved comes back.
+    auto again = Loaded();
+    EXPECT_EQ(again->GetColumns(), frame->GetColumns());
+    EXPECT_EQ(again->GetOptions().SelectedFamily, 3u);
+    EXPECT_EQ(again->GetExportTemplate().ids, frame->GetExportTemplate().ids);
+    EXPECT_EQ(again->GetExportTemplate().comment, "my template");
+    EXPECT_TRUE(again->GetExportTemplate().useTemplate);
+    ASSERT_EQ(again->GetCategoryStates().size(), 1u);
+    EXPECT_EQ(again->GetCategoryStates()[0].group, 0x0202u);
+    ASSERT_EQ(again->GetEflTable().GetCount(), 1u);
+    EXPECT_EQ(again->GetEflTable().GetItems().GetAt(0)->model, "EOS 300D");
+    EXPECT_NE(testutil::ReadBytes(dirs.EflFile()).find("<factor>1.600000</factor>"), std::string::npos);
+}
+
+TEST_F(SettingsTest, AnIgnoredVersionIsOverwrittenOnClose)
+{
+    WriteEflFile("<eflitem><maker>Canon</maker><model>EOS</model><factor>1.6</factor></eflitem>");
+    Store([](CRegKey& key) {
+        key.SetDWORDValue("ver", 1024);
+        const FileListColumn one{0x02029209, 55};
+        key.SetBinaryValue("Set0", &one, sizeof one);
+    });
+    auto frame = Loaded();
+    frame->SaveSettings();
+    CRegStore::ResetDefault();
+    auto again = Loaded();
+    EXPECT_EQ(again->GetColumns(), DefaultColumns(*again));
+    // The table that was not read is written empty over the file.
+    EXPECT_EQ(again->GetEflTable().GetCount(), 0u);
+    EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()).find("Canon"), std::string::npos);
+}
+
+// ---- Across a restart of the whole frame ---------------------------------------------------------
+
+class RestartTest : public SettingsTest
+{
+protected:
+    std::unique_ptr<CMainFrame> Start()
+    {
+        auto frame = std::make_unique<CMainFrame>();
+        EXPECT_TRUE(frame->CreateFrameWindow());
+        EXPECT_TRUE(PumpUntil([&] { return !frame->IsFirstIdlePending(); }));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(); // the layout settles
+        return frame;
+    }
+    void Close(std::unique_ptr<CMainFrame>& frame)
+    {
+        frame->close();
+        EXPECT_TRUE(frame->IsClosing());
+        frame.reset();
+        CRegStore::ResetDefault(); // the next start reads the file
+    }
+    static std::string SelectedFolder(CMainFrame& frame)
+    {
+        const FolderTreeItem* record =
+            CFoldersTreeDockView::GetRecord(frame.GetFoldersTree()->GetSelectedItem());
+        std::string path;
+        if (record)
+            GetItemDisplayName(record->folder.get(), record->relative, SHGDN_FORPARSING, path);
+        return path;
+    }
+};
+
+TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
+{
+    const std::string photos = dirs.Dir().MakeFolder("home/photos");
+    auto frame = Start();
+    // The first start opens the first root item, the home folder.
+    EXPECT_EQ(frame->GetCurrentFolderPath(), dirs.Home());
+    EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
+
+    // The user opens a folder, widens a column, changes options and panes.
+    QTreeWidgetItem* home = frame->GetFoldersTree()->GetSelectedItem();
+    home->setExpanded(true);
+    ASSERT_EQ(home->childCount(), 1);
+    frame->GetFoldersTree()->GetTreeCtrl()->setCurrentItem(home->child(0));
+    EXPECT_TRUE(frame->OpenFolder(CFoldersTreeDockView::GetRecord(home->child(0))));
+    EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
+    frame->GetFileListView()->GetListCtrl()->horizontalHeader()->resizeSection(2, 143);
+    frame->GetOptions().FitThumbnail = 1;
+    frame->GetPreviewPane()->hide();
+    frame->GetPropertyPane()->setFloating(true);
+    frame->GetPropertyPane()->setGeometry(40, 50, 260, 310);
+    frame->setGeometry(20, 30, 700, 500);
+    const int foldersWidth = frame->GetFoldersPane()->width();
+    Close(frame);
+
+    frame = Start();
+    EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
+    EXPECT_EQ(SelectedFolder(*frame), photos);
+    EXPECT_EQ(frame->GetColumns()[2].width, 143);
+    EXPECT_EQ(frame->GetFileListView()->GetListCtrl()->horizontalHeader()->sectionSize(2), 143);
+    EXPECT_EQ(frame->GetOptions().FitThumbnail, 1u);
+    EXPECT_FALSE(frame->GetPreviewPane()->isVisible());
+    EXPECT_TRUE(frame->GetPropertyPane()->isFloating());
+    EXPECT_EQ(frame->GetPropertyPane()->geometry(), QRect(40, 50, 260, 310));
+    EXPECT_EQ(frame->geometry(), QRect(20, 30, 700, 500));
+    EXPECT_NEAR(frame->GetFoldersPane()->width(), foldersWidth, 2);
+    EXPECT_FALSE(frame->isMaximized());
+
+    // Closed maximized, it comes back maximized.
+    frame->showMaximized();
+    QCoreApplication::processEvents();
+    Close(frame);
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Open(HKEY_CURRENT_USER, std::string(kKey) + "\\Main Window", KEY_READ), ERROR_SUCCESS);
+        WindowPlacement placement;
+        ULONG size = sizeof placement;
+        ASSERT_EQ(key.QueryBinaryValue("placement", &placement, &size), ERROR_SUCCESS);
+        EXPECT_EQ(size, 44u);
+        EXPECT_EQ(placement.showCmd, SW_SHOWMAXIMIZED);
+        EXPECT_EQ(placement.flags, WPF_RESTORETOMAXIMIZED);
+        EXPECT_EQ(placement.right - placement.left, 700); // the normal place is kept
+        CRegStore::ResetDefault();
+    }
+    frame = Start();
+    EXPECT_TRUE(frame->isMaximized());
+}
+
+TEST_F(RestartTest, AFolderThatIsGoneOrTooLongOpensTheFirstRoot)
+{
+    const std::string gone = dirs.Dir().MakeFolder("home/gone");
+    StoreValid([&](CRegKey& key) { key.SetStringValue("cwd", gone); });
+    ASSERT_EQ(::rmdir(gone.c_str()), 0);
+    auto frame = Start();
+    EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
+    EXPECT_EQ(frame->GetCurrentFolderPath(), dirs.Home());
+    Close(frame);
+
+    // A path too long for the folder buffer, although the folder exists.
+    std::string deep = dirs.Home();
+    while (deep.size() < CMainFrame::kMaxFolderPath + 10)
+        deep =
+            dirs.Dir().MakeFolder(deep.substr(dirs.Dir().Path().size() + 1) + "/abcdefghijklmnopqrstuvwxyz");
+    StoreValid([&](CRegKey& key) { key.SetStringValue("cwd", deep); });
+    frame = Start();
+    EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
+}
+
+TEST_F(RestartTest, PaneSizesFollowTheScreenSize)
+{
+    auto frame = Start();
+    frame->setGeometry(0, 0, 760, 560);
+    QCoreApplication::processEvents();
+    frame->resizeDocks({frame->GetFoldersPane()}, {150}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    const int width = frame->GetFoldersPane()->width();
+    Close(frame);
+
+    // The layout was stored on a screen two thirds as wide as this one.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Open(HKEY_CURRENT_USER, std::string(kKey) + "\\General"), ERROR_SUCCESS);
+        key.SetDWORDValue("SM_CXSCREEN", static_cast<DWORD>(screen.width() * 2 / 3));
+        key.Close();
+        CRegStore::ResetDefault();
+    }
+    frame = Start();
+    EXPECT_NEAR(frame->GetFoldersPane()->width(), width * 3 / 2, 6);
+}
+
+} // namespace

@@ -1,0 +1,416 @@
+// The folder reader and the batch worker: their messages, the stop-and-wait
+// and what a worker does when its run fails.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QThread>
+
+#include "app/backgroundfolderreader.h"
+#include "app/backgroundwork.h"
+#include "app/itemidlist.h"
+#include "tests/apptesthelpers.h"
+
+using namespace IMILib;
+
+namespace
+{
+
+// Records the folder reader's messages as they reach the user-interface thread.
+class CReadRecorder : public QObject, public IFolderReadTarget
+{
+public:
+    std::vector<std::string> events; // "start", "end" or the file's name
+    bool offThread = false;          // a message ran on another thread
+    std::function<void(const std::string&)> onFile;
+
+    void OnFolderReadStart() override { Record("start"); }
+    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child) override
+    {
+        std::string path;
+        EXPECT_TRUE(folder != nullptr);
+        EXPECT_TRUE(GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path));
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        Record(name);
+        if (onFile)
+            onFile(name);
+    }
+    void OnFolderReadEnd() override { Record("end"); }
+
+    bool Ended() const { return !events.empty() && events.back() == "end"; }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> files;
+        for (const std::string& e : events) {
+            if (e != "start" && e != "end")
+                files.push_back(e);
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+private:
+    void Record(const std::string& e)
+    {
+        offThread |= QThread::currentThread() != qApp->thread();
+        events.push_back(e);
+    }
+};
+
+// The tree item of a folder, as the folder tree makes it.
+FolderTreeItem MakeFolderItem(const std::string& path)
+{
+    FolderTreeItem item;
+    LPITEMIDLIST absolute = nullptr;
+    EXPECT_EQ(ParsePathFromDesktop(absolute, path), S_OK) << path;
+    item.absolute.Attach(absolute);
+    // The folder that holds it, and its last id.
+    const unsigned count = item.absolute.GetCount();
+    item.relative = item.absolute.GetItemID(count - 1);
+    const std::string parent = path.substr(0, path.find_last_of('/'));
+    ShellFolderPtr desktop;
+    SHGetDesktopFolder(desktop);
+    if (count == 1) {
+        item.folder = desktop;
+    } else {
+        CItemIDList head(item.absolute);
+        // Everything but the last id, bound from the desktop.
+        LPITEMIDLIST parentList = nullptr;
+        EXPECT_EQ(ParsePathFromDesktop(parentList, parent), S_OK);
+        CItemIDList parentIds;
+        parentIds.Attach(parentList);
+        EXPECT_EQ(desktop->BindToObject(parentIds, item.folder), S_OK);
+    }
+    return item;
+}
+
+int CountThreads()
+{
+    int n = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(dir))
+            n += e->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return n;
+}
+
+// The worker's thread is gone: a joined thread may take a moment to leave
+// the system's task list, one that was never joined stays in it.
+bool NoThreadLeftBeyond(int threadsBefore)
+{
+    return PumpUntil([&] { return CountThreads() <= threadsBefore; }, 400);
+}
+
+TEST(FolderReaderTest, ExtensionsAreTheSeventeenImageEndings)
+{
+    const std::vector<std::string> expected = {".tif", ".tiff", ".jpg", ".jpeg", ".nef", ".crw",
+                                               ".cr2", ".mrw",  ".png", ".pef",  ".arw", ".sr2",
+                                               ".dng", ".jp2",  ".raf", ".orf",  ".psd"};
+    const auto extensions = CBackgroundFolderReader::GetExtensions();
+    ASSERT_EQ(extensions.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(extensions[i], expected[i]);
+
+    const struct {
+        const char* name;
+        bool image;
+    } cases[] = {
+        {"/p/IMG_0001.JPG", true},   {"/p/scan.TiFF", true},
+        {"/p/a.jpeg", true},         {"/p/a.Cr2", true},
+        {"/p/photo.jpg.txt", false}, {".tif", true},
+        {"/p/.tif", true},           {"tif", false},
+        {"/p/notes.txt", false},     {"", false},
+        {"/p/jpg", false},           {"/p/x.jp", false},
+        {"/p/фото.PSD", true},       {"/p/a.jp2", true},
+        {"/p/a.tif ", false},        {"/p/a.ORF", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CBackgroundFolderReader::HasImageExtension(c.name), c.image) << c.name;
+}
+
+TEST(FolderReaderTest, HandsOverTheImageFilesBetweenStartAndEnd)
+{
+    TestDir dir;
+    const std::string folder = dir.MakeFolder("photos");
+    for (const char* name : {"a.JPG", "b.tiff", "c.jpg.txt", "e.png", "notes.txt", ".hidden.jpg"})
+        dir.MakeFile(std::string("photos/") + name);
+    dir.MakeFolder("photos/sub.jpg"); // folders are never listed
+    dir.MakeFile("photos/sub.jpg/inner.jpg");
+
+    CReadRecorder target;
+    CBackgroundFolderReader reader;
+    const FolderTreeItem item = MakeFolderItem(folder);
+    ASSERT_TRUE(reader.Start(&target, item));
+    ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
+
+    EXPECT_FALSE(target.offThread);
+    ASSERT_GE(target.events.size(), 2u);
+    EXPECT_EQ(target.events.front(), "start");
+    EXPECT_EQ(target.Files(), (std::vector<std::string>{"a.JPG", "b.tiff", "e.png"}));
+    EXPECT_TRUE(reader.StopAndWait());
+    EXPECT_FALSE(reader.StopAndWait()); // nothing left to let go of
+
+    // The object is used again for the next read.
+    target.events.clear();
+    ASSERT_TRUE(reader.Start(&target, item));
+    ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
+    EXPECT_EQ(target.Files().size(), 3u);
+    reader.StopAndWait();
+}
+
+TEST(FolderReaderTest, KeepsItsOwnCopyOfTheFolder)
+{
+    TestDir dir;
+    const std::string folder = dir.MakeFolder("photos");
+    dir.MakeFile("photos/a.jpg");
+    CReadRecorder target;
+    CBackgroundFolderReader reader;
+    {
+        // The tree item goes (a collapse rebuilds its level) right after the start.
+        auto item = std::make_unique<FolderTreeItem>(MakeFolderItem(folder));
+        ASSERT_TRUE(reader.Start(&target, *item));
+        item.reset();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
+    EXPECT_EQ(target.Files(), std::vector<std::string>{"a.jpg"});
+    reader.StopAndWait();
+}
+
+TEST(FolderReaderTest, StopEndsAfterTheCurrentFileWithTheEndMessage)
+{
+    TestDir dir;
+    const std::string folder = dir.MakeFolder("many");
+    for (int i = 0; i < 200; ++i)
+        dir.MakeFile("many/img" + std::to_string(i) + ".jpg");
+
+    CReadRecorder target;
+    CBackgroundFolderReader reader;
+    // The stop comes while the first file is being handled: that file is
+    // finished, then the end message follows and the thread ends.
+    target.onFile = [&](const std::string&) { reader.RequestStop(); };
+    const int threadsBefore = CountThreads();
+    ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
+    ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
+    EXPECT_TRUE(reader.StopAndWait());
+    EXPECT_FALSE(reader.IsRunning());
+    EXPECT_EQ(target.events, (std::vector<std::string>{"start", target.events[1], "end"}));
+    EXPECT_TRUE(NoThreadLeftBeyond(threadsBefore));
+}
+
+TEST(FolderReaderTest, StopAndWaitDuringAReadAnswersThePendingFile)
+{
+    TestDir dir;
+    const std::string folder = dir.MakeFolder("many");
+    for (int i = 0; i < 300; ++i)
+        dir.MakeFile("many/img" + std::to_string(i) + ".jpg");
+    CReadRecorder target;
+    CBackgroundFolderReader reader;
+    const int threadsBefore = CountThreads();
+    ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
+    ASSERT_TRUE(PumpUntil([&] { return target.events.size() >= 2; }));
+
+    EXPECT_TRUE(reader.StopAndWait());
+    EXPECT_FALSE(reader.IsRunning());
+    ASSERT_TRUE(target.Ended()); // the end message came inside the wait
+    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "end"), 1);
+    EXPECT_TRUE(NoThreadLeftBeyond(threadsBefore));
+}
+
+TEST(FolderReaderTest, AFolderThatCannotBeReadSendsNothing)
+{
+    TestDir dir;
+    const std::string folder = dir.MakeFolder("gone");
+    const FolderTreeItem item = MakeFolderItem(folder);
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+
+    CReadRecorder target;
+    CBackgroundFolderReader reader;
+    ASSERT_TRUE(reader.Start(&target, item));
+    ASSERT_TRUE(PumpUntil([&] { return !reader.IsRunning(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(target.events.empty());
+    EXPECT_TRUE(reader.StopAndWait());
+}
+
+TEST(FolderReaderTest, RefusesATargetThatTakesNoMessages)
+{
+    TestDir dir;
+    QObject plain;
+    CBackgroundFolderReader reader;
+    EXPECT_FALSE(reader.Start(&plain, MakeFolderItem(dir.MakeFolder("x"))));
+    EXPECT_FALSE(reader.Start(nullptr, FolderTreeItem()));
+    EXPECT_FALSE(reader.IsRunning());
+}
+
+// A reader whose hand-over fails on the second file.
+class CFailingReader : public CBackgroundFolderReader
+{
+public:
+    ~CFailingReader() override { Stop(); }
+
+protected:
+    void HandOverFile(QObject* window, IFolderReadTarget* target, const ShellFolderPtr& folder,
+                      LPCITEMIDLIST child) override
+    {
+        if (++m_count == 2)
+            throw std::runtime_error("broken item");
+        CBackgroundFolderReader::HandOverFile(window, target, folder, child);
+    }
+
+private:
+    int m_count = 0;
+};
+
+TEST(FolderReaderTest, ARunThatFailsStillSendsItsEnd)
+{
+    TestDir dir;
+    const std::string folder = dir.MakeFolder("photos");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        dir.MakeFile(std::string("photos/") + name);
+    CReadRecorder target;
+    CFailingReader reader;
+    ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
+    ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
+    EXPECT_EQ(target.Files().size(), 1u);
+    EXPECT_TRUE(reader.StopAndWait());
+}
+
+// ---- Batch worker ----------------------------------------------------------------------------------
+
+class CBatchRecorder : public QObject, public IBatchTarget
+{
+public:
+    std::vector<std::string> events;
+    std::function<HRESULT(int row)> onItem;
+
+    void OnBatchStart(int count, BatchOperation op) override
+    {
+        events.push_back("start " + std::to_string(count) + " op" + std::to_string(op));
+    }
+    HRESULT OnBatchItem(int row, BatchOperation) override
+    {
+        events.push_back("item " + std::to_string(row));
+        return onItem ? onItem(row) : 0;
+    }
+    void OnBatchDone(HRESULT result, BatchOperation op) override
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "done %#x op%d", static_cast<unsigned>(result), op);
+        events.push_back(text);
+    }
+    bool Done() const { return !events.empty() && events.back().rfind("done", 0) == 0; }
+};
+
+// A list of ten rows in which several rows may be selected.
+struct TestList {
+    QStandardItemModel model{10, 2};
+    QTableView view;
+    TestList()
+    {
+        view.setModel(&model);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setSelectionMode(QAbstractItemView::MultiSelection);
+    }
+    void Select(std::initializer_list<int> rows)
+    {
+        view.clearSelection();
+        for (int r : rows)
+            view.selectionModel()->select(model.index(r, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+std::vector<std::string> RunBatch(TestList& list, CBatchRecorder& target, BatchOperation op = BATCH_EDIT)
+{
+    CBackgroundWork worker;
+    EXPECT_TRUE(worker.Start(&target, &list.view, op));
+    EXPECT_EQ(worker.GetOperation(), op);
+    EXPECT_TRUE(PumpUntil([&] { return target.Done() && !worker.IsRunning(); }));
+    worker.StopAndWait();
+    return target.events;
+}
+
+TEST(BatchWorkerTest, WalksTheSelectedRowsInListOrder)
+{
+    TestList list;
+    list.Select({4, 1, 7});
+    CBatchRecorder target;
+    EXPECT_EQ(RunBatch(list, target, BATCH_CLEAR),
+              (std::vector<std::string>{"start 3 op2", "item 1", "item 4", "item 7", "done 0 op2"}));
+}
+
+TEST(BatchWorkerTest, NoSelectedRowsStartsAndEndsWithZero)
+{
+    TestList list;
+    CBatchRecorder target;
+    EXPECT_EQ(RunBatch(list, target), (std::vector<std::string>{"start 0 op1", "done 0 op1"}));
+}
+
+TEST(BatchWorkerTest, ANegativeAnswerEndsTheBatchWithIt)
+{
+    TestList list;
+    list.Select({0, 2, 3});
+    CBatchRecorder target;
+    target.onItem = [](int row) { return row == 2 ? E_FAIL : S_OK; };
+    EXPECT_EQ(RunBatch(list, target),
+              (std::vector<std::string>{"start 3 op1", "item 0", "item 2", "done 0x80004005 op1"}));
+}
+
+TEST(BatchWorkerTest, AStopBeforeTheThirdRowEndsStopped)
+{
+    TestList list;
+    list.Select({1, 2, 3, 4});
+    CBatchRecorder target;
+    CBackgroundWork worker;
+    target.onItem = [&](int row) {
+        if (row == 2)
+            worker.RequestStop();
+        return S_OK;
+    };
+    ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_EDIT));
+    ASSERT_TRUE(PumpUntil([&] { return target.Done(); }));
+    EXPECT_TRUE(worker.StopAndWait());
+    EXPECT_EQ(target.events,
+              (std::vector<std::string>{"start 4 op1", "item 1", "item 2", "done 0x80040902 op1"}));
+}
+
+TEST(BatchWorkerTest, TheSelectionIsReadAfreshBeforeEveryRow)
+{
+    TestList list;
+    list.Select({1, 2, 3});
+    CBatchRecorder target;
+    target.onItem = [&](int row) {
+        if (row == 1)
+            list.Select({1, 6});
+        return S_OK;
+    };
+    EXPECT_EQ(RunBatch(list, target),
+              (std::vector<std::string>{"start 3 op1", "item 1", "item 6", "done 0 op1"}));
+}
+
+TEST(BatchWorkerTest, StopAndWaitDuringABatchAnswersItsRows)
+{
+    TestList list;
+    list.Select({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    CBatchRecorder target;
+    CBackgroundWork worker;
+    const int threadsBefore = CountThreads();
+    ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_EXPORT_XML));
+    ASSERT_TRUE(PumpUntil([&] { return target.events.size() >= 2; }));
+    EXPECT_TRUE(worker.StopAndWait());
+    ASSERT_TRUE(target.Done());
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_TRUE(NoThreadLeftBeyond(threadsBefore));
+}
+
+} // namespace
