@@ -65,30 +65,10 @@ private:
     }
 };
 
-// The tree item of a folder, as the folder tree makes it.
 FolderTreeItem MakeFolderItem(const std::string& path)
 {
     FolderTreeItem item;
-    LPITEMIDLIST absolute = nullptr;
-    EXPECT_EQ(ParsePathFromDesktop(absolute, path), S_OK) << path;
-    item.absolute.Attach(absolute);
-    // The folder that holds it, and its last id.
-    const unsigned count = item.absolute.GetCount();
-    item.relative = item.absolute.GetItemID(count - 1);
-    const std::string parent = path.substr(0, path.find_last_of('/'));
-    ShellFolderPtr desktop;
-    SHGetDesktopFolder(desktop);
-    if (count == 1) {
-        item.folder = desktop;
-    } else {
-        CItemIDList head(item.absolute);
-        // Everything but the last id, bound from the desktop.
-        LPITEMIDLIST parentList = nullptr;
-        EXPECT_EQ(ParsePathFromDesktop(parentList, parent), S_OK);
-        CItemIDList parentIds;
-        parentIds.Attach(parentList);
-        EXPECT_EQ(desktop->BindToObject(parentIds, item.folder), S_OK);
-    }
+    EXPECT_TRUE(MakeFolderTreeItem(path, item)) << path;
     return item;
 }
 

@@ -1,0 +1,226 @@
+// "orvella-bench folder DIR": the program's main road. The real frame runs
+// offscreen, opens DIR and reads its image files on the folder reader's cue;
+// measured are the time until the reader's end message, the memory the rows
+// take, and the longest stretch during which the user-interface thread did
+// not get back to its event loop. The same files are then read by a bare
+// Exiv2 loop; the last line is "ratio: X", the frame's time over Exiv2's.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <exiv2/exiv2.hpp>
+
+#include "app/appmessages.h"
+#include "app/backgroundfolderreader.h"
+#include "app/filelistview.h"
+#include "app/foldertreeitem.h"
+#include "app/mainframe.h"
+#include "app/platform/regstore.h"
+#include "bench/bench.h"
+#include "imilib/imiinit.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
+long StatusKb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::atol(line.c_str() + prefix.size());
+    }
+    return -1;
+}
+
+// Starts the peak resident size afresh from the current size.
+bool ResetPeakRss()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    return static_cast<bool>(out);
+}
+
+std::vector<std::string> ImageFiles(const std::string& dir)
+{
+    std::vector<std::string> files;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return files;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        const std::string path = dir + "/" + name;
+        struct stat st {
+        };
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            CBackgroundFolderReader::HasImageExtension(path))
+            files.push_back(path);
+    }
+    ::closedir(d);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Reads every file once so that both runs find them in the page cache.
+void WarmCache(const std::vector<std::string>& files)
+{
+    std::vector<char> buffer(1 << 16);
+    for (const std::string& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())))
+            ;
+    }
+}
+
+double ReadWithExiv2(const std::vector<std::string>& files, int& failed)
+{
+    failed = 0;
+    const auto start = Clock::now();
+    for (const std::string& path : files) {
+        try {
+            auto image = Exiv2::ImageFactory::open(path);
+            image->readMetadata();
+        } catch (const Exiv2::AnyError&) {
+            ++failed;
+        }
+    }
+    return MsBetween(start, Clock::now());
+}
+
+int RunFolder(int argc, char** argv)
+{
+    if (argc < 1) {
+        std::fprintf(stderr, "usage: orvella-bench folder DIR\n");
+        return 2;
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(argv[0], resolved)) {
+        std::fprintf(stderr, "folder: %s: no such folder\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = resolved;
+    const std::vector<std::string> files = ImageFiles(dir);
+
+    // The frame keeps its settings, its home and its data in a folder of its
+    // own: the user's are never read or written.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    const QByteArray root = QFile::encodeName(scratch.path());
+    QDir(scratch.path()).mkpath(QStringLiteral("home"));
+    QDir(scratch.path()).mkpath(QStringLiteral("config"));
+    QDir(scratch.path()).mkpath(QStringLiteral("data"));
+    qputenv("HOME", root + "/home");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    IMILib::ImiLibInitialize();
+    int qargc = 1;
+    char program[] = "orvella-bench";
+    char* qargv[] = {program, nullptr};
+    QApplication app(qargc, qargv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Platform::CRegStore::ResetDefault();
+
+    FolderTreeItem item;
+    if (!MakeFolderTreeItem(dir, item)) {
+        std::fprintf(stderr, "folder: %s cannot be opened\n", dir.c_str());
+        return 2;
+    }
+    WarmCache(files);
+
+    // The empty program: the frame up, its first (empty) folder read.
+    bool ended = false;
+    Clock::time_point endTime;
+    SetMessageTraceHook([&](const MessageTrace& t) {
+        if (t.message == WM_USER_FOLDERREAD_END) {
+            ended = true;
+            endTime = Clock::now();
+        }
+    });
+    CMainFrame frame;
+    if (!frame.CreateFrameWindow())
+        return 1;
+    while (frame.IsFirstIdlePending() || frame.GetFolderReader().IsRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const long emptyKb = StatusKb("VmRSS");
+    const bool peakReset = ResetPeakRss();
+
+    // The heartbeat: how long the event loop stayed away at most.
+    QElapsedTimer beat;
+    qint64 longestGapMs = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { longestGapMs = std::max(longestGapMs, beat.restart()); });
+
+    ended = false;
+    beat.start();
+    heartbeat.start();
+    const auto start = Clock::now();
+    frame.OpenFolder(&item);
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    heartbeat.stop();
+    const double frameMs = MsBetween(start, endTime);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(); // the last rows reach the view
+    const long peakKb = peakReset ? StatusKb("VmHWM") : PeakRssKb();
+    const long afterKb = StatusKb("VmRSS");
+    const std::size_t rows = frame.GetFileListView()->GetModel()->GetRecordCount();
+    const std::size_t shown = static_cast<std::size_t>(frame.GetFileListView()->GetModel()->rowCount());
+
+    int failed = 0;
+    const double exiv2Ms = ReadWithExiv2(files, failed);
+    frame.close();
+    SetMessageTraceHook({});
+
+    std::printf("folder            %s\n", dir.c_str());
+    std::printf("image files       %zu (Exiv2 could not read %d)\n", files.size(), failed);
+    std::printf("rows listed       %zu (%zu shown)\n", rows, shown);
+    std::printf("frame read        %10.1f ms  %8.3f ms per file\n", frameMs,
+                files.empty() ? 0.0 : frameMs / static_cast<double>(files.size()));
+    std::printf("bare Exiv2 read   %10.1f ms  %8.3f ms per file\n", exiv2Ms,
+                files.empty() ? 0.0 : exiv2Ms / static_cast<double>(files.size()));
+    std::printf("memory            empty program %ld KiB, peak while reading %ld KiB, after %ld KiB\n",
+                emptyKb, peakKb, afterKb);
+    if (rows > 0)
+        std::printf("memory per 100 rows %8.1f KiB (peak over the empty program)\n",
+                    static_cast<double>(peakKb - emptyKb) * 100.0 / static_cast<double>(rows));
+    std::printf("longest UI gap    %lld ms\n", static_cast<long long>(longestGapMs));
+    std::printf("ratio: %.2f\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0);
+    return rows == files.size() ? 0 : 1;
+}
+
+const BenchRegistrar kRegistrar({"folder", "DIR: the frame lists a folder; against a bare Exiv2 loop",
+                                 RunFolder});
+
+} // namespace
