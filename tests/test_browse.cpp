@@ -14,6 +14,7 @@
 #include "app/folderstreedockview.h"
 #include "app/mainframe.h"
 #include "app/platform/shellmenu.h"
+#include "imilib/tagsregistry.h"
 #include "tests/apptesthelpers.h"
 
 using namespace IMILib;
@@ -161,6 +162,33 @@ TEST_F(BrowseTest, ADoubleClickOpensTheFileWithItsProgram)
     // The preview's request opens the selected row's file.
     frame->OnOpenSelected();
     EXPECT_EQ(urls.urls.size(), 2u);
+}
+
+TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
+{
+    int treeItemsAtPostCreate = -1;
+    SetMessageTraceHook([&](const MessageTrace& t) {
+        if (t.message == WM_USER_POSTCREATE && GetMainFrame())
+            treeItemsAtPostCreate = GetMainFrame()->GetFoldersTree()->GetTreeCtrl()->topLevelItemCount();
+        trace.push_back(t);
+    });
+    StartFrame();
+    EXPECT_EQ(treeItemsAtPostCreate, 0); // the tree fills at the first idle moment
+    EXPECT_GT(frame->GetFoldersTree()->GetTreeCtrl()->topLevelItemCount(), 1);
+
+    const auto* registry = CTagsRegistry::GetInstance();
+    QHeaderView* header = frame->GetFileListView()->GetListCtrl()->horizontalHeader();
+    const char* const paths[] = {"/File/Main/FileName", "/Exif/Photo/FocalLength", "/Exif/Photo/ExposureTime",
+                                 "/Exif/Photo/Aperture", "/Exif/Photo/Flash"};
+    ASSERT_EQ(header->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const ImiTagId id = registry->GetIdByPath(paths[i]);
+        EXPECT_NE(id, 0u) << paths[i];
+        EXPECT_EQ(frame->GetColumns()[static_cast<std::size_t>(i)].tag, id);
+        EXPECT_EQ(header->sectionSize(i), 100);
+        EXPECT_EQ(header->model()->headerData(i, Qt::Horizontal).toString().toStdString(), registry->GetTagTitle(id));
+    }
+    EXPECT_EQ(frame->GetStatusText(), QStringLiteral("Ready"));
 }
 
 } // namespace
