@@ -167,7 +167,8 @@ void SharedStrings(CLeBuffer& out, const CStringTable& table)
 {
     const auto& strings = table.Strings();
     const std::size_t unique = strings.size();
-    const std::size_t perBucket = std::max<std::size_t>(unique / 128 + 1, 8);
+    // About 128 buckets; the count is a 16-bit field.
+    const std::size_t perBucket = std::min<std::size_t>(std::max<std::size_t>(unique / 128 + 1, 8), 0xFFFF);
     struct Bucket {
         std::uint32_t streamPos;
         std::uint16_t recordOffset;
