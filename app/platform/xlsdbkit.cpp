@@ -229,9 +229,9 @@ std::string CXlsErrors::FirstMessage() const
     return m_errors.empty() ? std::string() : m_errors.front().GetMessage();
 }
 
-// ---- Session ------------------------------------------------------------------------------------
+// ---- Connection --------------------------------------------------------------------------------
 
-class CXlsSession {
+class CXlsConnection {
 public:
     bool Open(const ConnectionSettings& settings, CXlsErrors& errors);
     bool Close(CXlsErrors& errors);
@@ -267,7 +267,7 @@ private:
     std::size_t m_textBytes = 0;
 };
 
-bool CXlsSession::Open(const ConnectionSettings& settings, CXlsErrors& errors)
+bool CXlsConnection::Open(const ConnectionSettings& settings, CXlsErrors& errors)
 {
     struct stat st {};
     if (::stat(settings.path.c_str(), &st) == 0) {
@@ -305,7 +305,7 @@ bool CXlsSession::Open(const ConnectionSettings& settings, CXlsErrors& errors)
     return true;
 }
 
-bool CXlsSession::Close(CXlsErrors& errors)
+bool CXlsConnection::Close(CXlsErrors& errors)
 {
     if (!m_open)
         return true;
@@ -317,7 +317,7 @@ bool CXlsSession::Close(CXlsErrors& errors)
     return saved;
 }
 
-XlsSheet* CXlsSession::FindCreated(std::string_view name)
+XlsSheet* CXlsConnection::FindCreated(std::string_view name)
 {
     for (XlsSheet& sheet : m_created)
         if (SameName(sheet.name, name))
@@ -325,7 +325,7 @@ XlsSheet* CXlsSession::FindCreated(std::string_view name)
     return nullptr;
 }
 
-std::optional<std::size_t> CXlsSession::FindFileSheet(std::string_view name) const
+std::optional<std::size_t> CXlsConnection::FindFileSheet(std::string_view name) const
 {
     for (std::size_t i = 0; i < m_fileSheetNames.size(); ++i)
         if (SameName(m_fileSheetNames[i], name))
@@ -333,7 +333,7 @@ std::optional<std::size_t> CXlsSession::FindFileSheet(std::string_view name) con
     return std::nullopt;
 }
 
-const XlsSheet* CXlsSession::Table(const XlsStatement& s, CXlsErrors& errors)
+const XlsSheet* CXlsConnection::Table(const XlsStatement& s, CXlsErrors& errors)
 {
     if (const XlsSheet* sheet = FindCreated(s.table))
         return sheet;
@@ -356,7 +356,7 @@ const XlsSheet* CXlsSession::Table(const XlsStatement& s, CXlsErrors& errors)
     return &*cached;
 }
 
-bool CXlsSession::Save(CXlsErrors& errors)
+bool CXlsConnection::Save(CXlsErrors& errors)
 {
     std::string error;
     if (!CXlsWorkbook::Write(m_path, m_created, error))
@@ -365,8 +365,8 @@ bool CXlsSession::Save(CXlsErrors& errors)
     return true;
 }
 
-bool CXlsSession::Execute(const XlsStatement& s, const Parameters& parameters, std::uint32_t& rowsAffected,
-                          CXlsErrors& errors)
+bool CXlsConnection::Execute(const XlsStatement& s, const Parameters& parameters, std::uint32_t& rowsAffected,
+                             CXlsErrors& errors)
 {
     rowsAffected = 0;
     if (!CheckOpen(errors))
@@ -385,7 +385,7 @@ bool CXlsSession::Execute(const XlsStatement& s, const Parameters& parameters, s
     return errors.Add(XLS_ERROR_NOT_SUPPORTED, "A SELECT returns rows: run it through a record set.");
 }
 
-bool CXlsSession::CreateTable(const XlsStatement& s, CXlsErrors& errors)
+bool CXlsConnection::CreateTable(const XlsStatement& s, CXlsErrors& errors)
 {
     if (m_readOnly)
         return errors.Add(XLS_ERROR_READ_ONLY, "The connection to " + m_path + " is read-only.");
@@ -428,7 +428,7 @@ bool CXlsSession::CreateTable(const XlsStatement& s, CXlsErrors& errors)
     return true;
 }
 
-bool CXlsSession::Insert(const XlsStatement& s, const Parameters& parameters, CXlsErrors& errors)
+bool CXlsConnection::Insert(const XlsStatement& s, const Parameters& parameters, CXlsErrors& errors)
 {
     if (m_readOnly)
         return errors.Add(XLS_ERROR_READ_ONLY, "The connection to " + m_path + " is read-only.");
@@ -502,7 +502,7 @@ bool CXlsSession::Insert(const XlsStatement& s, const Parameters& parameters, CX
     return true;
 }
 
-bool CXlsSession::Query(const XlsStatement& s, XlsResult& result, CXlsErrors& errors)
+bool CXlsConnection::Query(const XlsStatement& s, XlsResult& result, CXlsErrors& errors)
 {
     if (!CheckOpen(errors))
         return false;
@@ -582,36 +582,36 @@ bool CXlsDatabase::Open(void* window, std::string_view connection, std::string_v
     ConnectionSettings settings;
     if (!ParseConnection(connection, settings, m_errors))
         return false;
-    auto session = std::make_shared<CXlsSession>();
-    if (!session->Open(settings, m_errors))
+    auto opened = std::make_shared<CXlsConnection>();
+    if (!opened->Open(settings, m_errors))
         return false;
-    m_session = std::move(session);
+    m_connection = std::move(opened);
     return true;
 }
 
 bool CXlsDatabase::Close()
 {
     m_errors.Clear();
-    if (!m_session)
+    if (!m_connection)
         return true;
-    const bool ok = m_session->Close(m_errors);
-    m_session.reset();
+    const bool ok = m_connection->Close(m_errors);
+    m_connection.reset();
     return ok;
 }
 
 bool CXlsDatabase::IsOpen() const
 {
-    return m_session && m_session->IsOpen();
+    return m_connection && m_connection->IsOpen();
 }
 
 std::string CXlsDatabase::GetPath() const
 {
-    return m_session ? m_session->Path() : std::string();
+    return m_connection ? m_connection->Path() : std::string();
 }
 
 bool CXlsDatabase::IsReadOnly() const
 {
-    return !m_session || m_session->ReadOnly();
+    return !m_connection || m_connection->ReadOnly();
 }
 
 bool CXlsDatabase::ExecuteSQL(std::string_view sql, long type, long options, std::uint32_t* rowsAffected)
@@ -632,7 +632,7 @@ bool CXlsDatabase::ExecuteSQL(std::string_view sql, long type, long options, std
                             "The statement has parameter markers: run it through a command "
                             "that binds their values.");
     std::uint32_t rows = 0;
-    if (!m_session->Execute(statement, {}, rows, m_errors))
+    if (!m_connection->Execute(statement, {}, rows, m_errors))
         return false;
     if (rowsAffected)
         *rowsAffected = rows;
@@ -641,27 +641,28 @@ bool CXlsDatabase::ExecuteSQL(std::string_view sql, long type, long options, std
 
 std::unique_ptr<IDbRecordset> CXlsDatabase::CreateRecordset()
 {
-    return std::make_unique<CXlsRecordset>(m_session);
+    return std::make_unique<CXlsRecordset>(m_connection);
 }
 
 std::unique_ptr<IDbCommand> CXlsDatabase::CreateCommand()
 {
-    return std::make_unique<CXlsCommand>(m_session);
+    return std::make_unique<CXlsCommand>(m_connection);
 }
 
 // ---- Record set -----------------------------------------------------------------------------------
 
-CXlsRecordset::CXlsRecordset(std::shared_ptr<CXlsSession> session) : m_session(std::move(session)) {}
+CXlsRecordset::CXlsRecordset(std::shared_ptr<CXlsConnection> connection) : m_connection(std::move(connection))
+{}
 
 bool CXlsRecordset::Run(const XlsStatement& statement, long type, CXlsErrors& errors)
 {
     Close();
-    if (!m_session || !m_session->IsOpen())
+    if (!m_connection || !m_connection->IsOpen())
         return errors.Add(XLS_ERROR_STATE, "The connection is not open.");
     if (!CheckType(type, true, errors))
         return false;
     XlsResult result;
-    if (!m_session->Query(statement, result, errors))
+    if (!m_connection->Query(statement, result, errors))
         return false;
     m_result = std::move(result);
     m_row = 0;
@@ -730,13 +731,13 @@ bool CXlsRecordset::GetField(int index, std::string& data)
 
 // ---- Command --------------------------------------------------------------------------------------
 
-CXlsCommand::CXlsCommand(std::shared_ptr<CXlsSession> session) : m_session(std::move(session)) {}
+CXlsCommand::CXlsCommand(std::shared_ptr<CXlsConnection> connection) : m_connection(std::move(connection)) {}
 
 bool CXlsCommand::Create(std::string_view sql, long type, long options)
 {
     m_errors.Clear();
     Close();
-    if (!m_session || !m_session->IsOpen())
+    if (!m_connection || !m_connection->IsOpen())
         return m_errors.Add(XLS_ERROR_STATE, "The connection is not open.");
     if (!CheckType(type, false, m_errors))
         return false;
@@ -804,14 +805,14 @@ bool CXlsCommand::Execute(IDbRecordset* recordset)
         if (!target)
             return m_errors.Add(XLS_ERROR_NOT_SUPPORTED,
                                 "A query needs a record set of this kit for its rows.");
-        if (target->m_session != m_session)
+        if (target->m_connection != m_connection)
             return m_errors.Add(XLS_ERROR_NOT_SUPPORTED, "The record set belongs to another connection.");
         const long type = m_type == DB_OPEN_TYPE_UPDATE_ONLY ? DB_OPEN_TYPE_FORWARD_ONLY : m_type;
         return target->Run(m_statement, type, m_errors);
     }
-    if (!m_session || !m_session->IsOpen())
+    if (!m_connection || !m_connection->IsOpen())
         return m_errors.Add(XLS_ERROR_STATE, "The connection is not open.");
-    return m_session->Execute(m_statement, m_parameters, m_rowsAffected, m_errors);
+    return m_connection->Execute(m_statement, m_parameters, m_rowsAffected, m_errors);
 }
 
 // ---- Connection texts -----------------------------------------------------------------------------

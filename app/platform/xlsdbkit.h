@@ -90,7 +90,7 @@ private:
 
 // The state of one open connection, shared by its record sets and commands
 // so that they never outlive it unsafely.
-class CXlsSession;
+class CXlsConnection;
 
 // A query's result: the chosen columns and the rows, copied.
 struct XlsResult {
@@ -133,13 +133,13 @@ public:
     bool IsReadOnly() const;
 
 private:
-    std::shared_ptr<CXlsSession> m_session;
+    std::shared_ptr<CXlsConnection> m_connection;
     CXlsErrors m_errors;
 };
 
 class CXlsRecordset : public IDbRecordset {
 public:
-    explicit CXlsRecordset(std::shared_ptr<CXlsSession> session);
+    explicit CXlsRecordset(std::shared_ptr<CXlsConnection> connection);
 
     bool Open(std::string_view sql, long type = DB_OPEN_TYPE_FORWARD_ONLY,
               long options = DB_OPTION_DEFAULT) override;
@@ -159,7 +159,7 @@ private:
     // Runs a parsed query (which has no parameter markers).
     bool Run(const XlsStatement& statement, long type, CXlsErrors& errors);
 
-    std::shared_ptr<CXlsSession> m_session;
+    std::shared_ptr<CXlsConnection> m_connection;
     XlsResult m_result;
     std::size_t m_row = 0;
     bool m_open = false;
@@ -168,7 +168,7 @@ private:
 
 class CXlsCommand : public IDbCommand {
 public:
-    explicit CXlsCommand(std::shared_ptr<CXlsSession> session);
+    explicit CXlsCommand(std::shared_ptr<CXlsConnection> connection);
 
     bool Create(std::string_view sql, long type = DB_OPEN_TYPE_FORWARD_ONLY,
                 long options = DB_OPTION_DEFAULT) override;
@@ -184,7 +184,7 @@ public:
 private:
     bool CheckParameter(int index);
 
-    std::shared_ptr<CXlsSession> m_session;
+    std::shared_ptr<CXlsConnection> m_connection;
     XlsStatement m_statement;
     long m_type = DB_OPEN_TYPE_FORWARD_ONLY;
     bool m_prepared = false;
