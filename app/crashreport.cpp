@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +47,8 @@ constexpr std::size_t kStackWords = 3072;
 constexpr int kProcessorTypeAmd64 = 8664;
 // Bytes of user address space of an x86-64 process (47 bits).
 constexpr std::uint64_t kUserAddressSpace = 1ull << 47;
+// uc_flags: the kernel saved ss in the context.
+constexpr unsigned long kSigcontextSs = 0x2;
 
 // Everything the report needs that is not async-signal-safe to find out,
 // gathered by InstallCrashHandler.
@@ -163,7 +167,8 @@ void DumpSystemInfo(CReportBuffer& report)
     char when[64];
     FormatFileTime(now.tv_sec, g_state.utcOffset, when, sizeof(when));
     report.Printf("Error occurred at %s.\r\n", when);
-    report.Printf("%s, run by %s.\r\n", g_state.programPath, g_state.userName);
+    report.Print(g_state.programPath);
+    report.Printf(", run by %s.\r\n", g_state.userName);
     report.Printf("Operating system:  %s (%s).\r\n", g_state.osName, g_state.osVersion);
     report.Printf("%d processor(s), type %d.\r\n", g_state.processors, kProcessorTypeAmd64);
 
@@ -201,7 +206,8 @@ bool DumpModuleInfo(CReportBuffer& report, const Platform::ProcModule& module, i
     std::uint16_t v[4];
     Platform::VersionFromSoName(module.path, v);
     report.Printf("Module %d\r\n", number);
-    report.Printf("%s\r\n", module.path);
+    report.Print(module.path);
+    report.Printf("\r\n");
     report.Printf("Image Base: 0x%08lx  Image Size: 0x%08lx\r\n", static_cast<unsigned long>(module.base),
                   static_cast<unsigned long>(module.end - module.base));
     // ELF files carry no checksum or link time.
@@ -241,6 +247,22 @@ int CreateReportFile(const char* name)
     return fd;
 }
 
+// Closes every descriptor from first on except keep.
+void CloseDescriptorsFrom(int first, int keep)
+{
+    const auto closeRange = [](unsigned from, unsigned to) {
+        if (from > to)
+            return;
+        if (::syscall(SYS_close_range, from, to, 0) == 0)
+            return;
+        // Kernels before 5.9: one by one, as far as descriptors usually go.
+        for (unsigned fd = from; fd <= to && fd < 65536; ++fd)
+            ::close(static_cast<int>(fd));
+    };
+    closeRange(static_cast<unsigned>(first), static_cast<unsigned>(keep) - 1);
+    closeRange(static_cast<unsigned>(keep) + 1, ~0u);
+}
+
 // Starts the reporter; true when its program is running. A pipe that closes
 // on exec tells whether the exec worked.
 bool StartReporter()
@@ -257,6 +279,9 @@ bool StartReporter()
     const pid_t pid = ::_Fork();
     if (pid == 0) {
         ::close(status[0]);
+        // The reporter inherits no descriptor of ours but the standard ones
+        // (and the status pipe, which closes on exec).
+        CloseDescriptorsFrom(3, status[1]);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -360,6 +385,21 @@ std::size_t CReportBuffer::Printf(const char* format, ...)
     return m_count;
 }
 
+std::size_t CReportBuffer::Print(const char* text)
+{
+    std::size_t left = SafeStrLen(text, SIZE_MAX);
+    do {
+        if (m_count > kBufferFlushAt)
+            Flush();
+        const std::size_t n = left < kPieceMax ? left : kPieceMax;
+        std::memcpy(m_buffer + m_count, text, n);
+        m_count += n;
+        text += n;
+        left -= n;
+    } while (left > 0);
+    return m_count;
+}
+
 void CReportBuffer::Flush()
 {
     if (m_count > 0)
@@ -381,7 +421,7 @@ void DumpRegisters(CReportBuffer& report, const ucontext_t& uc)
                   UL(Greg(uc, REG_RBP)), static_cast<unsigned>(segs & 0xFFFF));
     report.Printf("EFlags: 0x%08x  RSP: 0x%016lx  SegSs: 0x%08x\r\n",
                   static_cast<unsigned>(Greg(uc, REG_EFL)), UL(Greg(uc, REG_RSP)),
-                  static_cast<unsigned>((uc.uc_flags & 0x2) != 0 ? (segs >> 48) & 0xFFFF : 0));
+                  static_cast<unsigned>((uc.uc_flags & kSigcontextSs) != 0 ? (segs >> 48) & 0xFFFF : 0));
     report.Printf("R8:     0x%016lx  R9:  0x%016lx  R10:   0x%016lx\r\n", UL(Greg(uc, REG_R8)),
                   UL(Greg(uc, REG_R9)), UL(Greg(uc, REG_R10)));
     report.Printf("R11:    0x%016lx  R12: 0x%016lx  R13:   0x%016lx\r\n", UL(Greg(uc, REG_R11)),

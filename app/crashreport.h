@@ -65,6 +65,9 @@ public:
 
     // ReportPrintf: answers the buffered count.
     std::size_t Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Text as it stands, in as many pieces as it takes (paths can be longer
+    // than a piece).
+    std::size_t Print(const char* text);
     // FlushReport.
     void Flush();
 

@@ -241,6 +241,17 @@ TEST(CrashReport, ReportBufferWritesInBlocks)
     EXPECT_EQ(report.Printf("%d%%", 5), 2u);
     report.Flush();
     EXPECT_EQ(file.Text(), std::string(8000, 'p') + std::string(1024, 'q') + "5%");
+
+    // Long paths go whole, in pieces.
+    CReportFile paths;
+    CReportBuffer pathReport(paths.Fd());
+    const std::string path = "/" + std::string(4000, 'd') + "/lib.so";
+    pathReport.Print(path.c_str());
+    pathReport.Print(path.c_str());
+    pathReport.Print("");
+    pathReport.Printf("\r\n");
+    pathReport.Flush();
+    EXPECT_EQ(paths.Text(), path + path + "\r\n");
 }
 
 TEST(CrashReport, RegisterSection)
@@ -357,10 +368,11 @@ namespace {
 
 // Crashes that the sanitizers must not catch first: the handler is what is
 // tested. The pointer comes through a volatile so that the compiler cannot
-// turn the write into a trap instruction.
+// turn the write into a trap instruction, and points to a volatile so that
+// the write cannot be left out.
 __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteToNull()
 {
-    int* volatile pointer = nullptr;
+    volatile int* volatile pointer = nullptr;
     *pointer = 42;
 }
 
@@ -370,6 +382,18 @@ __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero()
     volatile int seven = 7;
     volatile int zero = 0;
     return seven / zero;
+}
+
+volatile int g_recursionLimit = INT_MAX;
+
+// Recurses until the stack is gone.
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= g_recursionLimit)
+        return frame[0];
+    return Recurse(depth + 1) + frame[0];
 }
 
 void WriteInfo(const std::string& text)
@@ -391,6 +415,11 @@ TEST(CrashReportChild, Run)
     ASSERT_TRUE(InstallCrashHandler("orvella-tests"));
     const std::string folder = GetCrashReportFolder();
     std::string info = folder + "\n";
+    // A descriptor that would pass into started programs, unless closed.
+    const int open = ::open("/dev/null", O_RDONLY);
+    ASSERT_EQ(::dup2(open, 100), 100);
+    ::close(open);
+    ::setenv("ORVELLA_TEST_LEAKED_FD", "100", 1);
 
     if (mode == "twice") {
         ucontext_t uc;
@@ -418,6 +447,11 @@ TEST(CrashReportChild, Run)
         throw std::runtime_error("boom");
     } else if (mode == "fpe") {
         std::printf("%d\n", DivideByZero());
+    } else if (mode == "overflow") {
+        std::printf("%d\n", Recurse(0));
+    } else if (mode == "uninstalled") {
+        UninstallCrashHandler();
+        WriteToNull();
     } else if (mode == "thread") {
         std::thread worker(WriteToNull);
         worker.join();
@@ -520,7 +554,10 @@ struct DumpFacts {
 };
 
 // Checks the dump's structure as a reader of the format sees it.
-DumpFacts CheckDump(const std::string& path, pid_t pid, int signal, const std::string& exe)
+// A stack overflow leaves the stack pointer below the stack: the dump then
+// starts at the stack's lowest page, just above it.
+DumpFacts CheckDump(const std::string& path, pid_t pid, int signal, const std::string& exe,
+                    bool stackOverflow = false)
 {
     DumpFacts facts;
     const CDumpReader dump(testutil::ReadBytes(path));
@@ -585,8 +622,14 @@ DumpFacts CheckDump(const std::string& path, pid_t pid, int signal, const std::s
         EXPECT_EQ(dump.U32(context + 0x30) & 0x00100000u, 0x00100000u);
         facts.rsp = dump.U64(context + 0x98);
         facts.rip = dump.U64(context + 0xF8);
-        EXPECT_LE(stackStart, facts.rsp);
-        EXPECT_GT(stackStart + stackSize, facts.rsp);
+        if (stackOverflow) {
+            EXPECT_GT(stackStart, facts.rsp);
+            EXPECT_LE(stackStart - facts.rsp, 64u * 1024);
+        } else {
+            EXPECT_LE(stackStart, facts.rsp);
+            EXPECT_GT(stackStart + stackSize, facts.rsp);
+        }
+        EXPECT_GT(stackSize, 0u);
         EXPECT_LE(static_cast<std::uint64_t>(stackRva) + stackSize, dump.Size());
         bool listed = false;
         for (const Range& r : memory)
@@ -727,7 +770,7 @@ protected:
 
     // What every report has, whatever the crash.
     void CheckReport(const std::string& report, const std::string& exe, const std::string& what,
-                     const std::string& context)
+                     const std::string& context, bool stackOverflow = false)
     {
         const std::string program = exe.substr(exe.rfind('/') + 1);
         EXPECT_TRUE(StartsWith(report, "Application Orvella2 4.01.00\r\n\r\n" + program + " caused " + what))
@@ -752,7 +795,10 @@ protected:
         if (bytesAt != std::string::npos) {
             const std::string bytes = report.substr(bytesAt + 20, 48);
             EXPECT_TRUE(Matches(bytes, "~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ")) << bytes;
-            EXPECT_TRUE(StartsWith(report.substr(bytesAt + 20 + 48), "\r\n\r\nStack:\r\n0x"));
+            EXPECT_TRUE(StartsWith(report.substr(bytesAt + 20 + 48),
+                                   stackOverflow
+                                       ? "\r\n\r\nStack:\r\nException encountered during stack dump.\r\n"
+                                       : "\r\n\r\nStack:\r\n0x"));
         }
         const std::size_t moduleAt = report.find("\r\n" + exe + "\r\nImage Base: 0x");
         EXPECT_NE(moduleAt, std::string::npos) << exe;
@@ -878,6 +924,29 @@ TEST_F(CrashReportProcess, DivideByZeroIsReported)
     CheckDump(m_expectedFolder + "crash.dmp", run.pid, SIGFPE, SelfExe());
 }
 
+// The handler runs on a stack of its own when the thread's stack is used up.
+TEST_F(CrashReportProcess, StackOverflowIsReported)
+{
+    const ChildResult run = Run("overflow");
+    ASSERT_TRUE(run.signaled) << ChildLog();
+    EXPECT_EQ(run.signal, SIGSEGV);
+    const std::string report = Report();
+    CheckReport(report, SelfExe(), "an Access Violation (signal 11 SIGSEGV, code ", "main", true);
+    const DumpFacts dump = CheckDump(m_expectedFolder + "crash.dmp", run.pid, SIGSEGV, SelfExe(), true);
+    ExpectSameRip(report, dump.rip);
+}
+
+TEST_F(CrashReportProcess, NothingIsWrittenOnceUninstalled)
+{
+    const ChildResult run = Run("uninstalled");
+    // The handler that was there before takes the crash: the default one, or
+    // a sanitizer's, which ends the process its own way.
+    EXPECT_TRUE(run.signaled || run.exitCode != 0) << ChildLog();
+    ASSERT_FALSE(InfoLines().empty()) << ChildLog();
+    EXPECT_NE(::access((m_expectedFolder + "errlog.txt").c_str(), F_OK), 0);
+    EXPECT_NE(::access((m_expectedFolder + "crash.dmp").c_str(), F_OK), 0);
+}
+
 TEST_F(CrashReportProcess, CrashOnAnotherThreadNamesThatThread)
 {
     const ChildResult run = Run("thread");
@@ -964,10 +1033,13 @@ public:
     bool WriteReporter(mode_t mode) const
     {
         const std::string path = m_dir.filePath(QStringLiteral("CrashReport")).toStdString();
-        return testutil::WriteBytes(
-                   path, "#!/bin/sh\n"
-                         "printf '%s\\n' \"$#\" \"$@\" > \"$ORVELLA_TEST_REPORTER_OUT.part\"\n"
-                         "mv \"$ORVELLA_TEST_REPORTER_OUT.part\" \"$ORVELLA_TEST_REPORTER_OUT\"\n") &&
+        return testutil::WriteBytes(path,
+                                    "#!/bin/sh\n"
+                                    "out=\"$ORVELLA_TEST_REPORTER_OUT\"\n"
+                                    "{ printf '%s\\n' \"$#\" \"$@\"\n"
+                                    "  if [ -e \"/proc/$$/fd/$ORVELLA_TEST_LEAKED_FD\" ]; then echo leaked;\n"
+                                    "  else echo closed; fi; } > \"$out.part\"\n"
+                                    "mv \"$out.part\" \"$out\"\n") &&
                ::chmod(path.c_str(), mode) == 0;
     }
 
@@ -991,7 +1063,7 @@ TEST_F(CrashReportProcess, ReporterGetsTheProgramNameAndTheFolder)
     // The reporter runs on after the crashed program has ended.
     for (int i = 0; i < 600 && ::access(program.Output().c_str(), F_OK) != 0; ++i)
         ::usleep(100 * 1000);
-    EXPECT_EQ(testutil::ReadBytes(program.Output()), "2\norvella\n" + m_expectedFolder + "\n");
+    EXPECT_EQ(testutil::ReadBytes(program.Output()), "2\norvella\n" + m_expectedFolder + "\nclosed\n");
     CheckReport(Report(), program.Exe(), "an Access Violation", "main");
 }
 

@@ -63,6 +63,11 @@ void OnTerminate()
             SafeStrCopy(g_cxxWhat, sizeof(g_cxxWhat), e.what());
         } catch (...) {
         }
+        // One line in the report, whatever the message holds.
+        for (char* p = g_cxxWhat; *p != '\0'; ++p) {
+            if (static_cast<unsigned char>(*p) < 0x20)
+                *p = ' ';
+        }
         g_cxxPending.store(true);
     }
     // The runtime's own handler prints the exception and aborts; the abort
