@@ -551,6 +551,7 @@ struct DumpFacts {
     std::uint64_t rip = 0;
     std::uint64_t rsp = 0;
     std::uint32_t threadId = 0;
+    std::uint64_t exceptionAddress = 0;
 };
 
 // Checks the dump's structure as a reader of the format sees it.
@@ -643,6 +644,7 @@ DumpFacts CheckDump(const std::string& path, pid_t pid, int signal, const std::s
         EXPECT_EQ(exc->size, 168u);
         EXPECT_EQ(dump.U32(exc->rva), facts.threadId);
         EXPECT_EQ(dump.U32(exc->rva + 8), static_cast<std::uint32_t>(signal));
+        facts.exceptionAddress = dump.U64(exc->rva + 24);
         EXPECT_EQ(dump.U32(exc->rva + 160), 0x4D0u);
         EXPECT_EQ(dump.U64(dump.U32(exc->rva + 164) + 0xF8ull), facts.rip);
     }
@@ -897,6 +899,8 @@ TEST_F(CrashReportProcess, AbortIsReported)
     EXPECT_FALSE(Contains(report, "access violation"));
     const DumpFacts dump = CheckDump(m_expectedFolder + "crash.dmp", run.pid, SIGABRT, SelfExe());
     ExpectSameRip(report, dump.rip);
+    // A signal that a process sent has no faulting address.
+    EXPECT_EQ(dump.exceptionAddress, 0u);
 }
 
 TEST_F(CrashReportProcess, EscapingExceptionIsReportedWithItsTypeAndMessage)
@@ -921,7 +925,9 @@ TEST_F(CrashReportProcess, DivideByZeroIsReported)
     CheckReport(
         report, SelfExe(),
         "an Integer Divide by Zero (signal 8 SIGFPE, code 1) \r\nin module orvella-tests at 0033:", "main");
-    CheckDump(m_expectedFolder + "crash.dmp", run.pid, SIGFPE, SelfExe());
+    const DumpFacts dump = CheckDump(m_expectedFolder + "crash.dmp", run.pid, SIGFPE, SelfExe());
+    // The faulting address of an arithmetic fault is the instruction's.
+    EXPECT_EQ(dump.exceptionAddress, dump.rip);
 }
 
 // The handler runs on a stack of its own when the thread's stack is used up.

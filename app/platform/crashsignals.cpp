@@ -98,7 +98,10 @@ void OnSignal(int sig, siginfo_t* si, void* uc)
         CrashInfo info;
         info.signal = sig;
         info.code = si != nullptr ? si->si_code : 0;
-        info.faultAddress = si != nullptr ? reinterpret_cast<std::uintptr_t>(si->si_addr) : 0;
+        // Only a signal from the kernel has an address; in one sent by a
+        // process the same bytes hold its sender.
+        if (si != nullptr && si->si_code > 0)
+            info.faultAddress = reinterpret_cast<std::uintptr_t>(si->si_addr);
         info.pid = ::getpid();
         info.tid = tid;
         info.context = static_cast<const ucontext_t*>(uc);

@@ -24,7 +24,7 @@ namespace Platform {
 struct CrashInfo {
     int signal = 0;
     int code = 0;                   // si_code
-    std::uint64_t faultAddress = 0; // si_addr
+    std::uint64_t faultAddress = 0; // si_addr of a signal from the kernel, else 0
     pid_t pid = 0;
     pid_t tid = 0;
     const ucontext_t* context = nullptr;

@@ -35,20 +35,20 @@ private:
     std::size_t m_len = 0;
 };
 
-struct Spec {
+struct Field {
     bool left = false;
     bool zero = false;
     int width = 0;
 };
 
-void PutField(CSink& sink, const Spec& spec, const char* text, int len, bool numeric)
+void PutField(CSink& sink, const Field& field, const char* text, int len, bool numeric)
 {
-    const int pad = spec.width > len ? spec.width - len : 0;
-    if (!spec.left)
-        sink.PutRepeated(spec.zero && numeric ? '0' : ' ', pad);
+    const int pad = field.width > len ? field.width - len : 0;
+    if (!field.left)
+        sink.PutRepeated(field.zero && numeric ? '0' : ' ', pad);
     for (int i = 0; i < len; ++i)
         sink.Put(text[i]);
-    if (spec.left)
+    if (field.left)
         sink.PutRepeated(' ', pad);
 }
 
@@ -65,7 +65,7 @@ int Digits(char (&buf)[32], std::uint64_t value, unsigned base, bool upper)
     return pos;
 }
 
-void PutUnsigned(CSink& sink, const Spec& spec, std::uint64_t value, unsigned base, bool upper,
+void PutUnsigned(CSink& sink, const Field& field, std::uint64_t value, unsigned base, bool upper,
                  const char* prefix)
 {
     char buf[32];
@@ -73,10 +73,10 @@ void PutUnsigned(CSink& sink, const Spec& spec, std::uint64_t value, unsigned ba
     const int prefixLen = static_cast<int>(SafeStrLen(prefix, 2));
     for (int i = prefixLen - 1; i >= 0 && pos > 0; --i)
         buf[--pos] = prefix[i];
-    PutField(sink, spec, buf + pos, 32 - pos, true);
+    PutField(sink, field, buf + pos, 32 - pos, true);
 }
 
-void PutSigned(CSink& sink, const Spec& spec, std::int64_t value)
+void PutSigned(CSink& sink, const Field& field, std::int64_t value)
 {
     // The magnitude of the most negative value does not fit a signed type.
     const std::uint64_t magnitude =
@@ -84,17 +84,17 @@ void PutSigned(CSink& sink, const Spec& spec, std::int64_t value)
     char buf[32];
     int pos = Digits(buf, magnitude, 10, false);
     if (value < 0) {
-        if (spec.zero && !spec.left) {
+        if (field.zero && !field.left) {
             // The sign goes before the zeros.
             sink.Put('-');
-            Spec rest = spec;
-            rest.width = spec.width > 0 ? spec.width - 1 : 0;
+            Field rest = field;
+            rest.width = field.width > 0 ? field.width - 1 : 0;
             PutField(sink, rest, buf + pos, 32 - pos, true);
             return;
         }
         buf[--pos] = '-';
     }
-    PutField(sink, spec, buf + pos, 32 - pos, true);
+    PutField(sink, field, buf + pos, 32 - pos, true);
 }
 
 } // namespace
@@ -145,18 +145,18 @@ std::size_t SafeFormatV(char* out, std::size_t cap, const char* format, va_list 
         }
         const char* start = p;
         ++p;
-        Spec spec;
+        Field field;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                field.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                field.zero = true;
             else
                 break;
         }
         while (*p >= '0' && *p <= '9') {
-            if (spec.width < 1000)
-                spec.width = spec.width * 10 + (*p - '0');
+            if (field.width < 1000)
+                field.width = field.width * 10 + (*p - '0');
             ++p;
         }
         int longs = 0;
@@ -181,7 +181,7 @@ std::size_t SafeFormatV(char* out, std::size_t cap, const char* format, va_list 
                 v = va_arg(args, long);
             else
                 v = va_arg(args, int);
-            PutSigned(sink, spec, v);
+            PutSigned(sink, field, v);
             break;
         }
         case 'u':
@@ -196,22 +196,22 @@ std::size_t SafeFormatV(char* out, std::size_t cap, const char* format, va_list 
                 v = va_arg(args, unsigned long);
             else
                 v = va_arg(args, unsigned int);
-            PutUnsigned(sink, spec, v, *p == 'u' ? 10 : 16, *p == 'X', "");
+            PutUnsigned(sink, field, v, *p == 'u' ? 10 : 16, *p == 'X', "");
             break;
         }
         case 'p':
-            PutUnsigned(sink, spec, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), 16, false, "0x");
+            PutUnsigned(sink, field, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), 16, false, "0x");
             break;
         case 'c': {
             const char c = static_cast<char>(va_arg(args, int));
-            PutField(sink, spec, &c, 1, false);
+            PutField(sink, field, &c, 1, false);
             break;
         }
         case 's': {
             const char* s = va_arg(args, const char*);
             if (s == nullptr)
                 s = "(null)";
-            PutField(sink, spec, s, static_cast<int>(SafeStrLen(s, 1u << 20)), false);
+            PutField(sink, field, s, static_cast<int>(SafeStrLen(s, 1u << 20)), false);
             break;
         }
         case '%':
