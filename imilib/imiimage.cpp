@@ -192,6 +192,8 @@ HRESULT CImiImage::Open(const std::string& path)
     } catch (const std::exception& e) {
         qCDebug(lcImage) << "Exiv2 cannot open" << QString::fromStdString(m_io.GetPath()) << e.what();
         return IMI_E_OPEN_FAILED;
+    } catch (...) {
+        return IMI_E_OPEN_FAILED;
     }
     return m_exiv2 ? S_OK : IMI_E_NO_IMAGE;
 }
@@ -245,6 +247,8 @@ HRESULT CImiImage::ReadMetadata()
     } catch (const std::exception& e) {
         qCDebug(lcImage) << "Exiv2 cannot read" << QString::fromStdString(m_io.GetPath()) << e.what();
         return IMI_E_READ_FAILED;
+    } catch (...) {
+        return IMI_E_READ_FAILED;
     }
 
     ReadExif(*metadata);
@@ -287,7 +291,7 @@ void CImiImage::ReadExif(CImiMetadata& metadata)
                 ++m_skips.exif;
                 continue;
             }
-            const std::string group = datum.groupName();
+            std::string group = datum.groupName();
             const int groupNumber = groups.Lookup(group);
             if (groupNumber == 0) {
                 ++m_skips.exif;
@@ -309,12 +313,15 @@ void CImiImage::ReadExif(CImiMetadata& metadata)
             }
             CImiMetadataItem& item = metadata.AddItem(id, std::move(value));
             item.SetModified(false);
-            item.SetExiv2Group(group);
+            item.SetExiv2Group(std::move(group));
         } catch (const std::exception& e) {
             // Exiv2::AnyError is a std::exception as well.
             ++m_skips.exif;
             ++m_skips.errors;
             qCDebug(lcImage) << "EXIF datum skipped:" << e.what();
+        } catch (...) {
+            ++m_skips.exif;
+            ++m_skips.errors;
         }
     }
     ReadThumbnail();
@@ -344,6 +351,8 @@ void CImiImage::ReadThumbnail()
     } catch (const std::exception& e) {
         m_skips.thumbnailError = true;
         qCDebug(lcImage) << "EXIF thumbnail not read:" << e.what();
+    } catch (...) {
+        m_skips.thumbnailError = true;
     }
 }
 
@@ -402,6 +411,9 @@ void CImiImage::ReadIptc(CImiMetadata& metadata)
             ++m_skips.iptc;
             ++m_skips.errors;
             qCDebug(lcImage) << "IPTC dataset skipped:" << e.what();
+        } catch (...) {
+            ++m_skips.iptc;
+            ++m_skips.errors;
         }
     }
 }
@@ -444,6 +456,9 @@ void CImiImage::ReadXmp(CImiMetadata& metadata)
             ++m_skips.xmp;
             ++m_skips.errors;
             qCDebug(lcImage) << "XMP property skipped:" << e.what();
+        } catch (...) {
+            ++m_skips.xmp;
+            ++m_skips.errors;
         }
     }
 }

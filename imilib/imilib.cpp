@@ -14,11 +14,12 @@ namespace IMILib {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcExiv2, "orvella.exiv2")
-
 // Exiv2 talks a lot about odd but readable files (unknown maker-note
-// directories, unexpected next pointers): that is information, not a warning
-// for the user; only its errors are reported as warnings.
+// directories, unexpected next pointers): that is information, not a warning,
+// and is not shown unless the category's info messages are switched on
+// (QT_LOGGING_RULES="orvella.exiv2.info=true"). Its errors are warnings.
+Q_LOGGING_CATEGORY(lcExiv2, "orvella.exiv2", QtWarningMsg)
+
 void Exiv2LogHandler(int level, const char* message)
 {
     if (!message)

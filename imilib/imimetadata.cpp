@@ -1,5 +1,7 @@
 #include "imilib/imimetadata.h"
 
+#include <algorithm>
+
 #include "imilib/tagsregistryserver.h"
 
 namespace IMILib {
@@ -141,15 +143,23 @@ CImiMetadataItem& CImiMetadata::Append(CImiMetadataItem&& item)
     m_items.push_back(std::move(item));
     const Iterator it = std::prev(m_items.end());
     it->m_position = s_nextPosition.fetch_add(1, std::memory_order_relaxed);
-    m_index.emplace(it->m_position, it);
+    m_index.emplace_back(it->m_position, it);
     return *it;
+}
+
+std::vector<std::pair<ImiMetadataPosition, CImiMetadata::Iterator>>::const_iterator
+CImiMetadata::FindIndex(ImiMetadataPosition position) const
+{
+    auto found = std::lower_bound(m_index.begin(), m_index.end(), position,
+                                  [](const auto& entry, ImiMetadataPosition p) { return entry.first < p; });
+    return found != m_index.end() && found->first == position ? found : m_index.end();
 }
 
 CImiMetadata::Iterator CImiMetadata::Find(ImiMetadataPosition position)
 {
     if (position == IMI_NO_POSITION)
         return m_items.end();
-    auto found = m_index.find(position);
+    auto found = FindIndex(position);
     return found == m_index.end() ? m_items.end() : found->second;
 }
 
@@ -157,13 +167,15 @@ CImiMetadata::ConstIterator CImiMetadata::Find(ImiMetadataPosition position) con
 {
     if (position == IMI_NO_POSITION)
         return m_items.end();
-    auto found = m_index.find(position);
+    auto found = FindIndex(position);
     return found == m_index.end() ? m_items.end() : ConstIterator(found->second);
 }
 
 CImiMetadata::Iterator CImiMetadata::Erase(Iterator it)
 {
-    m_index.erase(it->m_position);
+    auto found = FindIndex(it->m_position);
+    if (found != m_index.end())
+        m_index.erase(found);
     return m_items.erase(it);
 }
 

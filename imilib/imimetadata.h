@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <list>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "imilib/imiref.h"
 #include "imilib/imitypes.h"
@@ -156,10 +157,14 @@ private:
     // The entry of a position; end() when it names none.
     Iterator Find(ImiMetadataPosition position);
     ConstIterator Find(ImiMetadataPosition position) const;
+    std::vector<std::pair<ImiMetadataPosition, Iterator>>::const_iterator
+    FindIndex(ImiMetadataPosition position) const;
     Iterator Erase(Iterator it);
 
     std::list<CImiMetadataItem> m_items;
-    std::unordered_map<ImiMetadataPosition, Iterator> m_index;
+    // Position -> entry, in list order. Entries are only ever appended and
+    // positions only grow, so the index stays sorted by position.
+    std::vector<std::pair<ImiMetadataPosition, Iterator>> m_index;
     // Process-wide, so that a position never names an entry of another container either.
     static std::atomic<ImiMetadataPosition> s_nextPosition;
 };

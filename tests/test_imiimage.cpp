@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -513,8 +514,16 @@ TEST_F(ImageTest, Exiv2MessagesGoToTheLog)
 {
     // A tag that Exiv2 reads with a warning of its own.
     const std::string path = MakeTagged("warn.jpg", {"set Iptc.Application2.TimeCreated String 1"});
+    {
+        // Exiv2's warnings are information: not shown unless asked for.
+        testutil::CLogCapture log("orvella.exiv2");
+        Read(path);
+        EXPECT_TRUE(log.Messages().isEmpty());
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("orvella.exiv2.info=true"));
     testutil::CLogCapture log("orvella.exiv2");
     CImiRef<CImiImage> image = Read(path);
+    QLoggingCategory::setFilterRules(QString());
     EXPECT_FALSE(log.Messages().isEmpty());
     // The dataset that Exiv2 could not take as a time is listed as text.
     EXPECT_EQ(Text(image->GetMetadata()->GetValue(0x0302003C)), "1");
