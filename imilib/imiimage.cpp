@@ -295,6 +295,7 @@ void CImiImage::ReadExif(CImiMetadata& metadata)
             const int groupNumber = groups.Lookup(group);
             if (groupNumber == 0) {
                 ++m_skips.exif;
+                ++m_skips.unknownGroups;
                 continue;
             }
             const ImiTagId id = MakeTagId(IMI_FAMILY_EXIF, groupNumber, datum.tag());

@@ -33,6 +33,7 @@ struct ImiReadSkips {
     int exif = 0;                // EXIF datums not listed (empty, unknown group or type, refused value)
     int iptc = 0;                // IPTC datasets not listed (empty, no registry tag, refused value)
     int xmp = 0;                 // XMP properties not listed (refused value)
+    int unknownGroups = 0;       // of the EXIF ones, those of an Exiv2 group without a number of ours
     int errors = 0;              // of those, the ones on which Exiv2 or the value raised an error
     bool thumbnailError = false; // Exiv2 failed while the thumbnail was read
 

@@ -38,6 +38,23 @@ CImiMetadataItem::CImiMetadataItem(const CImiMetadataItem& other)
       m_exiv2Group(other.m_exiv2Group)
 {}
 
+CImiMetadataItem::CImiMetadataItem(CImiMetadataItem&& other) noexcept
+    : m_modified(other.m_modified), m_id(other.m_id), m_value(std::move(other.m_value)),
+      m_name(std::move(other.m_name)), m_exiv2Group(std::move(other.m_exiv2Group))
+{}
+
+CImiMetadataItem& CImiMetadataItem::operator=(CImiMetadataItem&& other) noexcept
+{
+    if (this != &other) {
+        m_modified = other.m_modified;
+        m_id = other.m_id;
+        m_value = std::move(other.m_value);
+        m_name = std::move(other.m_name);
+        m_exiv2Group = std::move(other.m_exiv2Group);
+    }
+    return *this;
+}
+
 CImiMetadataItem& CImiMetadataItem::operator=(const CImiMetadataItem& other)
 {
     if (this != &other) {

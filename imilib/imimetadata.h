@@ -32,7 +32,9 @@ public:
     CImiMetadataItem(ImiTagId id, CImiRef<CImiVar> value);
     // Copies carry everything but the position: a copy is not in the container.
     CImiMetadataItem(const CImiMetadataItem& other);
+    CImiMetadataItem(CImiMetadataItem&& other) noexcept;
     CImiMetadataItem& operator=(const CImiMetadataItem& other);
+    CImiMetadataItem& operator=(CImiMetadataItem&& other) noexcept;
 
     // Each of these gives the entry a value and sets the modified flag.
     // The value is shared.

@@ -93,14 +93,14 @@ protected:
         return path;
     }
 
-    static CImiRef<CImiImage> Read(const std::string& path, HRESULT* openResult = nullptr)
+    static CImiRef<CImiImage> Read(const std::string& path)
     {
         CImiRef<CImiImage> image(new CImiImage());
         const HRESULT hr = image->Open(path);
-        if (openResult)
-            *openResult = hr;
-        if (Succeeded(hr))
+        EXPECT_EQ(hr, S_OK) << path;
+        if (Succeeded(hr)) {
             EXPECT_EQ(image->ReadMetadata(), S_OK) << path;
+        }
         return image;
     }
 
@@ -178,8 +178,9 @@ TEST_F(ImageTest, EntriesComeInFamilyOrderWithTheirFlagsAndNames)
         const int family = GetTagIdFamily(item.GetId());
         EXPECT_EQ(item.IsModified(), family == IMI_FAMILY_FILE || item.GetId() == kAperture)
             << std::hex << item.GetId();
-        if (family == IMI_FAMILY_EXIF && item.GetId() != kAperture)
+        if (family == IMI_FAMILY_EXIF && item.GetId() != kAperture) {
             EXPECT_FALSE(item.GetExiv2Group().empty());
+        }
     }
 
     // A repeated dataset: one entry per occurrence, in file order.

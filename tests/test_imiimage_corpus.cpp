@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,17 +242,21 @@ void Compare(const Data& data, const CImiMetadata& metadata, std::uint16_t famil
     }
 }
 
-// The keys that `exiv2 -Pkycvt` printed for a file, in its order.
+// The keys that `exiv2 -Pkycvt` printed for a file, in its order: the lines
+// that start with a key, a type name and a count (values may span lines).
 std::vector<std::string> CliKeys(const std::string& file)
 {
     std::vector<std::string> keys;
     std::ifstream in(kCorpus / "expected" / (file + ".exiv2-Pkycvt.txt"));
-    static const std::regex keyLine(R"(^((Exif|Iptc|Xmp)\.\S+)\s+\S+\s+\d+(\s|$))");
     std::string line;
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_search(line, m, keyLine))
-            keys.push_back(m[1]);
+    while (std::getline(in, line)) {
+        if (line.rfind("Exif.", 0) != 0 && line.rfind("Iptc.", 0) != 0 && line.rfind("Xmp.", 0) != 0)
+            continue;
+        std::istringstream fields(line);
+        std::string key, type, count;
+        if (fields >> key >> type >> count && count.find_first_not_of("0123456789") == std::string::npos)
+            keys.push_back(key);
+    }
     return keys;
 }
 
