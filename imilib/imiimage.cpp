@@ -33,7 +33,8 @@ namespace IMILib {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcImage, "orvella.image")
+// Files that are no images or whose metadata is broken are routine: shown on request only.
+Q_LOGGING_CATEGORY(lcImage, "orvella.image", QtWarningMsg)
 
 // The File pseudo-tags in the order the reader adds them, with the ids the
 // registry gives their paths.
