@@ -26,7 +26,7 @@
 
 #include "bench/bench.h"
 #include "imilib/imiimage.h"
-#include "imilib/imilib.h"
+#include "imilib/imiinit.h"
 #include "imilib/imithumbnail.h"
 // The application's registry is built the same way from the same tables.
 #include "tests/testutil_registry.h"

@@ -19,7 +19,7 @@
 #include "imilib/exifgroups.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imidatetime.h"
-#include "imilib/imilib.h"
+#include "imilib/imiinit.h"
 #include "imilib/imivardate.h"
 #include "imilib/imivarfactory.h"
 #include "imilib/imivarfactory_tag.h"

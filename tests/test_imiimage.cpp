@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 
 #include "imilib/imiimage.h"
-#include "imilib/imilib.h"
+#include "imilib/imiinit.h"
 #include "imilib/imivars.h"
 #include "imilib/xmppropertymap.h"
 #include "tests/testutil_files.h"

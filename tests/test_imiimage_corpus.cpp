@@ -18,7 +18,7 @@
 
 #include "imilib/exifgroups.h"
 #include "imilib/imiimage.h"
-#include "imilib/imilib.h"
+#include "imilib/imiinit.h"
 #include "imilib/imivars.h"
 #include "imilib/xmppropertymap.h"
 #include "tests/testutil_registry.h"
