@@ -19,7 +19,8 @@ const OsVersionInfo& GetOsVersion();
 // Exit codes of the process.
 constexpr int kExitNormal = 1;   // the frame was closed
 constexpr int kExitNoWindow = 0; // no version record or no frame window
-constexpr int kExitCrashed = -1; // a crash was handed to the reporter
+// A crash never returns an exit code: the process ends by its signal after the
+// report is written (see crashreport.h).
 
 // Creates the frame and its window, runs the event loop until the frame's window
 // is gone and answers the loop's exit code; kExitNoWindow when the window cannot

@@ -3,17 +3,21 @@
 #include <QApplication>
 
 #include "app/appentry.h"
+#include "app/crashreport.h"
 #include "imilib/imiinit.h"
 
 int main(int argc, char* argv[])
 {
     if (!FillOsVersion())
         return kExitNoWindow;
-    // Loading the crash-dump writer and handing crashes to the reporter
-    // (exit code -1) arrive with the crash report.
+    // A crash writes its report and ends the process by its signal, so the
+    // exit status still tells the shell what happened.
+    InstallCrashHandler(argc > 0 ? argv[0] : "orvella");
     IMILib::ImiLibInitialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
     QApplication::setOrganizationName(QStringLiteral("Vantorne"));
-    return RunMainFrame();
+    const int result = RunMainFrame();
+    UninstallCrashHandler();
+    return result;
 }

@@ -7,30 +7,36 @@
 #include <QLoggingCategory>
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/xmppropertymap.h"
+
 namespace IMILib {
 
 namespace {
 
-// Exiv2's warnings about odd files are many and harmless: they show at info level.
+// Exiv2's warnings about odd but readable files (unknown maker-note
+// directories, unexpected next pointers) are many and harmless: they are
+// information, shown only when asked for (QT_LOGGING_RULES="orvella.exiv2.info=true").
 Q_LOGGING_CATEGORY(lcImiLib, "orvella.imilib", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcExiv2, "orvella.exiv2", QtWarningMsg)
 
 void DefaultSink(ImiLogLevel level, std::string_view source, std::string_view message)
 {
     const QString text = QString::fromUtf8(source.data(), static_cast<qsizetype>(source.size())) +
                          QStringLiteral(": ") +
                          QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    const QLoggingCategory& category = source == "Exiv2" ? lcExiv2() : lcImiLib();
     switch (level) {
     case ImiLogLevel::Debug:
-        qCDebug(lcImiLib).noquote() << text;
+        qCDebug(category).noquote() << text;
         break;
     case ImiLogLevel::Info:
-        qCInfo(lcImiLib).noquote() << text;
+        qCInfo(category).noquote() << text;
         break;
     case ImiLogLevel::Warning:
-        qCWarning(lcImiLib).noquote() << text;
+        qCWarning(category).noquote() << text;
         break;
     case ImiLogLevel::Error:
-        qCCritical(lcImiLib).noquote() << text;
+        qCCritical(category).noquote() << text;
         break;
     }
 }
@@ -70,6 +76,7 @@ void ImiLibInitialize()
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
         if (!Exiv2::XmpParser::initialize())
             ImiLogMessage(ImiLogLevel::Error, "Exiv2", "the XMP toolkit could not be initialised");
+        FillXmpPropertyMaps();
     });
 }
 

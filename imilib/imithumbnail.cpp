@@ -56,7 +56,17 @@ bool ImiIsPictureFormatAvailable(ImiPictureFormat format)
         return std::any_of(std::begin(kDetectOrder), std::end(kDetectOrder),
                            [](ImiPictureFormat f) { return ImiIsPictureFormatAvailable(f); });
     const char* name = FormatName(format);
-    return name && QImageReader::supportedImageFormats().contains(QByteArray(name));
+    if (!name)
+        return false;
+    // Asking Qt walks its plugin list each time. A reader once found stays
+    // loaded, so only a positive answer is remembered.
+    static std::atomic<bool> found[4] = {};
+    if (found[format].load(std::memory_order_relaxed))
+        return true;
+    const bool available = QImageReader::supportedImageFormats().contains(QByteArray(name));
+    if (available)
+        found[format].store(true, std::memory_order_relaxed);
+    return available;
 }
 
 bool ImiDecodePicture(const void* data, std::size_t size, ImiPictureFormat format, QImage& picture,
