@@ -8,8 +8,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/mainframe.h"
 #include "app/platform/shellimagelist.h"
 #include "imilib/imiconvert.h"
+#include "imilib/imiimage.h"
+#include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregnode.h"
 
@@ -113,8 +116,8 @@ void CFileListModel::BuildColumns()
     for (const FileListColumn& column : *m_columns) {
         ColumnInfo info;
         info.tag = column.tag;
-        info.title = Registry() ? QString::fromStdString(ToValidUtf8(Registry()->GetTagTitle(column.tag)))
-                                : QString();
+        info.title =
+            Registry() ? QString::fromStdString(ToValidUtf8(Registry()->GetTagTitle(column.tag))) : QString();
         info.alignment = GetColumnAlignment(column.tag);
         info.sortType = ::GetColumnSortType(column.tag);
         m_info.push_back(info);
@@ -468,10 +471,34 @@ FileListPosition CFileListView::AddRecord(std::unique_ptr<FileListItem> item)
 
 bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
 {
-    // IMAGE-STANDIN: reading the image's values arrives with the image reader.
-    (void)folder;
-    (void)child;
-    return false;
+    m_list->ClearSortColumn();
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !folder || !child)
+        return false;
+    std::string path;
+    if (!GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path))
+        path.clear();
+    auto item = std::make_unique<FileListItem>();
+    item->attributes = SFGAO_DISPLAYATTRMASK;
+    if (folder->GetAttributesOf(child, item->attributes) < 0)
+        return false;
+    item->folder = folder;
+    item->child = child;
+
+    CImiRef<CImiImage> image = frame->OpenImage(path);
+    if (!image)
+        return false;
+    // The values are shared with the image's metadata, which goes with the
+    // image: the file is not kept open.
+    const std::size_t columns = m_columns ? m_columns->size() : 0;
+    item->values.resize(columns);
+    if (const CImiRef<CImiMetadata> metadata = image->GetMetadata()) {
+        for (std::size_t i = 0; i < columns; ++i)
+            item->values[i] = metadata->GetValue((*m_columns)[i].tag);
+    }
+    image.Reset();
+    AddRecord(std::move(item));
+    return true;
 }
 
 FileListItem* CFileListView::GetItem(FileListPosition position) const

@@ -1,5 +1,7 @@
 #include "app/mainframe.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +30,8 @@
 #include "app/messagebox.h"
 #include "app/platform/regstore.h"
 #include "app/platform/shellmenu.h"
+#include "imilib/imimetadata.h"
+#include "imilib/imivartext.h"
 #include "res/menus.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
@@ -122,6 +126,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("CMainFrame"));
     // TAG REGISTRY: the application's tag registry is built here, with all its
     // tables, before the frame is published; it does not exist yet.
+    m_makeTagId = m_tagsRegistry.GetIdByPath("/Exif/Image/Make");
+    m_modelTagId = m_tagsRegistry.GetIdByPath("/Exif/Image/Model");
     g_mainFrame = this;
     m_currentFolderPath.clear();
     m_options = AppOptions();
@@ -849,6 +855,50 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     m_fileListView->Clear();
     m_folderReader.Start(this, folder);
     return true;
+}
+
+namespace
+{
+
+// The text of a value that is exactly of the ASCII kind; empty otherwise.
+std::string GetAsciiValue(const IMILib::CImiMetadata& metadata, IMILib::ImiTagId id)
+{
+    const IMILib::CImiRef<IMILib::CImiVar> value = metadata.GetValue(id);
+    if (!value || !value->IsClass(IMI_RUNTIME_CLASS(IMILib::CImiVarAscii)))
+        return std::string();
+    return static_cast<const IMILib::CImiVarAscii*>(value.Get())->GetText();
+}
+
+} // namespace
+
+IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path)
+{
+    using namespace IMILib;
+    // Opening as the registry does: a path the file system does not know
+    // makes no image; a file the image layer refuses gives none either.
+    struct stat st {
+    };
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return CImiRef<CImiImage>();
+    CImiRef<CImiImage> image(new CImiImage());
+    if (image->Open(path) < 0)
+        return CImiRef<CImiImage>();
+
+    if (image->ReadMetadata() >= 0) {
+        if (const CImiRef<CImiMetadata> metadata = image->GetMetadata()) {
+            // The camera becomes the table's current one; a new camera gets
+            // a row with factor 0, a known one answers its row.
+            const EflEntry* row = m_eflTable.RecordCamera(GetAsciiValue(*metadata, m_makeTagId),
+                                                          GetAsciiValue(*metadata, m_modelTagId));
+            if (row) {
+                // 35 MM FOCAL LENGTH: the row's factor fills the image's
+                // /Exif/Photo/FocalLengthIn35mmFilm here, in memory only, through
+                // CImiImage::SetFocalLength35mm(row->factor), once the image
+                // writer offers it.
+            }
+        }
+    }
+    return image;
 }
 
 void CMainFrame::OnFolderReadStart()

@@ -18,6 +18,7 @@
 #include "app/settingstypes.h"
 #include "app/waitcursor.h"
 #include "app/windowstatemgr.h"
+#include "imilib/imiimage.h"
 #include "imilib/tagsregistry.h"
 
 class QAction;
@@ -82,6 +83,11 @@ public:
     // Stops both workers, remembers the folder's path as the current folder,
     // empties the file list and starts reading the folder's files.
     bool OpenFolder(const FolderTreeItem* record);
+    // The one place where an image is opened for listing or showing: the file
+    // opened, its metadata read and the 35 mm table applied. Empty only when
+    // the file cannot be opened; an image whose metadata could not be read
+    // has no metadata.
+    IMILib::CImiRef<IMILib::CImiImage> OpenImage(const std::string& path);
 
     // ---- Settings (the settings key, the 35 mm table, the tag-description file) --------
     // "SOFTWARE\Vantorne\Orvella" under the current user's store.
@@ -225,6 +231,8 @@ private:
     std::string m_importPath;                    // the file chosen by an import
     std::vector<CategoryState> m_categoryStates; // remembered collapsed property categories
     IMILib::CTagsRegistry m_tagsRegistry;        // the process-wide tag registry, every built-in table
+    IMILib::ImiTagId m_makeTagId = 0;            // /Exif/Image/Make and /Exif/Image/Model, looked up
+    IMILib::ImiTagId m_modelTagId = 0;           // once for every image opened
     // current image (CImiRef<CImiImage>): arrives with the property pane.
     // edit metadata (CImiMetadata): arrives with the edit dialog.
     CWaitCursor m_waitCursor;                // set by the first idle moment, folder reading and batches

@@ -7,11 +7,15 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include "app/mainframe.h"
 
 namespace
 {
+
+// How often a stop-and-wait delivers posted events itself.
+constexpr int kPostedEventsFlushMs = 10;
 
 // Swallows the user's input for as long as it exists. The event loop's
 // ExcludeUserInputEvents holds back input that arrives from the window system;
@@ -144,8 +148,20 @@ void CThreadImpl::WaitForEnd()
     CUserInputBlocker blocker;
     QEventLoop loop;
     QEventLoop* outer = std::exchange(m_waitLoop, &loop);
-    while (!m_ended.load(std::memory_order_acquire))
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A wait that starts while posted events are being delivered (a handler
+    // of one of them asked for the stop) would not see the worker's call if
+    // it was posted before that delivery began: the dispatcher counts it as
+    // the outer delivery's business and sleeps. Such calls are delivered here
+    // first, and again now and then while the wait lasts.
+    QTimer flush;
+    flush.setInterval(kPostedEventsFlushMs);
+    QObject::connect(&flush, &QTimer::timeout, [] { QCoreApplication::sendPostedEvents(); });
+    flush.start();
+    while (!m_ended.load(std::memory_order_acquire)) {
+        QCoreApplication::sendPostedEvents();
+        if (!m_ended.load(std::memory_order_acquire))
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     m_waitLoop = outer;
     // A wait for the same run further out ends with this one.
     if (outer)

@@ -3,10 +3,16 @@
 // with its program act on the rows and tree items.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/appmessages.h"
@@ -16,11 +22,48 @@
 #include "app/platform/shellmenu.h"
 #include "imilib/tagsregistry.h"
 #include "tests/apptesthelpers.h"
+#include "tests/testutil_files.h"
 
 using namespace IMILib;
 
 namespace
 {
+
+bool HaveExiftool()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
+}
+
+// A small photo: a JPEG (or TIFF) written by Qt, then given its tags by exiftool.
+bool MakePhoto(const std::string& path, const QStringList& tags = {})
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    if (!image.save(QString::fromStdString(path)))
+        return false;
+    if (tags.isEmpty())
+        return true;
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-q"),
+                                                       QStringLiteral("-overwrite_original")} +
+                                               tags + QStringList{QString::fromStdString(path)});
+    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+const QStringList kCanonTags = {"-Make=Canon",     "-Model=Canon EOS 300D DIGITAL",
+                                "-FocalLength=50", "-ExposureTime=1/250",
+                                "-FNumber=2.8",    "-EXIF:Flash#=16"};
+
+int CountThreads()
+{
+    int n = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(dir))
+            n += e->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return n;
+}
 
 class BrowseTest : public ::testing::Test
 {
@@ -186,9 +229,275 @@ TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
         EXPECT_NE(id, 0u) << paths[i];
         EXPECT_EQ(frame->GetColumns()[static_cast<std::size_t>(i)].tag, id);
         EXPECT_EQ(header->sectionSize(i), 100);
-        EXPECT_EQ(header->model()->headerData(i, Qt::Horizontal).toString().toStdString(), registry->GetTagTitle(id));
+        EXPECT_EQ(header->model()->headerData(i, Qt::Horizontal).toString().toStdString(),
+                  registry->GetTagTitle(id));
     }
     EXPECT_EQ(frame->GetStatusText(), QStringLiteral("Ready"));
+}
+
+// ---- Reading folders --------------------------------------------------------------------------------
+
+class ReadFolderTest : public BrowseTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!HaveExiftool())
+            GTEST_SKIP() << "exiftool is not installed";
+        BrowseTest::SetUp();
+    }
+
+    // The tree item of a folder below home, expanded down to it.
+    QTreeWidgetItem* TreeItem(const std::string& path)
+    {
+        FolderTreeItem record;
+        EXPECT_TRUE(MakeFolderTreeItem(path, record));
+        CFoldersTreeDockView* tree = frame->GetFoldersTree();
+        QTreeWidgetItem* item = nullptr;
+        for (unsigned i = 0; i < record.absolute.GetCount(); ++i) {
+            item = tree->FindChildItem(record.absolute.GetItemID(i), item);
+            if (!item)
+                return nullptr;
+            if (i + 1 < record.absolute.GetCount())
+                item->setExpanded(true);
+        }
+        return item;
+    }
+
+    // The user clicks a folder in the tree.
+    void ClickFolder(const std::string& path)
+    {
+        QTreeWidgetItem* item = TreeItem(path);
+        ASSERT_NE(item, nullptr) << path;
+        QTreeWidget* tree = frame->GetFoldersTree()->GetTreeCtrl();
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        ASSERT_EQ(tree->currentItem(), item);
+    }
+
+    bool WaitForRead()
+    {
+        return PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }) &&
+               QTest::qWaitFor([&] { return frame->GetFileListView()->GetModel()->GetPendingCount() == 0; },
+                               5000);
+    }
+
+    // The list's texts, row by row, cells separated by "|".
+    std::vector<std::string> Rows()
+    {
+        CFileListModel* model = frame->GetFileListView()->GetModel();
+        std::vector<std::string> rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < model->columnCount(); ++c)
+                row += (c ? "|" : "") + model->data(model->index(r, c)).toString().toStdString();
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    std::vector<std::string> ReadMessages() const
+    {
+        std::vector<std::string> steps;
+        for (const MessageTrace& t : trace) {
+            if (t.message == WM_USER_FOLDERREAD_START)
+                steps.push_back("start");
+            else if (t.message == WM_USER_FOLDERREAD_FILE)
+                steps.push_back("file");
+            else if (t.message == WM_USER_FOLDERREAD_END)
+                steps.push_back("end");
+        }
+        return steps;
+    }
+};
+
+TEST_F(ReadFolderTest, ChoosingAFolderListsItsImagesWithTheirTags)
+{
+    const std::string photos = dirs.Dir().MakeFolder("home/photos");
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", kCanonTags));
+    ASSERT_TRUE(MakePhoto(photos + "/b.JPG")); // no metadata of its own
+    ASSERT_TRUE(
+        MakePhoto(photos + "/c.tif", {"-Make=NIKON CORPORATION", "-Model=NIKON D70", "-FocalLength=18.3",
+                                      "-ExposureTime=1/3", "-FNumber=8", "-EXIF:Flash#=0"}));
+    dirs.Dir().MakeFile("home/photos/broken.jpg", "not a picture"); // opens as no image: no row
+    dirs.Dir().MakeFile("home/photos/notes.txt", "text");
+    const std::string aBytes = testutil::ReadBytes(photos + "/a.jpg");
+    StartFrame();
+
+    ClickFolder(photos);
+    ASSERT_TRUE(WaitForRead());
+    EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a.jpg|50.00 mm|1/250 sec|f/2.8|Off", "b.JPG||||",
+                                                "c.tif|18.30 mm|0.33 sec|f/8.0|No Flash"}));
+    EXPECT_EQ(ReadMessages(), (std::vector<std::string>{"start", "file", "file", "file", "file", "end"}));
+    EXPECT_EQ(frame->GetStatusText(), QStringLiteral("Ready"));
+    EXPECT_NE(frame->GetFileListView()->GetFocusedPosition(), 0u); // the first file listed
+
+    // Every camera met is in the 35 mm table, with no factor yet; the files
+    // were not changed.
+    const CEflTable& table = frame->GetEflTable();
+    ASSERT_EQ(table.GetCount(), 2u);
+    EXPECT_GE(table.FindItem("Canon", "Canon EOS 300D DIGITAL"), 0);
+    EXPECT_GE(table.FindItem("NIKON CORPORATION", "NIKON D70"), 0);
+    EXPECT_EQ(table.GetItems().GetAt(0)->factor, 0.0);
+    EXPECT_EQ(testutil::ReadBytes(photos + "/a.jpg"), aBytes);
+
+    // Sorting by focal length: the file without one first, then reversed.
+    CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+    list->SortByHeaderClick(1);
+    CFileListModel* model = list->GetModel();
+    const auto column = [&](int c) {
+        std::string texts;
+        for (int r = 0; r < model->rowCount(); ++r)
+            texts += model->data(model->index(r, c)).toString().toStdString() + ";";
+        return texts;
+    };
+    EXPECT_EQ(column(0), "b.JPG;c.tif;a.jpg;");
+    list->SortByHeaderClick(1);
+    EXPECT_EQ(column(0), "a.jpg;c.tif;b.JPG;");
+
+    // The table goes to its file when the frame closes.
+    frame->close();
+    const std::string efl = testutil::ReadBytes(dirs.EflFile());
+    EXPECT_NE(efl.find("<model>Canon EOS 300D DIGITAL</model>"), std::string::npos);
+    EXPECT_NE(efl.find("<factor>0.000000</factor>"), std::string::npos);
+}
+
+TEST_F(ReadFolderTest, CamerasDifferingInLetterCaseAreTwoRows)
+{
+    const std::string photos = dirs.Dir().MakeFolder("home/photos");
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {"-Make=Canon", "-Model=EOS"}));
+    ASSERT_TRUE(MakePhoto(photos + "/b.jpg", {"-Make=CANON", "-Model=EOS"}));
+    ASSERT_TRUE(MakePhoto(photos + "/c.jpg", {"-Make=Canon"})); // no model: not looked up
+    ASSERT_TRUE(MakePhoto(photos + "/d.jpg", {"-Make=Canon", "-Model=EOS"}));
+    StartFrame();
+    ClickFolder(photos);
+    ASSERT_TRUE(WaitForRead());
+    EXPECT_EQ(frame->GetFileListView()->GetModel()->rowCount(), 4);
+    const CEflTable& table = frame->GetEflTable();
+    EXPECT_EQ(table.GetCount(), 2u);
+    EXPECT_GE(table.FindItem("Canon", "EOS"), 0);
+    EXPECT_GE(table.FindItem("CANON", "EOS"), 0);
+}
+
+TEST_F(ReadFolderTest, AnotherFolderDuringAReadFinishesTheCurrentFileThenStartsAgain)
+{
+    const std::string many = dirs.Dir().MakeFolder("home/many");
+    const std::string few = dirs.Dir().MakeFolder("home/few");
+    ASSERT_TRUE(MakePhoto(many + "/0.jpg", kCanonTags));
+    const std::string bytes = testutil::ReadBytes(many + "/0.jpg");
+    for (int i = 1; i < 120; ++i)
+        ASSERT_TRUE(testutil::WriteBytes(many + "/" + std::to_string(i) + ".jpg", bytes));
+    for (const char* name : {"x.jpg", "y.jpg", "z.jpg"})
+        ASSERT_TRUE(testutil::WriteBytes(few + "/" + name, bytes));
+    StartFrame();
+    FolderTreeItem manyItem, fewItem;
+    ASSERT_TRUE(MakeFolderTreeItem(many, manyItem));
+    ASSERT_TRUE(MakeFolderTreeItem(few, fewItem));
+
+    // While the first file of the big folder is being handled, the user
+    // asks for the other folder; the request is handled after that file.
+    bool asked = false;
+    bool readingWhenAsked = false;
+    SetMessageTraceHook([&](const MessageTrace& t) {
+        trace.push_back(t);
+        if (t.message == WM_USER_FOLDERREAD_FILE && !asked) {
+            asked = true;
+            QTimer::singleShot(0, frame.get(), [&] {
+                readingWhenAsked = frame->GetFolderReader().IsRunning();
+                frame->OpenFolder(&fewItem);
+            });
+        }
+    });
+    frame->OpenFolder(&manyItem);
+    ASSERT_TRUE(PumpUntil([&] { return asked; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> messages = ReadMessages();
+        return std::count(messages.begin(), messages.end(), "end") == 2;
+    }));
+    ASSERT_TRUE(WaitForRead());
+    EXPECT_TRUE(readingWhenAsked);
+
+    // start, the big folder's files so far, its end; then the other folder whole.
+    const std::vector<std::string> messages = ReadMessages();
+    const auto firstEnd = std::find(messages.begin(), messages.end(), "end");
+    ASSERT_NE(firstEnd, messages.end());
+    const long manyFiles = std::count(messages.begin(), firstEnd, "file");
+    EXPECT_GE(manyFiles, 1);
+    EXPECT_LT(manyFiles, 120);
+    EXPECT_EQ(std::vector<std::string>(firstEnd + 1, messages.end()),
+              (std::vector<std::string>{"start", "file", "file", "file", "end"}));
+    EXPECT_EQ(frame->GetCurrentFolderPath(), few);
+    std::vector<std::string> names;
+    for (const std::string& row : Rows())
+        names.push_back(row.substr(0, row.find('|')));
+    EXPECT_EQ(names, (std::vector<std::string>{"x.jpg", "y.jpg", "z.jpg"}));
+    EXPECT_EQ(frame->GetStatusText(), QStringLiteral("Ready"));
+}
+
+TEST_F(ReadFolderTest, CollapsingRebuildsAndReadsTheSelectedFolderAgain)
+{
+    const std::string photos = dirs.Dir().MakeFolder("home/photos");
+    const std::string sub = dirs.Dir().MakeFolder("home/photos/sub");
+    ASSERT_TRUE(MakePhoto(photos + "/top.jpg", kCanonTags));
+    ASSERT_TRUE(MakePhoto(sub + "/inner.jpg", kCanonTags));
+    StartFrame();
+    ClickFolder(sub);
+    ASSERT_TRUE(WaitForRead());
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].substr(0, 9), "inner.jpg");
+
+    // Collapsing the parent of the selected folder: the selection moves to
+    // the parent by the tree's own doing (the list is emptied), then the
+    // collapsed, now selected, folder is read.
+    trace.clear();
+    TreeItem(photos)->setExpanded(false);
+    ASSERT_TRUE(WaitForRead());
+    EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].substr(0, 7), "top.jpg");
+    EXPECT_EQ(ReadMessages(), (std::vector<std::string>{"start", "file", "end"}));
+
+    // Collapsing the selected folder itself reads it again.
+    trace.clear();
+    QTreeWidgetItem* item = TreeItem(photos);
+    item->setExpanded(true);
+    item->setExpanded(false);
+    ASSERT_TRUE(WaitForRead());
+    EXPECT_EQ(ReadMessages(), (std::vector<std::string>{"start", "file", "end"}));
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
+{
+    const std::string many = dirs.Dir().MakeFolder("home/many");
+    ASSERT_TRUE(MakePhoto(many + "/0.jpg", kCanonTags));
+    const std::string bytes = testutil::ReadBytes(many + "/0.jpg");
+    for (int i = 1; i < 200; ++i)
+        ASSERT_TRUE(testutil::WriteBytes(many + "/" + std::to_string(i) + ".jpg", bytes));
+    StartFrame();
+    const int threadsBefore = CountThreads();
+    FolderTreeItem item;
+    ASSERT_TRUE(MakeFolderTreeItem(many, item));
+    frame->OpenFolder(&item);
+    ASSERT_TRUE(PumpUntil([&] { return ReadMessages().size() >= 2; }));
+    frame->close();
+    // The read ended, its end message handled, before anything was saved.
+    const std::vector<std::string> messages = ReadMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "end");
+    EXPECT_FALSE(frame->GetFolderReader().IsRunning());
+    std::size_t endAt = 0, closeAt = 0;
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i].message == WM_USER_FOLDERREAD_END)
+            endAt = i;
+        if (trace[i].message == WM_DESTROY)
+            closeAt = i;
+    }
+    EXPECT_LT(endAt, closeAt);
+    EXPECT_TRUE(PumpUntil([&] { return CountThreads() <= threadsBefore; }, 400));
+    EXPECT_EQ(frame->GetCurrentFolderPath(), many);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -127,6 +130,63 @@ TEST(ThreadImplTest, NoStartOnceTheFrameCloses)
     // Without a frame that closes, workers start again.
     ASSERT_TRUE(worker.Start());
     EXPECT_TRUE(worker.StopAndWait());
+}
+
+// A worker that makes one blocking call when told to, then another until it
+// is asked to stop.
+class CCueWorker : public CThreadImpl
+{
+public:
+    ~CCueWorker() override { Stop(); }
+
+    QObject target;
+    std::atomic<bool> go{false};
+    std::atomic<bool> posting{false};
+    std::atomic<int> answered{0};
+
+protected:
+    int Run() override
+    {
+        while (!go.load())
+            std::this_thread::yield();
+        do {
+            posting = true;
+            QMetaObject::invokeMethod(
+                &target, [this] { ++answered; }, Qt::BlockingQueuedConnection);
+        } while (!IsStopRequested());
+        return 0;
+    }
+};
+
+TEST(ThreadImplTest, AStopAskedByAPostedEventAnswersACallPostedBeforeIt)
+{
+    // The worker's call waits in the queue behind a posted event whose
+    // handler stops the worker: the wait inside that handler must answer it.
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!finished) {
+            std::fprintf(stderr, "the stop-and-wait never answered the worker's call\n");
+            std::abort();
+        }
+    });
+    CCueWorker worker;
+    ASSERT_TRUE(worker.Start());
+    bool stopped = false;
+    QTimer::singleShot(0, &worker.target, [&] {
+        worker.StopAndWait();
+        stopped = true;
+    });
+    worker.go = true;
+    while (!worker.posting)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the call is in the queue
+    EXPECT_TRUE(PumpUntil([&] { return stopped; }));
+    EXPECT_GE(worker.answered, 1);
+    EXPECT_FALSE(worker.IsRunning());
+    finished = true;
+    watchdog.join();
 }
 
 } // namespace
