@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <QHeaderView>
@@ -19,15 +20,32 @@ using namespace IMILib;
 namespace
 {
 
+// The items that exist. A notice may name an item that a rebuild has
+// already removed (the view hands out the expansion notices of a whole
+// batch after the first one rebuilt a level): such a notice is ignored.
+std::unordered_set<const QTreeWidgetItem*>& LiveItems()
+{
+    static std::unordered_set<const QTreeWidgetItem*> items;
+    return items;
+}
+
 // A tree item that owns its record: the record goes when the item goes.
 class CFolderTreeWidgetItem : public QTreeWidgetItem
 {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
-    CFolderTreeWidgetItem() : QTreeWidgetItem(kType) {}
+    CFolderTreeWidgetItem() : QTreeWidgetItem(kType) { LiveItems().insert(this); }
+    ~CFolderTreeWidgetItem() override { LiveItems().erase(this); }
+    CFolderTreeWidgetItem(const CFolderTreeWidgetItem&) = delete;
+    CFolderTreeWidgetItem& operator=(const CFolderTreeWidgetItem&) = delete;
 
     FolderTreeItem record;
 };
+
+bool IsLive(const QTreeWidgetItem* item)
+{
+    return item && LiveItems().count(item) != 0;
+}
 
 bool IsDescendant(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor)
 {
@@ -113,7 +131,7 @@ CFoldersTreeDockView::~CFoldersTreeDockView()
 
 FolderTreeItem* CFoldersTreeDockView::GetRecord(QTreeWidgetItem* item)
 {
-    if (!item || item->type() != CFolderTreeWidgetItem::kType)
+    if (!IsLive(item) || item->type() != CFolderTreeWidgetItem::kType)
         return nullptr;
     return &static_cast<CFolderTreeWidgetItem*>(item)->record;
 }
@@ -165,6 +183,12 @@ HRESULT CFoldersTreeDockView::InsertChildFolders(const ShellFolderPtr& folder, L
             break;
         CItemIDList child;
         child.Attach(raw);
+        // A file is known as one from its id: a folder of thousands of
+        // photos costs no look at each of them.
+        ShellItemKind kind = SHELL_ITEM_FILE;
+        std::string_view idName;
+        if (ReadItemID(child, kind, idName) && kind == SHELL_ITEM_FILE)
+            continue;
 
         std::uint32_t attributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
         if (folder->GetAttributesOf(child, attributes) < 0)
@@ -200,13 +224,17 @@ HRESULT CFoldersTreeDockView::InsertChildFolders(const ShellFolderPtr& folder, L
 
 void CFoldersTreeDockView::OnItemExpanded(QTreeWidgetItem* item)
 {
-    if (m_undoing)
+    // Notices that the view sends while a level is being rebuilt are its
+    // own bookkeeping of the items moved about, not the user's.
+    if (m_undoing || m_rebuilding || !IsLive(item))
         return;
     if (!OnItemExpanding(item)) {
         // Refused: the item stays as it was.
-        m_undoing = true;
-        item->setExpanded(false);
-        m_undoing = false;
+        if (IsLive(item)) {
+            m_undoing = true;
+            item->setExpanded(false);
+            m_undoing = false;
+        }
         return;
     }
     emit FolderExpanded(TVE_EXPAND, item);
@@ -214,12 +242,14 @@ void CFoldersTreeDockView::OnItemExpanded(QTreeWidgetItem* item)
 
 void CFoldersTreeDockView::OnItemCollapsed(QTreeWidgetItem* item)
 {
-    if (m_undoing)
+    if (m_undoing || m_rebuilding || !IsLive(item))
         return;
     if (!OnItemExpanding(item)) {
-        m_undoing = true;
-        item->setExpanded(true);
-        m_undoing = false;
+        if (IsLive(item)) {
+            m_undoing = true;
+            item->setExpanded(true);
+            m_undoing = false;
+        }
         return;
     }
     emit FolderExpanded(TVE_COLLAPSE, item);
@@ -234,25 +264,30 @@ bool CFoldersTreeDockView::OnItemExpanding(QTreeWidgetItem* item)
     wait.Set();
 
     // The selection leaves the level that goes: the item itself takes it, as
-    // the program's choice.
+    // the program's choice. Whoever hears of that may change the tree, so
+    // the item is looked for again afterwards.
     if (IsDescendant(m_tree->currentItem(), item)) {
         CFolderTreeCtrl::CProgramChange change(m_tree);
         m_tree->setCurrentItem(item);
+        if (!IsLive(item))
+            return false;
     }
+    const std::uint32_t outer = std::exchange(m_rebuilding, m_rebuilding + 1);
     {
         CFolderTreeCtrl::CProgramChange change(m_tree);
         const QList<QTreeWidgetItem*> children = item->takeChildren();
         qDeleteAll(children);
     }
-
     ShellFolderPtr folder;
-    if (!record->folder || record->folder->BindToObject(record->relative, folder) < 0 || !folder)
-        return false;
-    InsertChildFolders(folder, record->absolute, item);
-    SortChildren(item);
-    if (item->childCount() == 0)
-        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    return true;
+    bool bound = record->folder && record->folder->BindToObject(record->relative, folder) >= 0 && folder;
+    if (bound) {
+        InsertChildFolders(folder, record->absolute, item);
+        SortChildren(item);
+        if (item->childCount() == 0)
+            item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    }
+    m_rebuilding = outer;
+    return bound;
 }
 
 void CFoldersTreeDockView::SortChildren(QTreeWidgetItem* item)

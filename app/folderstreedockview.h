@@ -101,6 +101,7 @@ private:
     QIcon GetItemIcon(LPCITEMIDLIST absolute);
 
     CFolderTreeCtrl* m_tree = nullptr;
-    bool m_undoing = false; // a refused expansion or collapse is being taken back
+    bool m_undoing = false;         // a refused expansion or collapse is being taken back
+    std::uint32_t m_rebuilding = 0; // levels being rebuilt just now
     std::map<std::pair<int, int>, QIcon> m_icons;
 };

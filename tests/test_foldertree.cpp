@@ -154,7 +154,7 @@ TEST_F(FolderTreeTest, ExpandToItemIDListSelectsTheDeepestItemFound)
     CItemIDList partial;
     partial.Attach(raw);
     ASSERT_EQ(::rmdir((home + "/Pictures/2024/Alpha").c_str()), 0);
-    tree->collapseAll();
+    HomeItem()->setExpanded(false);
     view.ExpandToItemIDList(partial);
     EXPECT_EQ(view.GetSelectedItem()->text(0), QStringLiteral("2024"));
     // A hidden folder on the way has no item either.
