@@ -124,8 +124,8 @@ bool CMainFrame::OnCommand(int id, int code)
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
-    // TAG REGISTRY: the application's tag registry is built here, with all its
-    // tables, before the frame is published; it does not exist yet.
+    // The tag registry, a member, is built with all its tables by now. The
+    // camera's tags are asked for once, not for every image opened.
     m_makeTagId = m_tagsRegistry.GetIdByPath("/Exif/Image/Make");
     m_modelTagId = m_tagsRegistry.GetIdByPath("/Exif/Image/Model");
     g_mainFrame = this;
