@@ -284,6 +284,20 @@ TEST_F(ValueEditorTest, RationalEditorRefusesWhileTyping)
     EXPECT_EQ(Full(md, "/Exif/Photo/FNumber"), "4/1");
 }
 
+TEST_F(ValueEditorTest, MultiElementRationalIsEditedThroughItsFirstElement)
+{
+    CImiMetadata md;
+    Put(md, "/Exif/Gps/TimeStamp", "12:34:56");
+    EXPECT_EQ(ChooseValueEditor(Id("/Exif/Gps/TimeStamp")), ValueEditorKind::Rational);
+    EditMetadataRationalType dialog(Id("/Exif/Gps/TimeStamp"), &md);
+    Start(dialog);
+    auto* box = Control<QLineEdit>(&dialog, IDC_RATIONAL_VALUE);
+    EXPECT_EQ(box->text(), QStringLiteral("12"));
+    box->setText(QStringLiteral("13"));
+    Click(&dialog, IDOK);
+    EXPECT_EQ(Full(md, "/Exif/Gps/TimeStamp"), "13/1 34/1 56/1");
+}
+
 TEST_F(ValueEditorTest, RationalThatIsNoFractionClosesTheEditorAtOnce)
 {
     CImiMetadata md;
@@ -293,6 +307,13 @@ TEST_F(ValueEditorTest, RationalThatIsNoFractionClosesTheEditorAtOnce)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(IsModified(md, "/Exif/Photo/FNumber"));
     EXPECT_TRUE(boxes.empty());
+    // A coordinate's text does not begin with a fraction either.
+    CImiRef<CImiVarExifGpsCoord> coord(new CImiVarExifGpsCoord());
+    ASSERT_TRUE(coord->SetDegMin(51, 30.45));
+    PutValue(md, "/Exif/Gps/Latitude", coord);
+    EditMetadataRationalType latitude(Id("/Exif/Gps/Latitude"), &md);
+    EXPECT_EQ(latitude.DoModal(), 0);
+    EXPECT_FALSE(IsModified(md, "/Exif/Gps/Latitude"));
 }
 
 TEST_F(ValueEditorTest, SignedRationalShowsItsSign)
