@@ -514,19 +514,12 @@ bool CMainFrame::OnPropertyDblClk(int, int)
 }
 
 // Handlers of later parts of the program: routed here, doing nothing yet.
-bool CMainFrame::OnEditExifData(int, int)
-{
-    return true;
-}
+// The edit command's handlers are in mainframe_editing.cpp.
 bool CMainFrame::OnToggleSelectedTags(int, int)
 {
     return true;
 }
 bool CMainFrame::OnOptions(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnEditExifCommand(int, int)
 {
     return true;
 }

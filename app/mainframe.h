@@ -19,6 +19,7 @@
 #include "app/waitcursor.h"
 #include "app/windowstatemgr.h"
 #include "imilib/imiimage.h"
+#include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"
 
 class QAction;
@@ -120,6 +121,21 @@ public:
     CBackgroundWork& GetBatchWorker() { return m_batchWorker; }
     QTextBrowser* GetHelpWindow() const;
     QAction* GetCommandAction(int id) const;
+
+    // ---- Editing: the edit dialog and the value editors (mainframe_editing.cpp) ------
+    // The pending edit: the modified entries batch operation 1 applies to every selected file.
+    IMILib::CImiMetadata& GetEditMetadata() { return m_editMetadata; }
+    // The image shown in the panes; the edit commands start from its metadata.
+    const IMILib::CImiRef<IMILib::CImiImage>& GetCurrentImage() const { return m_currentImage; }
+    void SetCurrentImage(IMILib::CImiRef<IMILib::CImiImage> image) { m_currentImage = std::move(image); }
+    // The property list's double click on a row with this data word (a tag or
+    // group id): the tag's value editor; on OK batch operation 1 starts.
+    // Answers whether the editor ended with OK.
+    bool EditPropertyValue(IMILib::ImiTagId id);
+    // Stops a running batch and starts one with the operation (1: edit) over the
+    // file list's selection. PENDING: the batch worker does not exist yet, so
+    // this only traces the request as a step of the command.
+    void StartBatch(int operation);
 
 signals:
     // The frame window is gone: the program's loop ends with this code.
@@ -233,10 +249,10 @@ private:
     IMILib::CTagsRegistry m_tagsRegistry;        // the process-wide tag registry, every built-in table
     IMILib::ImiTagId m_makeTagId = 0;            // /Exif/Image/Make and /Exif/Image/Model, looked up
     IMILib::ImiTagId m_modelTagId = 0;           // once for every image opened
-    // current image (CImiRef<CImiImage>): arrives with the property pane.
-    // edit metadata (CImiMetadata): arrives with the edit dialog.
-    CWaitCursor m_waitCursor;                // set by the first idle moment, folder reading and batches
-    CWindowStateMgr m_windowState;           // the frame's and the panes' places
+    IMILib::CImiRef<IMILib::CImiImage> m_currentImage; // shown in the panes; set by the property pane
+    IMILib::CImiMetadata m_editMetadata;               // the pending edit of the edit dialog and editors
+    CWaitCursor m_waitCursor;      // set by the first idle moment, folder reading and batches
+    CWindowStateMgr m_windowState; // the frame's and the panes' places
     std::vector<std::string> m_importTags;   // Excel import: tag paths
     std::vector<std::string> m_importValues; // Excel import: values
     std::vector<std::string> m_failedTags;   // import: tags whose values were refused

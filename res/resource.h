@@ -51,6 +51,102 @@ constexpr int IDC_PROPERTY_LIST = 10006;
 constexpr int IDC_PROPERTY_EDIT = 10007;
 constexpr int IDC_PROPERTY_TOGGLE = 10008;
 
+// ---- Edit dialog, its pages and sub-dialogs, value editors ----------------------
+// Dialog resources.
+constexpr int IDD_EDIT_DATETIME = 208;
+constexpr int IDD_EDIT_PROPERTIES = 236;
+constexpr int IDD_EDIT_GENERAL_PAGE = 237;
+constexpr int IDD_EDIT_GPS_PAGE = 238;
+constexpr int IDD_EDIT_GPS_COORD = 239;
+constexpr int IDD_EDIT_ENUM_VALUE = 250;
+constexpr int IDD_EDIT_INTEGER_VALUE = 251;
+constexpr int IDD_EDIT_RATIONAL_VALUE = 252;
+constexpr int IDD_EDIT_STRING_VALUE = 253;
+// Glyph strips: four 16 x 16 glyphs, and two 16 x 10 glyphs.
+constexpr int IDB_GLYPHS = 205;
+constexpr int IDB_REVERT_GLYPHS = 207;
+
+// The tab control that hosts dialog pages (edit and options dialogs).
+constexpr int IDC_DIALOG_TABS = 1006;
+
+// General page (237).
+constexpr int IDC_GENERAL_MODEL = 1018;
+constexpr int IDC_GENERAL_MAKE = 1019;
+constexpr int IDC_GENERAL_UNUSED_EDIT = 1020;
+constexpr int IDC_GENERAL_ARTIST = 1021;
+constexpr int IDC_GENERAL_COPYRIGHT = 1022;
+constexpr int IDC_GENERAL_DESCRIPTION = 1023;
+constexpr int IDC_GENERAL_COMMENT = 1024;
+constexpr int IDC_GENERAL_DATETIME = 1025;
+constexpr int IDC_GENERAL_DATETIME_ORIGINAL = 1026;
+constexpr int IDC_GENERAL_DATETIME_DIGITIZED = 1027;
+constexpr int IDC_GENERAL_DATETIME_BUTTON = 1028;
+constexpr int IDC_GENERAL_DATETIME_ORIGINAL_BUTTON = 1029;
+constexpr int IDC_GENERAL_DATETIME_DIGITIZED_BUTTON = 1030;
+constexpr int IDC_GENERAL_MODEL_REVERT = 1031;
+constexpr int IDC_GENERAL_MAKE_REVERT = 1032;
+constexpr int IDC_GENERAL_UNUSED_REVERT = 1033;
+constexpr int IDC_GENERAL_ARTIST_REVERT = 1034;
+constexpr int IDC_GENERAL_COPYRIGHT_REVERT = 1035;
+constexpr int IDC_GENERAL_DESCRIPTION_REVERT = 1036;
+constexpr int IDC_GENERAL_COMMENT_REVERT = 1037;
+constexpr int IDC_GENERAL_DATETIME_REVERT = 1038;
+constexpr int IDC_GENERAL_DATETIME_ORIGINAL_REVERT = 1039;
+constexpr int IDC_GENERAL_DATETIME_DIGITIZED_REVERT = 1040;
+
+// GPS page (238).
+constexpr int IDC_GPS_LATITUDE_REF = 1055;
+constexpr int IDC_GPS_LONGITUDE_REF = 1056;
+constexpr int IDC_GPS_ALTITUDE_REF = 1057;
+constexpr int IDC_GPS_LATITUDE = 1060;
+constexpr int IDC_GPS_LONGITUDE = 1061;
+constexpr int IDC_GPS_ALTITUDE = 1062;
+constexpr int IDC_GPS_TIMESTAMP = 1063;
+constexpr int IDC_GPS_LONGITUDE_BUTTON = 1065;
+constexpr int IDC_GPS_LATITUDE_BUTTON = 1066;
+constexpr int IDC_GPS_LATITUDE_REF_REVERT = 1071;
+constexpr int IDC_GPS_LATITUDE_REVERT = 1072;
+constexpr int IDC_GPS_LONGITUDE_REF_REVERT = 1073;
+constexpr int IDC_GPS_LONGITUDE_REVERT = 1074;
+constexpr int IDC_GPS_ALTITUDE_REF_REVERT = 1075;
+constexpr int IDC_GPS_ALTITUDE_REVERT = 1076;
+constexpr int IDC_GPS_TIMESTAMP_REVERT = 1077;
+
+// Date/time dialog (208).
+constexpr int IDC_DATETIME_SET = 1029;
+constexpr int IDC_DATETIME_ADD = 1030;
+constexpr int IDC_DATETIME_SUBTRACT = 1031;
+constexpr int IDC_DATETIME_DATE = 1032;
+constexpr int IDC_DATETIME_TIME = 1033;
+constexpr int IDC_DATETIME_ADD_DAYS = 1034;
+constexpr int IDC_DATETIME_ADD_SPIN = 1035;
+constexpr int IDC_DATETIME_SUBTRACT_DAYS = 1036;
+constexpr int IDC_DATETIME_SUBTRACT_SPIN = 1037;
+constexpr int IDC_DATETIME_ADD_TIME = 1038;
+constexpr int IDC_DATETIME_SUBTRACT_TIME = 1039;
+
+// GPS coordinate dialog (239).
+constexpr int IDC_COORD_NONE = 1029;
+constexpr int IDC_COORD_DMS = 1030;
+constexpr int IDC_COORD_DM = 1031;
+constexpr int IDC_COORD_DECIMAL = 1032;
+constexpr int IDC_COORD_DMS_DEGREES = 1034;
+constexpr int IDC_COORD_DMS_MINUTES = 1035;
+constexpr int IDC_COORD_DMS_SECONDS = 1036;
+constexpr int IDC_COORD_DM_DEGREES = 1037;
+constexpr int IDC_COORD_DM_MINUTES = 1038;
+constexpr int IDC_COORD_DEGREES = 1039;
+
+// Value editors (250-253): value control and description box.
+constexpr int IDC_ENUM_DESCRIPTION = 1092;
+constexpr int IDC_STRING_VALUE = 1094;
+constexpr int IDC_STRING_DESCRIPTION = 1095;
+constexpr int IDC_RATIONAL_VALUE = 1096;
+constexpr int IDC_RATIONAL_DESCRIPTION = 1097;
+constexpr int IDC_INTEGER_DESCRIPTION = 1098;
+constexpr int IDC_INTEGER_VALUE = 1099;
+constexpr int IDC_ENUM_VALUE = 1100;
+
 // ---- Strings ----------------------------------------------------------------------
 // Strings that share a command id are that command's status-bar prompt.
 constexpr int IDS_APP_TITLE = 128;
@@ -78,3 +174,8 @@ constexpr int IDS_ERROR_POINTER = 30043;
 constexpr int IDS_ERROR_OUTOFMEMORY = 30044;
 constexpr int IDS_FOLDERREAD_START = 30050;
 constexpr int IDS_FOLDERREAD_FILE = 30051;
+constexpr int IDS_DDX_RANGE_INT = 30100;
+constexpr int IDS_DDX_RANGE_FLOAT = 30101;
+constexpr int IDS_DDX_NULL = 30102;
+constexpr int IDS_EDIT_PAGE_GENERAL = 30110;
+constexpr int IDS_EDIT_PAGE_GPS = 30111;

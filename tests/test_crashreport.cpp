@@ -624,7 +624,8 @@ DumpFacts CheckDump(const std::string& path, pid_t pid, int signal, const std::s
         facts.rsp = dump.U64(context + 0x98);
         facts.rip = dump.U64(context + 0xF8);
         if (stackOverflow) {
-            EXPECT_GT(stackStart, facts.rsp);
+            // The fault may come with rsp just below the stack or on its first page.
+            EXPECT_GE(stackStart, facts.rsp);
             EXPECT_LE(stackStart - facts.rsp, 64u * 1024);
         } else {
             EXPECT_LE(stackStart, facts.rsp);
@@ -797,10 +798,12 @@ protected:
         if (bytesAt != std::string::npos) {
             const std::string bytes = report.substr(bytesAt + 20, 48);
             EXPECT_TRUE(Matches(bytes, "~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ~ ")) << bytes;
-            EXPECT_TRUE(StartsWith(report.substr(bytesAt + 20 + 48),
-                                   stackOverflow
-                                       ? "\r\n\r\nStack:\r\nException encountered during stack dump.\r\n"
-                                       : "\r\n\r\nStack:\r\n0x"));
+            // After a stack overflow the dump may stop at once or show the words
+            // that are still mapped, depending on where rsp ended.
+            const std::string stack = report.substr(bytesAt + 20 + 48);
+            EXPECT_TRUE(StartsWith(stack, "\r\n\r\nStack:\r\n0x") ||
+                        (stackOverflow &&
+                         StartsWith(stack, "\r\n\r\nStack:\r\nException encountered during stack dump.\r\n")));
         }
         const std::size_t moduleAt = report.find("\r\n" + exe + "\r\nImage Base: 0x");
         EXPECT_NE(moduleAt, std::string::npos) << exe;

@@ -497,10 +497,11 @@ TEST_F(ImageTest, XmpTagIds)
     EXPECT_EQ(CImiImage::GetXmpTagId(11, "Make"), 0x040B0008u);
     EXPECT_EQ(CImiImage::GetXmpTagId(3, "WebStatement"), 0x04030004u);
     // A name the list lacks gets a position of its own, the same every time.
-    const ImiTagId added = CImiImage::GetXmpTagId(1, "Title");
+    // (The name is this test's own: the maps are shared by the whole run.)
+    const ImiTagId added = CImiImage::GetXmpTagId(1, "ImageTestTitle");
     EXPECT_NE(added, 0x0401000Du);
     EXPECT_GE(GetTagIdTag(added), 15);
-    EXPECT_EQ(CImiImage::GetXmpTagId(1, "Title"), added);
+    EXPECT_EQ(CImiImage::GetXmpTagId(1, "ImageTestTitle"), added);
     EXPECT_EQ(CImiImage::GetXmpTagId(0, "title"), 0x04000000u);
     EXPECT_EQ(CImiImage::GetXmpTagId(17, "title"), 0x04110000u);
 

@@ -1,0 +1,298 @@
+#include "app/editing/dataexchange.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include "app/messagebox.h"
+#include "imilib/imitextscanner.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
+
+namespace {
+
+BeepHook& Hook()
+{
+    static BeepHook hook;
+    return hook;
+}
+
+std::string_view TrimBlanksAndTabs(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Replaces the "%i" and "%f" of a message in order by the numbers given.
+QString FormatNumbers(const char* format, std::initializer_list<double> numbers, bool integers)
+{
+    std::string out;
+    auto next = numbers.begin();
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && (p[1] == 'i' || p[1] == 'f') && next != numbers.end()) {
+            const double v = *next++;
+            out += integers ? IMILib::ImiFormatSigned(static_cast<std::int64_t>(v))
+                            : IMILib::ImiFormatFixed(v, 6);
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return QString::fromStdString(out);
+}
+
+} // namespace
+
+void AppMessageBeep()
+{
+    if (const BeepHook& hook = Hook()) {
+        hook();
+        return;
+    }
+    QApplication::beep();
+}
+
+BeepHook SetBeepHook(BeepHook hook)
+{
+    return std::exchange(Hook(), std::move(hook));
+}
+
+QString DlgItemName(int id)
+{
+    return QStringLiteral("idc_%1").arg(id);
+}
+
+QWidget* FindDlgItem(const QWidget* dialog, int id)
+{
+    if (!dialog)
+        return nullptr;
+    const QString name = DlgItemName(id);
+    if (dialog->objectName() == name)
+        return const_cast<QWidget*>(dialog);
+    return dialog->findChild<QWidget*>(name);
+}
+
+bool ParseDlgUInt(std::string_view text, std::uint32_t& value)
+{
+    text = TrimBlanksAndTabs(text);
+    if (text.empty())
+        return false;
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParseDlgFloat(std::string_view text, double& value)
+{
+    text = TrimBlanksAndTabs(text);
+    const char first = text.empty() ? '\0' : text.front();
+    double v = 0;
+    std::size_t used = 0;
+    if (!IMILib::ImiReadDouble(text, v, &used))
+        return false;
+    if (v == 0 && first != '0')
+        return false;
+    if (used != text.size() || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+std::string FormatDlgFloat(double value, int precision)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                         precision > 0 ? precision : 1);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+QString FormatValidateMessage(const DdxValidateData& data)
+{
+    switch (data.kind) {
+    case DdxValidateData::Int:
+        return FormatNumbers(LoadResString(IDS_DDX_RANGE_INT), {data.value, data.minimum, data.maximum},
+                             true);
+    case DdxValidateData::Float:
+        return FormatNumbers(LoadResString(IDS_DDX_RANGE_FLOAT), {data.value, data.minimum, data.maximum},
+                             false);
+    default:
+        return LoadResQString(IDS_DDX_NULL);
+    }
+}
+
+// ---- CDataExchange ----------------------------------------------------------------------------
+
+void CDataExchange::Add(int controlId, Entry entry)
+{
+    m_entries.push_back({controlId, std::move(entry)});
+}
+
+bool CDataExchange::Run(bool save, int controlId) const
+{
+    for (const Item& item : m_entries) {
+        if (controlId != kAllControls && item.controlId != controlId)
+            continue;
+        if (!item.entry(save))
+            return false;
+    }
+    return true;
+}
+
+// ---- CWinDataExchange -------------------------------------------------------------------------
+
+void CWinDataExchange::OnDataExchangeError(int controlId, bool)
+{
+    AppMessageBeep();
+    if (QWidget* control = GetExchangeItem(controlId))
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void CWinDataExchange::OnDataValidateError(int controlId, bool save, const DdxValidateData&)
+{
+    OnDataExchangeError(controlId, save);
+}
+
+namespace {
+
+bool GetControlText(QWidget* control, QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        text = edit->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        text = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        text = label->text();
+    else
+        return false;
+    return true;
+}
+
+bool SetControlText(QWidget* control, const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool CWinDataExchange::DDX_Text(int id, QString& value, bool save)
+{
+    QWidget* control = GetExchangeItem(id);
+    const bool ok = save ? GetControlText(control, value) : SetControlText(control, value);
+    if (!ok)
+        OnDataExchangeError(id, save);
+    return ok;
+}
+
+bool CWinDataExchange::DDX_UInt(int id, std::uint32_t& value, bool save, bool validate, std::uint32_t minimum,
+                                std::uint32_t maximum)
+{
+    QWidget* control = GetExchangeItem(id);
+    QString text;
+    bool ok = false;
+    std::uint32_t v = value;
+    if (save)
+        ok = GetControlText(control, text) && ParseDlgUInt(text.toStdString(), v);
+    else
+        ok = SetControlText(control, QString::number(value));
+    if (!ok) {
+        OnDataExchangeError(id, save);
+        return false;
+    }
+    if (save && validate && (v < minimum || v > maximum)) {
+        DdxValidateData data;
+        data.kind = DdxValidateData::Int;
+        // The numbers as they are: a large one does not turn negative in the message.
+        data.value = v;
+        data.minimum = minimum;
+        data.maximum = maximum;
+        OnDataValidateError(id, save, data);
+        return false;
+    }
+    if (save)
+        value = v;
+    return true;
+}
+
+bool CWinDataExchange::DDX_Float(int id, double& value, bool save, bool validate, double minimum,
+                                 double maximum, int precision)
+{
+    QWidget* control = GetExchangeItem(id);
+    QString text;
+    bool ok = false;
+    double v = value;
+    if (save) {
+        ok = GetControlText(control, text) && ParseDlgFloat(text.toStdString(), v);
+    } else {
+        ok = SetControlText(control, QString::fromStdString(FormatDlgFloat(value, precision)));
+    }
+    if (!ok) {
+        OnDataExchangeError(id, save);
+        return false;
+    }
+    if (save && validate && (v < minimum || v > maximum)) {
+        DdxValidateData data;
+        data.kind = DdxValidateData::Float;
+        data.value = v;
+        data.minimum = minimum;
+        data.maximum = maximum;
+        OnDataValidateError(id, save, data);
+        return false;
+    }
+    if (save)
+        value = v;
+    return true;
+}
+
+bool CWinDataExchange::DDX_Radio(std::initializer_list<int> ids, int& value, bool save)
+{
+    std::vector<QAbstractButton*> buttons;
+    for (int id : ids)
+        buttons.push_back(qobject_cast<QAbstractButton*>(GetExchangeItem(id)));
+    if (save) {
+        value = -1;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (buttons[i] && buttons[i]->isChecked())
+                value = static_cast<int>(i);
+        }
+        return true;
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        QAbstractButton* button = buttons[i];
+        if (!button)
+            continue;
+        // An exclusive group would keep its checked button: lift that while unchecking.
+        QButtonGroup* group = button->group();
+        const bool groupExclusive = group && group->exclusive();
+        const bool autoExclusive = button->autoExclusive();
+        if (group)
+            group->setExclusive(false);
+        button->setAutoExclusive(false);
+        button->setChecked(static_cast<int>(i) == value);
+        button->setAutoExclusive(autoExclusive);
+        if (group)
+            group->setExclusive(groupExclusive);
+    }
+    return true;
+}

@@ -1,0 +1,199 @@
+#include "app/editing/dialogtemplate.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app/editing/dataexchange.h"
+#include "app/editing/datetimepicker.h"
+#include "app/mainframe.h"
+
+namespace {
+
+QString Text(const DlgItemTemplate& item)
+{
+    return item.text ? QString::fromUtf8(item.text) : QString();
+}
+
+QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previous)
+{
+    switch (item.kind) {
+    case DlgItemKind::Static: {
+        auto* label = new QLabel(Text(item), parent);
+        if (item.style & DIS_FRAME)
+            label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        return label;
+    }
+    case DlgItemKind::Edit: {
+        auto* edit = new QLineEdit(Text(item), parent);
+        edit->setReadOnly(item.style & DIS_READONLY);
+        if (item.style & DIS_NUMBER)
+            edit->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        return edit;
+    }
+    case DlgItemKind::PushButton:
+    case DlgItemKind::DefPushButton: {
+        auto* button = new QPushButton(Text(item), parent);
+        button->setAutoDefault(false);
+        button->setDefault(item.kind == DlgItemKind::DefPushButton);
+        return button;
+    }
+    case DlgItemKind::GlyphButton: {
+        auto* button = new QToolButton(parent);
+        button->setText(Text(item));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setFocusPolicy(Qt::TabFocus);
+        return button;
+    }
+    case DlgItemKind::RadioButton:
+        return new QRadioButton(Text(item), parent);
+    case DlgItemKind::DropDownList: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(false);
+        return combo;
+    }
+    case DlgItemKind::DatePicker:
+        return new CDateTimePicker(CDateTimePicker::Date, item.style & DIS_SHOWNONE, parent);
+    case DlgItemKind::TimePicker:
+        return new CDateTimePicker(CDateTimePicker::Time, item.style & DIS_SHOWNONE, parent);
+    case DlgItemKind::UpDown: {
+        auto* updown = new CUpDownCtrl(parent);
+        updown->SetBuddy(qobject_cast<QLineEdit*>(previous));
+        return updown;
+    }
+    case DlgItemKind::MultiLineText: {
+        auto* text = new QPlainTextEdit(Text(item), parent);
+        text->setReadOnly(item.style & DIS_READONLY);
+        text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return text;
+    }
+    case DlgItemKind::Placeholder:
+        return new QWidget(parent);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void CreateDlgItems(QWidget* parent, QGridLayout* grid, std::span<const DlgItemTemplate> items)
+{
+    QButtonGroup* radios = nullptr;
+    QWidget* previous = nullptr;
+    for (const DlgItemTemplate& item : items) {
+        QWidget* widget = CreateItem(parent, item, previous);
+        if (!widget)
+            continue;
+        widget->setObjectName(item.id == IDC_STATIC ? QStringLiteral("idc_static") : DlgItemName(item.id));
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            if ((item.style & DIS_GROUP) || !radios) {
+                radios = new QButtonGroup(parent);
+                radios->setExclusive(true);
+            }
+            radios->addButton(radio);
+        } else if (item.style & DIS_GROUP) {
+            radios = nullptr;
+        }
+        if (item.style & DIS_DISABLED)
+            widget->setEnabled(false);
+        if (grid)
+            grid->addWidget(widget, item.row, item.column, item.rowSpan, item.columnSpan);
+        if (item.style & DIS_HIDDEN)
+            widget->hide();
+        previous = widget;
+    }
+}
+
+void CenterWindow(QWidget* window, const QWidget* owner)
+{
+    if (!window)
+        return;
+    window->adjustSize();
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->window()->frameGeometry();
+    else if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isEmpty())
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(area.center());
+    window->move(frame.topLeft());
+}
+
+void ShowMainWindowNoActivate()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || frame->isVisible() || frame->IsClosing())
+        return;
+    const bool had = frame->testAttribute(Qt::WA_ShowWithoutActivating);
+    frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    frame->show();
+    frame->setAttribute(Qt::WA_ShowWithoutActivating, had);
+}
+
+QWidget* GetDialogOwner(QWidget* fallback)
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return fallback;
+}
+
+// ---- CAppDialog -------------------------------------------------------------------------------
+
+CAppDialog::CAppDialog(int resourceId, QWidget* parent) : QDialog(parent), m_resourceId(resourceId)
+{
+    setObjectName(QStringLiteral("IDD_%1").arg(resourceId));
+}
+
+void CAppDialog::CreateDialog(QWidget* owner)
+{
+    if (m_created)
+        return;
+    m_created = true;
+    if (owner && owner != parentWidget())
+        setParent(owner, windowFlags());
+    BuildControls();
+    if (auto* ok = qobject_cast<QAbstractButton*>(GetDlgItem(1)))
+        connect(ok, &QAbstractButton::clicked, this, [this] { OnOK(); });
+    if (auto* cancel = qobject_cast<QAbstractButton*>(GetDlgItem(2)))
+        connect(cancel, &QAbstractButton::clicked, this, [this] { OnCancel(); });
+    OnInitDialog();
+}
+
+int CAppDialog::DoModal(QWidget* owner)
+{
+    m_ended = false;
+    CreateDialog(GetDialogOwner(owner));
+    if (m_ended)
+        return result();
+    return exec();
+}
+
+void CAppDialog::EndDialog(int result)
+{
+    m_ended = true;
+    done(result);
+}
+
+QWidget* CAppDialog::GetDlgItem(int id) const
+{
+    return FindDlgItem(this, id);
+}
+
+void CAppDialog::changeEvent(QEvent* event)
+{
+    if (m_showsMainWindow && event->type() == QEvent::ActivationChange && isActiveWindow())
+        ShowMainWindowNoActivate();
+    QDialog::changeEvent(event);
+}

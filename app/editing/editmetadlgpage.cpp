@@ -1,0 +1,382 @@
+#include "app/editing/editmetadlgpage.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include "app/editing/datetimepicker.h"
+#include "imilib/imidatetime.h"
+#include "imilib/imivarfactory_tag.h"
+#include "imilib/tagsregistry.h"
+#include "imilib/tagsregnode.h"
+
+using namespace IMILib;
+
+bool SetEnumElement(CImiVar& value, int element)
+{
+    if (value.SetElement(element, 0))
+        return true;
+    if (value.GetCount() != 0)
+        return false;
+    const CImiRef<CImiVar> trial = value.Clone();
+    int read = 0;
+    if (!trial->FromString(std::to_string(element), 0) || !trial->GetElement(&read, 0) || read != element)
+        return false;
+    return value.FromString(std::to_string(element), 0);
+}
+
+CEditMetaDlgPage::CEditMetaDlgPage(int resourceId, CImiMetadata* metadata, bool tracking)
+    : m_resourceId(resourceId), m_metadata(metadata), m_tracking(tracking)
+{
+    setObjectName(QStringLiteral("IDD_%1").arg(resourceId));
+}
+
+CEditMetaDlgPage::~CEditMetaDlgPage() = default;
+
+bool CEditMetaDlgPage::Create(QWidget* parent)
+{
+    if (m_created)
+        return true;
+    setParent(parent);
+    auto* grid = new QGridLayout(this);
+    BuildControls(grid);
+    m_created = true;
+    OnInitDialog();
+    return true;
+}
+
+QWidget* CEditMetaDlgPage::GetDlgItem(int id) const
+{
+    return FindDlgItem(this, id);
+}
+
+// ---- Bindings ---------------------------------------------------------------------------------
+
+void CEditMetaDlgPage::BindTag(int controlId, int buttonId, ImiTagId tagId, const CImiRef<CImiVar>& value)
+{
+    TagBinding binding;
+    binding.controlId = controlId;
+    binding.buttonId = buttonId;
+    binding.tagId = tagId;
+    if (value) {
+        binding.value = value->Clone();
+        binding.initial = value->Clone();
+    }
+    const std::size_t position = m_bindings.size();
+    m_bindings.push_back(std::move(binding));
+    m_byControl.insert_or_assign(controlId, position);
+    m_byButton.insert_or_assign(buttonId, position);
+    m_byTag.insert_or_assign(tagId, position);
+}
+
+void CEditMetaDlgPage::BindFields(std::span<const EditPageField> fields)
+{
+    const CTagsRegistry* registry = CTagsRegistry::GetInstance();
+    for (const EditPageField& field : fields) {
+        const ImiTagId id = registry ? registry->GetIdByPath(field.tagPath) : 0;
+        BindTag(field.controlId, field.buttonId, id, CImiRef<CImiVar>());
+    }
+    LoadFromMetadata(m_metadata);
+}
+
+void CEditMetaDlgPage::LoadFromMetadata(const CImiMetadata* metadata)
+{
+    if (!metadata)
+        return;
+    for (TagBinding& binding : m_bindings) {
+        const CImiMetadataItem* item = metadata->GetAt(metadata->FindItem(binding.tagId));
+        if (item && item->GetValue()) {
+            binding.value = item->GetValue()->Clone();
+            binding.initial = item->GetValue()->Clone();
+        }
+    }
+}
+
+TagBinding* CEditMetaDlgPage::FindByControl(int controlId)
+{
+    const auto it = m_byControl.find(controlId);
+    return it == m_byControl.end() ? nullptr : &m_bindings[it->second];
+}
+
+TagBinding* CEditMetaDlgPage::FindByButton(int buttonId)
+{
+    const auto it = m_byButton.find(buttonId);
+    return it == m_byButton.end() ? nullptr : &m_bindings[it->second];
+}
+
+TagBinding* CEditMetaDlgPage::FindByTag(ImiTagId tagId)
+{
+    const auto it = m_byTag.find(tagId);
+    return it == m_byTag.end() ? nullptr : &m_bindings[it->second];
+}
+
+void CEditMetaDlgPage::SetChanged(int controlId, bool changed)
+{
+    if (TagBinding* binding = FindByControl(controlId))
+        binding->changed = changed;
+}
+
+void CEditMetaDlgPage::Revert(TagBinding& binding)
+{
+    binding.value = binding.initial ? binding.initial->Clone() : CImiRef<CImiVar>();
+    binding.changed = false;
+}
+
+void CEditMetaDlgPage::RevertByButton(int buttonId)
+{
+    TagBinding* binding = FindByButton(buttonId);
+    if (!binding)
+        return;
+    Revert(*binding);
+    DoDataExchange(false, binding->controlId);
+}
+
+void CEditMetaDlgPage::UpdateRevertButtons()
+{
+    for (const TagBinding& binding : m_bindings) {
+        if (QWidget* button = GetDlgItem(binding.buttonId))
+            button->setEnabled(binding.changed);
+    }
+}
+
+void CEditMetaDlgPage::WriteChanged(CImiMetadata* metadata) const
+{
+    if (!metadata)
+        return;
+    for (const TagBinding& binding : m_bindings) {
+        // A refused value (an unknown tag, another type) is simply not applied.
+        if (binding.changed)
+            metadata->SetValue(binding.tagId, binding.value);
+    }
+}
+
+bool CEditMetaDlgPage::Save()
+{
+    if (!DoDataExchange(true))
+        return false;
+    WriteChanged(m_metadata);
+    return true;
+}
+
+// ---- Data exchange ----------------------------------------------------------------------------
+
+bool CEditMetaDlgPage::DoDataExchange(bool save, int controlId)
+{
+    m_tracking = false;
+    if (!m_exchange.Run(save, controlId))
+        return false;
+    m_tracking = true;
+    return true;
+}
+
+void CEditMetaDlgPage::AddTextEntry(int controlId)
+{
+    m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeText(controlId, save); });
+}
+
+void CEditMetaDlgPage::AddComboEntry(int controlId)
+{
+    m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeCombo(controlId, save); });
+}
+
+void CEditMetaDlgPage::AddTimeEntry(int controlId)
+{
+    m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeTime(controlId, save); });
+}
+
+CTagsRegNodeTag* CEditMetaDlgPage::FindTagNode(const TagBinding* binding) const
+{
+    const CTagsRegistry* registry = CTagsRegistry::GetInstance();
+    if (!binding || !registry)
+        return nullptr;
+    return ImiDynamicCast<CTagsRegNodeTag>(registry->FindNodeById(binding->tagId).Get());
+}
+
+void CEditMetaDlgPage::OnDataExchangeError(int controlId, bool)
+{
+    AppMessageBeep();
+    m_failedControl = controlId;
+}
+
+bool CEditMetaDlgPage::ExchangeText(int controlId, bool save)
+{
+    m_failedControl = 0;
+    TagBinding* binding = FindByControl(controlId);
+    const CTagsRegNodeTag* node = FindTagNode(binding);
+    if (!binding || !node)
+        return true;
+    auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(controlId));
+    if (save) {
+        const QString text = edit ? edit->text() : QString();
+        if (text.isEmpty()) {
+            binding->value.Reset();
+            return true;
+        }
+        const bool parsed = node->CreateValue(binding->value, text.toStdString());
+        if (!parsed && binding->changed) {
+            OnDataExchangeError(controlId, save);
+            return false;
+        }
+        return true;
+    }
+    std::string text;
+    if (binding->value)
+        node->FormatValue(binding->value, text);
+    if (edit) {
+        const QString shown = QString::fromStdString(text);
+        const bool same = edit->text() == shown;
+        edit->setText(shown);
+        // Setting an edit box's text is a change even when the text stays the same.
+        if (same)
+            OnFieldChange(controlId);
+    }
+    return true;
+}
+
+bool CEditMetaDlgPage::ExchangeCombo(int controlId, bool save)
+{
+    m_failedControl = 0;
+    TagBinding* binding = FindByControl(controlId);
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(controlId));
+    if (!binding || !combo)
+        return true;
+    if (save) {
+        const int selected = combo->currentIndex();
+        if (selected <= 0) {
+            binding->value.Reset();
+            return true;
+        }
+        if (!binding->value)
+            binding->value = CreateVarForTag(binding->tagId);
+        bool ok = false;
+        const int data = combo->itemData(selected).toInt(&ok);
+        ok = ok && binding->value && SetEnumElement(*binding->value, data);
+        if (!ok && binding->changed) {
+            OnDataExchangeError(controlId, save);
+            return false;
+        }
+        return true;
+    }
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    int element = 0;
+    if (binding->value && binding->value->GetElement(&element, 0)) {
+        const int index = combo->findData(element);
+        if (index >= 0)
+            combo->setCurrentIndex(index);
+    }
+    return true;
+}
+
+bool CEditMetaDlgPage::ExchangeTime(int controlId, bool save)
+{
+    m_failedControl = 0;
+    TagBinding* binding = FindByControl(controlId);
+    const CTagsRegNodeTag* node = FindTagNode(binding);
+    if (!binding || !node)
+        return true;
+    auto* picker = qobject_cast<CDateTimePicker*>(GetDlgItem(controlId));
+    if (save) {
+        CImiDateTime time;
+        if (!picker || !picker->GetSystemTime(time)) {
+            binding->value.Reset();
+            return true;
+        }
+        const bool parsed = node->CreateValue(binding->value, time.Format("%H:%M:%S"));
+        if (!parsed && binding->changed) {
+            OnDataExchangeError(controlId, save);
+            return false;
+        }
+        return true;
+    }
+    std::string text;
+    if (binding->value)
+        node->FormatValue(binding->value, text);
+    if (!picker)
+        return true;
+    CImiDateTime time;
+    const bool set = !text.empty() && time.ParseDateTime(text, CImiDateTime::TimeValueOnly)
+                         ? picker->SetSystemTime(time)
+                         : picker->SetNone();
+    if (!set) {
+        OnDataExchangeError(controlId, save);
+        return false;
+    }
+    return true;
+}
+
+void CEditMetaDlgPage::FillComboFromEnum(int controlId)
+{
+    TagBinding* binding = FindByControl(controlId);
+    const CTagsRegNodeTag* node = FindTagNode(binding);
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(controlId));
+    if (!node || !combo)
+        return;
+    std::vector<TagsRegEnumValue> pairs;
+    if (const auto* enumNode = ImiDynamicCast<CTagsRegNodeEnum>(const_cast<CTagsRegNodeTag*>(node)))
+        pairs = enumNode->GetOfferedValues();
+    // The list is sorted by text, as the platform's sorted lists compare them.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const TagsRegEnumValue& a, const TagsRegEnumValue& b) {
+        return QString::fromStdString(a.text).compare(QString::fromStdString(b.text), Qt::CaseInsensitive) <
+               0;
+    });
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItem(QString(), -1);
+    for (const TagsRegEnumValue& pair : pairs)
+        combo->addItem(QString::fromStdString(pair.text), pair.value);
+    combo->setCurrentIndex(-1);
+}
+
+// ---- Notifications ----------------------------------------------------------------------------
+
+void CEditMetaDlgPage::OnFieldChange(int controlId)
+{
+    if (std::find(m_notifying.begin(), m_notifying.end(), controlId) == m_notifying.end())
+        return;
+    if (!m_tracking)
+        return;
+    SetChanged(controlId, true);
+    UpdateRevertButtons();
+}
+
+void CEditMetaDlgPage::NotifyChanges(int controlId)
+{
+    QWidget* control = GetDlgItem(controlId);
+    m_notifying.push_back(controlId);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        connect(edit, &QLineEdit::textChanged, this, [this, controlId] { OnFieldChange(controlId); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, controlId] { OnFieldChange(controlId); });
+    } else if (auto* picker = qobject_cast<CDateTimePicker*>(control)) {
+        connect(picker, &CDateTimePicker::DateTimeChanged, this,
+                [this, controlId] { OnFieldChange(controlId); });
+    }
+}
+
+void CEditMetaDlgPage::ConnectRevertButton(int buttonId)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(buttonId))) {
+        connect(button, &QAbstractButton::clicked, this, [this, buttonId] {
+            RevertByButton(buttonId);
+            UpdateRevertButtons();
+        });
+    }
+}
+
+void CEditMetaDlgPage::SetGlyph(int buttonId, const QIcon& icon)
+{
+    // Without a glyph the button keeps its text and still works.
+    if (icon.isNull())
+        return;
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(buttonId))) {
+        button->setIcon(icon);
+        button->setIconSize(icon.availableSizes().value(0, QSize(16, 16)));
+        button->setText(QString());
+    }
+}

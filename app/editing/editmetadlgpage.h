@@ -1,0 +1,135 @@
+// The base of the edit dialog's pages: fields bound to tags. Each binding keeps
+// the value as edited and the value loaded from the metadata; only fields the
+// user changed are written back, as modified entries.
+#pragma once
+
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/editing/dataexchange.h"
+#include "imilib/imimetadata.h"
+#include "imilib/imiref.h"
+#include "imilib/imitypes.h"
+#include "imilib/imivar.h"
+
+class QGridLayout;
+struct DlgItemTemplate;
+
+namespace IMILib {
+class CTagsRegNodeTag;
+}
+
+struct TagBinding {
+    int controlId = 0;
+    int buttonId = 0;                         // the revert button beside the control
+    IMILib::ImiTagId tagId = 0;               // 0 when the registry has no such path
+    IMILib::CImiRef<IMILib::CImiVar> value;   // as edited; empty: the tag has no value
+    IMILib::CImiRef<IMILib::CImiVar> initial; // as loaded; empty when the tag was absent
+    bool changed = false;                     // only changed fields are written
+};
+
+// Sets element 0 of an enumerated tag's value to an item's value. A new value
+// without elements gets its first one from the number's text, when that gives
+// exactly the number. False when the value cannot hold it.
+bool SetEnumElement(IMILib::CImiVar& value, int element);
+
+// One field of a page's table.
+struct EditPageField {
+    int controlId;
+    int buttonId;
+    const char* tagPath;
+};
+
+class CEditMetaDlgPage : public QWidget {
+    Q_OBJECT
+public:
+    // tracking: the initial state of the tracking switch.
+    CEditMetaDlgPage(int resourceId, IMILib::CImiMetadata* metadata, bool tracking);
+    ~CEditMetaDlgPage() override;
+
+    int GetResourceId() const { return m_resourceId; }
+    IMILib::CImiMetadata* GetMetadata() const { return m_metadata; }
+
+    // Creates the page's window (its controls) as a child of parent and runs
+    // its start. Once only; true when the page has its controls.
+    bool Create(QWidget* parent);
+    bool IsCreated() const { return m_created; }
+
+    // ---- Bindings ----------------------------------------------------------------------
+    void BindTag(int controlId, int buttonId, IMILib::ImiTagId tagId,
+                 const IMILib::CImiRef<IMILib::CImiVar>& value);
+    // Binds every field of a table, tag ids from the registry's paths, then loads the metadata.
+    void BindFields(std::span<const EditPageField> fields);
+    // Takes the value of every bound tag from the metadata (first entry with
+    // the id). The metadata is not changed.
+    void LoadFromMetadata(const IMILib::CImiMetadata* metadata);
+    TagBinding* FindByControl(int controlId);
+    TagBinding* FindByButton(int buttonId);
+    TagBinding* FindByTag(IMILib::ImiTagId tagId);
+    const std::vector<TagBinding>& GetBindings() const { return m_bindings; }
+    void SetChanged(int controlId, bool changed);
+    // Back to the loaded value, not changed.
+    void Revert(TagBinding& binding);
+    // Reverts the button's binding and loads its control again.
+    void RevertByButton(int buttonId);
+    // Each revert button is enabled exactly while its field is changed.
+    void UpdateRevertButtons();
+    // Stores every changed binding's value (possibly empty) in the metadata, in order.
+    void WriteChanged(IMILib::CImiMetadata* metadata) const;
+    // Stores all controls; on success writes the changed fields into the
+    // page's metadata. False (nothing written) when a changed field does not parse.
+    bool Save();
+
+    // ---- Data exchange --------------------------------------------------------------------
+    // Runs the page's exchange map in order (one control or all); false at the
+    // first failing entry. The tracking switch is off during the run and on
+    // after a successful one.
+    bool DoDataExchange(bool save, int controlId = CDataExchange::kAllControls);
+    bool ExchangeText(int controlId, bool save);
+    bool ExchangeCombo(int controlId, bool save);
+    bool ExchangeTime(int controlId, bool save);
+    // The empty item (data -1) and the value/text pairs of the tag's
+    // enumeration, sorted by text. A list without a bound tag node is left alone.
+    void FillComboFromEnum(int controlId);
+    // A beep; the control is remembered as the failed one. No message.
+    virtual void OnDataExchangeError(int controlId, bool save);
+
+    int GetFailedControl() const { return m_failedControl; }
+    bool IsTracking() const { return m_tracking; }
+    QWidget* GetDlgItem(int id) const;
+
+protected:
+    // Builds the page's controls (its dialog resource) into the grid.
+    virtual void BuildControls(QGridLayout* grid) = 0;
+    virtual void OnInitDialog() = 0;
+
+    CDataExchange& ExchangeMap() { return m_exchange; }
+    void AddTextEntry(int controlId);
+    void AddComboEntry(int controlId);
+    void AddTimeEntry(int controlId);
+
+    // Wires the change notifications of editable fields and the revert buttons.
+    void NotifyChanges(int controlId);
+    void ConnectRevertButton(int buttonId);
+    // A change notification of a field: marks it while the switch is on.
+    void OnFieldChange(int controlId);
+    void SetGlyph(int buttonId, const QIcon& icon);
+
+private:
+    IMILib::CTagsRegNodeTag* FindTagNode(const TagBinding* binding) const;
+
+    int m_resourceId;
+    IMILib::CImiMetadata* m_metadata; // not owned
+    int m_failedControl = 0;
+    std::unordered_map<int, std::size_t> m_byControl;
+    std::unordered_map<int, std::size_t> m_byButton;
+    std::unordered_map<IMILib::ImiTagId, std::size_t> m_byTag;
+    std::vector<TagBinding> m_bindings;
+    bool m_tracking;
+    bool m_created = false;
+    CDataExchange m_exchange;
+    std::vector<int> m_notifying; // controls whose changes are notified
+};

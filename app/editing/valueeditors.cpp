@@ -1,0 +1,376 @@
+#include "app/editing/valueeditors.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "app/editing/editmetadlgpage.h"
+#include "app/messagebox.h"
+#include "imilib/imitextscanner.h"
+#include "imilib/imivarfactory_tag.h"
+#include "imilib/imivarrational.h"
+#include "imilib/tagsregistry.h"
+#include "imilib/tagsregnode.h"
+#include "res/resource.h"
+
+using namespace IMILib;
+
+namespace {
+
+// Reads "%u/%u" from the start of a token: two numbers around a slash. A
+// signed numerator and denominator are read for a signed fraction.
+bool ReadFraction(std::string_view token, bool isSigned, double& number)
+{
+    bool negative = false;
+    std::uint64_t numerator = 0;
+    std::size_t used = 0;
+    if (!ImiReadDecimal(token, negative, numerator, &used) || numerator > 0xFFFFFFFFu)
+        return false;
+    token.remove_prefix(used);
+    if (token.empty() || token.front() != '/')
+        return false;
+    token.remove_prefix(1);
+    while (!token.empty() && ImiIsBlank(token.front()))
+        token.remove_prefix(1);
+    bool negativeDenominator = false;
+    std::uint64_t denominator = 0;
+    if (!ImiReadDecimal(token, negativeDenominator, denominator) || denominator > 0xFFFFFFFFu)
+        return false;
+    double n = 0;
+    double d = 0;
+    if (isSigned) {
+        n = static_cast<double>(static_cast<std::int32_t>(ImiWrapSigned(negative, numerator)));
+        d = static_cast<double>(static_cast<std::int32_t>(ImiWrapSigned(negativeDenominator, denominator)));
+    } else {
+        n = static_cast<double>(static_cast<std::uint32_t>(ImiWrapSigned(negative, numerator)));
+        d = static_cast<double>(static_cast<std::uint32_t>(ImiWrapSigned(negativeDenominator, denominator)));
+    }
+    // The editors have always shown the quotient in single precision.
+    number = n == 0 ? 0.0 : static_cast<double>(static_cast<float>(n / d));
+    return true;
+}
+
+} // namespace
+
+// ---- CValueEditorDlg --------------------------------------------------------------------------
+
+CValueEditorDlg::CValueEditorDlg(int resourceId, ImiTagId id, CImiMetadata* metadata, QWidget* parent)
+    : CAppDialog(resourceId, parent), m_tagId(id), m_metadata(metadata)
+{}
+
+void CValueEditorDlg::BuildControls()
+{
+    // The shared layout: prompt, value control and description at the left,
+    // OK and Cancel at the right.
+    setWindowTitle(QStringLiteral("Dialog"));
+    const DlgItemTemplate items[] = {
+        {IDC_STATIC, DlgItemKind::Static, GetPrompt(), 0, 0, 1, 1, 0},
+        {GetValueControlId(), GetValueControlKind(), nullptr, 1, 0, 1, 1, DIS_SORT},
+        {GetDescriptionId(), DlgItemKind::MultiLineText, nullptr, 2, 0, 2, 1, DIS_READONLY},
+        {IDOK, DlgItemKind::DefPushButton, "OK", 0, 1, 1, 1, 0},
+        {IDCANCEL, DlgItemKind::PushButton, "Cancel", 1, 1, 1, 1, 0},
+    };
+    auto* grid = new QGridLayout(this);
+    CreateDlgItems(this, grid, items);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(3, 1);
+    grid->setColumnMinimumWidth(0, 280);
+    if (auto* description = qobject_cast<QPlainTextEdit*>(GetDlgItem(GetDescriptionId())))
+        description->setMaximumHeight(fontMetrics().lineSpacing() * 5);
+}
+
+bool CValueEditorDlg::OnInitDialog()
+{
+    const CTagsRegistry* registry = CTagsRegistry::GetInstance();
+    const CImiRef<CTagsRegNode> node = registry ? registry->FindNodeById(m_tagId) : CImiRef<CTagsRegNode>();
+    if (node) {
+        FillValueControl(*node);
+        setWindowTitle(QStringLiteral("Edit <") + QString::fromStdString(node->GetName()) +
+                       QString::fromUtf8(GetCaptionSuffix()));
+        if (auto* description = qobject_cast<QPlainTextEdit*>(GetDlgItem(GetDescriptionId())))
+            description->setPlainText(QString::fromStdString(node->GetDescription()));
+    }
+    if (!IsEnded())
+        LoadValueBox();
+    CenterWindow(this, parentWidget());
+    return true;
+}
+
+CImiRef<CImiVar> CValueEditorDlg::GetOrCreateValue() const
+{
+    CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    // A tag listed without a value gets a new one of its kind.
+    if (!value)
+        value = CreateVarForTag(m_tagId);
+    return value;
+}
+
+// ---- EditMetadataEnumType ---------------------------------------------------------------------
+
+EditMetadataEnumType::EditMetadataEnumType(ImiTagId id, CImiMetadata* metadata, QWidget* parent)
+    : CValueEditorDlg(IDD_EDIT_ENUM_VALUE, id, metadata, parent)
+{}
+
+int EditMetadataEnumType::GetValueControlId() const
+{
+    return IDC_ENUM_VALUE;
+}
+
+int EditMetadataEnumType::GetDescriptionId() const
+{
+    return IDC_ENUM_DESCRIPTION;
+}
+
+void EditMetadataEnumType::FillValueControl(const CTagsRegNode& node)
+{
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_ENUM_VALUE));
+    if (!combo)
+        return;
+    std::vector<TagsRegEnumValue> pairs;
+    if (const auto* enumNode = ImiDynamicCast<CTagsRegNodeEnum>(const_cast<CTagsRegNode*>(&node)))
+        pairs = enumNode->GetOfferedValues();
+    // A sorted list: by text, as the platform's sorted lists compare them.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const TagsRegEnumValue& a, const TagsRegEnumValue& b) {
+        return QString::fromStdString(a.text).compare(QString::fromStdString(b.text), Qt::CaseInsensitive) <
+               0;
+    });
+    combo->clear();
+    for (const TagsRegEnumValue& pair : pairs)
+        combo->addItem(QString::fromStdString(pair.text), pair.value);
+    combo->setCurrentIndex(-1);
+
+    // Select the first item whose text begins with the value's display text,
+    // searching from item 1 and wrapping round to item 0.
+    const CTagsRegistry* registry = CTagsRegistry::GetInstance();
+    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    if (registry && value) {
+        const QString text = QString::fromStdString(registry->GetValueText(m_tagId, value));
+        const int count = combo->count();
+        for (int step = 0; step < count; ++step) {
+            const int index = (1 + step) % count;
+            if (combo->itemText(index).startsWith(text, Qt::CaseInsensitive)) {
+                combo->setCurrentIndex(index);
+                break;
+            }
+        }
+    }
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { OnSelChange(); });
+}
+
+void EditMetadataEnumType::OnSelChange()
+{
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_ENUM_VALUE));
+    if (!combo || combo->currentIndex() < 0 || !m_metadata)
+        return;
+    bool ok = false;
+    const int data = combo->currentData().toInt(&ok);
+    if (!ok)
+        return;
+    CImiRef<CImiVar> value = m_metadata->GetValue(m_tagId);
+    if (!value) {
+        value = CreateVarForTag(m_tagId);
+        if (value && SetEnumElement(*value, data))
+            m_metadata->SetValue(m_tagId, value);
+        return;
+    }
+    int element = 0;
+    if (value->GetElement(&element, 0) && element != data) {
+        // The entry's own value is changed, then stored again as modified.
+        value->SetElement(data, 0);
+        m_metadata->SetValue(m_tagId, value);
+    }
+}
+
+// ---- EditMetadataIntegerType, EditMetadataStringType ------------------------------------------
+
+void CTextValueEditorDlg::FillValueControl(const CTagsRegNode&)
+{
+    const CTagsRegistry* registry = CTagsRegistry::GetInstance();
+    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    // Without a value the box starts empty rather than showing "<undefined>",
+    // which OK would otherwise store as text.
+    m_text = registry && value ? QString::fromStdString(registry->GetValueText(m_tagId, value)) : QString();
+}
+
+void CTextValueEditorDlg::LoadValueBox()
+{
+    DDX_Text(GetValueControlId(), m_text, false);
+}
+
+void CTextValueEditorDlg::OnOK()
+{
+    DDX_Text(GetValueControlId(), m_text, true);
+    if (m_metadata) {
+        if (CImiRef<CImiVar> value = GetOrCreateValue()) {
+            // What the text does not fill stays as it was; the value is stored all the same.
+            value->FromString(m_text.toStdString(), 0);
+            m_metadata->SetValue(m_tagId, value);
+        }
+    }
+    EndDialog(IDOK);
+}
+
+EditMetadataIntegerType::EditMetadataIntegerType(ImiTagId id, CImiMetadata* metadata, QWidget* parent)
+    : CTextValueEditorDlg(IDD_EDIT_INTEGER_VALUE, id, metadata, parent)
+{}
+
+int EditMetadataIntegerType::GetValueControlId() const
+{
+    return IDC_INTEGER_VALUE;
+}
+
+int EditMetadataIntegerType::GetDescriptionId() const
+{
+    return IDC_INTEGER_DESCRIPTION;
+}
+
+EditMetadataStringType::EditMetadataStringType(ImiTagId id, CImiMetadata* metadata, QWidget* parent)
+    : CTextValueEditorDlg(IDD_EDIT_STRING_VALUE, id, metadata, parent)
+{}
+
+int EditMetadataStringType::GetValueControlId() const
+{
+    return IDC_STRING_VALUE;
+}
+
+int EditMetadataStringType::GetDescriptionId() const
+{
+    return IDC_STRING_DESCRIPTION;
+}
+
+// ---- EditMetadataRationalType -----------------------------------------------------------------
+
+EditMetadataRationalType::EditMetadataRationalType(ImiTagId id, CImiMetadata* metadata, QWidget* parent)
+    : CValueEditorDlg(IDD_EDIT_RATIONAL_VALUE, id, metadata, parent)
+{}
+
+int EditMetadataRationalType::GetValueControlId() const
+{
+    return IDC_RATIONAL_VALUE;
+}
+
+int EditMetadataRationalType::GetDescriptionId() const
+{
+    return IDC_RATIONAL_DESCRIPTION;
+}
+
+std::string EditMetadataRationalType::NumberToFractionText(double number)
+{
+    CImiRational fraction;
+    fraction.SetFromFloat(static_cast<float>(number));
+    fraction.Reduce();
+    return ImiFormatUnsigned(fraction.numerator) + "/" + ImiFormatUnsigned(fraction.denominator);
+}
+
+void EditMetadataRationalType::FillValueControl(const CTagsRegNode&)
+{
+    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    std::string text = "0/1";
+    if (value) {
+        std::string full;
+        if (value->ToString(full, 0))
+            text = full;
+    }
+    const std::vector<std::string_view> tokens = ImiSplitTokens(text, IMI_LIST_DELIMITERS);
+    const bool isSigned = value && value->GetType().GetCode() == IMI_TYPE_SRATIONAL;
+    double number = 0;
+    if (tokens.empty() || !ReadFraction(tokens.front(), isSigned, number)) {
+        // Not a fraction: the editor closes at once and changes nothing.
+        EndDialog(0);
+        return;
+    }
+    m_number = number;
+    // Every change of the box is read and checked at once.
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_RATIONAL_VALUE)))
+        connect(edit, &QLineEdit::textChanged, this, [this] { ExchangeNumber(true); });
+}
+
+void EditMetadataRationalType::LoadValueBox()
+{
+    ExchangeNumber(false);
+}
+
+bool EditMetadataRationalType::ExchangeNumber(bool save)
+{
+    return DDX_Float(IDC_RATIONAL_VALUE, m_number, save, true, 0, kMaximum);
+}
+
+void EditMetadataRationalType::OnDataValidateError(int controlId, bool save, const DdxValidateData& data)
+{
+    AppMessageBox(this, FormatValidateMessage(data), QString(), MB_ICONWARNING);
+    CWinDataExchange::OnDataExchangeError(controlId, save);
+}
+
+void EditMetadataRationalType::OnOK()
+{
+    if (!ExchangeNumber(true))
+        return;
+    if (m_metadata) {
+        if (CImiRef<CImiVar> value = GetOrCreateValue()) {
+            value->FromString(NumberToFractionText(m_number), 0);
+            m_metadata->SetValue(m_tagId, value);
+        }
+    }
+    EndDialog(IDOK);
+}
+
+// ---- Choosing and running -----------------------------------------------------------------------
+
+ValueEditorKind ChooseValueEditor(ImiTagId id)
+{
+    const CTagsRegistry* registry = CTagsRegistry::GetInstance();
+    if (!registry || id == 0)
+        return ValueEditorKind::None;
+    const CImiRef<CTagsRegNode> node = registry->FindNodeById(id);
+    if (!node)
+        return ValueEditorKind::None;
+    if (node->IsKindOf(IMI_RUNTIME_CLASS(CTagsRegNodeEnum)))
+        return ValueEditorKind::Enum;
+    if (!node->IsKindOf(IMI_RUNTIME_CLASS(CTagsRegNodeTag)))
+        return ValueEditorKind::None;
+    switch (registry->GetTagType(id)) {
+    case IMI_TYPE_ASCII:
+    case IMI_TYPE_UNDEFINED:
+        return ValueEditorKind::String;
+    case IMI_TYPE_URATIONAL:
+    case IMI_TYPE_SRATIONAL:
+        return ValueEditorKind::Rational;
+    case IMI_TYPE_BYTE:
+    case IMI_TYPE_USHORT:
+    case IMI_TYPE_ULONG:
+    case IMI_TYPE_SLONG:
+        return ValueEditorKind::Integer;
+    default:
+        return ValueEditorKind::None;
+    }
+}
+
+int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CImiMetadata& edit)
+{
+    const ValueEditorKind kind = ChooseValueEditor(id);
+    if (kind == ValueEditorKind::None)
+        return 0;
+    // Only what the editor stores is applied: the values the program derived
+    // when it read the current image are not.
+    if (current)
+        edit = *current;
+    else
+        edit.RemoveAll();
+    edit.SetAllModified(false);
+    switch (kind) {
+    case ValueEditorKind::Enum:
+        return EditMetadataEnumType(id, &edit).DoModal(owner);
+    case ValueEditorKind::Integer:
+        return EditMetadataIntegerType(id, &edit).DoModal(owner);
+    case ValueEditorKind::Rational:
+        return EditMetadataRationalType(id, &edit).DoModal(owner);
+    case ValueEditorKind::String:
+        return EditMetadataStringType(id, &edit).DoModal(owner);
+    default:
+        return 0;
+    }
+}

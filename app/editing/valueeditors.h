@@ -1,0 +1,152 @@
+// The small editors of one tag that a double click on a property row opens,
+// chosen by the tag's kind and type: an enumeration's list, or an edit box for
+// integers, rationals and texts. Each works on the frame's edit metadata and
+// marks what it stores as modified.
+#pragma once
+
+#include <QString>
+
+#include "app/editing/dataexchange.h"
+#include "app/editing/dialogtemplate.h"
+#include "imilib/imimetadata.h"
+#include "imilib/imitypes.h"
+
+namespace IMILib {
+class CTagsRegNode;
+}
+
+// What the four editors share: the tag, the metadata, the caption and the
+// description of the tag's registry node.
+class CValueEditorDlg : public CAppDialog, public CWinDataExchange {
+    Q_OBJECT
+public:
+    CValueEditorDlg(int resourceId, IMILib::ImiTagId id, IMILib::CImiMetadata* metadata, QWidget* parent);
+
+    IMILib::ImiTagId GetTagId() const { return m_tagId; }
+    QWidget* GetExchangeWindow() const override { return const_cast<CValueEditorDlg*>(this); }
+
+protected:
+    void BuildControls() override;
+    bool OnInitDialog() override;
+    // Fills the value control from the tag's node.
+    virtual void FillValueControl(const IMILib::CTagsRegNode& node) = 0;
+    // Loads the value box from the editor's member (not for the list).
+    virtual void LoadValueBox() {}
+    virtual const char* GetCaptionSuffix() const = 0;
+    virtual const char* GetPrompt() const = 0;
+    virtual int GetValueControlId() const = 0;
+    virtual int GetDescriptionId() const = 0;
+    virtual DlgItemKind GetValueControlKind() const { return DlgItemKind::Edit; }
+
+    // The tag's value in the metadata; a new one of the tag's kind when it has none.
+    IMILib::CImiRef<IMILib::CImiVar> GetOrCreateValue() const;
+
+    IMILib::ImiTagId m_tagId;
+    IMILib::CImiMetadata* m_metadata; // not owned
+};
+
+class EditMetadataEnumType : public CValueEditorDlg {
+    Q_OBJECT
+public:
+    EditMetadataEnumType(IMILib::ImiTagId id, IMILib::CImiMetadata* metadata, QWidget* parent = nullptr);
+
+protected:
+    void FillValueControl(const IMILib::CTagsRegNode& node) override;
+    const char* GetCaptionSuffix() const override { return "> tag. The tag has a data type of ENUM."; }
+    const char* GetPrompt() const override { return "Select the value of the tag"; }
+    int GetValueControlId() const override;
+    int GetDescriptionId() const override;
+    DlgItemKind GetValueControlKind() const override { return DlgItemKind::DropDownList; }
+
+private:
+    // A new selection is stored at once.
+    void OnSelChange();
+};
+
+// The integer and string editors: the value's text in an edit box, parsed into
+// the value on OK.
+class CTextValueEditorDlg : public CValueEditorDlg {
+    Q_OBJECT
+public:
+    using CValueEditorDlg::CValueEditorDlg;
+
+    const QString& GetText() const { return m_text; }
+
+protected:
+    void FillValueControl(const IMILib::CTagsRegNode& node) override;
+    void LoadValueBox() override;
+    void OnOK() override;
+
+    QString m_text;
+};
+
+class EditMetadataIntegerType : public CTextValueEditorDlg {
+    Q_OBJECT
+public:
+    EditMetadataIntegerType(IMILib::ImiTagId id, IMILib::CImiMetadata* metadata, QWidget* parent = nullptr);
+
+protected:
+    const char* GetCaptionSuffix() const override { return "> tag. The tag has a data type of INTEGER."; }
+    const char* GetPrompt() const override { return "Input the value of the tag"; }
+    int GetValueControlId() const override;
+    int GetDescriptionId() const override;
+};
+
+class EditMetadataStringType : public CTextValueEditorDlg {
+    Q_OBJECT
+public:
+    EditMetadataStringType(IMILib::ImiTagId id, IMILib::CImiMetadata* metadata, QWidget* parent = nullptr);
+
+protected:
+    const char* GetCaptionSuffix() const override { return "> tag. The tag has a data type of STRING."; }
+    const char* GetPrompt() const override { return "Input the value of the tag"; }
+    int GetValueControlId() const override;
+    int GetDescriptionId() const override;
+};
+
+class EditMetadataRationalType : public CValueEditorDlg {
+    Q_OBJECT
+public:
+    static constexpr double kMaximum = 99999999.9;
+
+    EditMetadataRationalType(IMILib::ImiTagId id, IMILib::CImiMetadata* metadata, QWidget* parent = nullptr);
+
+    double GetNumber() const { return m_number; }
+    // The number as the fraction OK stores: "%u/%u" of the single-precision
+    // number's decimal fraction, reduced.
+    static std::string NumberToFractionText(double number);
+
+    void OnDataValidateError(int controlId, bool save, const DdxValidateData& data) override;
+
+protected:
+    void FillValueControl(const IMILib::CTagsRegNode& node) override;
+    void LoadValueBox() override;
+    void OnOK() override;
+    const char* GetCaptionSuffix() const override { return "> tag. The tag has a data type of RATIONAL."; }
+    const char* GetPrompt() const override { return "Input the value of the tag"; }
+    int GetValueControlId() const override;
+    int GetDescriptionId() const override;
+
+private:
+    bool ExchangeNumber(bool save);
+
+    double m_number = 0;
+};
+
+// ---- Choosing and running an editor -------------------------------------------------------------
+
+enum class ValueEditorKind { None, Enum, Integer, Rational, String };
+
+// The editor of a tag: an enumeration node gets the list; other tag nodes
+// by type code (ascii and undefined: string; rationals: rational; byte,
+// short, long and signed long: integer). None for ids without a tag node
+// (category rows) and other types.
+ValueEditorKind ChooseValueEditor(IMILib::ImiTagId id);
+
+// The property list's double click on a tag row of the current image: when
+// the tag has an editor, the edit metadata becomes a copy of the current
+// metadata with every modified flag cleared and the editor runs on it.
+// Answers the editor's result (IDOK: the edit metadata holds the change and a
+// batch should apply it); 0 when the tag has no editor and nothing was done.
+int RunValueEditor(QWidget* owner, IMILib::ImiTagId id, const IMILib::CImiMetadata* current,
+                   IMILib::CImiMetadata& edit);
