@@ -3,6 +3,7 @@
 // restart of the frame.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QScreen>
@@ -297,6 +298,17 @@ TEST_F(SettingsTest, AnIgnoredVersionIsOverwrittenOnClose)
     // The table that was not read is written empty over the file.
     EXPECT_EQ(again->GetEflTable().GetCount(), 0u);
     EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()).find("Canon"), std::string::npos);
+}
+
+TEST_F(SettingsTest, TheTableFilesFolderIsMadeWhenMissing)
+{
+    QDir(QString::fromStdString(dirs.Data() + "/Vantorne")).removeRecursively();
+    auto frame = Loaded();
+    frame->GetEflTable().AddItem("NIKON CORPORATION", "NIKON D70", 1.5);
+    frame->SaveSettings();
+    const std::string efl = testutil::ReadBytes(dirs.EflFile());
+    EXPECT_NE(efl.find("<maker>NIKON CORPORATION</maker>"), std::string::npos);
+    EXPECT_NE(efl.find("<factor>1.500000</factor>"), std::string::npos);
 }
 
 // ---- Across a restart of the whole frame ---------------------------------------------------------
