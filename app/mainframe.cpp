@@ -26,10 +26,12 @@
 #include "app/appmessages.h"
 #include "app/filelistview.h"
 #include "app/folderstreedockview.h"
+#include "app/imagepreviewdockview.h"
 #include "app/itemidlist.h"
 #include "app/messagebox.h"
 #include "app/platform/regstore.h"
 #include "app/platform/shellmenu.h"
+#include "app/propertydockview.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imivartext.h"
 #include "res/menus.h"
@@ -373,8 +375,11 @@ void CMainFrame::CreateDockingPanes()
     m_foldersPane = CreatePane("CFoldersTreeDockView", IDS_PANE_FOLDERS, m_foldersTree);
     connect(m_foldersTree, &CFoldersTreeDockView::FolderSelChanged, this, &CMainFrame::OnFolderSelChanged);
     connect(m_foldersTree, &CFoldersTreeDockView::FolderExpanded, this, &CMainFrame::OnFolderExpanded);
-    m_propertyPane = CreatePane("CPropertyDockView", IDS_PANE_PROPERTIES);
-    m_previewPane = CreatePane("CImagePreviewDockView", IDS_PANE_PREVIEW);
+    m_propertyView = new CPropertyDockView(&m_options);
+    m_propertyPane = CreatePane("CPropertyDockView", IDS_PANE_PROPERTIES, m_propertyView);
+    m_previewView = new CImagePreviewDockView(&m_options);
+    m_previewPane = CreatePane("CImagePreviewDockView", IDS_PANE_PREVIEW, m_previewView);
+    ConnectPaneViews();
     DockPanesInDefaultLayout();
 }
 
@@ -481,9 +486,9 @@ bool CMainFrame::PreTranslateTab(QObject* watched, QKeyEvent* key)
         FocusPane(back ? static_cast<QWidget*>(m_propertyPane) : m_fileListView);
     } else if (IsWithin(widget, m_fileListView)) {
         FocusPane(back ? m_foldersPane : m_propertyPane);
+    } else if (m_propertyView && IsWithin(widget, m_propertyView) && m_propertyView->PreTranslateTab(back)) {
+        // The property pane moved the focus among its own controls.
     } else {
-        // The property pane first cycles among its own controls once it has
-        // them; then the focus leaves it.
         FocusPane(back ? static_cast<QWidget*>(m_fileListView) : m_foldersPane);
     }
     return true;
@@ -502,23 +507,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Command handlers --------------------------------------------------------------------------
 
-// The property pane's notifications reach these with every accelerator as well;
-// they never end the search. They act once the property pane exists.
-bool CMainFrame::OnPropertySelChange(int, int)
-{
-    return false;
-}
-bool CMainFrame::OnPropertyDblClk(int, int)
-{
-    return false;
-}
-
 // Handlers of later parts of the program: routed here, doing nothing yet.
-// The edit command's handlers are in mainframe_editing.cpp.
-bool CMainFrame::OnToggleSelectedTags(int, int)
-{
-    return true;
-}
+// The edit command's handlers are in mainframe_editing.cpp, the property
+// pane's in mainframe_panes.cpp.
 bool CMainFrame::OnOptions(int, int)
 {
     return true;
@@ -786,23 +777,17 @@ void CMainFrame::OnFileListDblClk(int row)
         OpenItemWithProgram(record->folder.get(), record->child, record->attributes);
 }
 
-void CMainFrame::OnPropertyTabChange()
-{
-    TraceMessage(WM_NOTIFY, "CMainFrame::OnPropertyTabChange");
-}
-
-void CMainFrame::OnCategoryToggled()
-{
-    TraceMessage(WM_NOTIFY, "CMainFrame::OnCategoryToggled");
-}
-
 void CMainFrame::OnFileListItemChanged(int row)
 {
     TraceMessage(WM_NOTIFY, "CMainFrame::OnFileListItemChanged");
     if (row < 0)
         return;
-    // Clearing the preview and showing the file in the property and preview
-    // panes arrive with those panes.
+    const FileListItem* record = m_fileListView->GetItem(m_fileListView->GetModel()->GetPosition(row));
+    if (!record)
+        return;
+    if (m_previewView)
+        m_previewView->SetBitmap(QPixmap());
+    ShowItem(record);
 }
 
 // ---- Opening a folder ---------------------------------------------------------------------------
@@ -812,7 +797,10 @@ void CMainFrame::OnFolderSelChanged(int action, FolderTreeItem* record)
     TraceMessage(WM_NOTIFY, "CMainFrame::OnFolderSelChanged");
     if (!record)
         return;
-    // Clearing the property pane and the preview arrive with those panes.
+    if (m_propertyView && m_propertyView->GetDialog())
+        m_propertyView->GetDialog()->Clear(true);
+    if (m_previewView)
+        m_previewView->SetBitmap(QPixmap());
     if (action != TVC_UNKNOWN) {
         OpenFolder(record);
     } else if (!m_selectionOpened) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 
 #include "app/backgroundfolderreader.h"
@@ -31,6 +32,9 @@ class QTimer;
 class QTreeWidgetItem;
 class CFileListView;
 class CFoldersTreeDockView;
+class CImagePreviewDockView;
+class CPropertyDockView;
+class IProperty;
 struct FileListItem;
 
 class CMainFrame;
@@ -137,6 +141,14 @@ public:
     // this only traces the request as a step of the command.
     void StartBatch(int operation);
 
+    // ---- Property and preview panes (mainframe_panes.cpp) --------------------------------
+    CPropertyDockView* GetPropertyView() const { return m_propertyView; }
+    CImagePreviewDockView* GetPreviewView() const { return m_previewView; }
+    // Shows a file in the panes: its tabs, its rows and its picture. The file
+    // becomes the current image; it is opened for this and closed again.
+    // Answers 1.
+    int ShowItem(const FileListItem* record);
+
 signals:
     // The frame window is gone: the program's loop ends with this code.
     void QuitRequested(int exitCode);
@@ -204,7 +216,8 @@ public:
     // NM_DBLCLK on a row of the file list.
     void OnFileListDblClk(int row);
     void OnPropertyTabChange();
-    void OnCategoryToggled();
+    // A category row of the property list was folded or unfolded.
+    void OnCategoryToggled(IProperty* row);
     // LVN_ITEMCHANGED: a row (-1: none) of the file list received the focus.
     void OnFileListItemChanged(int row);
     // TVN_SELCHANGED: the cause (TVC_*) and the newly selected item's record.
@@ -263,4 +276,14 @@ private:
     QTimer* m_idleTimer = nullptr;
     QPointer<QTextBrowser> m_helpWindow;
     std::vector<QAction*> m_commandActions;
+
+    // ---- Property and preview panes (mainframe_panes.cpp) --------------------------------
+    void ConnectPaneViews();
+    void ShowPreviewOf(const IMILib::CImiRef<IMILib::CImiImage>& image);
+    CPropertyDockView* m_propertyView = nullptr;    // inside m_propertyPane
+    CImagePreviewDockView* m_previewView = nullptr; // inside m_previewPane
+    // The picture made from the file of the current image when it has no EXIF
+    // thumbnail: made once while the file is open, shown again on tab changes.
+    IMILib::CImiRef<IMILib::CImiImage> m_previewImage;
+    QPixmap m_previewPicture;
 };

@@ -179,3 +179,7 @@ constexpr int IDS_DDX_RANGE_FLOAT = 30101;
 constexpr int IDS_DDX_NULL = 30102;
 constexpr int IDS_EDIT_PAGE_GENERAL = 30110;
 constexpr int IDS_EDIT_PAGE_GPS = 30111;
+// Property pane: its button, the toggle's tooltip and the tab of the columns' tags.
+constexpr int IDS_PROPERTY_EDIT_BUTTON = 30400;
+constexpr int IDS_PROPERTY_TOGGLE_TIP = 30401;
+constexpr int IDS_PROPERTY_CUSTOM_TAB = 30402;

@@ -442,7 +442,11 @@ TEST_F(FrameTest, TabCyclesThroughThePanes)
     QWidget* props = focusTarget(frame->GetPropertyPane()->widget());
     ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == tree; }));
 
-    const QWidget* forward[] = {list, props, tree, list};
+    // Inside the property pane: tab strip, property list, "Edit EXIF Data".
+    QWidget* propList = frame->GetPropertyPane()->findChild<QWidget*>(QStringLiteral("idc_10006"));
+    QWidget* editButton = frame->GetPropertyPane()->findChild<QWidget*>(QStringLiteral("idc_10007"));
+    ASSERT_TRUE(propList && editButton);
+    const QWidget* forward[] = {list, props, propList, editButton, tree, list};
     for (const QWidget* next : forward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << (next ? next->objectName().toStdString() : "");

@@ -1,0 +1,210 @@
+#include "app/dotnetbuttontabctrl.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+namespace {
+
+constexpr int kTextPadding = 8; // on each side of a tab's text
+constexpr int kTabGap = 1;
+constexpr int kMargin = 2;
+
+} // namespace
+
+CDotNetButtonTabCtrl::CDotNetButtonTabCtrl(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CDotNetButtonTabCtrl::~CDotNetButtonTabCtrl() = default;
+
+int CDotNetButtonTabCtrl::AddItem(std::unique_ptr<CCustomTabItem> item, bool select)
+{
+    if (!item)
+        return -1;
+    m_items.push_back(std::move(item));
+    const int index = GetItemCount() - 1;
+    updateGeometry();
+    update();
+    if (select || m_curSel < 0)
+        SetCurSel(index);
+    return index;
+}
+
+void CDotNetButtonTabCtrl::DeleteAllItems()
+{
+    m_items.clear();
+    m_curSel = -1;
+    updateGeometry();
+    update();
+}
+
+const CCustomTabItem* CDotNetButtonTabCtrl::GetItem(int index) const
+{
+    if (index < 0 || index >= GetItemCount())
+        return nullptr;
+    return m_items[static_cast<std::size_t>(index)].get();
+}
+
+bool CDotNetButtonTabCtrl::SetCurSel(int index)
+{
+    if (index < 0 || index >= GetItemCount())
+        return false;
+    if (m_selChanging && m_selChanging(index))
+        return false;
+    // The handler may have emptied the strip.
+    if (index >= GetItemCount())
+        return false;
+    m_curSel = index;
+    update();
+    emit selChange();
+    return true;
+}
+
+int CDotNetButtonTabCtrl::TabWidth(int index) const
+{
+    const CCustomTabItem* item = GetItem(index);
+    return item ? fontMetrics().horizontalAdvance(item->GetText()) + 2 * kTextPadding : 0;
+}
+
+std::vector<QRect> CDotNetButtonTabCtrl::Layout() const
+{
+    std::vector<QRect> rects;
+    const int count = GetItemCount();
+    if (count == 0)
+        return rects;
+    int wanted = 0;
+    for (int i = 0; i < count; ++i)
+        wanted += TabWidth(i);
+    // Tabs that do not fit share the room by their wanted widths.
+    const int room = std::max(0, width() - 2 * kMargin - (count - 1) * kTabGap);
+    const bool squeeze = wanted > room;
+    int x = kMargin;
+    const int top = 1;
+    const int h = std::max(0, height() - 2);
+    for (int i = 0; i < count; ++i) {
+        int w = TabWidth(i);
+        if (squeeze && wanted > 0)
+            w = static_cast<int>(static_cast<long long>(w) * room / wanted);
+        rects.emplace_back(x, top, w, h);
+        x += w + kTabGap;
+    }
+    return rects;
+}
+
+QRect CDotNetButtonTabCtrl::GetItemRect(int index) const
+{
+    const std::vector<QRect> rects = Layout();
+    if (index < 0 || static_cast<std::size_t>(index) >= rects.size())
+        return QRect();
+    return rects[static_cast<std::size_t>(index)];
+}
+
+int CDotNetButtonTabCtrl::HitTest(const QPoint& pos) const
+{
+    const std::vector<QRect> rects = Layout();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (rects[i].contains(pos))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QSize CDotNetButtonTabCtrl::sizeHint() const
+{
+    int w = 2 * kMargin;
+    for (int i = 0; i < GetItemCount(); ++i)
+        w += TabWidth(i) + (i ? kTabGap : 0);
+    return QSize(w, fontMetrics().height() + 8);
+}
+
+QSize CDotNetButtonTabCtrl::minimumSizeHint() const
+{
+    return QSize(2 * kMargin, fontMetrics().height() + 4);
+}
+
+void CDotNetButtonTabCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette& pal = palette();
+    painter.fillRect(rect(), pal.color(QPalette::Button));
+    const std::vector<QRect> rects = Layout();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect r = rects[i];
+        if (r.width() <= 0)
+            continue;
+        const bool selected = static_cast<int>(i) == m_curSel;
+        if (selected) {
+            painter.fillRect(r, pal.color(QPalette::Base));
+            painter.setPen(pal.color(QPalette::Dark));
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+        painter.setPen(pal.color(selected ? QPalette::WindowText : QPalette::ButtonText));
+        const QRect textRect = r.adjusted(kTextPadding / 2, 0, -kTextPadding / 2, 0);
+        const QString text =
+            fontMetrics().elidedText(m_items[i]->GetText(), Qt::ElideRight, textRect.width());
+        painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
+        if (selected && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = r.adjusted(2, 2, -2, -2);
+            focus.backgroundColor = pal.color(QPalette::Base);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+}
+
+void CDotNetButtonTabCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int index = HitTest(event->position().toPoint());
+    // A press on the selected tab changes nothing.
+    if (index >= 0 && index != m_curSel)
+        SetCurSel(index);
+}
+
+void CDotNetButtonTabCtrl::keyPressEvent(QKeyEvent* event)
+{
+    int target = -1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        target = m_curSel - 1;
+        break;
+    case Qt::Key_Right:
+        target = m_curSel + 1;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = GetItemCount() - 1;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (target >= 0 && target < GetItemCount() && target != m_curSel)
+        SetCurSel(target);
+}
+
+void CDotNetButtonTabCtrl::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void CDotNetButtonTabCtrl::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}

@@ -1,0 +1,87 @@
+// The property pane's strip of tabs drawn as flat buttons: the selected tab is
+// a raised white button, the others are plain text on the button face.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Notification codes of the strip, kept for tracing; each is a signal or a handler.
+enum TabCtrlNotifyCode : int {
+    TCN_SELCHANGE = -551,   // signal selChange
+    TCN_SELCHANGING = -552, // handler SetSelChangingHandler
+};
+
+// One tab: its text and the caller's data word.
+class CCustomTabItem {
+public:
+    CCustomTabItem(QString text, std::intptr_t data) : m_text(std::move(text)), m_data(data) {}
+
+    const QString& GetText() const { return m_text; }
+    void SetText(const QString& text) { m_text = text; }
+    std::intptr_t GetData() const { return m_data; }
+    void SetData(std::intptr_t data) { m_data = data; }
+
+private:
+    QString m_text;
+    std::intptr_t m_data = 0;
+};
+
+class CDotNetButtonTabCtrl : public QWidget {
+    Q_OBJECT
+public:
+    // Answers true to keep the current tab (TCN_SELCHANGING's cancel).
+    using SelChangingHandler = std::function<bool(int newIndex)>;
+
+    explicit CDotNetButtonTabCtrl(QWidget* parent = nullptr);
+    ~CDotNetButtonTabCtrl() override;
+
+    static std::unique_ptr<CCustomTabItem> CreateNewItem(const QString& text, std::intptr_t data)
+    {
+        return std::make_unique<CCustomTabItem>(text, data);
+    }
+    // Appends the item; answers its index (-1 for no item). The first item
+    // of an empty strip is selected, with notifications, whatever select says.
+    int AddItem(std::unique_ptr<CCustomTabItem> item, bool select);
+    void DeleteAllItems();
+
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    const CCustomTabItem* GetItem(int index) const;
+    // -1 when no tab is selected.
+    int GetCurSel() const { return m_curSel; }
+    // Selects a tab with notifications (changing, then change), also when it
+    // is selected already; false for a bad index or a veto.
+    bool SetCurSel(int index);
+
+    void SetSelChangingHandler(SelChangingHandler handler) { m_selChanging = std::move(handler); }
+
+    // The tab's rectangle; empty for a bad index.
+    QRect GetItemRect(int index) const;
+    int HitTest(const QPoint& pos) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // The selection changed (or a selection was confirmed).
+    void selChange();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int TabWidth(int index) const;
+    std::vector<QRect> Layout() const;
+
+    std::vector<std::unique_ptr<CCustomTabItem>> m_items;
+    int m_curSel = -1;
+    SelChangingHandler m_selChanging;
+};

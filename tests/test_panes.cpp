@@ -1,0 +1,1012 @@
+// The property and preview panes through the real frame: a folder of photos
+// made with exiftool and exiv2, a row selected in the file list, and what the
+// panes then show and do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/dotnetbuttontabctrl.h"
+#include "app/editing/dialogtemplate.h"
+#include "app/filelistview.h"
+#include "app/folderstreedockview.h"
+#include "app/imagepreviewdockview.h"
+#include "app/mainframe.h"
+#include "app/propertydockview.h"
+#include "app/propertylistctrl.h"
+#include "imilib/imiimage.h"
+#include "imilib/tagsregistry.h"
+#include "imilib/tagsregnode.h"
+#include "res/resource.h"
+#include "tests/apptesthelpers.h"
+#include "tests/testutil_files.h"
+
+using namespace IMILib;
+
+namespace {
+
+bool HaveTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("exiv2")).isEmpty();
+}
+
+bool Run(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// A photo of one colour, written by Qt, given its tags by exiftool.
+bool MakePhoto(const std::string& path, QSize size, QColor color, const QStringList& tags = {})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    if (!image.save(QString::fromStdString(path), nullptr, 95))
+        return false;
+    if (tags.isEmpty())
+        return true;
+    return Run(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-q"),
+                                                       QStringLiteral("-overwrite_original")} +
+                                               tags + QStringList{QString::fromStdString(path)});
+}
+
+// Sets EXIF values with exiv2's modify commands ("set Exif.Image.0x9abc Short 7").
+bool Exiv2Modify(const std::string& path, const QStringList& commands)
+{
+    QStringList arguments;
+    for (const QString& command : commands)
+        arguments << QStringLiteral("-M") + command;
+    return Run(QStringLiteral("exiv2"), arguments << QString::fromStdString(path));
+}
+
+// Gives the photo an EXIF thumbnail of these bytes. exiv2 takes them from
+// "<name>-thumb.jpg" beside the photo, so the photo is given its thumbnail in
+// a staging folder and then moved to its place.
+bool AddThumbnail(const std::string& staging, const std::string& path, const QByteArray& bytes)
+{
+    const QString name = QFileInfo(QString::fromStdString(path)).completeBaseName();
+    const QString staged = QString::fromStdString(staging) + QLatin1Char('/') +
+                           QFileInfo(QString::fromStdString(path)).fileName();
+    const std::string thumb = staging + "/" + name.toStdString() + "-thumb.jpg";
+    QFile::remove(staged);
+    if (!QFile::copy(QString::fromStdString(path), staged) ||
+        !testutil::WriteBytes(thumb,
+                              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        return false;
+    if (!Run(QStringLiteral("exiv2"), {QStringLiteral("-it"), staged}))
+        return false;
+    QFile::remove(QString::fromStdString(path));
+    return QFile::rename(staged, QString::fromStdString(path));
+}
+
+QByteArray Jpeg(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg", 95);
+    return bytes;
+}
+
+// Saves a picture of the widget for a person to look at when
+// ORVELLA_GRAB_DIR names a folder.
+void MaybeGrab(QWidget* widget, const QString& name)
+{
+    const QByteArray dir = qgetenv("ORVELLA_GRAB_DIR");
+    if (!dir.isEmpty() && widget)
+        widget->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+}
+
+bool IsNear(QColor actual, QColor expected, int tolerance = 40)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// Ends every modal dialog of the program that opens while it lives, and
+// remembers which ones did.
+class ModalCatcher : public QObject {
+public:
+    ModalCatcher()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* dialog = qobject_cast<CAppDialog*>(QApplication::activeModalWidget())) {
+                resourceIds.push_back(dialog->GetResourceId());
+                captions.push_back(dialog->windowTitle());
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        m_timer.start(5);
+    }
+    std::vector<int> resourceIds;
+    std::vector<QString> captions;
+
+private:
+    QTimer m_timer;
+};
+
+const QStringList kCameraTags = {"-Make=Canon",
+                                 "-Model=Canon EOS 300D DIGITAL",
+                                 "-FocalLength=50",
+                                 "-ExposureTime=1/250",
+                                 "-FNumber=2.8",
+                                 "-EXIF:Flash#=16",
+                                 "-ISO=200",
+                                 "-IPTC:ObjectName=Harbour",
+                                 "-XMP-dc:Title=At sea"};
+
+class PanesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveTools())
+            GTEST_SKIP() << "exiftool or exiv2 is not installed";
+        photos = dirs.Dir().MakeFolder("home/photos");
+        staging = dirs.Dir().MakeFolder("staging");
+    }
+    void TearDown() override { frame.reset(); }
+
+    void StartFrame(const std::function<void(CMainFrame&)>& beforeWindow = {})
+    {
+        frame = std::make_unique<CMainFrame>();
+        if (beforeWindow)
+            beforeWindow(*frame);
+        ASSERT_TRUE(frame->CreateFrameWindow());
+        ASSERT_TRUE(
+            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        dialog = frame->GetPropertyView()->GetDialog();
+        ASSERT_NE(dialog, nullptr);
+    }
+
+    // Restarts the frame on the settings the last one saved.
+    void RestartFrame()
+    {
+        frame->close();
+        frame.reset();
+        StartFrame();
+    }
+
+    QTreeWidgetItem* TreeItem(const std::string& path)
+    {
+        FolderTreeItem record;
+        EXPECT_TRUE(MakeFolderTreeItem(path, record));
+        CFoldersTreeDockView* tree = frame->GetFoldersTree();
+        QTreeWidgetItem* item = nullptr;
+        for (unsigned i = 0; i < record.absolute.GetCount(); ++i) {
+            item = tree->FindChildItem(record.absolute.GetItemID(i), item);
+            if (!item)
+                return nullptr;
+            if (i + 1 < record.absolute.GetCount())
+                item->setExpanded(true);
+        }
+        return item;
+    }
+
+    // The user clicks the folder in the tree and waits for its files.
+    void OpenFolder(const std::string& path)
+    {
+        QTreeWidgetItem* item = TreeItem(path);
+        ASSERT_NE(item, nullptr) << path;
+        QTreeWidget* tree = frame->GetFoldersTree()->GetTreeCtrl();
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        ASSERT_TRUE(PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return frame->GetFileListView()->GetModel()->GetPendingCount() == 0; }, 5000));
+    }
+
+    // The user clicks the row of the file.
+    void SelectFile(const std::string& name)
+    {
+        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+        CFileListModel* model = list->GetModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->data(model->index(r, 0)).toString().toStdString() != name)
+                continue;
+            list->scrollTo(model->index(r, 0));
+            const QPoint at = list->visualRect(model->index(r, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            ASSERT_EQ(list->currentIndex().row(), r);
+            return;
+        }
+        FAIL() << "no row " << name;
+    }
+
+    CDotNetButtonTabCtrl* Tabs() const { return dialog->GetTabCtrl(); }
+    CPropertyListCtrl* List() const { return dialog->GetPropertyList(); }
+    CImagePreviewDockView* Preview() const { return frame->GetPreviewView(); }
+    const CTagsRegistry& Registry() const { return *CTagsRegistry::GetInstance(); }
+    ImiTagId Id(const char* path) const { return Registry().GetIdByPath(path); }
+
+    std::vector<std::string> TabTexts() const
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < Tabs()->GetItemCount(); ++i)
+            texts.push_back(Tabs()->GetItem(i)->GetText().toStdString());
+        return texts;
+    }
+    std::string SelectedTab() const
+    {
+        const CCustomTabItem* tab = Tabs()->GetItem(Tabs()->GetCurSel());
+        return tab ? tab->GetText().toStdString() : std::string("<none>");
+    }
+    void ClickTab(const std::string& text)
+    {
+        for (int i = 0; i < Tabs()->GetItemCount(); ++i) {
+            if (Tabs()->GetItem(i)->GetText().toStdString() == text) {
+                QTest::mouseClick(Tabs(), Qt::LeftButton, {}, Tabs()->GetItemRect(i).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no tab " << text;
+    }
+    std::string FamilyTitle(int family) const
+    {
+        return Registry().GetTagTitle(static_cast<ImiTagId>(family));
+    }
+
+    // The rows shown: "name=value" for a value row, "[name]" for a category.
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < List()->GetCount(); ++i) {
+            const IProperty* row = List()->GetRowAt(i);
+            if (row->GetRowKind() == ROWKIND_CATEGORY) {
+                rows.push_back("[" + row->GetLabel() + "]");
+            } else {
+                std::string value;
+                row->GetValueString(value);
+                rows.push_back(row->GetLabel() + "=" + value);
+            }
+        }
+        return rows;
+    }
+    int RowIndexByData(std::intptr_t data) const
+    {
+        for (int i = 0; i < List()->GetCount(); ++i) {
+            if (List()->GetRowAt(i)->GetRowData() == data)
+                return i;
+        }
+        return -1;
+    }
+    bool HasRowFor(ImiTagId id) const { return RowIndexByData(static_cast<std::intptr_t>(id)) >= 0; }
+    void ClickRow(int index)
+    {
+        ASSERT_GE(index, 0);
+        List()->SetTopIndex(index);
+        const QRect r = List()->GetItemRect(index);
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
+    }
+
+    QImage PreviewPicture() const { return Preview()->grab().toImage(); }
+    QColor ButtonFace() const { return Preview()->palette().color(QPalette::Button); }
+
+    IsolatedUserDirs dirs;
+    std::string photos;
+    std::string staging;
+    std::unique_ptr<CMainFrame> frame;
+    CPropertyListDialog* dialog = nullptr;
+};
+
+// ---- The dialog of the pane ------------------------------------------------------------------
+
+TEST(PropertyListDialogTest, TheTemplatesControlsFollowTheDialogsSize)
+{
+    AppOptions options;
+    options.ShowSelectedTagsOnly = 1;
+    CPropertyListDialog dialog(&options);
+    ASSERT_TRUE(dialog.Create());
+
+    // The template: its controls in order, by their ids.
+    std::vector<int> ids;
+    for (const DlgTemplateItem& item : dialog.GetTemplateItems())
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<int>{10001, 10006, 10003, 10004, 10005, 10007, 10008}));
+    EXPECT_EQ(dialog.GetHeader().cx, 159);
+    EXPECT_EQ(dialog.GetHeader().cy, 182);
+    EXPECT_EQ(dialog.size(), dialog.GetTemplateSize());
+    EXPECT_EQ(dialog.GetDlgItem(10001), dialog.GetTabCtrl());
+    EXPECT_EQ(dialog.GetDlgItem(10006), dialog.GetPropertyList());
+    EXPECT_EQ(dialog.GetDlgItem(10002), nullptr);
+    EXPECT_EQ(dialog.GetEditButton()->text(), QStringLiteral("Edit EXIF Data"));
+    EXPECT_EQ(dialog.GetToggleButton()->toolTip(), QStringLiteral("Display selected tags only"));
+    EXPECT_TRUE(dialog.GetToggleButton()->text().isEmpty());
+    EXPECT_FALSE(dialog.GetToggleButton()->icon().isNull());
+    EXPECT_TRUE(dialog.GetToggleButton()->isCheckable());
+    EXPECT_TRUE(dialog.GetToggleButton()->isChecked()); // from the option
+    EXPECT_TRUE(dialog.GetNameText().isEmpty());
+    EXPECT_EQ(dialog.GetPropertyList()->GetListStyle(), unsigned(PLSTYLE_GUTTER | PLSTYLE_CAPTION));
+    EXPECT_TRUE(qobject_cast<QLabel*>(dialog.GetDlgItem(10004))->font().bold());
+
+    struct Expect {
+        int id;
+        QRect units;
+        int dx, dy, dw, dh; // how the control follows a change of the dialog's size
+    };
+    const Expect expects[] = {
+        {10001, {3, 4, 131, 15}, 0, 0, 1, 0},   {10008, {135, 4, 15, 15}, 1, 0, 0, 0},
+        {10006, {3, 24, 151, 104}, 0, 0, 1, 1}, {10003, {3, 131, 151, 36}, 0, 1, 1, 0},
+        {10004, {8, 135, 139, 9}, 0, 1, 1, 0},  {10005, {8, 149, 139, 18}, 0, 1, 1, 0},
+        {10007, {3, 168, 151, 14}, 0, 1, 1, 0},
+    };
+    dialog.show(); // sizes reach a shown widget at once
+    const QSize start = dialog.size();
+    for (const Expect& e : expects)
+        EXPECT_EQ(dialog.GetDlgItem(e.id)->geometry(), dialog.MapDialogRect(e.units)) << e.id;
+    dialog.resize(start + QSize(40, 60));
+    for (const Expect& e : expects) {
+        const QRect r = dialog.MapDialogRect(e.units);
+        EXPECT_EQ(dialog.GetDlgItem(e.id)->geometry(),
+                  QRect(r.x() + 40 * e.dx, r.y() + 60 * e.dy, r.width() + 40 * e.dw, r.height() + 60 * e.dh))
+            << e.id;
+    }
+}
+
+TEST(PropertyListDialogTest, TheTabStripSelectsWithNotifications)
+{
+    CPropertyListDialog dialog(nullptr);
+    ASSERT_TRUE(dialog.Create());
+    CDotNetButtonTabCtrl* tabs = dialog.GetTabCtrl();
+    int changes = 0;
+    QObject::connect(tabs, &CDotNetButtonTabCtrl::selChange, [&] { ++changes; });
+
+    // The first tab of an empty strip is selected; later ones only when asked.
+    EXPECT_EQ(tabs->GetCurSel(), -1);
+    EXPECT_EQ(dialog.AddTab(QStringLiteral("One"), 1, false), 0);
+    EXPECT_EQ(tabs->GetCurSel(), 0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(dialog.AddTab(QStringLiteral("Two"), 2, false), 1);
+    EXPECT_EQ(tabs->GetCurSel(), 0);
+    EXPECT_EQ(dialog.AddTab(QStringLiteral("Three"), 3, true), 2);
+    EXPECT_EQ(tabs->GetCurSel(), 2);
+    EXPECT_EQ(changes, 2);
+    // Selecting the selected tab notifies as well; a bad index does nothing.
+    dialog.SelectTab(2);
+    EXPECT_EQ(changes, 3);
+    dialog.SelectTab(7);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(tabs->GetItem(1)->GetData(), 2);
+
+    // A veto keeps the tab.
+    tabs->SetSelChangingHandler([](int index) { return index == 0; });
+    dialog.SelectTab(0);
+    EXPECT_EQ(tabs->GetCurSel(), 2);
+    EXPECT_EQ(changes, 3);
+    tabs->SetSelChangingHandler({});
+
+    // A click on another tab selects it; one on the selected tab does nothing.
+    dialog.resize(600, 400);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->GetItemRect(1).center());
+    EXPECT_EQ(tabs->GetCurSel(), 1);
+    EXPECT_EQ(changes, 4);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->GetItemRect(1).center());
+    EXPECT_EQ(changes, 4);
+    QTest::keyClick(tabs, Qt::Key_Right);
+    EXPECT_EQ(tabs->GetCurSel(), 2);
+
+    dialog.Clear(true);
+    EXPECT_EQ(tabs->GetItemCount(), 0);
+    EXPECT_EQ(tabs->GetCurSel(), -1);
+    EXPECT_EQ(changes, 5);
+}
+
+// ---- Tabs and rows --------------------------------------------------------------------------------
+
+TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+
+    // File, EXIF, IPTC and XMP, in the order of their first entries; the
+    // File tab is the one chosen at first.
+    EXPECT_EQ(TabTexts(),
+              (std::vector<std::string>{FamilyTitle(1), FamilyTitle(2), FamilyTitle(3), FamilyTitle(4)}));
+    EXPECT_EQ(SelectedTab(), FamilyTitle(1));
+    const ImiTagId fileName = Id("/File/Main/FileName");
+    ASSERT_TRUE(HasRowFor(fileName));
+    EXPECT_EQ(List()->GetRowAt(RowIndexByData(fileName))->GetLabel(), Registry().GetTagTitle(fileName));
+    EXPECT_EQ(List()->GetRowAt(0)->GetRowKind(), ROWKIND_CATEGORY);
+    EXPECT_EQ(List()->GetRowAt(0)->GetLabel(),
+              Registry().GetTagTitle(MakeGroupId(1, GetTagIdGroup(fileName))));
+
+    // The current image is the file, read and closed again.
+    ASSERT_TRUE(frame->GetCurrentImage());
+    EXPECT_FALSE(frame->GetCurrentImage()->IsOpen());
+    EXPECT_TRUE(dialog->GetEditButton()->isEnabled());
+
+    // The EXIF tab: one category per group, the values as the registry formats them.
+    ClickTab(FamilyTitle(2));
+    EXPECT_EQ(SelectedTab(), FamilyTitle(2));
+    EXPECT_EQ(frame->GetOptions().SelectedFamily, 2u);
+    const std::vector<std::string> rows = Rows();
+    const auto has = [&](const std::string& row) {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    EXPECT_TRUE(has("[" + Registry().GetTagTitle(MakeGroupId(2, 1)) + "]"));
+    EXPECT_TRUE(has("[" + Registry().GetTagTitle(MakeGroupId(2, 2)) + "]"));
+    const CImiRef<CImiMetadata> md = frame->GetCurrentImage()->GetMetadata();
+    for (const char* path : {"/Exif/Image/Make", "/Exif/Image/Model", "/Exif/Photo/FocalLength",
+                             "/Exif/Photo/ExposureTime", "/Exif/Photo/FNumber", "/Exif/Photo/Flash"}) {
+        const ImiTagId id = Id(path);
+        EXPECT_TRUE(has(Registry().GetTagTitle(id) + "=" + Registry().GetValueText(id, md->GetValue(id))))
+            << path;
+    }
+    // The texts themselves, as photographers read them.
+    EXPECT_TRUE(has(Registry().GetTagTitle(Id("/Exif/Photo/FocalLength")) + "=50.00 mm"));
+    EXPECT_TRUE(has(Registry().GetTagTitle(Id("/Exif/Photo/ExposureTime")) + "=1/250 sec"));
+    EXPECT_TRUE(has(Registry().GetTagTitle(Id("/Exif/Image/Make")) + "=Canon"));
+
+    // IPTC and XMP.
+    ClickTab(FamilyTitle(3));
+    EXPECT_EQ(frame->GetOptions().SelectedFamily, 3u);
+    const ImiTagId objectName = Id("/Iptc/Application/ObjectName");
+    ASSERT_NE(objectName, 0u);
+    ASSERT_TRUE(HasRowFor(objectName));
+    std::string text;
+    List()->GetRowAt(RowIndexByData(objectName))->GetValueString(text);
+    EXPECT_EQ(text, "Harbour");
+    ClickTab(FamilyTitle(4));
+    EXPECT_EQ(frame->GetOptions().SelectedFamily, 4u);
+    bool title = false;
+    for (const std::string& row : Rows())
+        title = title || row.find("At sea") != std::string::npos;
+    EXPECT_TRUE(title);
+    for (int i = 0; i < List()->GetCount(); ++i)
+        EXPECT_EQ(GetTagIdFamily(static_cast<ImiTagId>(List()->GetRowAt(i)->GetRowData())), 4);
+}
+
+TEST_F(PanesTest, SelectingARowShowsItsRegistryNameAndDescription)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ClickTab(FamilyTitle(2));
+
+    const ImiTagId focal = Id("/Exif/Photo/FocalLength");
+    ClickRow(RowIndexByData(focal));
+    EXPECT_EQ(List()->GetCurSel(), RowIndexByData(focal));
+    EXPECT_EQ(dialog->GetNameText().toStdString(), Registry().GetTagName(focal)); // the name, not the title
+    EXPECT_EQ(dialog->GetNameText(), QStringLiteral("FocalLength"));
+    EXPECT_EQ(dialog->GetDescriptionText().toStdString(), Registry().GetTagDescription(focal));
+    EXPECT_FALSE(dialog->GetDescriptionText().isEmpty());
+
+    // A category row: the group's registry name and description.
+    const ImiTagId photo = MakeGroupId(2, GetTagIdGroup(focal));
+    ClickRow(RowIndexByData(photo));
+    EXPECT_EQ(dialog->GetNameText().toStdString(), Registry().GetTagName(photo));
+    EXPECT_EQ(dialog->GetDescriptionText().toStdString(), Registry().GetTagDescription(photo));
+
+    // The keyboard moves the selection and the texts follow.
+    QTest::keyClick(List(), Qt::Key_Down);
+    const ImiTagId next = static_cast<ImiTagId>(List()->GetSelectedRow()->GetRowData());
+    EXPECT_EQ(dialog->GetNameText().toStdString(), Registry().GetTagName(next));
+}
+
+TEST_F(PanesTest, TheChosenFamilyComesBackWithTheNextFileThatHasIt)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    ASSERT_TRUE(MakePhoto(photos + "/b.jpg", {64, 48}, Qt::darkCyan)); // File entries only
+    ASSERT_TRUE(MakePhoto(photos + "/c.jpg", {64, 48}, Qt::darkCyan, {"-Make=Nikon", "-XMP-dc:Title=Hill"}));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ClickTab(FamilyTitle(2));
+
+    SelectFile("b.jpg");
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{FamilyTitle(1)}));
+    EXPECT_EQ(SelectedTab(), FamilyTitle(1));
+    EXPECT_EQ(frame->GetOptions().SelectedFamily, 2u); // the rebuild's own choice is not kept
+
+    // File, EXIF and XMP but no IPTC: three tabs, and the EXIF tab again.
+    SelectFile("c.jpg");
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{FamilyTitle(1), FamilyTitle(2), FamilyTitle(4)}));
+    EXPECT_EQ(SelectedTab(), FamilyTitle(2));
+    ClickTab(FamilyTitle(4));
+    ASSERT_GT(List()->GetCount(), 0);
+    EXPECT_EQ(List()->GetRowAt(0)->GetRowKind(), ROWKIND_CATEGORY);
+    EXPECT_EQ(GetTagIdFamily(static_cast<ImiTagId>(List()->GetRowAt(0)->GetRowData())), 4);
+}
+
+TEST_F(PanesTest, AFoldedCategoryStaysFoldedAcrossFilesAndRestarts)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    ASSERT_TRUE(MakePhoto(photos + "/b.jpg", {64, 48}, Qt::darkCyan, {"-Make=Nikon", "-FocalLength=18"}));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ClickTab(FamilyTitle(2));
+
+    const ImiTagId photo = MakeGroupId(2, GetTagIdGroup(Id("/Exif/Photo/FocalLength")));
+    const ImiTagId focal = Id("/Exif/Photo/FocalLength");
+    ASSERT_TRUE(HasRowFor(focal));
+    // A click into the category's gutter folds it.
+    const int category = RowIndexByData(photo);
+    ASSERT_GE(category, 0);
+    List()->SetTopIndex(category);
+    const QRect r = List()->GetItemRect(category);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 5, r.center().y()));
+    EXPECT_FALSE(HasRowFor(focal));
+    ASSERT_EQ(frame->GetCategoryStates().size(), 1u);
+    EXPECT_EQ(frame->GetCategoryStates()[0].group, photo);
+    EXPECT_EQ(frame->GetCategoryStates()[0].collapsed, 1);
+
+    // The next file shows it folded as well.
+    SelectFile("b.jpg");
+    ASSERT_GE(RowIndexByData(photo), 0);
+    EXPECT_FALSE(HasRowFor(focal));
+    EXPECT_EQ(frame->GetCategoryStates().size(), 1u);
+
+    // So does the next start.
+    RestartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    EXPECT_EQ(SelectedTab(), FamilyTitle(2));
+    ASSERT_GE(RowIndexByData(photo), 0);
+    EXPECT_FALSE(HasRowFor(focal));
+    ASSERT_EQ(frame->GetCategoryStates().size(), 1u);
+
+    // Unfolded, it stays unfolded.
+    auto* row = List()->GetRowAt(RowIndexByData(photo));
+    ASSERT_TRUE(List()->ExpandCategory(row));
+    EXPECT_TRUE(HasRowFor(focal));
+    EXPECT_EQ(frame->GetCategoryStates()[0].collapsed, 0);
+    RestartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    EXPECT_TRUE(HasRowFor(focal));
+}
+
+TEST_F(PanesTest, SystemAndUnknownTagsOnlyWithTheOption)
+{
+    const std::string path = photos + "/a.jpg";
+    ASSERT_TRUE(MakePhoto(path, {64, 48}, Qt::darkCyan, kCameraTags));
+    ASSERT_TRUE(Exiv2Modify(path, {"set Exif.Image.0x9abc Short 7"}));
+    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 2; });
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ASSERT_EQ(SelectedTab(), FamilyTitle(2));
+
+    const ImiTagId unknown = MakeTagId(2, 1, 0x9abc);
+    const ImiTagId exifPointer = MakeTagId(2, 1, 0x8769); // the EXIF directory's pointer: a System tag
+    const CImiRef<CImiMetadata> md = frame->GetCurrentImage()->GetMetadata();
+    ASSERT_TRUE(md->GetValue(unknown)) << "the reader lists the unknown tag";
+    ASSERT_TRUE(md->GetValue(exifPointer));
+    ASSERT_FALSE(Registry().IsKnownTag(unknown));
+    ASSERT_TRUE(Registry().GetTagFlags(exifPointer) & IMI_TAG_SYSTEM);
+    EXPECT_FALSE(HasRowFor(unknown));
+    EXPECT_FALSE(HasRowFor(exifPointer));
+    EXPECT_TRUE(HasRowFor(Id("/Exif/Image/Make")));
+
+    frame->GetOptions().ShowSystemTags = 1;
+    frame->ShowItem(frame->GetFileListView()->GetItem(frame->GetFileListView()->GetFocusedPosition()));
+    EXPECT_TRUE(HasRowFor(unknown));
+    EXPECT_TRUE(HasRowFor(exifPointer));
+    EXPECT_EQ(List()->GetRowAt(RowIndexByData(unknown))->GetLabel(), Registry().GetTagTitle(unknown));
+}
+
+TEST_F(PanesTest, AnXmpPropertyTheRegistryDoesNotKnowIsListedUnderItsOwnName)
+{
+    const std::string path = photos + "/a.jpg";
+    ASSERT_TRUE(MakePhoto(path, {64, 48}, Qt::darkCyan, {"-XMP-dc:Title=Known"}));
+    // A property of a known schema with a name no table lists.
+    ASSERT_TRUE(Exiv2Modify(path, {"set Xmp.dc.orvellaPaneProbe odd"}));
+    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 4; });
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ASSERT_EQ(SelectedTab(), FamilyTitle(4));
+    const std::vector<std::string> rows = Rows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "orvellaPaneProbe=odd"), rows.end())
+        << testing::PrintToString(rows);
+}
+
+TEST_F(PanesTest, SelectedTagsOnlyListsTheColumnsTagsInColumnOrder)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    // A column of a System tag: shown in "Custom" all the same.
+    const ImiTagId exifPointer = MakeTagId(2, 1, 0x8769);
+    frame->GetColumns().push_back(FileListColumn{exifPointer, 100});
+    frame->GetFileListView()->ResetColumns();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ClickTab(FamilyTitle(2));
+    const CImiRef<CImiMetadata> md = frame->GetCurrentImage()->GetMetadata();
+
+    QPushButton* toggle = dialog->GetToggleButton();
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(frame->GetOptions().ShowSelectedTagsOnly, 1u);
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"Custom"}));
+    std::vector<std::string> expected;
+    for (const FileListColumn& column : frame->GetColumns()) {
+        const CImiRef<CImiVar> value = md->GetValue(column.tag);
+        ASSERT_TRUE(value) << column.tag;
+        expected.push_back(Registry().GetTagTitle(column.tag) + "=" +
+                           Registry().GetValueText(column.tag, value));
+    }
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(Rows()[1], Registry().GetTagTitle(Id("/Exif/Photo/FocalLength")) + "=50.00 mm");
+    EXPECT_EQ(frame->GetOptions().SelectedFamily, 2u);
+
+    // Off again: back to the family chosen last.
+    toggle->click();
+    EXPECT_EQ(frame->GetOptions().ShowSelectedTagsOnly, 0u);
+    EXPECT_EQ(TabTexts().size(), 4u);
+    EXPECT_EQ(SelectedTab(), FamilyTitle(2));
+
+    // The option outlives the frame; the new toggle starts in agreement.
+    toggle->click();
+    RestartFrame();
+    EXPECT_TRUE(dialog->GetToggleButton()->isChecked());
+    OpenFolder(photos);
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"Custom"}));
+}
+
+// ---- Editing from the pane -----------------------------------------------------------------------
+
+TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 2; });
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+
+    const struct {
+        ImiTagId row;
+        int editor; // dialog resource, 0: none
+    } cases[] = {
+        {Id("/Exif/Image/Make"), IDD_EDIT_STRING_VALUE},
+        {Id("/Exif/Photo/FocalLength"), IDD_EDIT_RATIONAL_VALUE},
+        {Id("/Exif/Photo/Flash"), IDD_EDIT_ENUM_VALUE},
+        {Id("/Exif/Photo/ISOSpeedRatings"), IDD_EDIT_INTEGER_VALUE},
+        {MakeGroupId(2, 2), 0}, // a category
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const int index = RowIndexByData(static_cast<std::intptr_t>(c.row));
+        ASSERT_GE(index, 0);
+        List()->SetTopIndex(index);
+        const QRect r = List()->GetItemRect(index);
+        ModalCatcher modals;
+        // As the system delivers a double-click: a click, then the double-click.
+        const QPoint at(r.left() + 40, r.center().y());
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(List()->GetCurSel(), RowIndexByData(static_cast<std::intptr_t>(c.row)));
+        if (!c.editor) {
+            EXPECT_TRUE(modals.resourceIds.empty());
+            continue;
+        }
+        ASSERT_EQ(modals.resourceIds.size(), 1u);
+        EXPECT_EQ(modals.resourceIds[0], c.editor);
+        EXPECT_TRUE(modals.captions[0].startsWith(QStringLiteral("Edit <") +
+                                                  QString::fromStdString(Registry().GetTagName(c.row))))
+            << modals.captions[0].toStdString();
+    }
+}
+
+TEST_F(PanesTest, TheEditButtonOpensTheEditDialog)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ModalCatcher modals;
+    dialog->GetEditButton()->click();
+    EXPECT_EQ(modals.resourceIds, (std::vector<int>{IDD_EDIT_PROPERTIES}));
+}
+
+// ---- Preview ---------------------------------------------------------------------------------------
+
+TEST(ImagePreviewTest, WhereThePictureIsDrawn)
+{
+    const struct {
+        QSize client, bitmap;
+        bool fit;
+        QRect expected;
+    } cases[] = {
+        // Relatively wider: the pane's width, centred vertically.
+        {{300, 120}, {160, 40}, true, {0, 23, 300, 75}},
+        // Relatively taller: the pane's height, centred horizontally.
+        {{300, 120}, {160, 120}, true, {70, 0, 160, 120}},
+        // Exactly the pane's proportions: the height decides.
+        {{300, 150}, {160, 80}, true, {0, 0, 300, 150}},
+        // At its own size in the middle, cut at the edges when larger.
+        {{300, 120}, {160, 120}, false, {70, 0, 160, 120}},
+        {{100, 50}, {160, 120}, false, {-30, -35, 160, 120}},
+        {{301, 121}, {31, 21}, false, {135, 50, 31, 21}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CImagePreviewDockView::GetDrawRect(c.client, c.bitmap, c.fit), c.expected)
+            << c.client.width() << "x" << c.client.height() << " " << c.fit;
+}
+
+TEST(ImagePreviewTest, PaintsThePictureAsTheOptionSays)
+{
+    AppOptions options;
+    CImagePreviewDockView view(&options);
+    view.resize(300, 120);
+    const QColor face = view.palette().color(QPalette::Button);
+    QPixmap red(40, 30);
+    red.fill(Qt::red);
+    view.SetBitmap(red);
+    EXPECT_EQ(view.GetBitmapSize(), QSize(40, 30));
+
+    QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(150, 60), QColor(Qt::red)); // drawn at (130, 45)
+    EXPECT_EQ(shot.pixelColor(130, 45), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(129, 60), face);
+    EXPECT_EQ(shot.pixelColor(150, 44), face);
+
+    // The option is read at the next paint: now stretched to the pane's height.
+    options.FitThumbnail = 1;
+    shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(150, 0), QColor(Qt::red)); // drawn at (70, 0), 160 x 120
+    EXPECT_EQ(shot.pixelColor(70, 60), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(69, 60), face);
+
+    view.SetBitmap(QPixmap());
+    EXPECT_EQ(view.GetBitmapSize(), QSize(1, 1));
+    shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(150, 60), face);
+}
+
+TEST_F(PanesTest, ThePreviewShowsTheExifThumbnail)
+{
+    const std::string path = photos + "/a.jpg";
+    ASSERT_TRUE(MakePhoto(path, {64, 48}, Qt::darkCyan, kCameraTags));
+    ASSERT_TRUE(AddThumbnail(staging, path, Jpeg({40, 30}, Qt::red)));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+
+    EXPECT_EQ(Preview()->GetBitmapSize(), QSize(40, 30));
+    const QImage shot = PreviewPicture();
+    const QPoint centre(Preview()->width() / 2, Preview()->height() / 2);
+    EXPECT_TRUE(IsNear(shot.pixelColor(centre), Qt::red)) << shot.pixelColor(centre).name().toStdString();
+    EXPECT_EQ(shot.pixelColor(2, 2), ButtonFace());
+    // Other tabs show it as well.
+    ClickTab(FamilyTitle(2));
+    EXPECT_EQ(Preview()->GetBitmapSize(), QSize(40, 30));
+
+    // A double-click opens the selected file with its program.
+    UrlCatcher urls;
+    QTest::mouseClick(Preview(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(Preview(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(PumpUntil([&] { return !urls.urls.empty(); }, 2000));
+    EXPECT_EQ(urls.urls[0], QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+TEST_F(PanesTest, AFileWithoutThumbnailShowsItsOwnPictureOnlyWithTheOption)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/wide.jpg", {400, 300}, Qt::blue, {"-Make=Canon"}));
+    ASSERT_TRUE(MakePhoto(photos + "/big.jpg", {3000, 2000}, Qt::darkGreen));
+    StartFrame();
+    ASSERT_EQ(frame->GetOptions().ShowNonExifThumbnail, 1u);
+    OpenFolder(photos);
+
+    SelectFile("wide.jpg");
+    EXPECT_EQ(Preview()->GetBitmapSize(), QSize(160, 120));
+    QImage shot = PreviewPicture();
+    EXPECT_TRUE(IsNear(shot.pixelColor(Preview()->width() / 2, Preview()->height() / 2), Qt::blue));
+    // A tab change shows it again, though the file is closed by now.
+    ClickTab(FamilyTitle(2));
+    EXPECT_EQ(Preview()->GetBitmapSize(), QSize(160, 120));
+
+    // A big photo is fitted with its shorter side truncated.
+    SelectFile("big.jpg");
+    EXPECT_EQ(Preview()->GetBitmapSize(), QSize(160, 106));
+    shot = PreviewPicture();
+    EXPECT_TRUE(
+        IsNear(shot.pixelColor(Preview()->width() / 2, Preview()->height() / 2), QColor(Qt::darkGreen)));
+
+    // Without the option: nothing.
+    frame->GetOptions().ShowNonExifThumbnail = 0;
+    SelectFile("wide.jpg");
+    EXPECT_TRUE(Preview()->GetBitmap().isNull());
+    shot = PreviewPicture();
+    EXPECT_EQ(shot.pixelColor(Preview()->width() / 2, Preview()->height() / 2), ButtonFace());
+}
+
+TEST_F(PanesTest, AThumbnailThatDoesNotDecodeIsNoPicture)
+{
+    const std::string path = photos + "/bad.jpg";
+    ASSERT_TRUE(MakePhoto(path, {200, 100}, Qt::yellow, {"-Make=Canon"}));
+    ASSERT_TRUE(AddThumbnail(staging, path, QByteArray("these bytes are not a JPEG picture")));
+    StartFrame([](CMainFrame& f) { f.GetOptions().ShowNonExifThumbnail = 0; });
+    OpenFolder(photos);
+    SelectFile("bad.jpg");
+    ASSERT_TRUE(frame->GetCurrentImage()->GetThumbnail());
+    ASSERT_FALSE(frame->GetCurrentImage()->GetThumbnail()->IsValid());
+    EXPECT_TRUE(Preview()->GetBitmap().isNull());
+    EXPECT_EQ(TabTexts().size(), 2u);
+
+    // With the option, the picture of the file itself takes its place.
+    frame->GetOptions().ShowNonExifThumbnail = 1;
+    frame->ShowItem(frame->GetFileListView()->GetItem(frame->GetFileListView()->GetFocusedPosition()));
+    EXPECT_EQ(Preview()->GetBitmapSize(), QSize(160, 80));
+    EXPECT_TRUE(
+        IsNear(PreviewPicture().pixelColor(Preview()->width() / 2, Preview()->height() / 2), Qt::yellow));
+}
+
+TEST_F(PanesTest, AnotherFolderEmptiesThePanes)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    ASSERT_TRUE(AddThumbnail(staging, photos + "/a.jpg", Jpeg({40, 30}, Qt::red)));
+    const std::string empty = dirs.Dir().MakeFolder("home/empty");
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ASSERT_GT(Tabs()->GetItemCount(), 0);
+    ASSERT_FALSE(Preview()->GetBitmap().isNull());
+
+    OpenFolder(empty);
+    EXPECT_EQ(Tabs()->GetItemCount(), 0);
+    EXPECT_EQ(List()->GetCount(), 0);
+    EXPECT_TRUE(Preview()->GetBitmap().isNull());
+}
+
+TEST_F(PanesTest, AFileThatCannotBeOpenedShowsNothing)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ASSERT_GT(Tabs()->GetItemCount(), 0);
+
+    // The file goes away while it is listed.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(photos + "/a.jpg")));
+    frame->ShowItem(frame->GetFileListView()->GetItem(frame->GetFileListView()->GetFocusedPosition()));
+    EXPECT_EQ(Tabs()->GetItemCount(), 0);
+    EXPECT_EQ(List()->GetCount(), 0);
+    EXPECT_TRUE(Preview()->GetBitmap().isNull());
+    EXPECT_FALSE(frame->GetCurrentImage());
+    // The edit commands do nothing then.
+    EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Make")));
+}
+
+// ---- Real photos ------------------------------------------------------------------------------------
+
+// The EXIF thumbnail as exiftool extracts it, decoded; null when there is none.
+QImage ExiftoolThumbnail(const std::string& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"),
+               {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), QString::fromStdString(path)});
+    if (!tool.waitForFinished(60000))
+        return QImage();
+    return QImage::fromData(tool.readAllStandardOutput());
+}
+
+TEST_F(PanesTest, EveryCorpusFileShowsItsThumbnailOrAFittedPicture)
+{
+    const QDir corpus(QStringLiteral(ORVELLA_CORPUS_DIR));
+    QFile manifest(corpus.filePath(QStringLiteral("MANIFEST.tsv")));
+    if (!corpus.exists() || !manifest.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no corpus";
+    // file -> whether the manifest says it has an EXIF thumbnail
+    std::vector<std::pair<std::string, bool>> files;
+    bool header = true;
+    while (!manifest.atEnd()) {
+        const QStringList fields = QString::fromUtf8(manifest.readLine()).trimmed().split(QLatin1Char('\t'));
+        if (std::exchange(header, false) || fields.size() < 8)
+            continue;
+        files.emplace_back(fields[0].toStdString(), fields[7] == QStringLiteral("yes"));
+        // Links, not copies: the files stay where they are.
+        ASSERT_TRUE(QFile::link(corpus.filePath(fields[0]),
+                                QString::fromStdString(photos + "/" + files.back().first)));
+    }
+    ASSERT_FALSE(files.empty());
+    StartFrame();
+    OpenFolder(photos);
+    CFileListModel* model = frame->GetFileListView()->GetModel();
+    ASSERT_GT(model->rowCount(), 10);
+
+    int thumbnails = 0, fitted = 0;
+    for (const auto& [name, hasThumbnail] : files) {
+        SCOPED_TRACE(name);
+        bool listed = false;
+        for (int r = 0; r < model->rowCount() && !listed; ++r)
+            listed = model->data(model->index(r, 0)).toString().toStdString() == name;
+        if (!listed)
+            continue; // a file the image layer refuses has no row
+        SelectFile(name);
+        ASSERT_TRUE(frame->GetCurrentImage());
+        EXPECT_FALSE(frame->GetCurrentImage()->IsOpen());
+        const QSize shown = Preview()->GetBitmap().isNull() ? QSize() : Preview()->GetBitmapSize();
+        const CImiRef<CImiThumbnail> thumbnail = frame->GetCurrentImage()->GetThumbnail();
+        if (hasThumbnail && thumbnail && thumbnail->IsValid()) {
+            const QImage oracle = ExiftoolThumbnail(photos + "/" + name);
+            if (!oracle.isNull()) {
+                EXPECT_EQ(shown, oracle.size());
+                ++thumbnails;
+            }
+        } else if (shown.isValid()) {
+            // A picture of the file itself, fitted into 160 x 160.
+            EXPECT_EQ(std::max(shown.width(), shown.height()), 160);
+            ++fitted;
+        }
+        // One tab per family of the file's entries.
+        std::vector<int> families;
+        for (const CImiMetadataItem& item : frame->GetCurrentImage()->GetMetadata()->GetItems()) {
+            const int family = static_cast<int>(item.GetId() >> 24);
+            if (family && std::find(families.begin(), families.end(), family) == families.end())
+                families.push_back(family);
+        }
+        EXPECT_EQ(Tabs()->GetItemCount(), static_cast<int>(families.size()));
+        for (int i = 0; i < Tabs()->GetItemCount(); ++i) {
+            ClickTab(Tabs()->GetItem(i)->GetText().toStdString());
+            EXPECT_GT(List()->GetCount(), 0);
+        }
+        if (name == "Reagan.jpg") {
+            ClickTab(FamilyTitle(2));
+            ClickRow(RowIndexByData(Id("/Exif/Photo/ExposureTime")));
+            EXPECT_EQ(dialog->GetNameText(), QStringLiteral("ExposureTime"));
+            MaybeGrab(frame.get(), QStringLiteral("panes-corpus"));
+        }
+    }
+    EXPECT_GE(thumbnails, 8);
+    EXPECT_GE(fitted, 3);
+}
+
+// ---- Keyboard --------------------------------------------------------------------------------------
+
+TEST_F(PanesTest, TabMovesThroughThePanesControls)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    QWidget* fileList = frame->GetFileListView()->focusProxy();
+    QWidget* tree = frame->GetFoldersPane()->widget()->focusProxy();
+    QPushButton* edit = dialog->GetEditButton();
+
+    Tabs()->setFocus();
+    List()->SetCurSel(-1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), List());
+    EXPECT_EQ(List()->GetCurSel(), 0); // a list without selection gets its first row
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_TRUE(edit->isDefault());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), List());
+    EXPECT_FALSE(edit->isDefault());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Tabs());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), fileList);
+    // From the button the focus leaves the pane for the folder tree.
+    edit->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+}
+
+} // namespace
