@@ -1,0 +1,89 @@
+// "orvella-bench preview [width height]": the preview pane's picture of a photo
+// without EXIF thumbnail (default 8000 x 6000, 48 megapixels): made from a
+// reduced decode, against the decode of the whole picture; time and peak memory.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "app/imagepreviewdockview.h"
+#include "bench/bench.h"
+#include "imilib/imiimage.h"
+#include "imilib/imithumbnail.h"
+
+using namespace IMILib;
+
+namespace {
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int RunPreview(int argc, char** argv)
+{
+    const int width = argc > 0 ? std::atoi(argv[0]) : 8000;
+    const int height = argc > 1 ? std::atoi(argv[1]) : 6000;
+    if (width < 1 || height < 1) {
+        std::fprintf(stderr, "preview: bad size\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.jpg"));
+    {
+        QImage picture(width, height, QImage::Format_RGB32);
+        if (picture.isNull()) {
+            std::fprintf(stderr, "preview: cannot allocate %dx%d\n", width, height);
+            return 1;
+        }
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+        }
+        std::vector<std::uint8_t> jpeg;
+        QFile file(path);
+        if (!ImiEncodeJpeg(picture, 90, jpeg) || !file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<qint64>(jpeg.size())) !=
+                static_cast<qint64>(jpeg.size())) {
+            std::fprintf(stderr, "preview: cannot write the photo\n");
+            return 1;
+        }
+    }
+    const long baseKb = PeakRssKb();
+
+    CImiRef<CImiImage> image(new CImiImage());
+    if (image->Open(path.toStdString()) < 0) {
+        std::fprintf(stderr, "preview: cannot open the photo\n");
+        return 1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    QImage preview;
+    const bool made = MakeNonExifPreview(*image, preview);
+    const double previewMs = MsSince(start);
+    const long previewKb = PeakRssKb();
+
+    start = std::chrono::steady_clock::now();
+    QImage whole;
+    const bool decoded = image->DecodeImage(whole) >= 0;
+    const double wholeMs = MsSince(start);
+    const long wholeKb = PeakRssKb();
+
+    std::printf("photo %dx%d\n", width, height);
+    std::printf("preview picture   %8.1f ms -> %dx%d, peak RSS %ld KiB (+%ld) %s\n", previewMs,
+                preview.width(), preview.height(), previewKb, previewKb - baseKb, made ? "" : "(failed)");
+    std::printf("whole decode      %8.1f ms, peak RSS %ld KiB (+%ld) %s\n", wholeMs, wholeKb,
+                wholeKb - previewKb, decoded ? "" : "(failed)");
+    return made && decoded ? 0 : 1;
+}
+
+BenchRegistrar registrar({"preview",
+                          "[width height] the preview pane's picture of a big photo without thumbnail",
+                          &RunPreview});
+
+} // namespace
