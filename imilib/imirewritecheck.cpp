@@ -82,12 +82,15 @@ std::set<TagKey> KeySet(const char* const* keys, std::size_t n)
     return set;
 }
 
-std::string BytesOf(const Exiv2::Metadatum& datum)
+// The datum's bytes in the given order. Both sides of an EXIF comparison use
+// the rebuilt file's order: undefined bytes (a Unicode comment written as the
+// file holds it) are never turned around, whatever their value type.
+std::string BytesOf(const Exiv2::Metadatum& datum, Exiv2::ByteOrder order = Exiv2::littleEndian)
 {
     const long size = datum.size();
     std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
     if (size > 0)
-        datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+        datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), order);
     return bytes;
 }
 
@@ -116,6 +119,8 @@ private:
         static const std::set<TagKey> unfollowed =
             KeySet(kUnfollowedPointerKeys, std::size(kUnfollowedPointerKeys));
         const bool compressed = IsCompressedContainer(m_back.mimeType());
+        const Exiv2::ByteOrder order =
+            m_back.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : m_back.byteOrder();
 
         std::map<TagKey, std::vector<const Exiv2::Exifdatum*>> back;
         for (const Exiv2::Exifdatum& d : m_back.exifData())
@@ -144,7 +149,7 @@ private:
             const Exiv2::Exifdatum* other =
                 it != back.end() && k < it->second.size() ? it->second[k] : nullptr;
             if (key == makerNote && decodedMakerNote) {
-                makerNoteRebuilt = !other || BytesOf(d) != BytesOf(*other);
+                makerNoteRebuilt = !other || BytesOf(d, order) != BytesOf(*other, order);
                 continue;
             }
             if (!other) {
@@ -152,7 +157,7 @@ private:
                 return false;
             }
             if (other->typeId() != d.typeId() || other->count() != d.count() ||
-                BytesOf(*other) != BytesOf(d)) {
+                BytesOf(*other, order) != BytesOf(d, order)) {
                 problem = "changed " + d.key();
                 return false;
             }
