@@ -245,6 +245,7 @@ HRESULT CImiImage::ReadMetadata()
         m_exiv2->readMetadata();
         m_metadataRead = true;
         m_xmpChanged = false;
+        m_blockOps.clear();
     } catch (const Exiv2::AnyError& e) {
         qCDebug(lcImage) << "Exiv2 cannot read" << QString::fromStdString(m_io.GetPath()) << e.what();
         return IMI_E_READ_FAILED;

@@ -16,6 +16,7 @@
 #include "imilib/imiref.h"
 #include "imilib/imithumbnail.h"
 #include "imilib/imitypes.h"
+#include "imilib/imiwritehelper.h"
 
 namespace Exiv2 {
 class Image;
@@ -103,12 +104,14 @@ public:
 
     // ---- Writing (imiimagewrite.cpp) ----------------------------------------------------
     //
-    // A write stores the container's modified EXIF and IPTC entries into the
-    // Exiv2 image, lets Exiv2 rebuild the whole file in memory (in a child
-    // process, so that an Exiv2 crash costs only this write), reads the
-    // rebuilt file back to make sure it lost nothing, and writes it into a new
-    // file that is flushed and closed; on any failure that file is removed.
-    // The image's own file is only ever read. Answers:
+    // A write turns the container's modified EXIF and IPTC entries, the block
+    // operations since the read and the thumbnail into edits, has the write
+    // helper (imiwritehelper.h: a process of its own, so that an Exiv2 crash
+    // costs only this write) read the file anew, apply them, let Exiv2 rebuild
+    // the file and check that it lost nothing, and writes the rebuilt file into
+    // a new file that is flushed and closed; on any failure that file is
+    // removed. The image's own file is only ever read, and its Exiv2 data is
+    // not changed by a write (the block operations change it). Answers:
     //   IMI_E_OPEN_FAILED          the image is not open
     //   IMI_E_READ_FAILED          its metadata was never read whole (a write would lose it)
     //   IMI_E_WRITE_NOT_SUPPORTED  Exiv2 cannot write this format, or would lose data writing it
@@ -161,8 +164,8 @@ public:
 private:
     HRESULT CheckWritable(const std::string& target) const;
     HRESULT WriteInto(CImiStreamFileIo& target);
-    void ApplyEntries();
-    void ApplyThumbnail();
+    HRESULT MakeEdits(ImiImageEdits& edits);
+    void RunBlockOperation(ImiBlockOp op);
     bool IsWriteRefusedByName() const;
 
     void AddFileTags(CImiMetadata& metadata) const;
@@ -182,6 +185,9 @@ private:
     CImiRef<CImiThumbnail> m_readThumbnail;
     bool m_metadataRead = false; // Exiv2 read the metadata whole
     bool m_xmpChanged = false;   // the XMP block was cleared or replaced
+    // The block operations since the read, for the write to do again on the
+    // file read anew (imiwritehelper.h).
+    std::vector<ImiBlockOp> m_blockOps;
     bool m_blockOperationOk = true;
 };
 

@@ -18,13 +18,12 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/exifgroups.h"
-#include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
-#include "imilib/imirewritecheck.h"
 #include "imilib/imivarfactory_tag.h"
 #include "imilib/imivarint.h"
 #include "imilib/imivarrational.h"
 #include "imilib/imivartext.h"
+#include "imilib/imiwritehelper.h"
 #include "imilib/tagsregistryserver.h"
 
 namespace IMILib {
@@ -81,60 +80,47 @@ bool RawBytes(const CImiVar& value, ImiByteOrder order, std::vector<std::uint8_t
     return value.GetRaw(raw.data(), size, order);
 }
 
-// The Exiv2 value of an EXIF entry; null when there is none. fileOrder is the
-// byte order the file will be written in.
-Exiv2::Value::AutoPtr MakeExifValue(const CImiVar& value, Exiv2::ByteOrder fileOrder)
+// The Exiv2 type and bytes (little-endian) of an EXIF entry's value; false
+// when it has none. fileOrder is the byte order the file will be written in.
+bool ExifValueBytes(const CImiVar& value, Exiv2::ByteOrder fileOrder, ImiDatumEdit& edit)
 {
-    std::vector<std::uint8_t> raw;
     if (value.IsClass(IMI_RUNTIME_CLASS(CImiVarExifComment))) {
         // Kept Unicode comment bytes go out in the file's own order: Exiv2
         // copies undefined bytes as they are, whatever the file's byte order.
-        if (!RawBytes(value, fileOrder == Exiv2::bigEndian ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN, raw))
-            return Exiv2::Value::AutoPtr();
-        Exiv2::Value::AutoPtr v = Exiv2::Value::create(Exiv2::undefined);
-        if (v->read(raw.data(), static_cast<long>(raw.size()), Exiv2::littleEndian) != 0)
-            return Exiv2::Value::AutoPtr();
-        return v;
+        edit.typeId = Exiv2::undefined;
+        return RawBytes(value, fileOrder == Exiv2::bigEndian ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN,
+                        edit.bytes);
     }
     Exiv2::TypeId typeId{};
     if (!CImiType::TypeCodeToExiv2(value.GetType().GetCode(), typeId) ||
-        !RawBytes(value, IMI_LITTLE_ENDIAN, raw))
-        return Exiv2::Value::AutoPtr();
+        !RawBytes(value, IMI_LITTLE_ENDIAN, edit.bytes))
+        return false;
     // EXIF counts the terminating zero of a text (a count without it is
     // "non-standard" to validators); our text kinds give the characters only.
-    if (typeId == Exiv2::asciiString && (raw.empty() || raw.back() != 0))
-        raw.push_back(0);
-    Exiv2::Value::AutoPtr v = Exiv2::Value::create(typeId);
-    if (!v.get() || v->read(raw.data(), static_cast<long>(raw.size()), Exiv2::littleEndian) != 0)
-        return Exiv2::Value::AutoPtr();
-    return v;
+    if (typeId == Exiv2::asciiString && (edit.bytes.empty() || edit.bytes.back() != 0))
+        edit.bytes.push_back(0);
+    edit.typeId = typeId;
+    return true;
 }
 
-// The Exiv2 value of an IPTC entry: texts (without terminating zero), dates
-// and times only.
-Exiv2::Value::AutoPtr MakeIptcValue(const CImiVar& value)
+// The Exiv2 type and bytes of an IPTC entry's value: texts (without
+// terminating zero), dates and times only.
+bool IptcValueBytes(const CImiVar& value, ImiDatumEdit& edit)
 {
-    Exiv2::TypeId typeId{};
     switch (value.GetType().GetCode()) {
     case IMI_TYPE_ASCII:
-        typeId = Exiv2::string;
+        edit.typeId = Exiv2::string;
         break;
     case IMI_TYPE_IPTCDATE:
-        typeId = Exiv2::date;
+        edit.typeId = Exiv2::date;
         break;
     case IMI_TYPE_IPTCTIME:
-        typeId = Exiv2::time;
+        edit.typeId = Exiv2::time;
         break;
     default:
-        return Exiv2::Value::AutoPtr();
+        return false;
     }
-    std::vector<std::uint8_t> raw;
-    if (!RawBytes(value, IMI_LITTLE_ENDIAN, raw))
-        return Exiv2::Value::AutoPtr();
-    Exiv2::Value::AutoPtr v = Exiv2::Value::create(typeId);
-    if (!v.get() || v->read(raw.data(), static_cast<long>(raw.size()), Exiv2::littleEndian) != 0)
-        return Exiv2::Value::AutoPtr();
-    return v;
+    return RawBytes(value, IMI_LITTLE_ENDIAN, edit.bytes);
 }
 
 // Whether an entry carries a value the write can store (the checks that do not
@@ -144,20 +130,13 @@ bool HasWritableValue(const CImiMetadataItem& item)
     return item.HasValue() && item.GetValue()->IsValid() && IsWritableTag(item.GetId());
 }
 
-// Applies the entries of one family to Exiv2's datums. The k-th entry with a
-// key goes to the k-th datum with that key (a repeated IPTC dataset such as
-// Keywords keeps its order, and an unchanged occurrence stays as it is); an
-// entry without counterpart adds a datum. Datums are matched before anything
-// is removed, so that a removal does not shift the matches of later entries.
-void ApplyExifEntries(const CImiMetadata& metadata, Exiv2::ExifData& exif, Exiv2::ByteOrder fileOrder)
+// The datum edits of the container's entries of one family. The k-th entry
+// with a key stands for the k-th datum with that key (a repeated IPTC dataset
+// such as Keywords keeps its order, and an unchanged occurrence stays as it
+// is); only modified entries make edits.
+void ExifEdits(const CImiMetadata& metadata, Exiv2::ByteOrder fileOrder, std::vector<ImiDatumEdit>& edits)
 {
-    using Identity = std::pair<int, std::uint16_t>;
-    // ExifData is a list: iterators stay valid while others are added or erased.
-    std::map<Identity, std::vector<std::optional<Exiv2::ExifData::iterator>>> datums;
-    for (auto it = exif.begin(); it != exif.end(); ++it)
-        datums[{static_cast<int>(it->ifdId()), it->tag()}].push_back(it);
-
-    std::map<Identity, std::size_t> seen;
+    std::map<std::pair<int, std::uint16_t>, std::uint32_t> seen;
     for (ImiMetadataPosition pos = metadata.GetFirstPosition(IMI_FAMILY_EXIF); pos != IMI_NO_POSITION;
          metadata.GetNextPosition(pos, IMI_FAMILY_EXIF)) {
         const CImiMetadataItem& item = *metadata.GetAt(pos);
@@ -166,95 +145,45 @@ void ApplyExifEntries(const CImiMetadata& metadata, Exiv2::ExifData& exif, Exiv2
         const std::unique_ptr<Exiv2::ExifKey> key = CImiImage::MakeExifKey(item);
         if (!key || IsRebuiltByExiv2(*key))
             continue;
-        const Identity identity{static_cast<int>(key->ifdId()), key->tag()};
-        const std::size_t k = seen[identity]++;
+        const std::uint32_t k = seen[{static_cast<int>(key->ifdId()), key->tag()}]++;
         if (!item.IsModified())
             continue;
-        auto& list = datums[identity];
-        std::optional<Exiv2::ExifData::iterator>* slot = k < list.size() ? &list[k] : nullptr;
+        ImiDatumEdit edit;
+        edit.group = key->groupName();
+        edit.tag = key->tag();
+        edit.occurrence = k;
         if (!item.HasValue()) {
             // A removal: the registry is not asked, System and ReadOnly tags go too.
-            if (slot && *slot) {
-                exif.erase(**slot);
-                slot->reset();
-            }
+            edit.remove = true;
+        } else if (!HasWritableValue(item) || !ExifValueBytes(*item.GetValue(), fileOrder, edit)) {
             continue;
         }
-        if (!HasWritableValue(item))
-            continue;
-        const Exiv2::Value::AutoPtr value = MakeExifValue(*item.GetValue(), fileOrder);
-        if (!value.get())
-            continue;
-        if (slot && *slot) {
-            (**slot)->setValue(value.get());
-        } else {
-            exif.add(*key, value.get());
-            if (!slot) {
-                while (list.size() < k)
-                    list.emplace_back(); // earlier occurrences that had no datum
-                list.emplace_back(std::prev(exif.end()));
-            } else {
-                *slot = std::prev(exif.end());
-            }
-        }
+        edits.push_back(std::move(edit));
     }
 }
 
-void ApplyIptcEntries(const CImiMetadata& metadata, Exiv2::IptcData& iptc)
+void IptcEdits(const CImiMetadata& metadata, std::vector<ImiDatumEdit>& edits)
 {
-    using Identity = std::pair<int, std::uint16_t>;
-    // IptcData is a vector: datums are named by index, removals wait for the end.
-    std::map<Identity, std::vector<std::optional<std::size_t>>> datums;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(iptc.count()); ++i) {
-        const Exiv2::Iptcdatum& d = *(iptc.begin() + static_cast<long>(i));
-        datums[{d.record(), d.tag()}].push_back(i);
-    }
-    std::vector<std::size_t> removals;
-    std::map<Identity, std::size_t> seen;
+    std::map<std::pair<int, int>, std::uint32_t> seen;
     for (ImiMetadataPosition pos = metadata.GetFirstPosition(IMI_FAMILY_IPTC); pos != IMI_NO_POSITION;
          metadata.GetNextPosition(pos, IMI_FAMILY_IPTC)) {
         const CImiMetadataItem& item = *metadata.GetAt(pos);
         const ImiTagId id = item.GetId();
         if (id == 0)
             continue;
-        const Identity identity{GetTagIdGroup(id), static_cast<std::uint16_t>(GetTagIdTag(id))};
-        const std::size_t k = seen[identity]++;
+        const std::uint32_t k = seen[{GetTagIdGroup(id), GetTagIdTag(id)}]++;
         if (!item.IsModified())
             continue;
-        auto& list = datums[identity];
-        std::optional<std::size_t>* slot = k < list.size() ? &list[k] : nullptr;
-        if (!item.HasValue()) {
-            if (slot && *slot) {
-                removals.push_back(**slot);
-                slot->reset();
-            }
+        ImiDatumEdit edit;
+        edit.record = static_cast<std::uint16_t>(GetTagIdGroup(id));
+        edit.tag = static_cast<std::uint16_t>(GetTagIdTag(id));
+        edit.occurrence = k;
+        if (!item.HasValue())
+            edit.remove = true;
+        else if (!HasWritableValue(item) || !IptcValueBytes(*item.GetValue(), edit))
             continue;
-        }
-        if (!HasWritableValue(item))
-            continue;
-        const Exiv2::Value::AutoPtr value = MakeIptcValue(*item.GetValue());
-        if (!value.get())
-            continue;
-        if (slot && *slot) {
-            (iptc.begin() + static_cast<long>(**slot))->setValue(value.get());
-            continue;
-        }
-        const Exiv2::IptcKey key(identity.second, static_cast<std::uint16_t>(identity.first));
-        // Exiv2 refuses a second datum of a dataset that is not repeatable.
-        if (iptc.add(key, value.get()) != 0)
-            continue;
-        const std::size_t index = static_cast<std::size_t>(iptc.count()) - 1;
-        if (!slot) {
-            while (list.size() < k)
-                list.emplace_back();
-            list.emplace_back(index);
-        } else {
-            *slot = index;
-        }
+        edits.push_back(std::move(edit));
     }
-    std::sort(removals.begin(), removals.end(), std::greater<>());
-    for (std::size_t index : removals)
-        iptc.erase(iptc.begin() + static_cast<long>(index));
 }
 
 ImiTagId IdOfPath(const char* path, ImiTagId fallback)
@@ -337,81 +266,48 @@ bool CImiImage::SetFocalLength35mm(double factor)
 void CImiImage::ClearMetadata()
 {
     m_blockOperationOk = true;
-    if (!m_metadata || !m_exiv2)
+    if (!m_metadata)
         return;
-    try {
-        m_exiv2->clearExifData();
-        m_exiv2->clearIptcData();
-        m_exiv2->clearXmpData();
-        m_exiv2->clearXmpPacket();
-        m_xmpChanged = true;
-    } catch (const std::exception& e) {
-        m_blockOperationOk = false;
-        qCWarning(lcWrite) << "Exiv2 could not clear the metadata:" << e.what();
-    }
+    RunBlockOperation(ImiBlockOp::Clear);
 }
 
-// Each copy builds the new block apart and sets it only when Exiv2's converter
-// succeeded, so a failing conversion leaves the image as it was.
 void CImiImage::CopyExifToXmp()
 {
-    m_blockOperationOk = false;
-    if (!m_exiv2)
-        return;
-    try {
-        Exiv2::XmpData xmp;
-        Exiv2::copyExifToXmp(m_exiv2->exifData(), xmp);
-        m_exiv2->setXmpData(xmp);
-        m_xmpChanged = true;
-        m_blockOperationOk = true;
-    } catch (const std::exception& e) {
-        qCWarning(lcWrite) << "Exiv2 could not copy EXIF to XMP:" << e.what();
-    }
+    RunBlockOperation(ImiBlockOp::ExifToXmp);
 }
 
 void CImiImage::CopyXmpToExif()
 {
-    m_blockOperationOk = false;
-    if (!m_exiv2)
-        return;
-    try {
-        Exiv2::ExifData exif;
-        Exiv2::copyXmpToExif(m_exiv2->xmpData(), exif);
-        m_exiv2->setExifData(exif);
-        m_blockOperationOk = true;
-    } catch (const std::exception& e) {
-        qCWarning(lcWrite) << "Exiv2 could not copy XMP to EXIF:" << e.what();
-    }
+    RunBlockOperation(ImiBlockOp::XmpToExif);
 }
 
 void CImiImage::CopyIptcToXmp()
 {
-    m_blockOperationOk = false;
-    if (!m_exiv2)
-        return;
-    try {
-        Exiv2::XmpData xmp;
-        Exiv2::copyIptcToXmp(m_exiv2->iptcData(), xmp);
-        m_exiv2->setXmpData(xmp);
-        m_xmpChanged = true;
-        m_blockOperationOk = true;
-    } catch (const std::exception& e) {
-        qCWarning(lcWrite) << "Exiv2 could not copy IPTC to XMP:" << e.what();
-    }
+    RunBlockOperation(ImiBlockOp::IptcToXmp);
 }
 
 void CImiImage::CopyXmpToIptc()
+{
+    RunBlockOperation(ImiBlockOp::XmpToIptc);
+}
+
+// Done to this image's Exiv2 data, and remembered: the write does the same to
+// the file read anew. Each copy builds the new block apart and sets it only
+// when Exiv2's converter succeeded, so a failure changes nothing.
+void CImiImage::RunBlockOperation(ImiBlockOp op)
 {
     m_blockOperationOk = false;
     if (!m_exiv2)
         return;
     try {
-        Exiv2::IptcData iptc;
-        Exiv2::copyXmpToIptc(m_exiv2->xmpData(), iptc);
-        m_exiv2->setIptcData(iptc);
+        ImiApplyBlockOp(*m_exiv2, op);
+        m_blockOps.push_back(op);
+        if (op == ImiBlockOp::Clear || op == ImiBlockOp::ExifToXmp || op == ImiBlockOp::IptcToXmp)
+            m_xmpChanged = true;
         m_blockOperationOk = true;
     } catch (const std::exception& e) {
-        qCWarning(lcWrite) << "Exiv2 could not copy XMP to IPTC:" << e.what();
+        qCWarning(lcWrite) << "Exiv2 failed on a block of" << QString::fromStdString(m_io.GetPath())
+                           << e.what();
     }
 }
 
@@ -481,123 +377,69 @@ HRESULT CImiImage::WriteMetadata(CImiStreamFileIo& target)
     return WriteInto(target);
 }
 
-void CImiImage::ApplyEntries()
+HRESULT CImiImage::MakeEdits(ImiImageEdits& edits)
 {
-    if (!m_metadata)
-        return; // the blocks go out as Exiv2 holds them (after a clear, say)
-    AddGpsDefaults();
-    Exiv2::ByteOrder order = m_exiv2->byteOrder();
-    if (order == Exiv2::invalidByteOrder)
-        order = Exiv2::littleEndian; // what Exiv2 writes a new EXIF block in
-    // A block is emptied only by ClearMetadata: a container without EXIF or
-    // IPTC entries (after a block copy, or when the file's datums are all
-    // unknown to the registry) leaves the block as it is.
-    if (m_metadata->GetCount(IMI_FAMILY_EXIF) > 0)
-        ApplyExifEntries(*m_metadata, m_exiv2->exifData(), order);
-    if (m_metadata->GetCount(IMI_FAMILY_IPTC) > 0)
-        ApplyIptcEntries(*m_metadata, m_exiv2->iptcData());
-}
-
-void CImiImage::ApplyThumbnail()
-{
-    Exiv2::ExifThumb thumb(m_exiv2->exifData());
-    if (!m_thumbnail) {
-        // Removed by the user since the read.
-        if (m_readThumbnail)
-            thumb.erase();
-        return;
-    }
-    // Unchanged (or undecodable): the file's own thumbnail stays as Exiv2 holds it.
-    if (m_thumbnail == m_readThumbnail && !m_thumbnail->IsModified())
-        return;
-    std::vector<std::uint8_t> bytes;
-    if (m_thumbnail->Encode(bytes) && !bytes.empty())
-        thumb.setJpegThumbnail(bytes.data(), static_cast<long>(bytes.size()));
-}
-
-HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
-{
-    bool fromPacket = false;
     try {
-        ApplyEntries();
-        ApplyThumbnail();
+        edits.blockOps = m_blockOps;
+        Exiv2::ByteOrder order = m_exiv2->byteOrder();
+        if (order == Exiv2::invalidByteOrder)
+            order = Exiv2::littleEndian; // what Exiv2 writes a new EXIF block in
+        // Without a container the blocks go out as Exiv2 holds them (after a
+        // clear, say). A block is emptied only by ClearMetadata: a container
+        // without entries of a family (after a block copy, or when the file's
+        // datums are all unknown to the registry) leaves the block as it is.
+        if (m_metadata) {
+            AddGpsDefaults();
+            ExifEdits(*m_metadata, order, edits.exif);
+            IptcEdits(*m_metadata, edits.iptc);
+        }
+        if (!m_thumbnail) {
+            // Removed since the read.
+            if (m_readThumbnail)
+                edits.thumbnail = ImiThumbnailEdit::Remove;
+        } else if (m_thumbnail != m_readThumbnail || m_thumbnail->IsModified()) {
+            // Made or replaced: encoded (a thumbnail that did not decode, or an
+            // unchanged one, stays as the file has it).
+            if (m_thumbnail->Encode(edits.thumbnailBytes) && !edits.thumbnailBytes.empty())
+                edits.thumbnail = ImiThumbnailEdit::Set;
+        }
         // An XMP block nobody changed goes out byte for byte as it was read:
         // Exiv2 would otherwise serialise it anew from what it parsed of it.
         // Exiv2 0.27's PSD writer drops the packet in that mode: PSD files
         // get their XMP serialised anew.
-        fromPacket = !m_xmpChanged && m_exiv2->mimeType() != "image/x-photoshop";
-        m_exiv2->writeXmpFromPacket(fromPacket);
+        edits.xmpFromPacket = !m_xmpChanged && m_exiv2->mimeType() != "image/x-photoshop";
+        return S_OK;
     } catch (const std::exception& e) {
         qCWarning(lcWrite) << "Exiv2 failed on the metadata of" << QString::fromStdString(m_io.GetPath())
                            << e.what();
-        target.Discard();
         return IMI_E_WRITE_FAILED;
     }
+}
+
+HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
+{
+    ImiRewriteRequest request;
+    HRESULT hr = MakeEdits(request.edits);
+    if (Failed(hr)) {
+        target.Discard();
+        return hr;
+    }
+    request.path = m_io.GetPath();
+    request.device = m_io.GetDevice();
+    request.inode = m_io.GetInode();
+    request.size = m_io.GetSize();
 
     // The new file takes the place of the original: it gets its permissions.
     struct stat st {};
     if (::stat(m_io.GetPath().c_str(), &st) == 0)
         target.SetPermissions(static_cast<unsigned>(st.st_mode & 07777));
 
-    Exiv2::Image& image = *m_exiv2;
-    const ImiChildOutcome outcome = ImiRunChildTask(
-        [&image, &target, fromPacket]() {
-            ImiChildReport report;
-            // The parent's log handler is not for the child.
-            Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-            try {
-                image.writeMetadata();
-            } catch (const Exiv2::AnyError& e) {
-                report.result = e.code() == Exiv2::kerWritingImageFormatUnsupported
-                                    ? IMI_E_WRITE_NOT_SUPPORTED
-                                    : IMI_E_WRITE_FAILED;
-                report.text = e.what();
-                return report;
-            } catch (const std::exception& e) {
-                report.result = IMI_E_WRITE_FAILED;
-                report.text = e.what();
-                return report;
-            }
-            Exiv2::BasicIo& io = image.io();
-            const long size = io.size();
-            const Exiv2::byte* data = size > 0 ? io.mmap(false) : nullptr;
-            if (!data) {
-                report.result = IMI_E_WRITE_FAILED;
-                report.text = "Exiv2 gave no file";
-                return report;
-            }
-            std::string problem;
-            if (!ImiCheckRewrite(image, data, size, fromPacket, problem)) {
-                report.result = IMI_E_WRITE_NOT_SUPPORTED;
-                report.text = "Exiv2 would lose data: " + problem;
-                return report;
-            }
-            report.result = target.WriteBytes(data, static_cast<std::uint64_t>(size));
-            report.value = static_cast<std::uint64_t>(size);
-            return report;
-        },
-        g_writeTimeoutMs);
-
-    HRESULT hr = IMI_E_WRITE_FAILED;
-    switch (outcome.status) {
-    case ImiChildStatus::Reported:
-        hr = outcome.report.result;
-        if (Failed(hr))
-            qCWarning(lcWrite).noquote() << QString::fromStdString(m_io.GetPath())
-                                         << "not written:" << QString::fromStdString(outcome.report.text);
-        break;
-    case ImiChildStatus::Crashed:
-        qCWarning(lcWrite).noquote() << "Exiv2 crashed writing" << QString::fromStdString(m_io.GetPath())
-                                     << "(signal" << outcome.signal << ", exit" << outcome.exitCode << ")";
-        break;
-    case ImiChildStatus::TimedOut:
-        qCWarning(lcWrite).noquote() << "Exiv2 did not finish writing"
-                                     << QString::fromStdString(m_io.GetPath());
-        break;
-    case ImiChildStatus::NotStarted:
-        hr = Failed(outcome.startError) ? outcome.startError : IMI_E_WRITE_FAILED;
-        break;
-    }
+    // The helper writes the new file through our descriptor; we flush and close it.
+    std::string text;
+    hr = ImiRewriteInHelper(request, target.GetDescriptor(), g_writeTimeoutMs, text);
+    if (Failed(hr))
+        qCWarning(lcWrite).noquote() << QString::fromStdString(m_io.GetPath())
+                                     << "not written:" << QString::fromStdString(text);
     if (Succeeded(hr))
         hr = target.Commit();
     if (Failed(hr))

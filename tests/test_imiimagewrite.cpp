@@ -28,6 +28,7 @@
 
 #include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
+#include "imilib/imiwritehelper.h"
 #include "imilib/imiinit.h"
 #include "imilib/imivars.h"
 #include "tests/testutil_files.h"
@@ -552,24 +553,27 @@ TEST_F(ImageWriteTest, FailedWritesLeaveTheOriginalAndNoPartialFile)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(fs::exists(Path("full.jpg")));
 
-    // Exiv2 crashing or hanging in the child.
+    // Exiv2 crashing or hanging in the write helper: the helper is replaced.
     CImiRef<CImiImage> image = Read(original);
     image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
-    ImiSetChildStartHook([] { ::raise(SIGSEGV); });
+    ASSERT_EQ(image->WriteMetadata(Path("before.jpg").string()), S_OK);
+    const int helper = ImiWriteHelperPid();
+    ImiSetWriteHelperFault(ImiHelperFault::Crash);
     EXPECT_EQ(image->WriteMetadata(Path("crashed.jpg").string()), IMI_E_WRITE_FAILED);
+    EXPECT_EQ(ImiWriteHelperPid(), 0);
     const int timeout = CImiImage::GetWriteTimeout();
     CImiImage::SetWriteTimeout(300);
-    ImiSetChildStartHook([] {
-        for (;;)
-            ::pause();
-    });
+    ImiSetWriteHelperFault(ImiHelperFault::Hang);
     EXPECT_EQ(image->WriteMetadata(Path("hung.jpg").string()), IMI_E_WRITE_FAILED);
-    ImiSetChildStartHook(nullptr);
+    ImiSetWriteHelperFault(ImiHelperFault::None);
     CImiImage::SetWriteTimeout(timeout);
     EXPECT_FALSE(fs::exists(Path("crashed.jpg")));
     EXPECT_FALSE(fs::exists(Path("hung.jpg")));
-    // And the next write of the same image succeeds.
+    // And the next write of the same image succeeds, in a new helper.
     EXPECT_EQ(image->WriteMetadata(Path("fine.jpg").string()), S_OK);
+    EXPECT_NE(ImiWriteHelperPid(), 0);
+    EXPECT_NE(ImiWriteHelperPid(), helper);
+    EXPECT_EQ(testutil::ReadBytes(Path("fine.jpg").string()), testutil::ReadBytes(Path("before.jpg").string()));
     image->Close();
     EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
 }
