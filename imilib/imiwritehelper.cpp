@@ -771,9 +771,20 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     c->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(c), &target, sizeof target);
     ssize_t sent = -1;
-    do {
-        sent = ::sendmsg(g_helper.fd, &msg, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        do {
+            sent = ::sendmsg(g_helper.fd, &msg, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        // A helper that ended while it waited (killed from outside, say) has
+        // seen nothing of this write: start another and send it there.
+        if (sent >= 0 || (errno != EPIPE && errno != ECONNRESET) || attempt > 0)
+            break;
+        Stop(true);
+        if (const HRESULT hr = Start(); Failed(hr)) {
+            text = "the write helper cannot be started";
+            return hr;
+        }
+    }
 
     std::uint8_t header[20] = {};
     bool ok = sent == 8 && SendBefore(g_helper.fd, message.data() + 8, message.size() - 8, deadline) &&
