@@ -1,13 +1,13 @@
-// Writing an image's metadata back: the container's changes into the Exiv2
-// image, Exiv2's rebuilt file into a new file; clearing, the block copies and
-// the 35 mm focal length.
+// Writing an image's metadata back: the container's changes, the block
+// operations and the thumbnail as edits, which the write helper applies to the
+// file read anew (imiwritehelper.h), the rebuilt file into a new file;
+// clearing, the block copies and the 35 mm focal length.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <exception>
 #include <map>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,7 +33,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcWrite, "orvella.write", QtWarningMsg)
 
 // Two minutes: Exiv2 rebuilds even a large TIFF in well under a second; a
-// child that takes longer is stuck.
+// helper that takes longer is stuck.
 std::atomic<int> g_writeTimeoutMs{120000};
 
 // Extensions of files Exiv2 takes for plain TIFF but whose makers keep data in

@@ -3,10 +3,11 @@
 //
 // A write is described as plain data (ImiImageEdits): the block operations
 // done since the read, the datum changes the container asks for, the
-// thumbnail, how XMP goes out. The helper reads the image file anew, applies
-// the edits, lets Exiv2 rebuild the file, reads the result back to make sure
-// nothing was lost (imirewritecheck.h) and sends the bytes back; the caller
-// writes them into its new file.
+// thumbnail, how XMP goes out. The caller hands the helper the descriptor of
+// its new, empty file with the request; the helper reads the image file anew,
+// applies the edits, lets Exiv2 rebuild the file, reads the result back to
+// make sure nothing was lost (imirewritecheck.h), writes it into that file and
+// answers; the caller flushes and closes the file, or removes it.
 //
 // The helper is forked once, at start-up (ImiLibInitialize), while the
 // program is still small: on this kind of system every page a process writes
