@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,9 +30,9 @@
 
 #include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
-#include "imilib/imiwritehelper.h"
 #include "imilib/imiinit.h"
 #include "imilib/imivars.h"
+#include "imilib/imiwritehelper.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_registry.h"
 #include "tests/testutil_tools.h"
@@ -553,6 +555,40 @@ TEST_F(ImageWriteTest, FailedWritesLeaveTheOriginalAndNoPartialFile)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(fs::exists(Path("full.jpg")));
 
+    // A file system that is full, and one mounted read-only: small ones of our
+    // own, in a mount namespace of a child (skipped where that is not allowed).
+    const fs::path mounts = Path("mounts");
+    fs::create_directories(mounts / "full");
+    fs::create_directories(mounts / "readonly");
+    const pid_t mounter = ::fork();
+    if (mounter == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", (mounts / "full").c_str(), "tmpfs", 0, "size=8k") != 0 ||
+            ::mount("tmpfs", (mounts / "readonly").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            ::_exit(77);
+        CImiRef<CImiImage> image(new CImiImage());
+        if (Failed(image->Open(original.string())) || Failed(image->ReadMetadata()))
+            ::_exit(2);
+        image->GetMetadata()->SetValue(kArtist, Ascii(std::string(20000, 'x').c_str()));
+        if (image->WriteMetadata((mounts / "full" / "out.jpg").string()) != HResultFromWin32(ERROR_DISK_FULL))
+            ::_exit(3);
+        if (!fs::is_empty(mounts / "full"))
+            ::_exit(4);
+        if (image->WriteMetadata((mounts / "readonly" / "out.jpg").string()) !=
+            HResultFromWin32(ERROR_ACCESS_DENIED))
+            ::_exit(5);
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(mounter, &status, 0), mounter);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) {
+        std::printf("[ skipped  ] no mount namespace here: full and read-only file systems not tried\n");
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_TRUE(fs::is_empty(mounts / "full")); // the mounts were the child's alone
+
     // Exiv2 crashing or hanging in the write helper: the helper is replaced.
     CImiRef<CImiImage> image = Read(original);
     image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
@@ -573,7 +609,8 @@ TEST_F(ImageWriteTest, FailedWritesLeaveTheOriginalAndNoPartialFile)
     EXPECT_EQ(image->WriteMetadata(Path("fine.jpg").string()), S_OK);
     EXPECT_NE(ImiWriteHelperPid(), 0);
     EXPECT_NE(ImiWriteHelperPid(), helper);
-    EXPECT_EQ(testutil::ReadBytes(Path("fine.jpg").string()), testutil::ReadBytes(Path("before.jpg").string()));
+    EXPECT_EQ(testutil::ReadBytes(Path("fine.jpg").string()),
+              testutil::ReadBytes(Path("before.jpg").string()));
     image->Close();
     EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
 }
