@@ -107,8 +107,9 @@ public:
     // The entries of a family that have a value and a registry tag other than
     // System, in container order. True.
     virtual bool WriteXml(_xmlDoc* doc, _xmlNode* section, std::uint16_t family) const;
-    // The template's tags of a family, in its order, with the registered type;
-    // a tag without entry or value is written with count 0 and an empty value.
+    // The template's tags of a family, in its order, with the registered type,
+    // one element per entry (a repeated dataset gives one per occurrence); a
+    // tag without entry or value is written with count 0 and an empty value.
     // True.
     virtual bool WriteXmlTags(_xmlDoc* doc, _xmlNode* section, std::vector<ImiTagId> ids,
                               std::uint16_t family) const;

@@ -141,13 +141,20 @@ bool CImiMetadata::WriteXmlTags(_xmlDoc*, _xmlNode* section, std::vector<ImiTagI
         const CImiRef<CTagsRegNodeTag> node = TagNode(*server, id);
         if (!node || (node->GetFlags() & IMI_TAG_SYSTEM))
             continue;
-        // A tag the image lacks is listed all the same, empty.
-        const CImiRef<CImiVar> value = GetValue(id);
-        std::string text;
-        if (value && !ExportText(*node, value, text))
-            text.clear();
-        AddProperty(*server, section, *node, CImiType(node->GetType()).GetName(),
-                    value ? value->GetCount() : 0, &text);
+        // Every occurrence of a tag the image has several of (Keywords), so
+        // that none is lost on the way; a tag the image lacks is listed all
+        // the same, empty.
+        ImiMetadataPosition pos = FindItem(id);
+        do {
+            const CImiMetadataItem* item = GetAt(pos);
+            const CImiRef<CImiVar> value = item ? item->GetValue() : CImiRef<CImiVar>();
+            std::string text;
+            if (value && !ExportText(*node, value, text))
+                text.clear();
+            AddProperty(*server, section, *node, CImiType(node->GetType()).GetName(),
+                        value ? value->GetCount() : 0, &text);
+            pos = pos == IMI_NO_POSITION ? IMI_NO_POSITION : FindItem(id, pos);
+        } while (pos != IMI_NO_POSITION);
     }
     return true;
 }

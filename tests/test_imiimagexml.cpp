@@ -364,6 +364,14 @@ TEST_F(ImageXmlTest, TemplatesListTheirTagsInOrderEvenWhenMissing)
     EXPECT_LT(make, headline); // EXIF before IPTC whatever the template's order
     EXPECT_EQ(text.find("StripOffsets"), std::string::npos);
     EXPECT_EQ(image->GetMetadata()->GetCount(), before); // the export adds nothing to the image
+
+    // Each occurrence of a repeated dataset comes back in order.
+    image->GetMetadata()->AddItem(kKeywords, Ascii("K1"));
+    image->GetMetadata()->AddItem(kKeywords, Ascii("K2"));
+    ASSERT_EQ(image->ExportXmlTemplate(Path("k.xml").string(), {kKeywords}), S_OK);
+    const CImiRef<CImiImage> other = Bare();
+    ASSERT_EQ(other->ImportXml(Path("k.xml").string()), S_OK);
+    EXPECT_EQ(Values(*other->GetMetadata(), kKeywords), (std::vector<std::string>{"K1", "K2"}));
 }
 
 // ---- Import rules
