@@ -89,9 +89,10 @@ public:
     const CImiMemFileIo& GetIo() const { return m_io; }
     CImiRef<CImiMetadata> GetMetadata() const { return m_metadata; }
     void SetMetadata(CImiRef<CImiMetadata> metadata) { m_metadata = std::move(metadata); }
-    // The EXIF thumbnail; empty when the file has none. A thumbnail whose
-    // bytes did not decode is kept (IsValid false) so that writing the image
-    // does not lose it.
+    // The EXIF thumbnail; empty when the file has none. Its picture is decoded
+    // when first asked for (the folder reader never needs it). A thumbnail
+    // whose bytes do not decode is kept (IsValid false) so that writing the
+    // image does not lose it.
     CImiRef<CImiThumbnail> GetThumbnail() const { return m_thumbnail; }
     void SetThumbnail(CImiRef<CImiThumbnail> thumbnail) { m_thumbnail = std::move(thumbnail); }
 
