@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
@@ -424,7 +425,15 @@ HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
         target.Discard();
         return hr;
     }
+    // The helper has its own working folder (the one at start-up): a relative
+    // path is made absolute here, and the helper checks that it names the file.
     request.path = m_io.GetPath();
+    if (!request.path.empty() && request.path.front() != '/') {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(request.path, ec);
+        if (!ec)
+            request.path = absolute.string();
+    }
     request.device = m_io.GetDevice();
     request.inode = m_io.GetInode();
     request.size = m_io.GetSize();

@@ -2,6 +2,7 @@
 // malformed is refused; a rebuild in this process; a helper killed from
 // outside is replaced without losing the write.
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -187,6 +188,30 @@ TEST_F(WriteHelperFileTest, AHelperKilledFromOutsideIsReplaced)
     EXPECT_EQ(image->WriteMetadata(second), S_OK);
     EXPECT_NE(ImiWriteHelperPid(), pid);
     EXPECT_EQ(testutil::ReadBytes(first), testutil::ReadBytes(second));
+}
+
+// A relative path is the file in the program's working folder, also when the
+// folder changed since the helper started.
+TEST_F(WriteHelperFileTest, RelativePathsFollowTheWorkingFolder)
+{
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(::chdir(m_dir.path().toLocal8Bit().constData()), 0);
+    fs::create_directory("sub");
+    fs::copy_file(m_photo, "sub/photo.jpg");
+    CImiRef<CImiImage> image(new CImiImage());
+    const bool opened = Succeeded(image->Open("sub/photo.jpg")) && Succeeded(image->ReadMetadata());
+    HRESULT hr = E_FAIL;
+    if (opened) {
+        image->GetMetadata()->SetValue(0x0201013B, CImiRef<CImiVar>(new CImiVarAscii("Ansel", 0)));
+        hr = image->WriteMetadata("sub/out.jpg");
+    }
+    const bool written = fs::exists("sub/out.jpg");
+    ASSERT_EQ(::chdir(previous), 0);
+    std::free(previous);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_TRUE(written);
 }
 
 // A process forked from one with a helper gets a helper of its own.
