@@ -1,6 +1,7 @@
 // "orvella-bench read DIR [rounds [only]]": every image of a folder opened and read
-// as the folder reader does it (open, read all metadata with the EXIF
-// thumbnail decoded, close), and the same files read by a bare Exiv2 loop
+// as the folder reader does it (open, read all metadata, close; the EXIF
+// thumbnail's bytes are kept, decoded only when it is shown), and the same
+// files read by a bare Exiv2 loop
 // (open by path, readMetadata). Prints both times per file (wall clock,
 // median of the rounds), their ratio and the peak resident memory; the last
 // line is "ratio: X", ours over bare Exiv2 for the whole folder.
@@ -8,9 +9,10 @@
 // Two more columns show where our time goes: "mapped" is the floor of our way
 // of reading (the file mapped as the image maps it, parsed by Exiv2 from
 // memory, nothing converted) and "thumb" the decoding of the EXIF thumbnail
-// alone. The totals are also given in processor time, which other processes
-// on a busy machine disturb less than the wall clock. A third argument ("ours",
-// "exiv2", "mapped" or "thumb") runs that loop alone, for a profiler.
+// alone, which the first display of a thumbnail adds. The totals are also
+// given in processor time, which other processes on a busy machine disturb
+// less than the wall clock. A third argument ("ours", "exiv2", "mapped" or
+// "thumb") runs that loop alone, for a profiler.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -217,11 +219,9 @@ int RunRead(int argc, char** argv)
                 wall[kOurs] / reads, wall[kBare] / reads, wall[kMapped] / reads, wall[kThumb] / reads);
     std::printf("cpu per file:  ours %.1f us, exiv2 %.1f us, mapped %.1f us, thumbnail %.1f us\n",
                 cpu[kOurs] / reads, cpu[kBare] / reads, cpu[kMapped] / reads, cpu[kThumb] / reads);
-    std::printf("cpu ratio: %.3f (mapped/exiv2 %.3f, ours without the thumbnail %.3f)\n",
-                share(cpu[kOurs], cpu[kBare]), share(cpu[kMapped], cpu[kBare]),
-                share(cpu[kOurs] - cpu[kThumb], cpu[kBare]));
-    std::printf("wall: mapped/exiv2 %.3f, ours without the thumbnail %.3f\n",
-                share(wall[kMapped], wall[kBare]), share(wall[kOurs] - wall[kThumb], wall[kBare]));
+    std::printf("cpu ratio: %.3f (mapped/exiv2 %.3f)\n", share(cpu[kOurs], cpu[kBare]),
+                share(cpu[kMapped], cpu[kBare]));
+    std::printf("wall: mapped/exiv2 %.3f\n", share(wall[kMapped], wall[kBare]));
     std::printf("peak RSS %ld KiB\n", PeakRssKb());
     std::printf("ratio: %.3f\n", share(wall[kOurs], wall[kBare]));
     return 0;

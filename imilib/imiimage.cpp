@@ -238,10 +238,14 @@ HRESULT CImiImage::ReadMetadata()
     m_metadata = metadata;
     AddFileTags(*metadata);
 
+    m_metadataRead = false;
     if (!m_exiv2)
         return IMI_E_READ_FAILED;
     try {
         m_exiv2->readMetadata();
+        m_metadataRead = true;
+        m_xmpChanged = false;
+        m_blockOps.clear();
     } catch (const Exiv2::AnyError& e) {
         qCDebug(lcImage) << "Exiv2 cannot read" << QString::fromStdString(m_io.GetPath()) << e.what();
         return IMI_E_READ_FAILED;
@@ -252,6 +256,7 @@ HRESULT CImiImage::ReadMetadata()
         return IMI_E_READ_FAILED;
     }
 
+    m_readThumbnail.Reset();
     ReadExif(*metadata);
     ReadIptc(*metadata);
     ReadXmp(*metadata);
@@ -345,11 +350,12 @@ void CImiImage::ReadThumbnail()
         const Exiv2::DataBuf bytes = thumb.copy();
         if (!bytes.pData_ || bytes.size_ <= 0)
             return;
-        // A thumbnail that does not decode is kept with its bytes: without an
-        // object the next write would erase the file's thumbnail.
-        if (thumbnail->Decode(bytes.pData_, static_cast<std::size_t>(bytes.size_)) ||
-            thumbnail->HasOriginalBytes())
+        // Decoded when it is first shown: the folder reader never needs the
+        // picture. A thumbnail that does not decode is kept all the same, with its bytes.
+        if (thumbnail->SetOriginalBytes(bytes.pData_, static_cast<std::size_t>(bytes.size_))) {
             SetThumbnail(thumbnail);
+            m_readThumbnail = thumbnail;
+        }
     } catch (const std::exception& e) {
         m_skips.thumbnailError = true;
         qCDebug(lcImage) << "EXIF thumbnail not read:" << e.what();

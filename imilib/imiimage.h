@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QSize>
@@ -15,16 +16,22 @@
 #include "imilib/imiref.h"
 #include "imilib/imithumbnail.h"
 #include "imilib/imitypes.h"
+#include "imilib/imiwritehelper.h"
 
 namespace Exiv2 {
 class Image;
-}
+class ExifKey;
+} // namespace Exiv2
 
 namespace IMILib {
 
 // Tags the reader fills or derives.
 constexpr ImiTagId IMI_TAG_EXIF_FNUMBER = 0x0202829D;
 constexpr ImiTagId IMI_TAG_EXIF_APERTURE = 0x02029202;
+constexpr ImiTagId IMI_TAG_EXIF_FOCALLENGTH = 0x0202920A;
+constexpr ImiTagId IMI_TAG_EXIF_FOCALLENGTH35MM = 0x0202A405;
+constexpr ImiTagId IMI_TAG_EXIF_GPSVERSIONID = 0x02030000;
+constexpr ImiTagId IMI_TAG_EXIF_GPSMAPDATUM = 0x02030012;
 
 // What the last ReadMetadata left out. Datums are dropped when they are
 // empty, when no value kind takes them, or when Exiv2 fails on them; one bad
@@ -82,9 +89,10 @@ public:
     const CImiMemFileIo& GetIo() const { return m_io; }
     CImiRef<CImiMetadata> GetMetadata() const { return m_metadata; }
     void SetMetadata(CImiRef<CImiMetadata> metadata) { m_metadata = std::move(metadata); }
-    // The EXIF thumbnail; empty when the file has none. A thumbnail whose
-    // bytes did not decode is kept (IsValid false) so that writing the image
-    // does not lose it.
+    // The EXIF thumbnail; empty when the file has none. Its picture is decoded
+    // when first asked for (the folder reader never needs it). A thumbnail
+    // whose bytes do not decode is kept (IsValid false) so that writing the
+    // image does not lose it.
     CImiRef<CImiThumbnail> GetThumbnail() const { return m_thumbnail; }
     void SetThumbnail(CImiRef<CImiThumbnail> thumbnail) { m_thumbnail = std::move(thumbnail); }
 
@@ -95,7 +103,72 @@ public:
     // What the last ReadMetadata left out.
     const ImiReadSkips& GetReadSkips() const { return m_skips; }
 
+    // ---- Writing (imiimagewrite.cpp) ----------------------------------------------------
+    //
+    // A write turns the container's modified EXIF and IPTC entries, the block
+    // operations since the read and the thumbnail into edits, has the write
+    // helper (imiwritehelper.h: a process of its own, so that an Exiv2 crash
+    // costs only this write) read the file anew, apply them, let Exiv2 rebuild
+    // the file and check that it lost nothing, and writes the rebuilt file into
+    // a new file that is flushed and closed; on any failure that file is
+    // removed. The image's own file is only ever read, and its Exiv2 data is
+    // not changed by a write (the block operations change it). Answers:
+    //   IMI_E_OPEN_FAILED          the image is not open
+    //   IMI_E_READ_FAILED          its metadata was never read whole (a write would lose it)
+    //   IMI_E_WRITE_NOT_SUPPORTED  Exiv2 cannot write this format, or would lose data writing it
+    //   IMI_E_WRITE_FAILED         Exiv2 failed, crashed or took longer than GetWriteTimeout
+    //   0x8007xxxx                 the target: exists, is the image's own file
+    //                              (ERROR_SHARING_VIOLATION), cannot be made or written
+    // target must not exist: it is created, never truncated.
+    HRESULT WriteMetadata(const std::string& target);
+    // The same into a new, empty file the caller made (CImiStreamFileIo::OpenTemporary):
+    // committed when the write succeeds, discarded when it fails.
+    HRESULT WriteMetadata(CImiStreamFileIo& target);
+
+    // Adds /Exif/Gps/VersionID 2.2.0.0 and /Exif/Gps/MapDatum "WGS-84" (modified)
+    // when the container has GPS entries but lacks them. WriteMetadata calls it.
+    void AddGpsDefaults();
+    // Empties the EXIF (thumbnail included), IPTC and XMP blocks of the Exiv2
+    // image; the next write stores them empty. The container is not changed.
+    void ClearMetadata();
+    // Each replaces the whole target block with Exiv2's conversion of the source block.
+    void CopyExifToXmp();
+    void CopyXmpToExif();
+    void CopyIptcToXmp();
+    void CopyXmpToIptc();
+    // Sets FocalLengthIn35mmFilm to factor x FocalLength, truncated. False,
+    // changing nothing, without a container, with a factor not above 0.00001,
+    // without a rational FocalLength, or when the product is not finite or
+    // does not fit the tag (0-65535).
+    bool SetFocalLength35mm(double factor);
+    // The Exiv2 key an EXIF entry is written under: its own Exiv2 group when
+    // it was read from the file, else our group's usual Exiv2 name. Null when
+    // Exiv2 knows no such key.
+    static std::unique_ptr<Exiv2::ExifKey> MakeExifKey(const CImiMetadataItem& item);
+    // False when the last block operation failed in Exiv2 (it changed nothing then).
+    bool LastBlockOperationSucceeded() const { return m_blockOperationOk; }
+
+    // Longest time Exiv2 may take to rebuild a file before the write is given up.
+    static void SetWriteTimeout(int milliseconds);
+    static int GetWriteTimeout();
+
+    // ---- XML exchange file (imiimagexml.cpp) -----------------------------------------
+    // The File, EXIF and IPTC entries as an XML file; S_OK, or the failure of the save.
+    HRESULT ExportXml(const std::string& path) const;
+    // Only the template's tags, in its order; tags the image lacks are written empty.
+    HRESULT ExportXmlTemplate(const std::string& path, std::vector<ImiTagId> ids) const;
+    // Applies the EXIF and IPTC values of such a file to the container, marked
+    // modified. IMI_E_XML_PARSE when the file is not one we can read (too
+    // large, not well-formed, declaring entities); 0x8007xxxx when it cannot be read.
+    HRESULT ImportXml(const std::string& path);
+
 private:
+    HRESULT CheckWritable(const std::string& target) const;
+    HRESULT WriteInto(CImiStreamFileIo& target);
+    HRESULT MakeEdits(ImiImageEdits& edits);
+    void RunBlockOperation(ImiBlockOp op);
+    bool IsWriteRefusedByName() const;
+
     void AddFileTags(CImiMetadata& metadata) const;
     void ReadExif(CImiMetadata& metadata);
     void ReadThumbnail();
@@ -108,6 +181,15 @@ private:
     CImiRef<CImiThumbnail> m_thumbnail;
     std::unique_ptr<Exiv2::Image> m_exiv2;
     ImiReadSkips m_skips;
+    // The thumbnail as the last read found it: a write leaves the file's
+    // thumbnail alone unless the current one differs from it.
+    CImiRef<CImiThumbnail> m_readThumbnail;
+    bool m_metadataRead = false; // Exiv2 read the metadata whole
+    bool m_xmpChanged = false;   // the XMP block was cleared or replaced
+    // The block operations since the read, for the write to do again on the
+    // file read anew (imiwritehelper.h).
+    std::vector<ImiBlockOp> m_blockOps;
+    bool m_blockOperationOk = true;
 };
 
 } // namespace IMILib

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/imiwritehelper.h"
 #include "imilib/xmppropertymap.h"
 
 namespace IMILib {
@@ -77,6 +78,8 @@ void ImiLibInitialize()
         if (!Exiv2::XmpParser::initialize())
             ImiLogMessage(ImiLogLevel::Error, "Exiv2", "the XMP toolkit could not be initialised");
         FillXmpPropertyMaps();
+        // Now, while the program is small: see imiwritehelper.h.
+        ImiStartWriteHelper();
     });
 }
 

@@ -6,8 +6,10 @@
 namespace IMILib {
 
 // Prepares the libraries beneath ours: Exiv2's XMP toolkit is initialised and
-// Exiv2's log messages go to ImiLogMessage instead of stderr. The program and
-// the tests call it once before any other library call; later calls do nothing.
+// Exiv2's log messages go to ImiLogMessage instead of stderr; and starts the
+// process in which image files are rebuilt (imiwritehelper.h), which is best
+// done while the program is still small. The program and the tests call it
+// once, early, before any other library call; later calls do nothing.
 void ImiLibInitialize();
 
 enum class ImiLogLevel { Debug, Info, Warning, Error };

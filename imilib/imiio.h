@@ -210,6 +210,8 @@ public:
     HRESULT Discard();
 
     const std::string& GetPath() const { return m_path; }
+    // The open file's descriptor, for handing the file to another process; -1 when closed.
+    int GetDescriptor() const { return m_fd; }
 
 private:
     HRESULT Created(int fd);

@@ -13,6 +13,10 @@
 #include "imilib/imitypes.h"
 #include "imilib/imivar.h"
 
+// libxml2's document and node (imilib/imixml.h is the way into libxml2).
+struct _xmlDoc;
+struct _xmlNode;
+
 namespace IMILib {
 
 // A position in a container: a number that names one entry for as long as the
@@ -97,6 +101,25 @@ public:
     ~CImiMetadata() override = default;
 
     virtual void RemoveAll();
+
+    // XML exchange file (imimetadataxml.cpp). Writing appends one "Property"
+    // element per tag to section; doc is not used.
+    // The entries of a family that have a value and a registry tag other than
+    // System, in container order. True.
+    virtual bool WriteXml(_xmlDoc* doc, _xmlNode* section, std::uint16_t family) const;
+    // The template's tags of a family, in its order, with the registered type,
+    // one element per entry (a repeated dataset gives one per occurrence); a
+    // tag without entry or value is written with count 0 and an empty value.
+    // True.
+    virtual bool WriteXmlTags(_xmlDoc* doc, _xmlNode* section, std::vector<ImiTagId> ids,
+                              std::uint16_t family) const;
+    // Reads the "Property" elements of section into the container, each
+    // modified: the k-th element of a tag goes to the k-th entry with its id
+    // (appended when missing; a second element of a tag that is not
+    // repeatable and has one entry replaces that entry's value). Elements that
+    // do not fit (unknown, System or ReadOnly tags, bad type or count, a value
+    // the tag refuses) are skipped. True.
+    virtual bool ReadXml(_xmlDoc* doc, _xmlNode* section);
 
     // Number of entries that match the filter (0: all).
     int GetCount(std::uint16_t filter = 0) const;

@@ -15,11 +15,9 @@
 
 #include "imilib/imibicubic.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 Q_LOGGING_CATEGORY(lcImaging, "orvella.imaging")
 
@@ -146,9 +144,10 @@ bool ImiEncodeJpeg(const QImage& picture, int quality, std::vector<std::uint8_t>
 
 // ---- CImiThumbnail -----------------------------------------------------------------------
 
-bool CImiThumbnail::DecodeAs(ImiPictureFormat format, const void* data, std::size_t size)
+bool CImiThumbnail::SetOriginalBytes(const void* data, std::size_t size)
 {
     m_modified = false;
+    m_decodePending = false;
     m_picture = QImage();
     if (!data || size == 0) {
         m_original.clear();
@@ -163,6 +162,26 @@ bool CImiThumbnail::DecodeAs(ImiPictureFormat format, const void* data, std::siz
         m_original.clear();
         return false;
     }
+    m_decodePending = true;
+    return true;
+}
+
+void CImiThumbnail::DecodePending() const
+{
+    if (!m_decodePending)
+        return;
+    m_decodePending = false;
+    QImage picture;
+    if (ImiDecodePicture(m_original.data(), m_original.size(), GetPictureFormat(), picture, QSize(),
+                         kAllocationLimitMb))
+        m_picture = std::move(picture);
+}
+
+bool CImiThumbnail::DecodeAs(ImiPictureFormat format, const void* data, std::size_t size)
+{
+    if (!SetOriginalBytes(data, size))
+        return false;
+    m_decodePending = false;
     QImage picture;
     if (!ImiDecodePicture(m_original.data(), m_original.size(), format, picture, QSize(), kAllocationLimitMb))
         return false;
@@ -187,6 +206,7 @@ bool CImiThumbnail::ResampleFrom(const QImage& source, int width, int height)
     if (!ImiResampleBicubic(source, width, height, picture))
         return false;
     m_picture = std::move(picture);
+    m_decodePending = false;
     m_original.clear();
     m_modified = true;
     return true;
@@ -207,6 +227,8 @@ bool CImiThumbnailCompressed::Decode(const void* data, std::size_t size)
 
 bool CImiThumbnailCompressed::Encode(std::vector<std::uint8_t>& output)
 {
+    // The bytes read, never decoded for this: the picture is only wanted when
+    // they are gone (a thumbnail made anew).
     if (!m_modified && !m_original.empty()) {
         try {
             output = m_original;
@@ -215,7 +237,7 @@ bool CImiThumbnailCompressed::Encode(std::vector<std::uint8_t>& output)
             return false;
         }
     }
-    return ImiEncodeJpeg(m_picture, kJpegQuality, output);
+    return ImiEncodeJpeg(GetImage(), kJpegQuality, output);
 }
 
 // ---- CImiThumbnailUncompressed -------------------------------------------------------------

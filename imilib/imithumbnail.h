@@ -11,8 +11,7 @@
 
 #include "imilib/imiref.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // Picture formats that the library decodes.
 enum ImiPictureFormat : int {
@@ -45,8 +44,7 @@ bool ImiEncodeJpeg(const QImage& picture, int quality, std::vector<std::uint8_t>
 // An EXIF thumbnail: the decoded picture, ready for display, and the bytes it
 // was decoded from. The bytes are kept even when they do not decode, so that
 // a thumbnail we cannot show is still written back as the file had it.
-class CImiThumbnail : public CImiRefCounted
-{
+class CImiThumbnail : public CImiRefCounted {
     IMI_DECLARE_RUNTIME_CLASS(CImiThumbnail, CImiRefCounted)
 public:
     // JPEG quality of a thumbnail that has to be encoded again.
@@ -59,6 +57,9 @@ public:
     // Keeps a copy of the bytes and decodes them. False when the picture does
     // not decode (the bytes are kept all the same) or there are no bytes.
     virtual bool Decode(const void* data, std::size_t size) = 0;
+    // Keeps a copy of the bytes and decodes them only when the picture is
+    // first asked for (GetImage, IsValid, the size). False when there are no bytes.
+    bool SetOriginalBytes(const void* data, std::size_t size);
     // The thumbnail's bytes for writing into the file. output is untouched on failure.
     virtual bool Encode(std::vector<std::uint8_t>& output) = 0;
 
@@ -71,10 +72,16 @@ public:
     // the shorter side is truncated (3000 x 2000 gives 160 x 106) but at least 1.
     static QSize FitSize(QSize source, int box = kBoxSize);
 
-    const QImage& GetImage() const { return m_picture; }
-    bool IsValid() const { return !m_picture.isNull(); }
-    int GetWidth() const { return m_picture.width(); }
-    int GetHeight() const { return m_picture.height(); }
+    // The picture, decoded now if its bytes are still waiting.
+    const QImage& GetImage() const
+    {
+        DecodePending();
+        return m_picture;
+    }
+    // True when there is a picture: the bytes decode, or it was made anew.
+    bool IsValid() const { return !GetImage().isNull(); }
+    int GetWidth() const { return GetImage().width(); }
+    int GetHeight() const { return GetImage().height(); }
 
     // The bytes given to Decode, while the picture is still the one they hold.
     const std::vector<std::uint8_t>& GetOriginalBytes() const { return m_original; }
@@ -83,16 +90,20 @@ public:
     bool IsModified() const { return m_modified; }
 
 protected:
+    // The format the bytes of this kind of thumbnail are in.
+    virtual ImiPictureFormat GetPictureFormat() const = 0;
     bool DecodeAs(ImiPictureFormat format, const void* data, std::size_t size);
+    void DecodePending() const;
 
-    QImage m_picture;
+    // Mutable: a picture whose bytes wait is decoded by the first const look at it.
+    mutable QImage m_picture;
+    mutable bool m_decodePending = false;
     std::vector<std::uint8_t> m_original;
     bool m_modified = false;
 };
 
 // A JPEG thumbnail.
-class CImiThumbnailCompressed : public CImiThumbnail
-{
+class CImiThumbnailCompressed : public CImiThumbnail {
     IMI_DECLARE_RUNTIME_CLASS(CImiThumbnailCompressed, CImiThumbnail)
 public:
     bool Decode(const void* data, std::size_t size) override;
@@ -100,16 +111,21 @@ public:
     // and a thumbnail that did not decode survives); otherwise the picture as
     // JPEG at kJpegQuality.
     bool Encode(std::vector<std::uint8_t>& output) override;
+
+protected:
+    ImiPictureFormat GetPictureFormat() const override { return IMI_PICTURE_JPEG; }
 };
 
 // A TIFF-form (uncompressed) thumbnail: it is never written back, so the
 // file's own thumbnail stays as it is.
-class CImiThumbnailUncompressed : public CImiThumbnail
-{
+class CImiThumbnailUncompressed : public CImiThumbnail {
     IMI_DECLARE_RUNTIME_CLASS(CImiThumbnailUncompressed, CImiThumbnail)
 public:
     bool Decode(const void* data, std::size_t size) override;
     bool Encode(std::vector<std::uint8_t>& output) override;
+
+protected:
+    ImiPictureFormat GetPictureFormat() const override { return IMI_PICTURE_TIFF; }
 };
 
 } // namespace IMILib

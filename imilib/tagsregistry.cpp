@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/exifgroups.h"
@@ -253,6 +255,21 @@ std::string CTagsRegistry::GetValueText(ImiTagId id, const CImiRef<CImiVar>& val
     if (text.empty())
         value->ToString(text, 0);
     return text;
+}
+
+// ---- Images ------------------------------------------------------------------------------
+
+CImiRef<CImiImage> CTagsRegistry::OpenImage(const std::string& path) const
+{
+    // Only an existing path gets an image object; a folder passes here and
+    // fails to open below.
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    CImiRef<CImiImage> image(new CImiImage());
+    if (Failed(image->Open(path)))
+        return {};
+    return image;
 }
 
 } // namespace IMILib

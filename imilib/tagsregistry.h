@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "imilib/imiimage.h"
 #include "imilib/imiref.h"
 #include "imilib/imitypes.h"
 #include "imilib/imivar.h"
@@ -38,6 +39,11 @@ public:
     // Display text of a value: the node's, or Exiv2's printed form for an EXIF
     // tag without a node, or the value's own text; "<undefined>" when there is none.
     std::string GetValueText(ImiTagId id, const CImiRef<CImiVar>& value) const;
+
+    // Opens an image file (mapped, parsed by Exiv2, metadata not read yet).
+    // Empty when the path names nothing or the file does not open: the cause
+    // is not passed on.
+    CImiRef<CImiImage> OpenImage(const std::string& path) const;
 };
 
 } // namespace IMILib

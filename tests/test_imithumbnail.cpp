@@ -451,6 +451,34 @@ TEST(ThumbnailTest, UnchangedJpegIsWrittenBackAsRead)
     EXPECT_EQ(back.size(), QSize(80, 60));
 }
 
+// Bytes kept for later are decoded by the first look at the picture; what
+// the thumbnail answers is the same as after Decode.
+TEST(ThumbnailTest, BytesKeptForLaterDecodeOnFirstUse)
+{
+    const Bytes jpeg = EncodeWithQt(Pattern(160, 120), "jpeg", 92);
+    CImiThumbnailCompressed thumb;
+    ASSERT_TRUE(thumb.SetOriginalBytes(jpeg.data(), jpeg.size()));
+    EXPECT_EQ(thumb.GetOriginalBytes(), jpeg);
+    Bytes out;
+    ASSERT_TRUE(thumb.Encode(out)); // the bytes themselves: no decoding needed
+    EXPECT_EQ(out, jpeg);
+    EXPECT_TRUE(thumb.IsValid());
+    EXPECT_EQ(thumb.GetWidth(), 160);
+    EXPECT_EQ(thumb.GetImage().size(), QSize(160, 120));
+
+    CImiThumbnailCompressed garbage;
+    const Bytes bad(200, 0x5A);
+    ASSERT_TRUE(garbage.SetOriginalBytes(bad.data(), bad.size()));
+    EXPECT_FALSE(garbage.IsValid());
+    EXPECT_EQ(garbage.GetOriginalBytes(), bad);
+    ASSERT_TRUE(garbage.Encode(out));
+    EXPECT_EQ(out, bad);
+
+    CImiThumbnailCompressed none;
+    EXPECT_FALSE(none.SetOriginalBytes(nullptr, 0));
+    EXPECT_FALSE(none.HasOriginalBytes());
+}
+
 TEST(ThumbnailTest, UndecodableJpegKeepsItsBytes)
 {
     const std::string dummy = "<Dummy thumbnail image data>"; // as some cameras' test files carry

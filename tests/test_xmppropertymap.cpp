@@ -109,25 +109,26 @@ TEST(XmpPropertyMapTest, UnlistedNamesGetStablePositionsAboveTheList)
 {
     XmpPropertyIndexMap* dc = GetXmpPropertyMap(1);
     std::uint16_t position = 0;
-    EXPECT_FALSE(dc->FindPosition("Title", position)); // names differ by case
-    const std::uint16_t first = dc->GetPosition("Title");
+    // A name no other test hands out: the maps belong to the whole run.
+    EXPECT_FALSE(dc->FindPosition("TITLE", position)); // names differ by case
+    const std::uint16_t first = dc->GetPosition("TITLE");
     EXPECT_GE(first, 15);
     EXPECT_FALSE(dc->IsListedPosition(first));
-    EXPECT_EQ(dc->GetPosition("Title"), first);
+    EXPECT_EQ(dc->GetPosition("TITLE"), first);
     const std::uint16_t second = dc->GetPosition("unlisted-test-name");
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(dc->GetPosition("title"), 13);
 
     std::string name;
     ASSERT_TRUE(dc->GetName(first, name));
-    EXPECT_EQ(name, "Title");
+    EXPECT_EQ(name, "TITLE");
     EXPECT_FALSE(dc->GetName(second + 1, name));
 
     // Filling again keeps what the run has handed out.
     FillXmpPropertyMaps();
-    EXPECT_EQ(dc->GetPosition("Title"), first);
+    EXPECT_EQ(dc->GetPosition("TITLE"), first);
 
-    const ImiTagId id = GetXmpPropertyTagId(1, "Title");
+    const ImiTagId id = GetXmpPropertyTagId(1, "TITLE");
     EXPECT_EQ(id, MakeTagId(IMI_FAMILY_XMP, 1, first));
     EXPECT_FALSE(IsStorableXmpTagId(id));
     EXPECT_FALSE(IsStorableXmpTagId(MakeTagId(IMI_FAMILY_XMP, 17, 0)));

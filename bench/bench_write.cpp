@@ -1,0 +1,290 @@
+// "orvella-bench write DIR [rounds [WORKDIR]]": copies the images of a folder
+// into a work folder and rewrites each copy with one changed tag, as a batch
+// edit does it (open, read all metadata, change Artist, write to a new file in
+// the same folder, flushed: the Exiv2 step in a child process and the rebuilt
+// file read back and checked), and the same with a bare Exiv2 loop (the file
+// read into memory, opened from there, the tag set, writeMetadata, the buffer
+// written to a new file with the same flush). Prints both times per file
+// (wall clock, median of the rounds), the totals in wall-clock and processor
+// time (children included) and, last, "ratio: X", ours over bare Exiv2 for
+// the files both wrote.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include "bench/bench.h"
+#include "imilib/imichildtask.h"
+#include "imilib/imiimage.h"
+#include "imilib/imiinit.h"
+#include "imilib/imivartext.h"
+#include "imilib/imiwritehelper.h"
+#include "tests/testutil_registry.h"
+
+using namespace IMILib;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr ImiTagId kArtist = 0x0201013B;
+const char* const kArtistText = "Orvella Bench";
+
+const char* const kExtensions[] = {".tif", ".tiff", ".jpg", ".jpeg", ".nef", ".crw", ".cr2", ".mrw", ".png",
+                                   ".pef", ".arw",  ".sr2", ".dng",  ".jp2", ".raf", ".orf", ".psd"};
+
+bool IsImageName(const fs::path& path)
+{
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
+}
+
+// Processor time of this process, of its children that ended, and of the
+// write helper, which runs on, in microseconds.
+double CpuMicros()
+{
+    double us = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage ru{};
+        getrusage(who, &ru);
+        us += static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 +
+              static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+    }
+    if (const int helper = ImiWriteHelperPid(); helper > 0) {
+        std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // Fields 14 and 15 (user and system time in clock ticks) follow the
+        // command name in parentheses.
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream fields(line.substr(close + 2));
+            std::string field;
+            unsigned long long utime = 0, stime = 0;
+            for (int i = 3; i <= 15 && fields >> field; ++i) {
+                if (i == 14)
+                    utime = std::stoull(field);
+                if (i == 15)
+                    stime = std::stoull(field);
+            }
+            us += static_cast<double>(utime + stime) * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        }
+    }
+    return us;
+}
+
+bool WriteOurs(const std::string& path, const std::string& target)
+{
+    CImiRef<CImiImage> image(new CImiImage());
+    if (Failed(image->Open(path)) || Failed(image->ReadMetadata()))
+        return false;
+    if (!image->GetMetadata()->SetValue(kArtist, CImiRef<CImiVar>(new CImiVarAscii(kArtistText, 0))))
+        return false;
+    const bool ok = Succeeded(image->WriteMetadata(target));
+    image->Close();
+    return ok;
+}
+
+// The same flush as ours: a new file, all bytes, fdatasync, a checked close.
+bool WriteFile(const std::string& target, const Exiv2::byte* data, long size)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (long done = 0; ok && done < size;) {
+        const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+bool WriteExiv2(const std::string& path, const std::string& target)
+{
+    try {
+        // One read of the whole file, as fast as a plain program does it.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamsize length = in.tellg();
+        if (length <= 0)
+            return false;
+        std::vector<char> bytes(static_cast<std::size_t>(length));
+        in.seekg(0);
+        if (!in.read(bytes.data(), length))
+            return false;
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
+        if (!image.get())
+            return false;
+        image->readMetadata();
+        image->exifData()["Exif.Image.Artist"] = kArtistText;
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        const long size = io.size();
+        return size > 0 && WriteFile(target, io.mmap(false), size);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int RunWrite(int argc, char** argv)
+{
+    if (argc < 1) {
+        std::fprintf(stderr, "usage: orvella-bench write DIR [rounds [WORKDIR]]\n");
+        return 2;
+    }
+    const fs::path dir = argv[0];
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::vector<fs::path> sources;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && IsImageName(entry.path()))
+            sources.push_back(entry.path());
+    if (ec || sources.empty()) {
+        std::fprintf(stderr, "write: no image files in %s\n", dir.c_str());
+        return 1;
+    }
+    std::sort(sources.begin(), sources.end());
+
+    // The copies and the rewritten files live in one work folder, so that
+    // both loops flush to the same file system.
+    fs::path work;
+    if (argc > 2) {
+        work = fs::path(argv[2]) / "orvella-bench-write";
+    } else {
+        std::string pattern = (fs::temp_directory_path() / "orvella-bench-write-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return 1;
+        work = pattern;
+    }
+    fs::create_directories(work, ec);
+    std::vector<std::string> files;
+    for (const fs::path& s : sources) {
+        const fs::path copy = work / s.filename();
+        fs::copy_file(s, copy, fs::copy_options::overwrite_existing, ec);
+        if (!ec)
+            files.push_back(copy.string());
+    }
+
+    ImiLibInitialize();
+    const auto registry = testutil::BuildTableRegistry();
+    const std::size_t n = files.size();
+    auto target = [&](std::size_t i, const char* loop) { return files[i] + "." + loop + ".out"; };
+
+    // Warm the page cache and every code path once.
+    std::vector<bool> oursOk(n), bareOk(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        oursOk[i] = WriteOurs(files[i], target(i, "ours"));
+        // Bare Exiv2 crashes on some files: tried first in a child process.
+        const std::string bareTarget = target(i, "exiv2");
+        const std::string file = files[i];
+        const ImiChildOutcome tried = ImiRunChildTask(
+            [&] {
+                return ImiChildReport{WriteExiv2(file, bareTarget) ? S_OK : E_FAIL, 0, ""};
+            },
+            60000);
+        fs::remove(bareTarget, ec);
+        bareOk[i] = tried.status == ImiChildStatus::Reported && Succeeded(tried.report.result);
+        if (tried.status != ImiChildStatus::Reported)
+            std::fprintf(stderr, "write: bare Exiv2 crashes on %s\n", files[i].c_str());
+        else if (bareOk[i])
+            bareOk[i] = WriteExiv2(files[i], bareTarget);
+        fs::remove(target(i, "ours"), ec);
+        fs::remove(target(i, "exiv2"), ec);
+    }
+
+    enum Loop { kOurs, kBare, kLoops };
+    static const char* const kNames[kLoops] = {"ours", "exiv2"};
+    std::vector<std::vector<double>> times[kLoops];
+    for (auto& t : times)
+        t.resize(n);
+    double wall[kLoops] = {}, cpu[kLoops] = {};
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 0; k < kLoops; ++k) {
+            const int loop = (k + r) % kLoops;
+            for (std::size_t i = 0; i < n; ++i) {
+                // Only the files both loops write count.
+                if (!oursOk[i] || !bareOk[i])
+                    continue;
+                const std::string out = target(i, kNames[loop]);
+                const double cpuStart = CpuMicros();
+                const auto start = Clock::now();
+                const bool ok = loop == kOurs ? WriteOurs(files[i], out) : WriteExiv2(files[i], out);
+                const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+                cpu[loop] += CpuMicros() - cpuStart;
+                if (!ok)
+                    std::fprintf(stderr, "write: %s failed in round %d (%s)\n", files[i].c_str(), r,
+                                 kNames[loop]);
+                times[loop][i].push_back(us);
+                wall[loop] += us;
+                fs::remove(out, ec);
+            }
+        }
+    }
+
+    std::printf("%-44s %10s %10s %7s\n", "file", "ours us", "exiv2 us", "ratio");
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string name = fs::path(files[i]).filename().string();
+        if (!oursOk[i] || !bareOk[i]) {
+            std::printf("%-44s %10s %10s %7s  (%s)\n", name.c_str(), oursOk[i] ? "ok" : "-",
+                        bareOk[i] ? "ok" : "-", "",
+                        oursOk[i] ? "bare Exiv2 fails" : "not written by us: refused or broken");
+            continue;
+        }
+        ++counted;
+        const double o = Median(times[kOurs][i]);
+        const double b = Median(times[kBare][i]);
+        std::printf("%-44s %10.1f %10.1f %7.2f\n", name.c_str(), o, b, b > 0 ? o / b : 0.0);
+    }
+    fs::remove_all(work, ec);
+    const double writes = static_cast<double>(counted) * rounds;
+    auto share = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < n; ++i)
+        if (oursOk[i] && bareOk[i] && Median(times[kBare][i]) > 0)
+            ratios.push_back(Median(times[kOurs][i]) / Median(times[kBare][i]));
+    std::printf("files %zu written by both, rounds %d\n", counted, rounds);
+    std::printf("median of the per-file ratios: %.3f\n", Median(ratios));
+    if (writes == 0)
+        return 1;
+    std::printf("wall per file: ours %.1f us, exiv2 %.1f us\n", wall[kOurs] / writes, wall[kBare] / writes);
+    std::printf("cpu per file:  ours %.1f us, exiv2 %.1f us (write helper included)\n", cpu[kOurs] / writes,
+                cpu[kBare] / writes);
+    std::printf("cpu ratio: %.3f\n", share(cpu[kOurs], cpu[kBare]));
+    std::printf("peak RSS %ld KiB\n", PeakRssKb());
+    std::printf("ratio: %.3f\n", share(wall[kOurs], wall[kBare]));
+    return 0;
+}
+
+BenchRegistrar
+    registrar({"write",
+               "DIR [rounds [WORKDIR]] rewrite copies of DIR's images with one changed tag, beside bare "
+               "Exiv2",
+               RunWrite});
+
+} // namespace

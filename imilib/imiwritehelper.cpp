@@ -1,0 +1,823 @@
+#include "imilib/imiwritehelper.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include "imilib/imirewritecheck.h"
+
+namespace IMILib {
+
+namespace {
+
+constexpr std::uint32_t kRequestMagic = 0x4F525651u; // "ORVQ"
+constexpr std::uint32_t kReplyMagic = 0x4F525652u;   // "ORVR"
+// Our requests are a few kilobytes; a thumbnail or a large value can add some megabytes.
+constexpr std::uint32_t kMaxRequest = 256u << 20;
+constexpr std::uint32_t kMaxText = 4096;
+
+// ---- Bytes in and out ---------------------------------------------------------------------
+
+class CWriter {
+public:
+    void U8(std::uint8_t v) { m_out.push_back(v); }
+    void U16(std::uint16_t v) { Raw(&v, sizeof v); }
+    void U32(std::uint32_t v) { Raw(&v, sizeof v); }
+    void U64(std::uint64_t v) { Raw(&v, sizeof v); }
+    void I32(std::int32_t v) { Raw(&v, sizeof v); }
+    void Bytes(const void* data, std::size_t n)
+    {
+        U32(static_cast<std::uint32_t>(n));
+        Raw(data, n);
+    }
+    void Text(const std::string& s) { Bytes(s.data(), s.size()); }
+    std::vector<std::uint8_t>& Out() { return m_out; }
+
+private:
+    void Raw(const void* data, std::size_t n)
+    {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        m_out.insert(m_out.end(), p, p + n);
+    }
+    std::vector<std::uint8_t> m_out;
+};
+
+// Every read is checked against the end; a failed one leaves the reader failed.
+class CReader {
+public:
+    CReader(const std::uint8_t* data, std::size_t size) : m_p(data), m_left(size) {}
+    bool Ok() const { return m_ok; }
+    bool AtEnd() const { return m_ok && m_left == 0; }
+    std::uint8_t U8() { return Get<std::uint8_t>(); }
+    std::uint16_t U16() { return Get<std::uint16_t>(); }
+    std::uint32_t U32() { return Get<std::uint32_t>(); }
+    std::uint64_t U64() { return Get<std::uint64_t>(); }
+    std::int32_t I32() { return Get<std::int32_t>(); }
+    std::vector<std::uint8_t> Bytes()
+    {
+        const std::uint32_t n = U32();
+        if (!m_ok || n > m_left) {
+            m_ok = false;
+            return {};
+        }
+        std::vector<std::uint8_t> v(m_p, m_p + n);
+        m_p += n;
+        m_left -= n;
+        return v;
+    }
+    std::string Text()
+    {
+        const std::vector<std::uint8_t> v = Bytes();
+        return std::string(v.begin(), v.end());
+    }
+
+private:
+    template <class T>
+    T Get()
+    {
+        T v{};
+        if (!m_ok || m_left < sizeof v) {
+            m_ok = false;
+            return v;
+        }
+        std::memcpy(&v, m_p, sizeof v);
+        m_p += sizeof v;
+        m_left -= sizeof v;
+        return v;
+    }
+    const std::uint8_t* m_p;
+    std::size_t m_left;
+    bool m_ok = true;
+};
+
+void EncodeDatumEdits(CWriter& w, const std::vector<ImiDatumEdit>& edits)
+{
+    w.U32(static_cast<std::uint32_t>(edits.size()));
+    for (const ImiDatumEdit& e : edits) {
+        w.Text(e.group);
+        w.U16(e.record);
+        w.U16(e.tag);
+        w.U32(e.occurrence);
+        w.U8(e.remove ? 1 : 0);
+        w.I32(e.typeId);
+        w.Bytes(e.bytes.data(), e.bytes.size());
+    }
+}
+
+bool DecodeDatumEdits(CReader& r, std::vector<ImiDatumEdit>& edits)
+{
+    const std::uint32_t n = r.U32();
+    // Each edit takes at least 19 bytes: a count beyond what is left is a lie.
+    if (!r.Ok() || n > kMaxRequest / 19)
+        return false;
+    edits.clear();
+    for (std::uint32_t i = 0; i < n && r.Ok(); ++i) {
+        ImiDatumEdit e;
+        e.group = r.Text();
+        e.record = r.U16();
+        e.tag = r.U16();
+        e.occurrence = r.U32();
+        const std::uint8_t remove = r.U8();
+        e.typeId = r.I32();
+        e.bytes = r.Bytes();
+        if (remove > 1)
+            return false;
+        e.remove = remove == 1;
+        edits.push_back(std::move(e));
+    }
+    return r.Ok();
+}
+
+void EncodePayload(CWriter& w, const ImiRewriteRequest& request, ImiHelperFault fault)
+{
+    w.U8(static_cast<std::uint8_t>(fault));
+    w.Text(request.path);
+    w.U64(request.device);
+    w.U64(request.inode);
+    w.U64(request.size);
+    const ImiImageEdits& e = request.edits;
+    w.U32(static_cast<std::uint32_t>(e.blockOps.size()));
+    for (ImiBlockOp op : e.blockOps)
+        w.U8(static_cast<std::uint8_t>(op));
+    EncodeDatumEdits(w, e.exif);
+    EncodeDatumEdits(w, e.iptc);
+    w.U8(static_cast<std::uint8_t>(e.thumbnail));
+    w.Bytes(e.thumbnailBytes.data(), e.thumbnailBytes.size());
+    w.U8(e.xmpFromPacket ? 1 : 0);
+}
+
+bool DecodePayload(CReader& r, ImiRewriteRequest& request, ImiHelperFault& fault)
+{
+    const std::uint8_t f = r.U8();
+    request.path = r.Text();
+    request.device = r.U64();
+    request.inode = r.U64();
+    request.size = r.U64();
+    ImiImageEdits& e = request.edits;
+    const std::uint32_t ops = r.U32();
+    if (!r.Ok() || f > 2 || ops > kMaxRequest)
+        return false;
+    fault = static_cast<ImiHelperFault>(f);
+    e.blockOps.clear();
+    for (std::uint32_t i = 0; i < ops && r.Ok(); ++i) {
+        const std::uint8_t op = r.U8();
+        if (op < 1 || op > 5)
+            return false;
+        e.blockOps.push_back(static_cast<ImiBlockOp>(op));
+    }
+    if (!DecodeDatumEdits(r, e.exif) || !DecodeDatumEdits(r, e.iptc))
+        return false;
+    const std::uint8_t thumbnail = r.U8();
+    e.thumbnailBytes = r.Bytes();
+    const std::uint8_t packet = r.U8();
+    if (thumbnail > 2 || packet > 1)
+        return false;
+    e.thumbnail = static_cast<ImiThumbnailEdit>(thumbnail);
+    e.xmpFromPacket = packet == 1;
+    return r.AtEnd();
+}
+
+// ---- Applying edits -----------------------------------------------------------------------
+
+Exiv2::Value::AutoPtr MakeValue(const ImiDatumEdit& edit)
+{
+    Exiv2::Value::AutoPtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(edit.typeId));
+    if (!value.get() ||
+        value->read(edit.bytes.data(), static_cast<long>(edit.bytes.size()), Exiv2::littleEndian) != 0)
+        return Exiv2::Value::AutoPtr();
+    return value;
+}
+
+void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits)
+{
+    if (edits.empty())
+        return;
+    using Identity = std::pair<int, std::uint16_t>;
+    // ExifData is a list: iterators stay valid while others are added or erased.
+    std::map<Identity, std::vector<std::optional<Exiv2::ExifData::iterator>>> datums;
+    for (auto it = exif.begin(); it != exif.end(); ++it)
+        datums[{static_cast<int>(it->ifdId()), it->tag()}].push_back(it);
+    for (const ImiDatumEdit& edit : edits) {
+        const Exiv2::ExifKey key(edit.tag, edit.group);
+        auto& list = datums[{static_cast<int>(key.ifdId()), key.tag()}];
+        while (list.size() <= edit.occurrence)
+            list.emplace_back(); // occurrences the file does not have
+        std::optional<Exiv2::ExifData::iterator>& slot = list[edit.occurrence];
+        if (edit.remove) {
+            if (slot) {
+                exif.erase(*slot);
+                slot.reset();
+            }
+            continue;
+        }
+        const Exiv2::Value::AutoPtr value = MakeValue(edit);
+        if (!value.get())
+            continue;
+        if (slot) {
+            (*slot)->setValue(value.get());
+        } else {
+            exif.add(key, value.get());
+            slot = std::prev(exif.end());
+        }
+    }
+}
+
+void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits)
+{
+    if (edits.empty())
+        return;
+    using Identity = std::pair<int, std::uint16_t>;
+    // IptcData is a vector: datums are named by index; removals wait for the end
+    // so that they do not shift the datums later edits are matched with.
+    std::map<Identity, std::vector<std::optional<std::size_t>>> datums;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(iptc.count()); ++i) {
+        const Exiv2::Iptcdatum& d = *(iptc.begin() + static_cast<long>(i));
+        datums[{d.record(), d.tag()}].push_back(i);
+    }
+    std::vector<std::size_t> removals;
+    for (const ImiDatumEdit& edit : edits) {
+        auto& list = datums[{edit.record, edit.tag}];
+        while (list.size() <= edit.occurrence)
+            list.emplace_back();
+        std::optional<std::size_t>& slot = list[edit.occurrence];
+        if (edit.remove) {
+            if (slot) {
+                removals.push_back(*slot);
+                slot.reset();
+            }
+            continue;
+        }
+        const Exiv2::Value::AutoPtr value = MakeValue(edit);
+        if (!value.get())
+            continue;
+        if (slot) {
+            (iptc.begin() + static_cast<long>(*slot))->setValue(value.get());
+            continue;
+        }
+        // Exiv2 refuses a second datum of a dataset that is not repeatable.
+        if (iptc.add(Exiv2::IptcKey(edit.tag, edit.record), value.get()) == 0)
+            slot = static_cast<std::size_t>(iptc.count()) - 1;
+    }
+    std::sort(removals.begin(), removals.end(), std::greater<>());
+    for (std::size_t index : removals)
+        iptc.erase(iptc.begin() + static_cast<long>(index));
+}
+
+// ---- The helper process ---------------------------------------------------------------------
+
+[[noreturn]] void EndProcess(int code)
+{
+    ::syscall(SYS_exit_group, code);
+    ::_exit(code); // not reached
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t size)
+{
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SendReply(int fd, HRESULT hr, const std::string& text, std::uint64_t written)
+{
+    const std::string t = text.substr(0, kMaxText);
+    CWriter w;
+    w.U32(kReplyMagic);
+    w.I32(hr);
+    w.U32(static_cast<std::uint32_t>(t.size()));
+    w.U64(written);
+    w.Out().insert(w.Out().end(), t.begin(), t.end());
+    return WriteAll(fd, w.Out().data(), w.Out().size());
+}
+
+// Reads the request's header and the descriptor of the target sent with it.
+bool ReceiveHeader(int fd, std::uint32_t (&header)[2], int& target)
+{
+    target = -1;
+    auto* p = reinterpret_cast<char*>(header);
+    std::size_t left = sizeof header;
+    while (left > 0) {
+        iovec io{p, left};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr msg{};
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
+                c->cmsg_len == CMSG_LEN(sizeof(int))) {
+                int received = -1;
+                std::memcpy(&received, CMSG_DATA(c), sizeof received);
+                if (target >= 0)
+                    ::close(target);
+                target = received;
+            }
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes all bytes at the descriptor's position.
+HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 1u << 30));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return HResultFromErrno(errno);
+        if (n == 0)
+            return HResultFromErrno(EIO);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return S_OK;
+}
+
+// What the helper does until its parent goes.
+[[noreturn]] void Serve(int fd)
+{
+    // Plain signals (a crash handler of the program must not report the
+    // helper's crash as the program's), no output into the program's streams,
+    // no descriptors of the program held open, no life beyond the parent.
+    const int fatal[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int s : fatal)
+        ::sigaction(s, &dfl, nullptr);
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ::sigaction(SIGPIPE, &ign, nullptr);
+    ::sigaction(SIGINT, &ign, nullptr); // a Ctrl-C in a terminal is for the program
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::prctl(PR_SET_NAME, "orvella-writer");
+    // The socket out of the way of the standard descriptors first (it may be
+    // one of them when the program closed them), then at 3, the rest closed.
+    const int high = ::fcntl(fd, F_DUPFD, 10);
+    if (high < 0)
+        EndProcess(1);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+    }
+    if (::dup2(high, 3) != 3)
+        EndProcess(1);
+    fd = 3;
+    ::close_range(4, ~0u, 0);
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    // Memory stays with the helper between writes: giving it back to the
+    // system and taking it again costs page faults and TLB flushes each time.
+    ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+
+    for (;;) {
+        std::uint32_t header[2] = {};
+        int target = -1;
+        if (!ReceiveHeader(fd, header, target))
+            EndProcess(0); // the parent closed its end: done
+        if (header[0] != kRequestMagic || header[1] > kMaxRequest)
+            EndProcess(1);
+        std::vector<std::uint8_t> payload(header[1]);
+        if (!ReadAll(fd, payload.data(), payload.size()))
+            EndProcess(0);
+        ImiRewriteRequest request;
+        ImiHelperFault fault = ImiHelperFault::None;
+        CReader r(payload.data(), payload.size());
+        std::string text;
+        std::uint64_t written = 0;
+        HRESULT hr = E_INVALIDARG;
+        struct stat st {};
+        if (!DecodePayload(r, request, fault)) {
+            text = "malformed request";
+        } else if (target < 0 || ::fstat(target, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
+            text = "no empty file to write into";
+        } else {
+            if (fault == ImiHelperFault::Crash)
+                ::raise(SIGSEGV);
+            while (fault == ImiHelperFault::Hang)
+                ::pause();
+            hr = ImiRewrite(
+                request,
+                [target, &written](const std::uint8_t* data, std::size_t size) {
+                    written = size;
+                    return WriteTarget(target, data, size);
+                },
+                text);
+        }
+        if (target >= 0)
+            ::close(target);
+        if (!SendReply(fd, hr, text, written))
+            EndProcess(0);
+    }
+}
+
+// The image file's bytes, read into memory that stays from one write to the
+// next (mapping the file anew each time costs a fault per page and a TLB
+// flush). Private and writable: Exiv2 rebuilds TIFF-based files in the buffer
+// it is given.
+bool ReadSource(int fd, std::uint64_t size, std::vector<std::uint8_t>& buffer)
+{
+    try {
+        buffer.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer.data() + done, static_cast<std::size_t>(size - done),
+                                  static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// ---- The parent's side --------------------------------------------------------------------
+
+struct CHelper {
+    pid_t pid = 0;
+    int fd = -1;
+    pid_t owner = 0; // the process the helper serves
+};
+
+CHelper g_helper;
+ImiHelperFault g_fault = ImiHelperFault::None;
+
+void Stop(bool kill)
+{
+    if (g_helper.fd >= 0)
+        ::close(g_helper.fd);
+    if (g_helper.pid > 0 && g_helper.owner == ::getpid()) {
+        if (kill)
+            ::kill(g_helper.pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(g_helper.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    g_helper = CHelper();
+}
+
+HRESULT Start()
+{
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return HResultFromErrno(errno);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return HResultFromErrno(err);
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        Serve(fds[1]);
+    }
+    ::close(fds[1]);
+    g_helper.pid = pid;
+    g_helper.fd = fds[0];
+    g_helper.owner = ::getpid();
+    return S_OK;
+}
+
+int RemainingMs(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
+}
+
+bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, RemainingMs(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+bool SendBefore(int fd, const std::uint8_t* data, std::size_t size,
+                std::chrono::steady_clock::time_point deadline)
+{
+    while (size > 0) {
+        if (!WaitFor(fd, POLLOUT, deadline))
+            return false;
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReceiveBefore(int fd, std::uint8_t* data, std::size_t size,
+                   std::chrono::steady_clock::time_point deadline)
+{
+    while (size > 0) {
+        if (!WaitFor(fd, POLLIN, deadline))
+            return false;
+        const ssize_t n = ::recv(fd, data, size, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false; // the helper ended
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Public ---------------------------------------------------------------------------------
+
+void ImiApplyBlockOp(Exiv2::Image& image, ImiBlockOp op)
+{
+    switch (op) {
+    case ImiBlockOp::Clear:
+        image.clearExifData();
+        image.clearIptcData();
+        image.clearXmpData();
+        image.clearXmpPacket();
+        break;
+    case ImiBlockOp::ExifToXmp: {
+        Exiv2::XmpData xmp;
+        Exiv2::copyExifToXmp(image.exifData(), xmp);
+        image.setXmpData(xmp);
+        break;
+    }
+    case ImiBlockOp::XmpToExif: {
+        Exiv2::ExifData exif;
+        Exiv2::copyXmpToExif(image.xmpData(), exif);
+        image.setExifData(exif);
+        break;
+    }
+    case ImiBlockOp::IptcToXmp: {
+        Exiv2::XmpData xmp;
+        Exiv2::copyIptcToXmp(image.iptcData(), xmp);
+        image.setXmpData(xmp);
+        break;
+    }
+    case ImiBlockOp::XmpToIptc: {
+        Exiv2::IptcData iptc;
+        Exiv2::copyXmpToIptc(image.xmpData(), iptc);
+        image.setIptcData(iptc);
+        break;
+    }
+    }
+}
+
+void ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits)
+{
+    ApplyExif(image.exifData(), edits.exif);
+    ApplyIptc(image.iptcData(), edits.iptc);
+    Exiv2::ExifThumb thumb(image.exifData());
+    if (edits.thumbnail == ImiThumbnailEdit::Remove)
+        thumb.erase();
+    else if (edits.thumbnail == ImiThumbnailEdit::Set && !edits.thumbnailBytes.empty())
+        thumb.setJpegThumbnail(edits.thumbnailBytes.data(), static_cast<long>(edits.thumbnailBytes.size()));
+    image.writeXmpFromPacket(edits.xmpFromPacket);
+}
+
+HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink, std::string& text)
+{
+    static std::vector<std::uint8_t> source; // kept between writes (see ReadSource)
+    const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        text = "the image file cannot be opened again";
+        return IMI_E_WRITE_FAILED;
+    }
+    struct stat st {};
+    const bool same = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == request.device &&
+                      static_cast<std::uint64_t>(st.st_ino) == request.inode &&
+                      static_cast<std::uint64_t>(st.st_size) == request.size && request.size > 0 &&
+                      request.size <= static_cast<std::uint64_t>(std::numeric_limits<long>::max());
+    const bool read = same && ReadSource(fd, request.size, source);
+    ::close(fd);
+    if (!same) {
+        text = "the image file changed since it was opened";
+        return IMI_E_WRITE_FAILED;
+    }
+    if (!read) {
+        text = "the image file cannot be read";
+        return IMI_E_WRITE_FAILED;
+    }
+    HRESULT hr = S_OK;
+    try {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(source.data(), static_cast<long>(request.size));
+        if (!image.get())
+            throw Exiv2::Error(Exiv2::kerUnsupportedImageType);
+        image->readMetadata();
+        for (ImiBlockOp op : request.edits.blockOps)
+            ImiApplyBlockOp(*image, op);
+        ImiApplyEdits(*image, request.edits);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        const long size = io.size();
+        const Exiv2::byte* data = size > 0 ? io.mmap(false) : nullptr;
+        std::string problem;
+        if (!data) {
+            hr = IMI_E_WRITE_FAILED;
+            text = "Exiv2 gave no file";
+        } else if (!ImiCheckRewrite(*image, data, size, request.edits.xmpFromPacket, problem)) {
+            hr = IMI_E_WRITE_NOT_SUPPORTED;
+            text = "Exiv2 would lose data: " + problem;
+        } else {
+            hr = sink(data, static_cast<std::size_t>(size));
+            if (Failed(hr))
+                text = "the new file cannot be written";
+        }
+    } catch (const Exiv2::AnyError& e) {
+        hr = e.code() == Exiv2::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
+                                                                 : IMI_E_WRITE_FAILED;
+        text = e.what();
+    } catch (const std::exception& e) {
+        hr = IMI_E_WRITE_FAILED;
+        text = e.what();
+    }
+    if (source.capacity() > (64u << 20))
+        std::vector<std::uint8_t>().swap(source); // not a very large file's worth kept
+    return hr;
+}
+
+std::vector<std::uint8_t> ImiEncodeRewriteRequest(const ImiRewriteRequest& request)
+{
+    CWriter w;
+    EncodePayload(w, request, ImiHelperFault::None);
+    return std::move(w.Out());
+}
+
+bool ImiDecodeRewriteRequest(const std::vector<std::uint8_t>& bytes, ImiRewriteRequest& request)
+{
+    CReader r(bytes.data(), bytes.size());
+    ImiHelperFault fault = ImiHelperFault::None;
+    return DecodePayload(r, request, fault) && fault == ImiHelperFault::None;
+}
+
+void ImiStartWriteHelper()
+{
+    if (g_helper.fd >= 0 && g_helper.owner == ::getpid())
+        return;
+    if (g_helper.fd >= 0)
+        Stop(false); // inherited from the process this one was forked from: not ours
+    Start();
+}
+
+HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int timeoutMs, std::string& text)
+{
+    text.clear();
+    if (target < 0)
+        return E_INVALIDARG;
+    if (g_helper.fd < 0 || g_helper.owner != ::getpid()) {
+        if (g_helper.fd >= 0)
+            Stop(false);
+        if (const HRESULT hr = Start(); Failed(hr)) {
+            text = "the write helper cannot be started";
+            return hr;
+        }
+    }
+    CWriter w;
+    w.U32(kRequestMagic);
+    w.U32(0); // the length, below
+    EncodePayload(w, request, g_fault);
+    std::vector<std::uint8_t>& message = w.Out();
+    if (message.size() - 8 > kMaxRequest) {
+        text = "the changes are too large";
+        return IMI_E_WRITE_FAILED;
+    }
+    const auto length = static_cast<std::uint32_t>(message.size() - 8);
+    std::memcpy(message.data() + 4, &length, sizeof length);
+
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
+    // The header carries the target's descriptor.
+    iovec io{message.data(), 8};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &target, sizeof target);
+    ssize_t sent = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        do {
+            sent = ::sendmsg(g_helper.fd, &msg, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        // A helper that ended while it waited (killed from outside, say) has
+        // seen nothing of this write: start another and send it there.
+        if (sent >= 0 || (errno != EPIPE && errno != ECONNRESET) || attempt > 0)
+            break;
+        Stop(true);
+        if (const HRESULT hr = Start(); Failed(hr)) {
+            text = "the write helper cannot be started";
+            return hr;
+        }
+    }
+
+    std::uint8_t header[20] = {};
+    bool ok = sent == 8 && SendBefore(g_helper.fd, message.data() + 8, message.size() - 8, deadline) &&
+              ReceiveBefore(g_helper.fd, header, sizeof header, deadline);
+    std::uint32_t magic = 0, textLength = 0;
+    std::int32_t hr = S_OK;
+    std::memcpy(&magic, header, 4);
+    std::memcpy(&hr, header + 4, 4);
+    std::memcpy(&textLength, header + 8, 4);
+    ok = ok && magic == kReplyMagic && textLength <= kMaxText;
+    if (ok) {
+        std::string received(textLength, '\0');
+        ok = ReceiveBefore(g_helper.fd, reinterpret_cast<std::uint8_t*>(received.data()), textLength,
+                           deadline);
+        text = std::move(received);
+    }
+    if (!ok) {
+        // Crashed, hung, or out of step: this helper is done; the next write starts another.
+        const bool timedOut = RemainingMs(deadline) == 0;
+        Stop(true);
+        text = timedOut ? "Exiv2 did not finish in time" : "Exiv2 crashed";
+        return IMI_E_WRITE_FAILED;
+    }
+    return hr;
+}
+
+void ImiSetWriteHelperFault(ImiHelperFault fault)
+{
+    g_fault = fault;
+}
+
+int ImiWriteHelperPid()
+{
+    return g_helper.owner == ::getpid() ? static_cast<int>(g_helper.pid) : 0;
+}
+
+} // namespace IMILib

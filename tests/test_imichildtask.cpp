@@ -1,0 +1,96 @@
+// Steps run in a child process: the report comes back whole; a crash, an
+// exception, a hang or an early exit cost only the child.
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "imilib/imichildtask.h"
+
+using namespace IMILib;
+
+namespace {
+
+TEST(ChildTaskTest, OutcomesOfTheChild)
+{
+    struct Case {
+        const char* name;
+        ImiChildReport (*work)();
+        int timeoutMs;
+        ImiChildStatus status;
+        HRESULT result;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"report",
+         [] {
+             return ImiChildReport{IMI_E_WRITE_NOT_SUPPORTED, 1234, "told"};
+         },
+         60000, ImiChildStatus::Reported, IMI_E_WRITE_NOT_SUPPORTED, "told"},
+        {"exception", []() -> ImiChildReport { throw std::runtime_error("thrown"); }, 60000,
+         ImiChildStatus::Reported, E_FAIL, "thrown"},
+        {"crash",
+         [] {
+             ::raise(SIGSEGV);
+             return ImiChildReport{};
+         },
+         60000, ImiChildStatus::Crashed, S_OK, ""},
+        {"exit without report",
+         [] {
+             ::_exit(3);
+             return ImiChildReport{};
+         },
+         60000, ImiChildStatus::Crashed, S_OK, ""},
+        {"hang",
+         [] {
+             for (;;)
+                 ::pause();
+             return ImiChildReport{};
+         },
+         200, ImiChildStatus::TimedOut, S_OK, ""},
+        {"long text is cut",
+         [] {
+             return ImiChildReport{S_OK, 0, std::string(100000, 'x')};
+         },
+         60000, ImiChildStatus::Reported, S_OK, std::string(ImiChildReport::kMaxTextLength, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImiChildOutcome outcome = ImiRunChildTask(c.work, c.timeoutMs);
+        EXPECT_EQ(outcome.status, c.status);
+        if (c.status == ImiChildStatus::Reported) {
+            EXPECT_EQ(outcome.report.result, c.result);
+            EXPECT_EQ(outcome.report.text, c.text);
+        }
+    }
+    const ImiChildOutcome value = ImiRunChildTask([] { return ImiChildReport{S_OK, 1234, ""}; }, 60000);
+    EXPECT_EQ(value.report.value, 1234u);
+}
+
+// The child works on a copy: what it changes stays in the child.
+TEST(ChildTaskTest, TheChildChangesNothingHere)
+{
+    int counter = 1;
+    const ImiChildOutcome outcome = ImiRunChildTask(
+        [&counter] {
+            counter = 99;
+            return ImiChildReport{S_OK, static_cast<std::uint64_t>(counter), ""};
+        },
+        60000);
+    EXPECT_EQ(outcome.status, ImiChildStatus::Reported);
+    EXPECT_EQ(outcome.report.value, 99u);
+    EXPECT_EQ(counter, 1);
+}
+
+TEST(ChildTaskTest, StartHookRunsFirst)
+{
+    ImiSetChildStartHook([] { ::_exit(7); });
+    const ImiChildOutcome outcome = ImiRunChildTask([] { return ImiChildReport{}; }, 60000);
+    ImiSetChildStartHook(nullptr);
+    EXPECT_EQ(outcome.status, ImiChildStatus::Crashed);
+    EXPECT_EQ(outcome.exitCode, 7);
+}
+
+} // namespace

@@ -1,0 +1,979 @@
+// Writing metadata back: one EXIF and one IPTC change in every writable
+// format, checked with exiftool (exactly those tags change, nothing else, no
+// new validation warning); formats that are refused; clearing and the block
+// copies; the GPS defaults; repeated IPTC datasets; the thumbnail; the focal
+// length; keys. Files come from the corpus of real camera files or are made
+// here with exiv2 and exiftool.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include "imilib/imichildtask.h"
+#include "imilib/imiimage.h"
+#include "imilib/imiinit.h"
+#include "imilib/imivars.h"
+#include "imilib/imiwritehelper.h"
+#include "tests/testutil_files.h"
+#include "tests/testutil_registry.h"
+#include "tests/testutil_tools.h"
+
+using namespace IMILib;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = ORVELLA_CORPUS_DIR;
+
+constexpr ImiTagId kArtist = 0x0201013B;
+constexpr ImiTagId kHeadline = 0x03020069;
+constexpr ImiTagId kKeywords = 0x03020019;
+
+CImiRef<CImiVar> Ascii(const char* text)
+{
+    return CImiRef<CImiVar>(new CImiVarAscii(text, 0));
+}
+
+// Tags whose values a rewrite recomputes: where the image data and the
+// thumbnail now lie, and the digest of an IPTC block that changed.
+bool IsPositionTag(const std::string& key)
+{
+    static const char* const kNames[] = {"StripOffsets",      "TileOffsets",     "ThumbnailOffset",
+                                         "PreviewImageStart", "JpgFromRawStart", "OtherImageStart",
+                                         "CurrentIPTCDigest"};
+    for (const char* name : kNames) {
+        const std::size_t n = std::strlen(name);
+        if (key.size() >= n && key.compare(key.size() - n, n, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// What a write may change beyond the tags the user changed, each documented:
+// - tags the write adds on purpose: the ApertureValue derived from FNumber,
+//   the GPS version and map datum of a file with GPS tags;
+// - image-structure tags of IFD0 that Exiv2 never writes into a compressed
+//   image (the EXIF standard does not record them there);
+// - an IPTC time without zone, which Exiv2 writes with "+00:00";
+// - PSD only: the XMP block, serialised anew (Exiv2 0.27 cannot write a PSD's
+//   packet as it was), which renames the toolkit and moves rdf:about into
+//   xmpMM:InstanceID.
+// Empty when the difference is one of these, else its description.
+std::string UnexpectedDifference(const std::string& key, const std::string* before, const std::string* after,
+                                 bool compressed, bool psd)
+{
+    if (!before && after) {
+        if (key == "ExifIFD:ApertureValue" || (key == "GPS:GPSMapDatum" && *after == "WGS-84") ||
+            (key == "GPS:GPSVersionID" && *after == "2.2.0.0"))
+            return {};
+        if (psd && key == "XMP-xmpMM:InstanceID")
+            return {};
+    }
+    if (before && !after) {
+        static const std::set<std::string> kNotRecorded = {"IFD0:PhotometricInterpretation",
+                                                           "IFD0:StripOffsets", "IFD0:RowsPerStrip",
+                                                           "IFD0:StripByteCounts", "IFD0:SubIFDs"};
+        if (compressed && kNotRecorded.count(key))
+            return {};
+        if (psd && key == "XMP-rdf:About")
+            return {};
+    }
+    if (before && after) {
+        const bool time = key.find("Time") != std::string::npos;
+        if (time && (StartsWith(key, "IPTC:") || StartsWith(key, "Composite:")) &&
+            *after == *before + "+00:00")
+            return {};
+        if (psd && key == "XMP-x:XMPToolkit")
+            return {};
+        if (*before == *after)
+            return {};
+    }
+    return key + ": " + (before ? *before : "<none>") + " -> " + (after ? *after : "<none>");
+}
+
+// Every difference between two exiftool listings that is not expected; the
+// tags named in changed must differ.
+std::vector<std::string> UnexpectedDifferences(const std::map<std::string, std::string>& before,
+                                               const std::map<std::string, std::string>& after,
+                                               const std::set<std::string>& changed, bool compressed,
+                                               bool psd)
+{
+    std::set<std::string> keys;
+    for (const auto& [k, v] : before)
+        keys.insert(k);
+    for (const auto& [k, v] : after)
+        keys.insert(k);
+    std::vector<std::string> differences;
+    for (const std::string& key : keys) {
+        if (changed.count(key) || IsPositionTag(key) || key == "ExifTool:Warning")
+            continue;
+        const auto b = before.find(key);
+        const auto a = after.find(key);
+        std::string d = UnexpectedDifference(key, b != before.end() ? &b->second : nullptr,
+                                             a != after.end() ? &a->second : nullptr, compressed, psd);
+        if (!d.empty())
+            differences.push_back(std::move(d));
+    }
+    return differences;
+}
+
+// What a write may add to exiftool's validation, each documented:
+// - the IPTC digest of a Photoshop block no longer matching: Exiv2 encodes the
+//   IPTC block anew on every write, and the digest tells readers that the
+//   IPTC block is newer than the XMP;
+// - an EXIF block the write creates in a file that had none lacks the IFD0
+//   tags the EXIF standard requires (resolution, YCbCr positioning): they are
+//   not made up;
+// - PNG: Exiv2 0.27 stores EXIF in the older "Raw profile type exif" chunk.
+struct WarningAllowance {
+    bool iptcRewritten = true;
+    bool exifCreated = false;
+    bool png = false;
+};
+
+std::vector<std::string> NewWarnings(const std::multiset<std::string>& before,
+                                     const std::multiset<std::string>& after, WarningAllowance allow)
+{
+    std::multiset<std::string> left = before;
+    std::vector<std::string> added;
+    for (const std::string& w : after) {
+        const auto it = left.find(w);
+        if (it != left.end()) {
+            left.erase(it);
+            continue;
+        }
+        if (allow.iptcRewritten && w == "IPTCDigest is not current. XMP may be out of sync")
+            continue;
+        if (allow.exifCreated && StartsWith(w, "Missing required JPEG IFD0 tag"))
+            continue;
+        if (allow.png && w == "[minor] Non-standard EXIF in PNG Raw profile type exif chunk")
+            continue;
+        added.push_back(w);
+    }
+    return added;
+}
+
+bool HasExif(const std::map<std::string, std::string>& tags)
+{
+    for (const auto& [key, value] : tags)
+        if (StartsWith(key, "IFD0:") || StartsWith(key, "ExifIFD:"))
+            return true;
+    return false;
+}
+
+class ImageWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ImiLibInitialize();
+        m_registry = testutil::BuildTableRegistry();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    fs::path Dir() const { return fs::path(m_dir.path().toStdString()); }
+    fs::path Path(const std::string& name) const { return Dir() / name; }
+
+    bool HasCorpus() const { return fs::exists(kCorpus / "MANIFEST.tsv"); }
+    static bool HasTools() { return testutil::HasTool("exiftool") && testutil::HasTool("exiv2"); }
+
+    // A copy of a corpus file in the test folder, under another name when given.
+    fs::path CopyCorpus(const std::string& file, const std::string& as = std::string())
+    {
+        const fs::path target = Path(as.empty() ? file : as);
+        fs::copy_file(kCorpus / file, target, fs::copy_options::overwrite_existing);
+        return target;
+    }
+
+    // A small JPEG without metadata.
+    fs::path MakeJpeg(const std::string& name)
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(qRgb(40, 120, 200));
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(ImiEncodeJpeg(picture, 80, bytes));
+        const fs::path path = Path(name);
+        EXPECT_TRUE(testutil::WriteBytes(
+            path.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        return path;
+    }
+
+    // Runs exiv2 with modify commands on a file.
+    static void Exiv2Modify(const fs::path& file, const QStringList& commands)
+    {
+        QStringList args;
+        for (const QString& c : commands)
+            args << QStringLiteral("-M") + c;
+        args << testutil::Q(file);
+        int code = -1;
+        bool ok = false;
+        testutil::RunTool("exiv2", args, &ok, &code);
+        ASSERT_TRUE(ok && code == 0) << "exiv2 could not modify " << file;
+    }
+
+    static CImiRef<CImiImage> Read(const fs::path& path)
+    {
+        CImiRef<CImiImage> image(new CImiImage());
+        EXPECT_EQ(image->Open(path.string()), S_OK) << path;
+        EXPECT_EQ(image->ReadMetadata(), S_OK) << path;
+        return image;
+    }
+
+    std::unique_ptr<CTagsRegistryServer> m_registry;
+    QTemporaryDir m_dir;
+};
+
+// ---- One change in every writable format ------------------------------------------------------
+
+struct FormatCase {
+    const char* file;   // in the corpus, or made by the test (see Prepare)
+    const char* format; // for the messages
+};
+
+TEST_F(ImageWriteTest, OneExifAndOneIptcChangeInEveryWritableFormat)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool/exiv2";
+    const FormatCase cases[] = {
+        {"Reagan.jpg", "JPEG"}, {"Reagan.tiff", "TIFF"},          {"DNG.dng", "DNG"},
+        {"made.nef", "NEF"},    {"CanonRaw.cr2", "CR2"},          {"ReaganSmallPng.png", "PNG"},
+        {"Reagan.jp2", "JP2"},  {"Photoshop.psd", "PSD"},         {"made.pef", "PEF"},
+        {"made.orf", "ORF"},    {"FurnaceCreekInn2.jpg", "JPEG"}, {"exiv2-canon-eos-20d.jpg", "JPEG"},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.file);
+        const std::string name = c.file;
+        fs::path original;
+        if (name == "made.nef") {
+            // The corpus NEF is a scanner file whose scan directory Exiv2 cannot
+            // carry (refused, see below); exiv2 removes the pointer to it.
+            original = CopyCorpus("Nikon.nef", name);
+            Exiv2Modify(original, {QStringLiteral("del Exif.Nikon3.ScanIFD")});
+        } else if (name == "made.pef") {
+            // PEF is plain TIFF with a Pentax maker note: a TIFF under that name.
+            original = CopyCorpus("ExifTool.tif", name);
+        } else if (name == "made.orf") {
+            // ORF is TIFF with its own magic number ("MMOR").
+            original = CopyCorpus("ExifTool.tif", name);
+            std::string bytes = testutil::ReadBytes(original.string());
+            bytes[2] = 'O';
+            bytes[3] = 'R';
+            ASSERT_TRUE(testutil::WriteBytes(original.string(), bytes));
+        } else {
+            original = CopyCorpus(name);
+        }
+        const std::string originalBytes = testutil::ReadBytes(original.string());
+        const auto before = testutil::ExiftoolTags(original);
+        const auto warningsBefore = testutil::ExiftoolWarnings(original);
+
+        CImiRef<CImiImage> image = Read(original);
+        CImiRef<CImiMetadata> metadata = image->GetMetadata();
+        ASSERT_TRUE(metadata);
+        ASSERT_TRUE(metadata->SetValue(kArtist, Ascii("Orvella Tester")));
+        ASSERT_TRUE(metadata->SetValue(kHeadline, Ascii("A headline")));
+        const fs::path target = Path("out-" + name);
+        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+        image->Close();
+        EXPECT_EQ(testutil::ReadBytes(original.string()), originalBytes) << "the original changed";
+
+        const auto after = testutil::ExiftoolTags(target);
+        EXPECT_EQ(after.count("IFD0:Artist") ? after.at("IFD0:Artist") : "", "Orvella Tester");
+        EXPECT_EQ(after.count("IPTC:Headline") ? after.at("IPTC:Headline") : "", "A headline");
+        const std::string ext = original.extension().string();
+        const bool compressed = ext == ".jpg" || ext == ".png" || ext == ".jp2" || ext == ".psd";
+        for (const std::string& d : UnexpectedDifferences(before, after, {"IFD0:Artist", "IPTC:Headline"},
+                                                          compressed, ext == ".psd"))
+            ADD_FAILURE() << d;
+        for (const std::string& w : NewWarnings(warningsBefore, testutil::ExiftoolWarnings(target), {}))
+            ADD_FAILURE() << "new warning: " << w;
+    }
+}
+
+// ---- Files that are not written -----------------------------------------------------------------
+
+// What the folder holds, so that a refused write is seen to leave nothing behind.
+QStringList Entries(const fs::path& dir)
+{
+    return testutil::FolderEntries(testutil::Q(dir));
+}
+
+TEST_F(ImageWriteTest, FormatsExiv2CannotWriteWithoutLossAreRefusedUntouched)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool/exiv2";
+    struct Case {
+        const char* file;
+        const char* as; // the copy's name; empty: the file's own
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ExifTool.tif", "sony.arw", "ARW: a TIFF rewrite breaks Sony's private data"},
+        {"ExifTool.tif", "sony.sr2", "SR2: likewise"},
+        {"Minolta.mrw", "", "MRW: Exiv2 cannot write it"},
+        {"FujiFilm.raf", "", "RAF: Exiv2 cannot write it"},
+        {"CanonRaw.crw", "", "CRW: Exiv2 damages the Canon AF data and drops the XMP"},
+        {"Olympus2.jpg", "", "Exiv2 rebuilds the Olympus maker note without its tags"},
+        {"32-lens_data.jpeg", "", "Exiv2 misreads the Nikon shot info it rebuilt"},
+        {"Nikon.nef", "", "Exiv2 leaves the Nikon scan directory behind"},
+        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "", "an EPS file: no EXIF to write (and Exiv2 crashes on it)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+        const fs::path original = CopyCorpus(c.file, c.as);
+        const std::string bytes = testutil::ReadBytes(original.string());
+        const QStringList entries = Entries(Dir());
+        CImiRef<CImiImage> image = Read(original);
+        ASSERT_TRUE(image->GetMetadata());
+        image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
+        EXPECT_EQ(image->WriteMetadata(Path("out").string()), IMI_E_WRITE_NOT_SUPPORTED);
+        image->Close();
+        EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
+        EXPECT_EQ(Entries(Dir()), entries);
+    }
+}
+
+// Every file of the corpus that reads is either written with nothing lost or
+// refused; none makes the write fail otherwise.
+TEST_F(ImageWriteTest, EveryCorpusFileIsWrittenWholeOrRefused)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool/exiv2";
+    const std::set<std::string> refused = {"Minolta.mrw",
+                                           "FujiFilm.raf",
+                                           "CanonRaw.crw",
+                                           "Olympus2.jpg",
+                                           "32-lens_data.jpeg",
+                                           "Nikon.nef",
+                                           "issue_ghsa_496f_x7cq_cq39_poc.jpg"};
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "MANIFEST.tsv" || name == "README.md")
+            continue;
+        SCOPED_TRACE(name);
+        const fs::path original = CopyCorpus(name);
+        const std::string bytes = testutil::ReadBytes(original.string());
+        CImiRef<CImiImage> image(new CImiImage());
+        if (Failed(image->Open(original.string())) || Failed(image->ReadMetadata())) {
+            // A broken file cannot be written either; it stays as it is.
+            EXPECT_TRUE(Failed(image->WriteMetadata(Path("out-" + name).string())));
+            EXPECT_FALSE(fs::exists(Path("out-" + name)));
+            continue;
+        }
+        const auto before = testutil::ExiftoolTags(original);
+        const auto warningsBefore = testutil::ExiftoolWarnings(original);
+        image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
+        const fs::path target = Path("out-" + name);
+        const HRESULT hr = image->WriteMetadata(target.string());
+        image->Close();
+        EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
+        if (refused.count(name)) {
+            EXPECT_EQ(hr, IMI_E_WRITE_NOT_SUPPORTED);
+            EXPECT_FALSE(fs::exists(target));
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        ++written;
+        const auto after = testutil::ExiftoolTags(target);
+        EXPECT_EQ(after.count("IFD0:Artist") ? after.at("IFD0:Artist") : "", "Orvella Tester");
+        const std::string ext = target.extension().string();
+        const bool compressed =
+            ext != ".tif" && ext != ".tiff" && ext != ".dng" && ext != ".cr2" && ext != ".nef";
+        WarningAllowance allow;
+        allow.exifCreated = !HasExif(before);
+        allow.png = ext == ".png";
+        // The byte order appears with a new EXIF block; PNG's is Exiv2's own.
+        std::set<std::string> changed = {"IFD0:Artist"};
+        if (allow.exifCreated || allow.png)
+            changed.insert("File:ExifByteOrder");
+        for (const std::string& d : UnexpectedDifferences(before, after, changed, compressed, ext == ".psd"))
+            ADD_FAILURE() << d;
+        for (const std::string& w : NewWarnings(warningsBefore, testutil::ExiftoolWarnings(target), allow))
+            ADD_FAILURE() << "new warning: " << w;
+    }
+    std::printf("[ corpus   ] %d files written with nothing lost, %zu refused\n", written, refused.size());
+}
+
+TEST_F(ImageWriteTest, TheCrashFileCostsOnlyItsWrite)
+{
+    if (!HasCorpus())
+        GTEST_SKIP() << "no corpus";
+    const fs::path original = CopyCorpus("issue_ghsa_496f_x7cq_cq39_poc.jpg");
+    const std::string bytes = testutil::ReadBytes(original.string());
+    CImiRef<CImiImage> image = Read(original);
+    EXPECT_TRUE(Failed(image->WriteMetadata(Path("out.jpg").string())));
+    EXPECT_FALSE(fs::exists(Path("out.jpg")));
+
+    // What the write isolates: Exiv2's own serialisation of this file dies in
+    // the child, and this process goes on.
+    Exiv2::Image* exiv2 = image->GetExiv2Image();
+    ASSERT_NE(exiv2, nullptr);
+    const ImiChildOutcome outcome = ImiRunChildTask(
+        [exiv2] {
+            exiv2->writeMetadata();
+            return ImiChildReport{};
+        },
+        60000);
+    EXPECT_EQ(outcome.status, ImiChildStatus::Crashed);
+    image->Close();
+    EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
+}
+
+// ---- Where the file goes and what happens when it cannot -----------------------------------------
+
+TEST_F(ImageWriteTest, NeverWritesOverAFile)
+{
+    const fs::path original = MakeJpeg("photo.jpg");
+    Exiv2Modify(original, {QStringLiteral("set Exif.Image.Make Orvella")});
+    const std::string bytes = testutil::ReadBytes(original.string());
+    const fs::path link = Path("link.jpg");
+    ASSERT_EQ(::link(original.c_str(), link.c_str()), 0);
+    const fs::path other = Path("other.jpg");
+    ASSERT_TRUE(testutil::WriteBytes(other.string(), "keep"));
+    ASSERT_EQ(::chmod(other.c_str(), 0444), 0);
+
+    CImiRef<CImiImage> image = Read(original);
+    image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
+    const HRESULT sharing = HResultFromWin32(ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(image->WriteMetadata(original.string()), sharing);
+    EXPECT_EQ(image->WriteMetadata(link.string()), sharing); // the same file under another name
+    EXPECT_EQ(image->WriteMetadata(other.string()), HResultFromWin32(ERROR_FILE_EXISTS));
+    EXPECT_EQ(testutil::ReadBytes(other.string()), "keep");
+    EXPECT_EQ(image->WriteMetadata(Path("no/such/folder/out.jpg").string()),
+              HResultFromWin32(ERROR_FILE_NOT_FOUND));
+
+    // The image stays open and can be written again.
+    EXPECT_EQ(image->WriteMetadata(Path("out1.jpg").string()), S_OK);
+    EXPECT_EQ(image->WriteMetadata(Path("out2.jpg").string()), S_OK);
+    EXPECT_EQ(testutil::ReadBytes(Path("out1.jpg").string()), testutil::ReadBytes(Path("out2.jpg").string()));
+    image->Close();
+    EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
+
+    // Without a read the write would lose the metadata it never saw; a closed image has no file.
+    CImiRef<CImiImage> unread(new CImiImage());
+    ASSERT_EQ(unread->Open(original.string()), S_OK);
+    EXPECT_EQ(unread->WriteMetadata(Path("out3.jpg").string()), IMI_E_READ_FAILED);
+    unread->Close();
+    EXPECT_EQ(unread->WriteMetadata(Path("out3.jpg").string()), IMI_E_OPEN_FAILED);
+    EXPECT_FALSE(fs::exists(Path("out3.jpg")));
+}
+
+TEST_F(ImageWriteTest, WritesIntoATemporaryFileTheCallerMade)
+{
+    const fs::path original = MakeJpeg("photo.jpg");
+    Exiv2Modify(original, {QStringLiteral("set Exif.Image.Make Orvella")});
+    ::chmod(original.c_str(), 0640);
+    CImiRef<CImiImage> image = Read(original);
+    image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
+
+    CImiStreamFileIo temp;
+    ASSERT_EQ(temp.OpenTemporary(Dir().string(), "IMI"), S_OK);
+    EXPECT_EQ(image->WriteMetadata(temp), S_OK);
+    EXPECT_FALSE(temp.IsOpen());
+    struct stat st {};
+    ASSERT_EQ(::stat(temp.GetPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u); // the original's
+    EXPECT_EQ(testutil::ExiftoolTags(temp.GetPath()).at("IFD0:Artist"), "Orvella Tester");
+
+    // A refused write removes the file it was given.
+    CImiStreamFileIo again;
+    ASSERT_EQ(again.OpenTemporary(Dir().string(), "IMI"), S_OK);
+    const std::string path = again.GetPath();
+    CImiImage* raw = image.Get();
+    EXPECT_EQ(raw->WriteMetadata(again), S_OK);
+    CImiStreamFileIo refused;
+    ASSERT_EQ(refused.OpenTemporary(Dir().string(), "IMI"), S_OK);
+    CImiRef<CImiImage> unread(new CImiImage());
+    ASSERT_EQ(unread->Open(original.string()), S_OK);
+    EXPECT_EQ(unread->WriteMetadata(refused), IMI_E_READ_FAILED);
+    EXPECT_FALSE(fs::exists(refused.GetPath()));
+}
+
+TEST_F(ImageWriteTest, FailedWritesLeaveTheOriginalAndNoPartialFile)
+{
+    const fs::path original = MakeJpeg("photo.jpg");
+    Exiv2Modify(original, {QStringLiteral("set Exif.Image.Make Orvella"),
+                           QStringLiteral("set Iptc.Application2.Headline Old")});
+    const std::string bytes = testutil::ReadBytes(original.string());
+    const fs::path ro = Path("readonly");
+    fs::create_directory(ro);
+    ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(original.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(ro.c_str(), 0555), 0);
+
+    // An unwritable folder (as an ordinary user: root writes anywhere).
+    const int denied = testutil::RunUnprivileged([&] {
+        CImiRef<CImiImage> image(new CImiImage());
+        if (Failed(image->Open(original.string())) || Failed(image->ReadMetadata()))
+            return 2;
+        image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
+        return image->WriteMetadata((ro / "out.jpg").string()) == HResultFromWin32(ERROR_ACCESS_DENIED) ? 0
+                                                                                                        : 1;
+    });
+    ::chmod(ro.c_str(), 0755);
+    EXPECT_EQ(denied, 0);
+    EXPECT_TRUE(Entries(ro).isEmpty());
+
+    // A full disk: a file-size limit smaller than the image, in a child of our own.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CImiRef<CImiImage> image(new CImiImage());
+        if (Failed(image->Open(original.string())) || Failed(image->ReadMetadata()))
+            ::_exit(2);
+        image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
+        const HRESULT hr = image->WriteMetadata(Path("full.jpg").string());
+        ::_exit(hr == HResultFromWin32(ERROR_DISK_FULL) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(fs::exists(Path("full.jpg")));
+
+    // A file system that is full, and one mounted read-only: small ones of our
+    // own, in a mount namespace of a child (skipped where that is not allowed).
+    const fs::path mounts = Path("mounts");
+    fs::create_directories(mounts / "full");
+    fs::create_directories(mounts / "readonly");
+    const pid_t mounter = ::fork();
+    if (mounter == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", (mounts / "full").c_str(), "tmpfs", 0, "size=8k") != 0 ||
+            ::mount("tmpfs", (mounts / "readonly").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            ::_exit(77);
+        CImiRef<CImiImage> image(new CImiImage());
+        if (Failed(image->Open(original.string())) || Failed(image->ReadMetadata()))
+            ::_exit(2);
+        image->GetMetadata()->SetValue(kArtist, Ascii(std::string(20000, 'x').c_str()));
+        if (image->WriteMetadata((mounts / "full" / "out.jpg").string()) != HResultFromWin32(ERROR_DISK_FULL))
+            ::_exit(3);
+        if (!fs::is_empty(mounts / "full"))
+            ::_exit(4);
+        if (image->WriteMetadata((mounts / "readonly" / "out.jpg").string()) !=
+            HResultFromWin32(ERROR_ACCESS_DENIED))
+            ::_exit(5);
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(mounter, &status, 0), mounter);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) {
+        std::printf("[ skipped  ] no mount namespace here: full and read-only file systems not tried\n");
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_TRUE(fs::is_empty(mounts / "full")); // the mounts were the child's alone
+
+    // Exiv2 crashing or hanging in the write helper: the helper is replaced.
+    CImiRef<CImiImage> image = Read(original);
+    image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
+    ASSERT_EQ(image->WriteMetadata(Path("before.jpg").string()), S_OK);
+    const int helper = ImiWriteHelperPid();
+    ImiSetWriteHelperFault(ImiHelperFault::Crash);
+    EXPECT_EQ(image->WriteMetadata(Path("crashed.jpg").string()), IMI_E_WRITE_FAILED);
+    EXPECT_EQ(ImiWriteHelperPid(), 0);
+    const int timeout = CImiImage::GetWriteTimeout();
+    CImiImage::SetWriteTimeout(300);
+    ImiSetWriteHelperFault(ImiHelperFault::Hang);
+    EXPECT_EQ(image->WriteMetadata(Path("hung.jpg").string()), IMI_E_WRITE_FAILED);
+    ImiSetWriteHelperFault(ImiHelperFault::None);
+    CImiImage::SetWriteTimeout(timeout);
+    EXPECT_FALSE(fs::exists(Path("crashed.jpg")));
+    EXPECT_FALSE(fs::exists(Path("hung.jpg")));
+    // And the next write of the same image succeeds, in a new helper.
+    EXPECT_EQ(image->WriteMetadata(Path("fine.jpg").string()), S_OK);
+    EXPECT_NE(ImiWriteHelperPid(), 0);
+    EXPECT_NE(ImiWriteHelperPid(), helper);
+    EXPECT_EQ(testutil::ReadBytes(Path("fine.jpg").string()),
+              testutil::ReadBytes(Path("before.jpg").string()));
+    image->Close();
+    EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
+}
+
+// ---- What is written ------------------------------------------------------------------------------------
+
+TEST_F(ImageWriteTest, TextsAreCountedAsTheirStandardsWantIt)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2";
+    const fs::path original = MakeJpeg("photo.jpg");
+    Exiv2Modify(original, {QStringLiteral("set Exif.Image.Make Orvella")});
+    CImiRef<CImiImage> image = Read(original);
+    image->GetMetadata()->SetValue(kArtist, Ascii("Tester"));
+    image->GetMetadata()->SetValue(kHeadline, Ascii("Headline"));
+    ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK);
+    const QString listing = QString::fromUtf8(
+        testutil::RunTool("exiv2", {QStringLiteral("-Pkyc"), testutil::Q(Path("out.jpg"))}));
+    // EXIF counts the terminating zero, IPTC does not.
+    EXPECT_TRUE(listing.contains(QRegularExpression(QStringLiteral("Exif.Image.Artist +Ascii +7\\b"))))
+        << listing.toStdString();
+    EXPECT_TRUE(
+        listing.contains(QRegularExpression(QStringLiteral("Iptc.Application2.Headline +String +8\\b"))));
+}
+
+TEST_F(ImageWriteTest, RepeatedDatasetsAreMatchedInOrder)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const fs::path original = MakeJpeg("photo.jpg");
+    Exiv2Modify(original, {QStringLiteral("add Iptc.Application2.Keywords K1"),
+                           QStringLiteral("add Iptc.Application2.Keywords K2"),
+                           QStringLiteral("add Iptc.Application2.Keywords K3")});
+    auto keywordEntries = [](CImiImage& image) {
+        std::vector<CImiMetadataItem*> items;
+        CImiMetadata& m = *image.GetMetadata();
+        for (ImiMetadataPosition p = m.FindItem(kKeywords); p != IMI_NO_POSITION;
+             p = m.FindItem(kKeywords, p))
+            items.push_back(m.GetAt(p));
+        return items;
+    };
+    struct Case {
+        const char* name;
+        void (*change)(std::vector<CImiMetadataItem*>&, CImiMetadata&);
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"unchanged",
+         [](std::vector<CImiMetadataItem*>&, CImiMetadata&) {},
+         {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")}},
+        {"second changed",
+         [](std::vector<CImiMetadataItem*>& k, CImiMetadata&) { k[1]->SetValue(Ascii("X")); },
+         {QStringLiteral("K1"), QStringLiteral("X"), QStringLiteral("K3")}},
+        {"second removed",
+         [](std::vector<CImiMetadataItem*>& k, CImiMetadata&) { k[1]->SetValue(CImiRef<CImiVar>()); },
+         {QStringLiteral("K1"), QStringLiteral("K3")}},
+        {"first removed, third changed",
+         [](std::vector<CImiMetadataItem*>& k, CImiMetadata&) {
+             k[0]->SetValue(CImiRef<CImiVar>());
+             k[2]->SetValue(Ascii("Z"));
+         },
+         {QStringLiteral("K2"), QStringLiteral("Z")}},
+        {"fourth added",
+         [](std::vector<CImiMetadataItem*>&, CImiMetadata& m) { m.AddItem(kKeywords, Ascii("K4")); },
+         {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3"), QStringLiteral("K4")}},
+        {"all marked modified (an import)",
+         [](std::vector<CImiMetadataItem*>&, CImiMetadata& m) { m.SetAllModified(true); },
+         {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImiRef<CImiImage> image = Read(original);
+        std::vector<CImiMetadataItem*> keywords = keywordEntries(*image);
+        ASSERT_EQ(keywords.size(), 3u);
+        c.change(keywords, *image->GetMetadata());
+        const fs::path target = Path("out" + std::to_string(++n) + ".jpg");
+        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+        EXPECT_EQ(testutil::ExiftoolList(target, "Keywords"), c.expected);
+    }
+}
+
+TEST_F(ImageWriteTest, TheThumbnailIsWrittenAnewOnlyWhenReplaced)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    // A thumbnail exiv2 inserts from photo-thumb.jpg.
+    const fs::path original = MakeJpeg("photo.jpg");
+    Exiv2Modify(original, {QStringLiteral("set Exif.Image.Make Orvella")});
+    QImage small(32, 24, QImage::Format_RGB32);
+    small.fill(qRgb(200, 10, 10));
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(ImiEncodeJpeg(small, 90, jpeg));
+    ASSERT_TRUE(
+        testutil::WriteBytes(Path("photo-thumb.jpg").string(), std::string(jpeg.begin(), jpeg.end())));
+    int code = -1;
+    testutil::RunTool("exiv2", {QStringLiteral("-it"), testutil::Q(original)}, nullptr, &code);
+    ASSERT_EQ(code, 0);
+    // The thumbnail's bytes as exiv2 extracts them (exiftool holds back
+    // thumbnails that are not valid JPEG); empty when there is none.
+    const fs::path extracted = Path("extracted");
+    fs::create_directory(extracted);
+    auto thumbnailOf = [&](const fs::path& file) {
+        const fs::path out = extracted / (file.stem().string() + "-thumb.jpg");
+        fs::remove(out);
+        testutil::RunTool("exiv2", {QStringLiteral("-et"), QStringLiteral("-l"), testutil::Q(extracted),
+                                    testutil::Q(file)});
+        return fs::exists(out) ? QByteArray::fromStdString(testutil::ReadBytes(out.string())) : QByteArray();
+    };
+    const QByteArray stored = thumbnailOf(original);
+    ASSERT_EQ(stored.size(), static_cast<qsizetype>(jpeg.size()));
+
+    // Unchanged: the same bytes, not a copy encoded again.
+    CImiRef<CImiImage> image = Read(original);
+    image->GetMetadata()->SetValue(kArtist, Ascii("Tester"));
+    ASSERT_EQ(image->WriteMetadata(Path("same.jpg").string()), S_OK);
+    EXPECT_EQ(thumbnailOf(Path("same.jpg")), stored);
+
+    // Replaced with a new picture: encoded, the new size.
+    CImiRef<CImiThumbnail> made(new CImiThumbnailCompressed());
+    QImage big(640, 480, QImage::Format_RGB32);
+    big.fill(qRgb(0, 200, 0));
+    ASSERT_TRUE(made->ResampleToFit(big));
+    image->SetThumbnail(made);
+    ASSERT_EQ(image->WriteMetadata(Path("new.jpg").string()), S_OK);
+    QImage back;
+    const QByteArray written = thumbnailOf(Path("new.jpg"));
+    ASSERT_TRUE(back.loadFromData(written, "JPEG"));
+    EXPECT_EQ(back.size(), QSize(160, 120));
+
+    // Removed by the user: gone.
+    image->SetThumbnail(CImiRef<CImiThumbnail>());
+    ASSERT_EQ(image->WriteMetadata(Path("none.jpg").string()), S_OK);
+    EXPECT_TRUE(thumbnailOf(Path("none.jpg")).isEmpty());
+    EXPECT_EQ(testutil::ExiftoolTags(Path("none.jpg")).at("IFD0:Artist"), "Tester");
+
+    // A thumbnail that does not decode survives a write as it was.
+    const std::string garbage(300, '\x5A');
+    const fs::path bad = MakeJpeg("bad.jpg");
+    Exiv2Modify(bad, {QStringLiteral("set Exif.Image.Make Orvella")});
+    ASSERT_TRUE(testutil::WriteBytes(Path("bad-thumb.jpg").string(), "\xFF\xD8" + garbage));
+    testutil::RunTool("exiv2", {QStringLiteral("-it"), testutil::Q(bad)}, nullptr, &code);
+    ASSERT_EQ(code, 0);
+    const QByteArray badStored = thumbnailOf(bad);
+    ASSERT_FALSE(badStored.isEmpty());
+    CImiRef<CImiImage> badImage = Read(bad);
+    ASSERT_TRUE(badImage->GetThumbnail());
+    EXPECT_FALSE(badImage->GetThumbnail()->IsValid());
+    badImage->GetMetadata()->SetValue(kArtist, Ascii("Tester"));
+    ASSERT_EQ(badImage->WriteMetadata(Path("bad-out.jpg").string()), S_OK);
+    EXPECT_EQ(thumbnailOf(Path("bad-out.jpg")), badStored);
+
+    // A file without thumbnail gets the one made for it.
+    const fs::path plain = MakeJpeg("plain.jpg");
+    Exiv2Modify(plain, {QStringLiteral("set Exif.Image.Make Orvella")});
+    CImiRef<CImiImage> plainImage = Read(plain);
+    EXPECT_FALSE(plainImage->GetThumbnail());
+    plainImage->SetThumbnail(made);
+    ASSERT_EQ(plainImage->WriteMetadata(Path("plain-out.jpg").string()), S_OK);
+    EXPECT_FALSE(thumbnailOf(Path("plain-out.jpg")).isEmpty());
+}
+
+// A Unicode comment kept as read goes out in the byte order of the file.
+TEST_F(ImageWriteTest, KeptUnicodeCommentFollowsTheFileByteOrder)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool";
+    const fs::path original = CopyCorpus("Reagan.tiff"); // big-endian
+    CImiRef<CImiImage> image = Read(original);
+    // "Hi", its end, then bytes that are not padding: the comment keeps them.
+    const std::uint8_t raw[] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0, 'H', 0, 'i', 0, 0, 0, 'X', 0};
+    CImiRef<CImiVar> comment(new CImiVarExifComment());
+    ASSERT_TRUE(comment->SetRaw(raw, sizeof raw, sizeof raw, IMI_LITTLE_ENDIAN));
+    ASSERT_TRUE(static_cast<CImiVarExifComment&>(*comment).KeepsOriginalBytes());
+    constexpr ImiTagId kUserComment = 0x02029286;
+    image->GetMetadata()->SetItem(CImiMetadataItem(kUserComment, comment));
+    image->GetMetadata()->GetAt(image->GetMetadata()->FindItem(kUserComment))->SetModified(true);
+    ASSERT_EQ(image->WriteMetadata(Path("out.tiff").string()), S_OK);
+    const auto tags = testutil::ExiftoolTags(Path("out.tiff"));
+    ASSERT_TRUE(tags.count("ExifIFD:UserComment"));
+    EXPECT_EQ(tags.at("ExifIFD:UserComment").substr(0, 2), "Hi");
+}
+
+TEST_F(ImageWriteTest, GpsVersionAndDatumAreAddedWhereMissing)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const fs::path bare = MakeJpeg("bare.jpg");
+    Exiv2Modify(bare, {QStringLiteral("set Exif.GPSInfo.GPSLatitudeRef N"),
+                       QStringLiteral("set Exif.GPSInfo.GPSLatitude 48/1 8/1 0/1")});
+    const fs::path own = MakeJpeg("own.jpg");
+    Exiv2Modify(own, {QStringLiteral("set Exif.GPSInfo.GPSVersionID 2 3 0 0"),
+                      QStringLiteral("set Exif.GPSInfo.GPSMapDatum TOKYO"),
+                      QStringLiteral("set Exif.GPSInfo.GPSLatitudeRef N")});
+    const fs::path none = MakeJpeg("none.jpg");
+    Exiv2Modify(none, {QStringLiteral("set Exif.Image.Make Orvella")});
+    struct Case {
+        fs::path file;
+        const char* version;
+        const char* datum;
+    };
+    for (const Case& c :
+         {Case{bare, "2.2.0.0", "WGS-84"}, Case{own, "2.3.0.0", "TOKYO"}, Case{none, "", ""}}) {
+        SCOPED_TRACE(c.file.filename().string());
+        CImiRef<CImiImage> image = Read(c.file);
+        const fs::path target = Path("out-" + c.file.filename().string());
+        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+        const auto tags = testutil::ExiftoolTags(target);
+        EXPECT_EQ(tags.count("GPS:GPSVersionID") ? tags.at("GPS:GPSVersionID") : "", c.version);
+        EXPECT_EQ(tags.count("GPS:GPSMapDatum") ? tags.at("GPS:GPSMapDatum") : "", c.datum);
+    }
+}
+
+// ---- Clearing and copying blocks -----------------------------------------------------------------------
+
+TEST_F(ImageWriteTest, ClearingEmptiesEveryBlock)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool";
+    const fs::path original = CopyCorpus("Reagan.jpg");
+    CImiRef<CImiImage> image = Read(original);
+    image->ClearMetadata();
+    EXPECT_TRUE(image->LastBlockOperationSucceeded());
+    image->SetMetadata(CImiRef<CImiMetadata>());
+    ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK);
+    const auto before = testutil::ExiftoolTags(original);
+    const auto after = testutil::ExiftoolTags(Path("out.jpg"));
+    for (const auto& [key, value] : after) {
+        EXPECT_FALSE(StartsWith(key, "IFD") || StartsWith(key, "ExifIFD:") || StartsWith(key, "GPS:") ||
+                     StartsWith(key, "IPTC:") || StartsWith(key, "XMP"))
+            << key;
+    }
+    EXPECT_EQ(after.at("File:ImageWidth"), before.at("File:ImageWidth"));
+}
+
+TEST_F(ImageWriteTest, EachCopyReplacesItsTargetBlock)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const fs::path exif = MakeJpeg("exif.jpg");
+    Exiv2Modify(exif,
+                {QStringLiteral("set Exif.Image.Artist Ansel"), QStringLiteral("set Xmp.dc.title Old")});
+    const fs::path xmpOnly = MakeJpeg("xmp.jpg");
+    Exiv2Modify(xmpOnly,
+                {QStringLiteral("set Xmp.dc.creator Imogen"), QStringLiteral("set Xmp.dc.subject K1"),
+                 QStringLiteral("set Xmp.exif.ExposureTime 1/60")});
+    const fs::path iptc = MakeJpeg("iptc.jpg");
+    Exiv2Modify(iptc, {QStringLiteral("set Iptc.Application2.Headline Headline"),
+                       QStringLiteral("set Xmp.dc.title Old")});
+
+    struct Case {
+        const char* name;
+        fs::path file;
+        void (CImiImage::*copy)();
+        const char* tag;
+        const char* value;
+        const char* gone; // a tag of the old target block that the copy replaced
+    };
+    const Case cases[] = {
+        {"EXIF to XMP", exif, &CImiImage::CopyExifToXmp, "XMP-dc:Creator", "Ansel", "XMP-dc:Title"},
+        // Into a file without EXIF: the copied block must survive the write.
+        {"XMP to EXIF", xmpOnly, &CImiImage::CopyXmpToExif, "IFD0:Artist", "Imogen", ""},
+        {"XMP to EXIF (rational)", xmpOnly, &CImiImage::CopyXmpToExif, "ExifIFD:ExposureTime", "1/60", ""},
+        {"IPTC to XMP", iptc, &CImiImage::CopyIptcToXmp, "XMP-photoshop:Headline", "Headline",
+         "XMP-dc:Title"},
+        {"XMP to IPTC", xmpOnly, &CImiImage::CopyXmpToIptc, "IPTC:Keywords", "K1", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImiRef<CImiImage> image = Read(c.file);
+        (image.Get()->*c.copy)();
+        EXPECT_TRUE(image->LastBlockOperationSucceeded());
+        const fs::path target = Path("copy" + std::to_string(++n) + ".jpg");
+        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+        const auto tags = testutil::ExiftoolTags(target);
+        EXPECT_EQ(tags.count(c.tag) ? tags.at(c.tag) : "<none>", c.value);
+        if (*c.gone) {
+            EXPECT_EQ(tags.count(c.gone), 0u);
+        }
+    }
+}
+
+// A block is emptied only by clearing: a container without entries of a
+// family leaves that block as the file has it.
+TEST_F(ImageWriteTest, AContainerWithoutAFamilyKeepsItsBlock)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool";
+    const fs::path original = CopyCorpus("Reagan.jpg");
+    CImiRef<CImiImage> image = Read(original);
+    image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
+    ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK);
+    for (const std::string& d : UnexpectedDifferences(
+             testutil::ExiftoolTags(original), testutil::ExiftoolTags(Path("out.jpg")), {}, true, false))
+        ADD_FAILURE() << d;
+}
+
+// ---- Focal length and keys -------------------------------------------------------------------------------
+
+TEST_F(ImageWriteTest, FocalLength35mm)
+{
+    const fs::path original = MakeJpeg("photo.jpg");
+    struct Case {
+        double factor;
+        std::uint32_t num, den;
+        bool ok;
+        int expected;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {1.5, 50, 1, true, 75},      {1.6, 35, 2, true, 28},  {0.00001, 50, 1, false, 0},
+        {-2, 50, 1, false, 0},       {nan, 50, 1, false, 0},  {INFINITY, 50, 1, false, 0},
+        {2000, 50, 1, false, 0},     {1.5, 1, 0, false, 0},   {1, 65535, 1, true, 65535},
+        {1, 131071, 2, true, 65535}, {1, 65536, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.factor) + " x " + std::to_string(c.num) + "/" + std::to_string(c.den));
+        CImiRef<CImiImage> image = Read(original);
+        CImiMetadata& m = *image->GetMetadata();
+        m.AddValue(IMI_TAG_EXIF_FOCALLENGTH, CImiVarRational(1, c.num, c.den));
+        EXPECT_EQ(image->SetFocalLength35mm(c.factor), c.ok);
+        const CImiRef<CImiVar> value = m.GetValue(IMI_TAG_EXIF_FOCALLENGTH35MM);
+        if (!c.ok) {
+            EXPECT_FALSE(value);
+            continue;
+        }
+        ASSERT_TRUE(value);
+        int element = -1;
+        ASSERT_TRUE(value->GetElement(&element, 0));
+        EXPECT_EQ(element, c.expected);
+    }
+    // Without a container, or without a rational focal length.
+    CImiRef<CImiImage> image = Read(original);
+    EXPECT_FALSE(image->SetFocalLength35mm(1.5));
+    image->SetMetadata(CImiRef<CImiMetadata>());
+    EXPECT_FALSE(image->SetFocalLength35mm(1.5));
+}
+
+TEST_F(ImageWriteTest, ExifKeysKeepTheGroupTheyCameFrom)
+{
+    struct Case {
+        ImiTagId id;
+        const char* group;
+        const char* key; // empty: no key
+    };
+    const Case cases[] = {
+        {0x0201013B, "", "Exif.Image.Artist"},
+        {0x0202829D, "", "Exif.Photo.FNumber"},
+        {0x02030000, "", "Exif.GPSInfo.GPSVersionID"},
+        {0x02010102, "SubImage2", "Exif.SubImage2.BitsPerSample"},
+        {0x020100FE, "Image2", "Exif.Image2.NewSubfileType"},
+        {0x02FE0001, "", ""},            // a group with no Exiv2 name
+        {0x0201013B, "NoSuchGroup", ""}, // a name Exiv2 does not know
+        {0x0302000A, "", ""},            // not EXIF
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CImiMetadataItem item(c.id, Ascii("x"));
+        item.SetExiv2Group(c.group);
+        const std::unique_ptr<Exiv2::ExifKey> key = CImiImage::MakeExifKey(item);
+        EXPECT_EQ(key ? key->key() : "", c.key);
+    }
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The write helper: its requests survive the trip as they were and anything
+// malformed is refused; a rebuild in this process; a helper killed from
+// outside is replaced without losing the write.
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include "imilib/imiimage.h"
+#include "imilib/imiinit.h"
+#include "imilib/imithumbnail.h"
+#include "imilib/imivartext.h"
+#include "imilib/imiwritehelper.h"
+#include "tests/testutil_files.h"
+#include "tests/testutil_registry.h"
+
+using namespace IMILib;
+namespace fs = std::filesystem;
+
+namespace {
+
+ImiRewriteRequest SampleRequest()
+{
+    ImiRewriteRequest r;
+    r.path = "/photos/Ünïcödé & <name>.jpg";
+    r.device = 0x1234567890ull;
+    r.inode = 42;
+    r.size = 123456;
+    r.edits.blockOps = {ImiBlockOp::Clear, ImiBlockOp::XmpToExif, ImiBlockOp::IptcToXmp};
+    ImiDatumEdit artist;
+    artist.group = "Image";
+    artist.tag = 0x013B;
+    artist.typeId = Exiv2::asciiString;
+    artist.bytes = {'A', 'n', 's', 'e', 'l', 0};
+    ImiDatumEdit removed;
+    removed.group = "Sony2";
+    removed.tag = 0x2001;
+    removed.occurrence = 3;
+    removed.remove = true;
+    r.edits.exif = {artist, removed};
+    ImiDatumEdit keyword;
+    keyword.record = 2;
+    keyword.tag = 25;
+    keyword.occurrence = 1;
+    keyword.typeId = Exiv2::string;
+    keyword.bytes = {'K', '2'};
+    r.edits.iptc = {keyword};
+    r.edits.thumbnail = ImiThumbnailEdit::Set;
+    r.edits.thumbnailBytes = {0xFF, 0xD8, 0xFF, 0xD9};
+    r.edits.xmpFromPacket = false;
+    return r;
+}
+
+TEST(WriteHelperTest, RequestsSurviveTheTripAndMalformedOnesAreRefused)
+{
+    const ImiRewriteRequest request = SampleRequest();
+    const std::vector<std::uint8_t> bytes = ImiEncodeRewriteRequest(request);
+    ImiRewriteRequest back;
+    ASSERT_TRUE(ImiDecodeRewriteRequest(bytes, back));
+    EXPECT_EQ(back.path, request.path);
+    EXPECT_EQ(back.device, request.device);
+    EXPECT_EQ(back.inode, request.inode);
+    EXPECT_EQ(back.size, request.size);
+    EXPECT_EQ(back.edits, request.edits);
+
+    // Every shorter prefix, and the whole with a byte more, is refused.
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+        ImiRewriteRequest r;
+        EXPECT_FALSE(ImiDecodeRewriteRequest(cut, r)) << n;
+    }
+    std::vector<std::uint8_t> longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(ImiDecodeRewriteRequest(longer, back));
+
+    // Single bytes changed anywhere: refused or decoded, never read out of bounds.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        for (std::uint8_t v : {std::uint8_t{0x00}, std::uint8_t{0x7F}, std::uint8_t{0xFF}}) {
+            std::vector<std::uint8_t> changed = bytes;
+            changed[i] = v;
+            ImiRewriteRequest r;
+            ImiDecodeRewriteRequest(changed, r);
+        }
+    }
+}
+
+class WriteHelperFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ImiLibInitialize();
+        m_registry = testutil::BuildTableRegistry();
+        ASSERT_TRUE(m_dir.isValid());
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        std::vector<std::uint8_t> jpeg;
+        ASSERT_TRUE(ImiEncodeJpeg(picture, 80, jpeg));
+        m_photo = m_dir.filePath(QStringLiteral("photo.jpg")).toStdString();
+        ASSERT_TRUE(testutil::WriteBytes(m_photo, std::string(jpeg.begin(), jpeg.end())));
+    }
+
+    // The request a write of the file with Artist set would make.
+    ImiRewriteRequest ArtistRequest(const char* artist) const
+    {
+        ImiRewriteRequest r;
+        r.path = m_photo;
+        struct stat st {};
+        EXPECT_EQ(::stat(m_photo.c_str(), &st), 0);
+        r.device = static_cast<std::uint64_t>(st.st_dev);
+        r.inode = static_cast<std::uint64_t>(st.st_ino);
+        r.size = static_cast<std::uint64_t>(st.st_size);
+        ImiDatumEdit edit;
+        edit.group = "Image";
+        edit.tag = 0x013B;
+        edit.typeId = Exiv2::asciiString;
+        edit.bytes.assign(artist, artist + std::strlen(artist) + 1);
+        r.edits.exif.push_back(edit);
+        return r;
+    }
+
+    std::unique_ptr<CTagsRegistryServer> m_registry;
+    QTemporaryDir m_dir;
+    std::string m_photo;
+};
+
+TEST_F(WriteHelperFileTest, RewriteInThisProcess)
+{
+    std::vector<std::uint8_t> file;
+    std::string text;
+    const auto sink = [&](const std::uint8_t* data, std::size_t size) {
+        file.assign(data, data + size);
+        return S_OK;
+    };
+    ASSERT_EQ(ImiRewrite(ArtistRequest("Ansel"), sink, text), S_OK) << text;
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
+    image->readMetadata();
+    EXPECT_EQ(image->exifData()["Exif.Image.Artist"].toString(), "Ansel");
+
+    // The file must still be the one the request names.
+    ImiRewriteRequest other = ArtistRequest("Ansel");
+    other.inode += 1;
+    file.clear();
+    EXPECT_EQ(ImiRewrite(other, sink, text), IMI_E_WRITE_FAILED);
+    EXPECT_TRUE(file.empty());
+    other = ArtistRequest("Ansel");
+    other.size += 1;
+    EXPECT_EQ(ImiRewrite(other, sink, text), IMI_E_WRITE_FAILED);
+    other.path += ".missing";
+    EXPECT_EQ(ImiRewrite(other, sink, text), IMI_E_WRITE_FAILED);
+
+    // What the sink answers is the answer.
+    const HRESULT full = HResultFromWin32(ERROR_DISK_FULL);
+    EXPECT_EQ(ImiRewrite(
+                  ArtistRequest("Ansel"), [&](const std::uint8_t*, std::size_t) { return full; }, text),
+              full);
+}
+
+TEST_F(WriteHelperFileTest, AHelperKilledFromOutsideIsReplaced)
+{
+    CImiRef<CImiImage> image(new CImiImage());
+    ASSERT_EQ(image->Open(m_photo), S_OK);
+    ASSERT_EQ(image->ReadMetadata(), S_OK);
+    image->GetMetadata()->SetValue(0x0201013B, CImiRef<CImiVar>(new CImiVarAscii("Ansel", 0)));
+    const std::string first = m_dir.filePath(QStringLiteral("first.jpg")).toStdString();
+    ASSERT_EQ(image->WriteMetadata(first), S_OK);
+    const int pid = ImiWriteHelperPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // Dead, not yet reaped: the next write finds out when it sends.
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            break;
+        ::usleep(10000);
+    }
+    const std::string second = m_dir.filePath(QStringLiteral("second.jpg")).toStdString();
+    EXPECT_EQ(image->WriteMetadata(second), S_OK);
+    EXPECT_NE(ImiWriteHelperPid(), pid);
+    EXPECT_EQ(testutil::ReadBytes(first), testutil::ReadBytes(second));
+}
+
+// A relative path is the file in the program's working folder, also when the
+// folder changed since the helper started.
+TEST_F(WriteHelperFileTest, RelativePathsFollowTheWorkingFolder)
+{
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(::chdir(m_dir.path().toLocal8Bit().constData()), 0);
+    fs::create_directory("sub");
+    fs::copy_file(m_photo, "sub/photo.jpg");
+    CImiRef<CImiImage> image(new CImiImage());
+    const bool opened = Succeeded(image->Open("sub/photo.jpg")) && Succeeded(image->ReadMetadata());
+    HRESULT hr = E_FAIL;
+    if (opened) {
+        image->GetMetadata()->SetValue(0x0201013B, CImiRef<CImiVar>(new CImiVarAscii("Ansel", 0)));
+        hr = image->WriteMetadata("sub/out.jpg");
+    }
+    const bool written = fs::exists("sub/out.jpg");
+    ASSERT_EQ(::chdir(previous), 0);
+    std::free(previous);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_TRUE(written);
+}
+
+// A process forked from one with a helper gets a helper of its own.
+TEST_F(WriteHelperFileTest, AForkedProcessStartsItsOwnHelper)
+{
+    ImiStartWriteHelper();
+    const int parentHelper = ImiWriteHelperPid();
+    ASSERT_GT(parentHelper, 0);
+    const std::string out = m_dir.filePath(QStringLiteral("child.jpg")).toStdString();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        CImiRef<CImiImage> image(new CImiImage());
+        if (Failed(image->Open(m_photo)) || Failed(image->ReadMetadata()))
+            ::_exit(2);
+        image->GetMetadata()->SetValue(0x0201013B, CImiRef<CImiVar>(new CImiVarAscii("Child", 0)));
+        const bool ok = Succeeded(image->WriteMetadata(out)) && ImiWriteHelperPid() != 0 &&
+                        ImiWriteHelperPid() != parentHelper;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ImiWriteHelperPid(), parentHelper);
+    EXPECT_TRUE(fs::exists(out));
+}
+
+} // namespace
