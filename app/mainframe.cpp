@@ -855,14 +855,8 @@ std::string GetAsciiValue(const IMILib::CImiMetadata& metadata, IMILib::ImiTagId
 IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path)
 {
     using namespace IMILib;
-    // Opening as the registry does: a path the file system does not know
-    // makes no image; a file the image layer refuses gives none either.
-    struct stat st {
-    };
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return CImiRef<CImiImage>();
-    CImiRef<CImiImage> image(new CImiImage());
-    if (image->Open(path) < 0)
+    CImiRef<CImiImage> image = m_tagsRegistry.OpenImage(path);
+    if (!image)
         return CImiRef<CImiImage>();
 
     if (image->ReadMetadata() >= 0) {
@@ -871,12 +865,10 @@ IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path
             // a row with factor 0, a known one answers its row.
             const EflEntry* row = m_eflTable.RecordCamera(GetAsciiValue(*metadata, m_makeTagId),
                                                           GetAsciiValue(*metadata, m_modelTagId));
-            if (row) {
-                // 35 MM FOCAL LENGTH: the row's factor fills the image's
-                // /Exif/Photo/FocalLengthIn35mmFilm here, in memory only, through
-                // CImiImage::SetFocalLength35mm(row->factor), once the image
-                // writer offers it.
-            }
+            // The factor fills /Exif/Photo/FocalLengthIn35mmFilm in memory
+            // only; a factor of 0 (a camera not yet set up) changes nothing.
+            if (row)
+                image->SetFocalLength35mm(row->factor);
         }
     }
     return image;

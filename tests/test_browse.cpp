@@ -20,6 +20,8 @@
 #include "app/folderstreedockview.h"
 #include "app/mainframe.h"
 #include "app/platform/shellmenu.h"
+#include "imilib/imiimage.h"
+#include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"
 #include "tests/apptesthelpers.h"
 #include "tests/testutil_files.h"
@@ -379,6 +381,32 @@ TEST_F(ReadFolderTest, CamerasDifferingInLetterCaseAreTwoRows)
     EXPECT_EQ(table.GetCount(), 2u);
     EXPECT_GE(table.FindItem("Canon", "EOS"), 0);
     EXPECT_GE(table.FindItem("CANON", "EOS"), 0);
+}
+
+TEST_F(ReadFolderTest, AKnownCameraFillsThe35mmFocalLengthInMemoryOnly)
+{
+    const std::string photos = dirs.Dir().MakeFolder("home/photos");
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {"-Make=Canon", "-Model=EOS", "-FocalLength=50"}));
+    ASSERT_TRUE(MakePhoto(photos + "/b.jpg", {"-Make=Nikon", "-Model=D70", "-FocalLength=35"}));
+    const std::string bytes = testutil::ReadBytes(photos + "/a.jpg");
+    StartFrame();
+    CEflTable& table = frame->GetEflTable();
+    ASSERT_TRUE(table.AddItem("Canon", "EOS", 1.6));
+
+    const ImiTagId focal35 = 0x0202A405;
+    CImiRef<CImiImage> a = frame->OpenImage(photos + "/a.jpg");
+    ASSERT_TRUE(a && a->GetMetadata());
+    int value = 0;
+    CImiRef<CImiVar> v = a->GetMetadata()->GetValue(focal35);
+    ASSERT_TRUE(v && v->GetElement(&value, 0));
+    EXPECT_EQ(value, 80); // 50 mm x 1.6
+    EXPECT_EQ(testutil::ReadBytes(photos + "/a.jpg"), bytes);
+
+    // A camera met for the first time gets a row with factor 0 and no value.
+    CImiRef<CImiImage> b = frame->OpenImage(photos + "/b.jpg");
+    ASSERT_TRUE(b && b->GetMetadata());
+    EXPECT_FALSE(b->GetMetadata()->GetValue(focal35));
+    EXPECT_GE(table.FindItem("Nikon", "D70"), 0);
 }
 
 TEST_F(ReadFolderTest, AnotherFolderDuringAReadFinishesTheCurrentFileThenStartsAgain)
