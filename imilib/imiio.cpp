@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -372,7 +373,37 @@ HRESULT CImiMemFileIo::Open(int mode)
     const auto size = static_cast<std::size_t>(st.st_size);
     // Private and writable: Exiv2 writes TIFF-based files in place into the
     // buffer it is given; a read-only view would fault, a shared one would
-    // change the file.
+    // change the file. Files up to kReadWholeLimit are read into memory of our
+    // own: unmapping costs far more than reading a small file (every unmap
+    // interrupts each processor the program's threads ran on). Bigger files
+    // (camera raws) are mapped, so that only the pages Exiv2 touches are read.
+    if (size <= kReadWholeLimit) {
+        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
+        if (!bytes) {
+            CloseQuietly(fd);
+            return HResultFromErrno(ENOMEM);
+        }
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(fd, bytes.get() + done, size - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A file cut short while we read it is as unreadable as one we cannot read.
+                const HRESULT hr = n < 0 ? LastErrno() : HResultFromErrno(EIO);
+                CloseQuietly(fd);
+                return hr;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        m_fd = fd;
+        m_copy = std::move(bytes);
+        SetBuffer(m_copy.get(), size);
+        const HRESULT hr = CImiMemIo::Open(mode);
+        if (Failed(hr))
+            Release();
+        return hr;
+    }
     void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (view == MAP_FAILED) {
         const HRESULT hr = LastErrno();
@@ -397,6 +428,7 @@ void CImiMemFileIo::Release()
         m_view = nullptr;
         m_viewSize = 0;
     }
+    m_copy.reset();
     CloseQuietly(std::exchange(m_fd, -1));
 }
 

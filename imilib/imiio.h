@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "imilib/imitypes.h"
@@ -133,7 +134,12 @@ public:
     explicit CImiMemFileIo(const std::string& path = std::string());
     ~CImiMemFileIo() override;
 
-    // Maps the file; the write bit only allows the memory IO's writes.
+    // Files up to this size are read into a private buffer, bigger ones mapped.
+    static constexpr std::size_t kReadWholeLimit = 8u << 20;
+
+    // Maps the file (or reads a small one into a private buffer); either way
+    // the bytes are our own copy: the write bit only allows the memory IO's
+    // writes, and nothing ever reaches the file.
     HRESULT Open(int mode) override;
     void Close() override;
 
@@ -167,6 +173,7 @@ private:
     int m_fd = -1;
     void* m_view = nullptr;
     std::size_t m_viewSize = 0;
+    std::unique_ptr<unsigned char[]> m_copy; // the bytes of a small file
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
 };
