@@ -514,12 +514,9 @@ bool CMainFrame::OnPropertyDblClk(int, int)
 }
 
 // Handlers of later parts of the program: routed here, doing nothing yet.
-// The edit command's handlers are in mainframe_editing.cpp.
+// The edit command's handlers are in mainframe_editing.cpp, the options and
+// About commands' in mainframe_options.cpp.
 bool CMainFrame::OnToggleSelectedTags(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnOptions(int, int)
 {
     return true;
 }
@@ -564,14 +561,6 @@ bool CMainFrame::OnImportCsv(int, int)
     return true;
 }
 bool CMainFrame::OnExportCsv(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnCreateTemplate(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnAbout(int, int)
 {
     return true;
 }
