@@ -509,11 +509,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 // Handlers of later parts of the program: routed here, doing nothing yet.
 // The edit command's handlers are in mainframe_editing.cpp, the property
-// pane's in mainframe_panes.cpp.
-bool CMainFrame::OnOptions(int, int)
-{
-    return true;
-}
+// pane's in mainframe_panes.cpp, the options and About commands' in
+// mainframe_options.cpp.
 bool CMainFrame::OnClearExif(int, int)
 {
     return true;
@@ -555,14 +552,6 @@ bool CMainFrame::OnImportCsv(int, int)
     return true;
 }
 bool CMainFrame::OnExportCsv(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnCreateTemplate(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnAbout(int, int)
 {
     return true;
 }

@@ -149,6 +149,14 @@ public:
     // Answers 1.
     int ShowItem(const FileListItem* record);
 
+    // ---- Options and About (mainframe_options.cpp) ---------------------------------------
+    // The columns' tag ids as the options dialog edits them: refilled from the
+    // columns by every Options command, kept in between.
+    std::vector<std::uint32_t>& GetOptionColumnIds() { return m_optionColumnIds; }
+    // Empties the property pane's list and the preview pane's picture, and
+    // disables the property pane's edit button (after the options dialog's OK).
+    void ClearPanes();
+
 signals:
     // The frame window is gone: the program's loop ends with this code.
     void QuitRequested(int exitCode);

@@ -147,9 +147,66 @@ constexpr int IDC_INTEGER_DESCRIPTION = 1098;
 constexpr int IDC_INTEGER_VALUE = 1099;
 constexpr int IDC_ENUM_VALUE = 1100;
 
+// ---- Options dialog and its pages, About dialog ------------------------------------
+// Dialog resources.
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_COLUMNS_PAGE = 102;
+constexpr int IDD_35MM_PAGE = 103;
+constexpr int IDD_SETTINGS_PAGE = 104;
+constexpr int IDD_OPTIONS = 202;
+constexpr int IDD_35MM_EDIT = 234;
+constexpr int IDD_EXPORT_PAGE = 249;
+// The About picture (custom type "IMAGE").
+constexpr int IDR_ABOUT_IMAGE = 232;
+
+// Columns page (102).
+constexpr int IDC_COLUMNS_GROUP = 1009;
+constexpr int IDC_COLUMNS_SELECT_ALL = 1012;
+constexpr int IDC_COLUMNS_DESELECT_ALL = 1013;
+constexpr int IDC_COLUMNS_MOVE_UP = 1014;
+constexpr int IDC_COLUMNS_MOVE_DOWN = 1015;
+constexpr int IDC_COLUMNS_AVAILABLE = 1016;
+constexpr int IDC_COLUMNS_CHOSEN = 1017;
+constexpr int IDC_COLUMNS_DEFAULT = 1018;
+constexpr int IDC_COLUMNS_DELETE = 1044;
+
+// 35 mm page (103) and its row editor (234).
+constexpr int IDC_EFL_LIST = 1042;
+constexpr int IDC_EFL_EDIT = 1043;
+constexpr int IDC_EFL_DELETE = 1044;
+constexpr int IDC_EFL_EXPORT = 1045;
+constexpr int IDC_EFL_IMPORT = 1046;
+constexpr int IDC_EFL_FACTOR = 1034;
+constexpr int IDC_EFL_MAKER = 1047;
+constexpr int IDC_EFL_MODEL = 1048;
+
+// Settings page (104).
+constexpr int IDC_SETTINGS_RECYCLE_BIN = 1041;
+constexpr int IDC_SETTINGS_FIT_THUMBNAIL = 1042;
+constexpr int IDC_SETTINGS_NON_EXIF_THUMBNAIL = 1043;
+constexpr int IDC_SETTINGS_SYSTEM_TAGS = 1044;
+constexpr int IDC_SETTINGS_CREATE_THUMBNAIL = 1050;
+
+// Export page (249).
+constexpr int IDC_EXPORT_AVAILABLE = 1084;
+constexpr int IDC_EXPORT_SELECT_ALL = 1085;
+constexpr int IDC_EXPORT_DESELECT_ALL = 1086;
+constexpr int IDC_EXPORT_USE_TEMPLATE = 1087;
+constexpr int IDC_EXPORT_TAGS = 1088;
+constexpr int IDC_EXPORT_SAVE = 1089;
+constexpr int IDC_EXPORT_LOAD = 1090;
+constexpr int IDC_EXPORT_GROUP = 1091;
+constexpr int IDC_EXPORT_COMMENT = 1092;
+
+// About dialog (100): the places of the two lines painted on the picture.
+constexpr int IDC_ABOUT_VERSION = 1044;
+constexpr int IDC_ABOUT_OWNERSHIP = 1045;
+
 // ---- Strings ----------------------------------------------------------------------
 // Strings that share a command id are that command's status-bar prompt.
 constexpr int IDS_APP_TITLE = 128;
+constexpr int IDS_ABOUT_VERSION = 134;
+constexpr int IDS_ABOUT_OWNERSHIP = 135;
 constexpr int IDS_UNKNOWN_ERROR = 140;
 constexpr int ATL_IDS_IDLEMESSAGE = 57345;
 
@@ -179,6 +236,12 @@ constexpr int IDS_DDX_RANGE_FLOAT = 30101;
 constexpr int IDS_DDX_NULL = 30102;
 constexpr int IDS_EDIT_PAGE_GENERAL = 30110;
 constexpr int IDS_EDIT_PAGE_GPS = 30111;
+constexpr int IDS_OPTIONS_PAGE_COLUMNS = 30120;
+constexpr int IDS_OPTIONS_PAGE_35MM = 30121;
+constexpr int IDS_OPTIONS_PAGE_SETTINGS = 30122;
+constexpr int IDS_OPTIONS_PAGE_EXPORT = 30123;
+constexpr int IDS_TYPE_FLOAT_ERROR = 30130;
+constexpr int IDS_FACTOR_NOT_DEFINED = 30131;
 // Property pane: its button, the toggle's tooltip and the tab of the columns' tags.
 constexpr int IDS_PROPERTY_EDIT_BUTTON = 30400;
 constexpr int IDS_PROPERTY_TOGGLE_TIP = 30401;

@@ -10,6 +10,8 @@ namespace
 // Kept sorted by id; a test checks the order.
 constexpr StringTableEntry kStrings[] = {
     {IDS_APP_TITLE, "Orvella"},
+    {IDS_ABOUT_VERSION, "Version"},
+    {IDS_ABOUT_OWNERSHIP, "Copyright © Vantorne. All rights reserved."},
     {IDS_UNKNOWN_ERROR, "Unknown error: %08x"},
     {IDS_HELP_NOT_FOUND, "Orvella.chm not found"},
     {IDS_HELP_TITLE, "Orvella Help"},
@@ -36,6 +38,12 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_DDX_NULL, "Data is NULL."},
     {IDS_EDIT_PAGE_GENERAL, "EXIF General"},
     {IDS_EDIT_PAGE_GPS, "EXIF GPS"},
+    {IDS_OPTIONS_PAGE_COLUMNS, "Customize columns"},
+    {IDS_OPTIONS_PAGE_35MM, "Customize 35mm equivalent"},
+    {IDS_OPTIONS_PAGE_SETTINGS, "Settings"},
+    {IDS_OPTIONS_PAGE_EXPORT, "Customize export"},
+    {IDS_TYPE_FLOAT_ERROR, "Type float error"},
+    {IDS_FACTOR_NOT_DEFINED, "Not Defined"},
     {IDS_PROPERTY_EDIT_BUTTON, "Edit EXIF Data"},
     {IDS_PROPERTY_TOGGLE_TIP, "Display selected tags only"},
     {IDS_PROPERTY_CUSTOM_TAB, "Custom"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include "res/resource.h"
 #include "res/stringtable.h"
 #include "tests/apptesthelpers.h"
+#include "tests/editdialog_testutil.h"
 
 namespace
 {
@@ -292,6 +294,9 @@ TEST_F(FrameTest, RoutingRunsInOrderAndStopsAtTheFirstHandler)
     };
     for (const Case& c : cases) {
         trace.clear();
+        // These two open modal dialogs: cancelled as soon as they run.
+        if (c.id == ID_TOOLS_OPTIONS || c.id == ID_APP_ABOUT)
+            edittest::OnModal<QDialog>([](QDialog& dialog) { dialog.reject(); });
         EXPECT_EQ(frame->OnCommand(c.id, c.code), c.handled) << c.id << "/" << c.code;
         EXPECT_EQ(Steps(), c.handlers) << c.id << "/" << c.code;
         for (const MessageTrace& t : trace) {

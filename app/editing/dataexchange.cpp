@@ -8,8 +8,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include "app/messagebox.h"
@@ -176,6 +178,8 @@ bool GetControlText(QWidget* control, QString& text)
         text = button->text();
     else if (auto* label = qobject_cast<QLabel*>(control))
         text = label->text();
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(control))
+        text = box->toPlainText();
     else
         return false;
     return true;
@@ -189,6 +193,8 @@ bool SetControlText(QWidget* control, const QString& text)
         button->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(text);
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(control))
+        box->setPlainText(text);
     else
         return false;
     return true;
@@ -262,6 +268,33 @@ bool CWinDataExchange::DDX_Float(int id, double& value, bool save, bool validate
     }
     if (save)
         value = v;
+    return true;
+}
+
+bool CWinDataExchange::DDX_Check(int id, std::uint32_t& value, bool save)
+{
+    auto* box = qobject_cast<QCheckBox*>(GetExchangeItem(id));
+    if (!box) {
+        OnDataExchangeError(id, save);
+        return false;
+    }
+    if (save) {
+        value = box->isChecked() ? 1 : 0;
+        return true;
+    }
+    if (value > 2)
+        value = 0;
+    box->setChecked(value != 0);
+    return true;
+}
+
+bool CWinDataExchange::DDX_Check(int id, bool& value, bool save)
+{
+    std::uint32_t word = value ? 1 : 0;
+    if (!DDX_Check(id, word, save))
+        return false;
+    if (save)
+        value = word != 0;
     return true;
 }
 

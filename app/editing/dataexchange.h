@@ -89,6 +89,11 @@ public:
     // A decimal number shown with precision significant digits.
     bool DDX_Float(int id, double& value, bool save, bool validate = false, double minimum = 0,
                    double maximum = 0, int precision = kFloatPrecision);
+    // A check box's state. Load: a value above 2 is first made 0 (in the member
+    // itself), then the box is ticked for any other value but 0 (a two-state box
+    // has no greyed look). Store: 1 when the box is ticked, 0 when not.
+    bool DDX_Check(int id, std::uint32_t& value, bool save);
+    bool DDX_Check(int id, bool& value, bool save);
     // The index of the checked button of a radio group (-1 for none).
     bool DDX_Radio(std::initializer_list<int> ids, int& value, bool save);
 };

@@ -2,16 +2,21 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QTableView>
 #include <QToolButton>
 
 #include "app/editing/dataexchange.h"
@@ -80,6 +85,32 @@ QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previ
     }
     case DlgItemKind::Placeholder:
         return new QWidget(parent);
+    case DlgItemKind::CheckBox:
+        return new QCheckBox(Text(item), parent);
+    case DlgItemKind::GroupBox:
+        return new QGroupBox(Text(item), parent);
+    case DlgItemKind::ListBox: {
+        auto* list = new QListWidget(parent);
+        list->setSelectionMode((item.style & DIS_MULTISEL) ? QAbstractItemView::MultiSelection
+                                                           : QAbstractItemView::SingleSelection);
+        list->setSortingEnabled(item.style & DIS_SORT);
+        list->setUniformItemSizes(true);
+        return list;
+    }
+    case DlgItemKind::ListView: {
+        auto* view = new QTableView(parent);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setShowGrid(true);
+        view->setWordWrap(false);
+        view->setSortingEnabled(false);
+        view->verticalHeader()->hide();
+        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+        view->horizontalHeader()->setSectionsClickable(false);
+        view->horizontalHeader()->setHighlightSections(false);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        return view;
+    }
     }
     return nullptr;
 }

@@ -22,6 +22,10 @@ enum class DlgItemKind {
     UpDown,        // arrows for the edit box in the cell before it
     MultiLineText, // a multi-line read-only text box
     Placeholder,   // a window another control takes over (a tab control)
+    CheckBox,      // a two-state check box
+    GroupBox,      // a frame with a title around other controls
+    ListBox,       // a list of texts, each with a data word (Qt::UserRole)
+    ListView,      // a report view of rows and columns; the dialog gives it its model
 };
 
 enum DlgItemStyle : unsigned {
@@ -29,11 +33,12 @@ enum DlgItemStyle : unsigned {
     DIS_READONLY = 0x1,
     DIS_DISABLED = 0x2,
     DIS_HIDDEN = 0x4,
-    DIS_NUMBER = 0x8,    // digits only
-    DIS_GROUP = 0x10,    // starts a group (the first button of a radio group)
-    DIS_SHOWNONE = 0x20, // a picker that can hold no time (check box)
-    DIS_SORT = 0x40,     // a list kept sorted by text
-    DIS_FRAME = 0x80,    // a static with a sunken frame
+    DIS_NUMBER = 0x8,     // digits only
+    DIS_GROUP = 0x10,     // starts a group (the first button of a radio group)
+    DIS_SHOWNONE = 0x20,  // a picker that can hold no time (check box)
+    DIS_SORT = 0x40,      // a list kept sorted by text
+    DIS_FRAME = 0x80,     // a static with a sunken frame
+    DIS_MULTISEL = 0x100, // a list box in which a click toggles an item's selection
 };
 
 struct DlgItemTemplate {

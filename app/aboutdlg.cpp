@@ -1,0 +1,115 @@
+#include "app/aboutdlg.h"
+
+#include <QAbstractButton>
+#include <QImageReader>
+#include <QPainter>
+#include <qdrawutil.h>
+
+#include "app/messagebox.h"
+#include "res/appresources.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
+
+namespace {
+
+using K = DlgItemKind;
+
+// Dialog 100: the places come from the dialog units below, not from a grid.
+constexpr DlgItemTemplate kItems[] = {
+    {IDOK, K::DefPushButton, "OK", 0, 0, 1, 1, 0},
+    {IDC_ABOUT_VERSION, K::Static, nullptr, 0, 0, 1, 1, DIS_HIDDEN},
+    {IDC_ABOUT_OWNERSHIP, K::Static, nullptr, 0, 0, 1, 1, DIS_HIDDEN},
+};
+
+struct DlgUnitsRect {
+    int id;
+    int x, y, width, height;
+};
+constexpr DlgUnitsRect kPlaces[] = {
+    {IDOK, 277, 193, 50, 14},
+    {IDC_ABOUT_VERSION, 22, 55, 189, 15},
+    {IDC_ABOUT_OWNERSHIP, 19, 182, 190, 15},
+};
+constexpr int kDialogWidth = 334;
+constexpr int kDialogHeight = 215;
+
+constexpr unsigned kVersionMajor = 4;
+constexpr unsigned kVersionMinor = 1;
+constexpr unsigned kVersionBuild = 0;
+
+} // namespace
+
+const char* const CAboutDlg::kPictureResource = ":/IMAGE/232";
+
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : CAppDialog(IDD_ABOUTBOX, parent), m_pictureResource(QString::fromLatin1(kPictureResource))
+{}
+
+CAboutDlg::~CAboutDlg() = default;
+
+QString CAboutDlg::FormatVersionText()
+{
+    return QStringLiteral("%1 %2.%3.%4")
+        .arg(LoadResQString(IDS_ABOUT_VERSION))
+        .arg(kVersionMajor)
+        .arg(kVersionMinor)
+        .arg(kVersionBuild);
+}
+
+QRect CAboutDlg::DialogUnitsToPixels(int x, int y, int width, int height) const
+{
+    // A dialog unit is a quarter of the font's average character width
+    // across and an eighth of its height down.
+    const QFontMetrics metrics = fontMetrics();
+    const int baseX = std::max(1, metrics.averageCharWidth());
+    const int baseY = std::max(1, metrics.height());
+    return QRect(x * baseX / 4, y * baseY / 8, width * baseX / 4, height * baseY / 8);
+}
+
+void CAboutDlg::BuildControls()
+{
+    setWindowTitle(QStringLiteral("About Orvella"));
+    CreateDlgItems(this, nullptr, kItems);
+    for (const DlgUnitsRect& place : kPlaces) {
+        if (QWidget* control = GetDlgItem(place.id))
+            control->setGeometry(DialogUnitsToPixels(place.x, place.y, place.width, place.height));
+    }
+    setFixedSize(DialogUnitsToPixels(0, 0, kDialogWidth, kDialogHeight).size());
+    setSizeGripEnabled(false);
+}
+
+bool CAboutDlg::OnInitDialog()
+{
+    // A JPEG among the resources; without it the texts stand on the plain dialog.
+    InitAppResources();
+    QImageReader reader(m_pictureResource, "JPEG");
+    m_picture = reader.read();
+    m_ownershipText = LoadResQString(IDS_ABOUT_OWNERSHIP);
+    m_versionText = FormatVersionText();
+    CenterWindow(this, parentWidget());
+    return true;
+}
+
+void CAboutDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect client = rect();
+    if (!m_picture.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(client, m_picture);
+    }
+    // An etched edge: a sunken line with a raised one inside it.
+    qDrawShadeRect(&painter, client, palette(), true, 1);
+
+    painter.setPen(palette().color(QPalette::WindowText));
+    const struct {
+        int id;
+        const QString* text;
+    } lines[] = {{IDC_ABOUT_VERSION, &m_versionText}, {IDC_ABOUT_OWNERSHIP, &m_ownershipText}};
+    for (const auto& line : lines) {
+        const QWidget* place = GetDlgItem(line.id);
+        if (!place)
+            continue;
+        painter.drawText(place->geometry(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, *line.text);
+    }
+}

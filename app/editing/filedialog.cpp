@@ -1,0 +1,56 @@
+#include "app/editing/filedialog.h"
+
+#include <QFileDialog>
+
+#include "app/editing/dialogtemplate.h"
+#include "app/messagebox.h"
+
+namespace {
+bool g_nativeDialogs = true;
+} // namespace
+
+CFileDialog::CFileDialog(bool open, const char* defaultExt, const char* fileName, unsigned flags,
+                         std::initializer_list<FileDialogFilter> filters)
+    : m_open(open), m_defaultExt(QString::fromUtf8(defaultExt ? defaultExt : "")),
+      m_fileName(QString::fromUtf8(fileName ? fileName : "")), m_flags(flags)
+{
+    for (const FileDialogFilter& f : filters)
+        m_filters << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(f.text), QString::fromUtf8(f.patterns));
+}
+
+void CFileDialog::SetUseNativeDialogs(bool native)
+{
+    g_nativeDialogs = native;
+}
+
+bool CFileDialog::GetUseNativeDialogs()
+{
+    return g_nativeDialogs;
+}
+
+int CFileDialog::DoModal(QWidget* owner)
+{
+    QFileDialog dialog(GetDialogOwner(owner));
+    dialog.setObjectName(m_open ? QStringLiteral("FileOpenDialog") : QStringLiteral("FileSaveDialog"));
+    if (!g_nativeDialogs)
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // A file that must exist only means something when opening: a save dialog
+    // with it could never make a new file.
+    dialog.setFileMode(m_open && (m_flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                               : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, m_open || !(m_flags & OFN_OVERWRITEPROMPT));
+    if (!m_filters.isEmpty())
+        dialog.setNameFilters(m_filters);
+    dialog.setDefaultSuffix(m_defaultExt);
+    if (!m_fileName.isEmpty())
+        dialog.selectFile(m_fileName);
+    m_path.clear();
+    if (dialog.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return IDCANCEL;
+    m_path = files.front();
+    return IDOK;
+}

@@ -1,0 +1,211 @@
+#include "app/editing/optionsdlgpage.h"
+
+#include <unordered_set>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include "imilib/tagsregistry.h"
+#include "imilib/tagsregnode.h"
+
+using namespace IMILib;
+
+COptionsDlgPage::COptionsDlgPage(int resourceId) : m_resourceId(resourceId)
+{
+    setObjectName(QStringLiteral("IDD_%1").arg(resourceId));
+}
+
+COptionsDlgPage::~COptionsDlgPage() = default;
+
+bool COptionsDlgPage::Create(QWidget* parent)
+{
+    if (m_created)
+        return true;
+    setParent(parent);
+    auto* grid = new QGridLayout(this);
+    BuildControls(grid);
+    m_created = true;
+    OnInitDialog();
+    return true;
+}
+
+QWidget* COptionsDlgPage::GetDlgItem(int id) const
+{
+    return FindDlgItem(this, id);
+}
+
+void COptionsDlgPage::ConnectButtons(std::initializer_list<int> ids)
+{
+    for (int id : ids) {
+        if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
+            connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    }
+}
+
+// ---- Tag lists ---------------------------------------------------------------------------------
+
+namespace TagLists {
+
+namespace {
+
+// The list's items without the redraw and the selection notices in between.
+class CListUpdate {
+public:
+    explicit CListUpdate(QListWidget* list) : m_list(list), m_block(list), m_updates(list->updatesEnabled())
+    {
+        m_list->setUpdatesEnabled(false);
+    }
+    ~CListUpdate() { m_list->setUpdatesEnabled(m_updates); }
+    CListUpdate(const CListUpdate&) = delete;
+    CListUpdate& operator=(const CListUpdate&) = delete;
+
+private:
+    QListWidget* m_list;
+    QSignalBlocker m_block;
+    bool m_updates;
+};
+
+std::unordered_set<std::uint32_t> IdSet(const QListWidget* list)
+{
+    const std::vector<std::uint32_t> ids = Ids(list);
+    return std::unordered_set<std::uint32_t>(ids.begin(), ids.end());
+}
+
+} // namespace
+
+std::uint32_t ItemId(const QListWidget* list, int row)
+{
+    const QListWidgetItem* item = list ? list->item(row) : nullptr;
+    return item ? item->data(Qt::UserRole).toUInt() : 0;
+}
+
+void AddItem(QListWidget* list, const CTagsRegistry* registry, std::uint32_t id, int row)
+{
+    if (!list)
+        return;
+    auto* item =
+        new QListWidgetItem(QString::fromStdString(registry ? registry->GetTagTitle(id) : std::string()));
+    item->setData(Qt::UserRole, id);
+    if (row < 0 || row > list->count())
+        list->addItem(item);
+    else
+        list->insertItem(row, item);
+}
+
+int FindId(const QListWidget* list, std::uint32_t id)
+{
+    for (int row = 0; list && row < list->count(); ++row) {
+        if (ItemId(list, row) == id)
+            return row;
+    }
+    return -1;
+}
+
+std::vector<std::uint32_t> Ids(const QListWidget* list)
+{
+    std::vector<std::uint32_t> ids;
+    for (int row = 0; list && row < list->count(); ++row)
+        ids.push_back(ItemId(list, row));
+    return ids;
+}
+
+void FillGroups(QComboBox* groups, const CTagsRegistry* registry, const std::set<std::string>* offered)
+{
+    if (!groups)
+        return;
+    const QSignalBlocker block(groups);
+    groups->clear();
+    groups->addItem(QStringLiteral("All"), 0u);
+    groups->setCurrentIndex(0);
+    if (!registry)
+        return;
+    for (CTagsRegNodeIterator it(registry->GetRoot(), IMI_RUNTIME_CLASS(CTagsRegNodeContainer)); it.IsValid();
+         it.MoveNext()) {
+        const std::string path = registry->GetNodePath(it.GetCurrent().Get());
+        if (offered && offered->count(path) == 0)
+            continue;
+        groups->addItem(QString::fromStdString(path), static_cast<unsigned>(registry->GetIdByPath(path)));
+    }
+}
+
+std::uint32_t SelectedGroup(const QComboBox* groups)
+{
+    return groups && groups->currentIndex() >= 0 ? groups->currentData().toUInt() : 0;
+}
+
+std::vector<std::uint32_t> TagsOfGroup(const CTagsRegistry* registry, std::uint32_t group)
+{
+    std::vector<std::uint32_t> ids;
+    if (!registry)
+        return ids;
+    CImiRef<CTagsRegNode> start;
+    if (group == 0)
+        start = registry->GetRoot();
+    else if (group & 0xFF00)
+        start = registry->FindNodeByIds({static_cast<int>(group >> 8), static_cast<int>(group & 0xFF)});
+    else
+        start = registry->FindNodeByIds({static_cast<int>(group)});
+    const CImiRef<CTagsRegNodeContainer> container = ImiDynamicCast<CTagsRegNodeContainer>(start.Get());
+    if (!container)
+        return ids;
+    for (CTagsRegNodeIterator it(container, IMI_RUNTIME_CLASS(CTagsRegNodeTag)); it.IsValid(); it.MoveNext())
+        ids.push_back(registry->GetIdByPath(registry->GetNodePath(it.GetCurrent().Get())));
+    return ids;
+}
+
+void FillAvailable(QListWidget* available, const QListWidget* chosen, const CTagsRegistry* registry,
+                   std::uint32_t group)
+{
+    if (!available)
+        return;
+    {
+        const CListUpdate update(available);
+        available->clear();
+        for (std::uint32_t id : TagsOfGroup(registry, group))
+            AddItem(available, registry, id);
+    }
+    MatchSelection(available, chosen);
+}
+
+void MatchSelection(QListWidget* available, const QListWidget* chosen)
+{
+    if (!available)
+        return;
+    const std::unordered_set<std::uint32_t> ids = IdSet(chosen);
+    const CListUpdate update(available);
+    for (int row = 0; row < available->count(); ++row) {
+        QListWidgetItem* item = available->item(row);
+        item->setSelected(ids.count(item->data(Qt::UserRole).toUInt()) != 0);
+    }
+}
+
+void SelectAll(QListWidget* available, bool select)
+{
+    if (!available)
+        return;
+    const CListUpdate update(available);
+    for (int row = 0; row < available->count(); ++row)
+        available->item(row)->setSelected(select);
+}
+
+void Synchronise(const QListWidget* available, QListWidget* chosen, const CTagsRegistry* registry,
+                 std::uint32_t keep)
+{
+    if (!available || !chosen)
+        return;
+    const CListUpdate update(chosen);
+    for (int row = 0; row < available->count(); ++row) {
+        const QListWidgetItem* item = available->item(row);
+        const std::uint32_t id = item->data(Qt::UserRole).toUInt();
+        const int at = FindId(chosen, id);
+        if (at < 0 && item->isSelected())
+            AddItem(chosen, registry, id);
+        else if (at >= 0 && !item->isSelected() && !(keep != 0 && id == keep))
+            delete chosen->takeItem(at);
+    }
+}
+
+} // namespace TagLists

@@ -1,0 +1,1119 @@
+// The options dialog and its four pages (columns, 35 mm factors, settings,
+// export template), the template file, the frame's options commands and the
+// About dialog.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+
+#include "app/aboutdlg.h"
+#include "app/appmessages.h"
+#include "app/editing/filedialog.h"
+#include "app/editing/optionspropertydlg.h"
+#include "app/exporttemplate.h"
+#include "app/filelistview.h"
+#include "app/folderstreedockview.h"
+#include "app/mainframe.h"
+#include "imilib/tagsregistry.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
+#include "tests/apptesthelpers.h"
+#include "tests/editdialog_testutil.h"
+
+using namespace IMILib;
+using edittest::Control;
+using edittest::MaybeGrab;
+using edittest::OnModal;
+
+namespace {
+
+std::vector<std::uint32_t> ListIds(const QListWidget* list)
+{
+    return TagLists::Ids(list);
+}
+
+std::vector<std::uint32_t> SelectedIds(const QListWidget* list)
+{
+    std::vector<std::uint32_t> ids;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->isSelected())
+            ids.push_back(TagLists::ItemId(list, row));
+    }
+    return ids;
+}
+
+int SelectedRow(const QListWidget* list)
+{
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.front());
+}
+
+void Click(QWidget* root, int id)
+{
+    auto* button = Control<QAbstractButton>(root, id);
+    ASSERT_TRUE(button) << id;
+    button->click();
+}
+
+// Selects the group with this path in a group list.
+void SelectGroup(QComboBox* groups, const char* path)
+{
+    const int index = groups->findText(QString::fromUtf8(path));
+    ASSERT_GE(index, 0) << path;
+    groups->setCurrentIndex(index);
+}
+
+// Toggles a tag's selection in an available list as a click does.
+void SetTagSelected(QListWidget* available, std::uint32_t id, bool selected)
+{
+    const int row = TagLists::FindId(available, id);
+    ASSERT_GE(row, 0) << std::hex << id;
+    available->item(row)->setSelected(selected);
+}
+
+// Answers the next file dialog with a path, or cancels it for an empty one.
+void AnswerFileDialog(const QString& path, bool* ran = nullptr)
+{
+    OnModal<QFileDialog>(
+        [path](QFileDialog& dialog) {
+            // The dialog would refuse a missing file with a message of its own.
+            const bool missing =
+                !path.isEmpty() && dialog.acceptMode() == QFileDialog::AcceptOpen && !QFileInfo::exists(path);
+            if (path.isEmpty() || missing) {
+                EXPECT_FALSE(missing) << path.toStdString();
+                static_cast<QDialog&>(dialog).reject();
+                return;
+            }
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();
+        },
+        ran);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the frame hands the dialog.
+struct FrameData {
+    std::vector<std::uint32_t> ids;
+    CEflTable efl;
+    AppOptions options;
+    ExportTemplate exportTemplate;
+};
+
+class OptionsPageTest : public edittest::EditDialogTest {
+protected:
+    void SetUp() override
+    {
+        EditDialogTest::SetUp();
+        CFileDialog::SetUseNativeDialogs(false);
+        oldTrace = SetMessageTraceHook([this](const MessageTrace& t) { trace.emplace_back(t.step); });
+    }
+    void TearDown() override
+    {
+        SetMessageTraceHook(oldTrace);
+        CFileDialog::SetUseNativeDialogs(true);
+        EditDialogTest::TearDown();
+    }
+
+    // The dialog on the data, created and shown without a modal loop.
+    std::unique_ptr<COptionsPropertyDlg> Open(FrameData& data, int page = COptionsPropertyDlg::kColumnsPage)
+    {
+        auto dialog = std::make_unique<COptionsPropertyDlg>(&data.ids, &data.efl, &data.options,
+                                                            &data.exportTemplate, page);
+        dialog->CreateDialog();
+        dialog->show();
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        return dialog;
+    }
+
+    std::string Title(std::uint32_t id) const { return registry->GetTagTitle(id); }
+
+    TestDir dir;
+    std::vector<std::string> trace;
+    MessageTraceHook oldTrace;
+};
+
+// ---- Options dialog ----------------------------------------------------------------------------
+
+TEST_F(OptionsPageTest, PagesStandInTabOrderAndTheStartPageIsShown)
+{
+    FrameData data;
+    for (int start : {0, 3}) {
+        auto dialog = Open(data, start);
+        EXPECT_EQ(dialog->windowTitle(), "Options");
+        QTabBar* tabs = dialog->GetTabCtrl().GetTabBar();
+        ASSERT_EQ(tabs->count(), 4);
+        EXPECT_EQ(tabs->tabText(0), "Customize columns");
+        EXPECT_EQ(tabs->tabText(1), "Customize 35mm equivalent");
+        EXPECT_EQ(tabs->tabText(2), "Settings");
+        EXPECT_EQ(tabs->tabText(3), "Customize export");
+        EXPECT_EQ(dialog->GetTabCtrl().GetCurSel(), start);
+        CDlgContainerCtrl* container = dialog->GetTabCtrl().GetContainer();
+        EXPECT_EQ(container->GetPage(0), &dialog->GetColumnsPage());
+        EXPECT_EQ(container->GetPage(1), &dialog->Get35mmPage());
+        EXPECT_EQ(container->GetPage(2), &dialog->GetSettingsPage());
+        EXPECT_EQ(container->GetPage(3), &dialog->GetExportPage());
+        EXPECT_TRUE(container->GetPage(start)->isVisible());
+        if (start == 0) {
+            for (int page = 0; page < 4; ++page) {
+                dialog->GetTabCtrl().SelectPage(page);
+                QCoreApplication::processEvents();
+                MaybeGrab(dialog.get(), QStringLiteral("options-page-%1").arg(page));
+            }
+        }
+        Click(dialog.get(), IDCANCEL);
+    }
+}
+
+TEST_F(OptionsPageTest, OkCommitsThePagesInTabOrderAndCancelCommitsNothing)
+{
+    FrameData data;
+    data.ids = {Id("/File/Main/FileName")};
+    data.efl.AddItem("Canon", "EOS 5D", 1.6);
+    const FrameData before = data;
+
+    // Cancel after changes on every page.
+    {
+        auto dialog = Open(data);
+        SetTagSelected(dialog->GetColumnsPage().GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
+        dialog->Get35mmPage().GetListView()->selectRow(0);
+        Click(&dialog->Get35mmPage(), IDC_EFL_DELETE);
+        Control<QCheckBox>(&dialog->GetSettingsPage(), IDC_SETTINGS_FIT_THUMBNAIL)->setChecked(true);
+        Control<QCheckBox>(&dialog->GetExportPage(), IDC_EXPORT_USE_TEMPLATE)->setChecked(true);
+        trace.clear();
+        Click(dialog.get(), IDCANCEL);
+        EXPECT_EQ(dialog->result(), IDCANCEL);
+        EXPECT_TRUE(trace.empty());
+    }
+    EXPECT_EQ(data.ids, before.ids);
+    EXPECT_EQ(data.efl.GetCount(), 1u);
+    EXPECT_EQ(data.options.FitThumbnail, 0u);
+    EXPECT_FALSE(data.exportTemplate.useTemplate);
+    EXPECT_TRUE(data.exportTemplate.ids.empty());
+
+    // The same changes confirmed.
+    {
+        auto dialog = Open(data);
+        SetTagSelected(dialog->GetColumnsPage().GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
+        dialog->Get35mmPage().GetListView()->selectRow(0);
+        Click(&dialog->Get35mmPage(), IDC_EFL_DELETE);
+        Control<QCheckBox>(&dialog->GetSettingsPage(), IDC_SETTINGS_FIT_THUMBNAIL)->setChecked(true);
+        Control<QCheckBox>(&dialog->GetExportPage(), IDC_EXPORT_USE_TEMPLATE)->setChecked(true);
+        trace.clear();
+        Click(dialog.get(), IDOK);
+        EXPECT_EQ(dialog->result(), IDOK);
+    }
+    EXPECT_EQ(trace, (std::vector<std::string>{
+                         "CCustomizeColumnsDlgPage::Commit", "CCustomize35mmEquivDlgPage::Commit",
+                         "CSettingsDlgPage::Commit", "CCustomizeExportDlgPage::Commit"}));
+    EXPECT_EQ(data.ids, (std::vector<std::uint32_t>{Id("/File/Main/FileName"), Id("/Exif/Photo/FNumber")}));
+    EXPECT_EQ(data.efl.GetCount(), 0u);
+    EXPECT_EQ(data.options.FitThumbnail, 1u);
+    EXPECT_TRUE(data.exportTemplate.useTemplate);
+    EXPECT_EQ(data.exportTemplate.ids, std::vector<std::uint32_t>{Id("/File/Main/FilePath")});
+}
+
+TEST_F(OptionsPageTest, SwitchingTabsWithTheFocusInAPageFocusesTheNewPagesFirstControl)
+{
+    FrameData data;
+    data.ids = {Id("/File/Main/FileName")};
+    auto dialog = Open(data);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QListWidget* chosen = dialog->GetColumnsPage().GetChosenList();
+    chosen->setFocus();
+    ASSERT_TRUE(chosen->hasFocus());
+    dialog->GetTabCtrl().GetTabBar()->setCurrentIndex(COptionsPropertyDlg::kSettingsPage);
+    EXPECT_EQ(QApplication::focusWidget(), FindDlgItem(&dialog->GetSettingsPage(), IDC_SETTINGS_RECYCLE_BIN));
+    Click(dialog.get(), IDCANCEL);
+}
+
+// ---- Columns page ------------------------------------------------------------------------------
+
+TEST_F(OptionsPageTest, ColumnsPageListsTheGroupsAndTheChosenTagsSelectedAmongAllTags)
+{
+    FrameData data;
+    data.ids = {Id("/Exif/Photo/FNumber"), Id("/File/Main/FileName")};
+    auto dialog = Open(data);
+    CCustomizeColumnsDlgPage& page = dialog->GetColumnsPage();
+
+    QComboBox* groups = page.GetGroupList();
+    ASSERT_GT(groups->count(), 10);
+    EXPECT_EQ(groups->itemText(0), "All");
+    EXPECT_EQ(groups->itemData(0).toUInt(), 0u);
+    EXPECT_EQ(groups->currentIndex(), 0);
+    // Containers in the registry's order, a family before its groups.
+    EXPECT_EQ(groups->itemText(1), "/File");
+    EXPECT_EQ(groups->itemText(2), "/File/Main");
+    EXPECT_EQ(groups->itemData(2).toUInt(), Id("/File/Main"));
+    const int exif = groups->findText("/Exif");
+    const int image = groups->findText("/Exif/Image");
+    ASSERT_GT(exif, 2);
+    EXPECT_EQ(image, exif + 1);
+    EXPECT_EQ(groups->itemData(exif).toUInt(), static_cast<unsigned>(IMI_FAMILY_EXIF));
+    EXPECT_EQ(groups->itemData(image).toUInt(), Id("/Exif/Image"));
+    EXPECT_GE(groups->findText("/Xmp/Dublin Core Schema"), 0);
+
+    QListWidget* chosen = page.GetChosenList();
+    ASSERT_EQ(chosen->count(), 2);
+    EXPECT_EQ(chosen->item(0)->text().toStdString(), Title(Id("/Exif/Photo/FNumber")));
+    EXPECT_EQ(ListIds(chosen), data.ids);
+
+    // "All": every tag of every family; the chosen ones selected, nothing else.
+    QListWidget* available = page.GetAvailableList();
+    const std::vector<std::uint32_t> all = ListIds(available);
+    EXPECT_GT(all.size(), 1000u);
+    EXPECT_EQ(all.front(), Id("/File/Main/FilePath"));
+    EXPECT_NE(std::find(all.begin(), all.end(), Id("/Xmp/Iptc/Contact Info-State/Province")), all.end());
+    EXPECT_EQ(SelectedIds(available),
+              (std::vector<std::uint32_t>{Id("/File/Main/FileName"), Id("/Exif/Photo/FNumber")}));
+    Click(dialog.get(), IDCANCEL);
+}
+
+TEST_F(OptionsPageTest, ColumnsFollowTheSelectionOfTheShownGroupOnly)
+{
+    FrameData data;
+    data.ids = {Id("/File/Main/FileName"), Id("/Exif/Photo/FNumber")};
+    auto dialog = Open(data);
+    CCustomizeColumnsDlgPage& page = dialog->GetColumnsPage();
+    QListWidget* available = page.GetAvailableList();
+    QListWidget* chosen = page.GetChosenList();
+
+    SelectGroup(page.GetGroupList(), "/Exif/Photo");
+    for (std::uint32_t id : ListIds(available))
+        EXPECT_EQ(id & 0xFFFF0000u, Id("/Exif/Photo/FNumber") & 0xFFFF0000u) << std::hex << id;
+    EXPECT_EQ(SelectedIds(available), std::vector<std::uint32_t>{Id("/Exif/Photo/FNumber")});
+
+    // Selecting appends, deselecting removes wherever the tag stands; the file
+    // name, of another group, stays.
+    SetTagSelected(available, Id("/Exif/Photo/ExposureTime"), true);
+    SetTagSelected(available, Id("/Exif/Photo/ISOSpeedRatings"), true);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{
+                                   Id("/File/Main/FileName"), Id("/Exif/Photo/FNumber"),
+                                   Id("/Exif/Photo/ExposureTime"), Id("/Exif/Photo/ISOSpeedRatings")}));
+    SetTagSelected(available, Id("/Exif/Photo/FNumber"), false);
+    EXPECT_EQ(ListIds(chosen),
+              (std::vector<std::uint32_t>{Id("/File/Main/FileName"), Id("/Exif/Photo/ExposureTime"),
+                                          Id("/Exif/Photo/ISOSpeedRatings")}));
+
+    // Select All and Deselect All act on the shown group.
+    SelectGroup(page.GetGroupList(), "/Exif/Iop");
+    const std::vector<std::uint32_t> iop = ListIds(available);
+    ASSERT_FALSE(iop.empty());
+    Click(&page, IDC_COLUMNS_SELECT_ALL);
+    std::vector<std::uint32_t> expected = {Id("/File/Main/FileName"), Id("/Exif/Photo/ExposureTime"),
+                                           Id("/Exif/Photo/ISOSpeedRatings")};
+    expected.insert(expected.end(), iop.begin(), iop.end());
+    EXPECT_EQ(ListIds(chosen), expected);
+    Click(&page, IDC_COLUMNS_DESELECT_ALL);
+    expected.resize(3);
+    EXPECT_EQ(ListIds(chosen), expected);
+
+    Click(dialog.get(), IDOK);
+    EXPECT_EQ(data.ids, expected);
+}
+
+TEST_F(OptionsPageTest, ChosenColumnsMoveAndGoByButtonsAndShortcuts)
+{
+    const std::uint32_t a = Id("/File/Main/FileName"), b = Id("/Exif/Photo/FNumber"),
+                        c = Id("/Exif/Photo/Flash");
+    FrameData data;
+    data.ids = {a, b, c};
+    auto dialog = Open(data);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    CCustomizeColumnsDlgPage& page = dialog->GetColumnsPage();
+    QListWidget* chosen = page.GetChosenList();
+
+    // The first item cannot go up, the last not down.
+    chosen->setCurrentRow(0);
+    Click(&page, IDC_COLUMNS_MOVE_UP);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{a, b, c}));
+    Click(&page, IDC_COLUMNS_MOVE_DOWN);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, a, c}));
+    EXPECT_EQ(SelectedRow(chosen), 1);
+    chosen->setCurrentRow(2);
+    Click(&page, IDC_COLUMNS_MOVE_DOWN);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, a, c}));
+    Click(&page, IDC_COLUMNS_MOVE_UP);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, c, a}));
+    EXPECT_EQ(SelectedRow(chosen), 1);
+
+    // Focus with nothing selected selects the first item.
+    chosen->clearSelection();
+    page.GetAvailableList()->setFocus();
+    chosen->setFocus();
+    ASSERT_TRUE(chosen->hasFocus());
+    EXPECT_EQ(SelectedRow(chosen), 0);
+
+    // Down alone moves the selection; with Shift or Ctrl it moves the column.
+    QTest::keyClick(chosen, Qt::Key_Down);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, c, a}));
+    EXPECT_EQ(SelectedRow(chosen), 1);
+    QTest::keyClick(chosen, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, a, c}));
+    EXPECT_EQ(SelectedRow(chosen), 2);
+    QTest::keyClick(chosen, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, c, a}));
+    EXPECT_EQ(SelectedRow(chosen), 1);
+
+    // Delete: the tag goes, and is no longer selected among the available
+    // tags, so choosing another one does not bring it back.
+    QTest::keyClick(chosen, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, a}));
+    QListWidget* available = page.GetAvailableList();
+    EXPECT_EQ(SelectedIds(available), (std::vector<std::uint32_t>{a, b}));
+    SetTagSelected(available, Id("/Exif/Photo/ExposureTime"), true);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, a, Id("/Exif/Photo/ExposureTime")}));
+    chosen->setCurrentRow(0);
+    Click(&page, IDC_COLUMNS_DELETE);
+    EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{a, Id("/Exif/Photo/ExposureTime")}));
+    // Without a selection Delete does nothing.
+    Click(&page, IDC_COLUMNS_DELETE);
+    EXPECT_EQ(chosen->count(), 2);
+
+    Click(dialog.get(), IDOK);
+    EXPECT_EQ(data.ids, (std::vector<std::uint32_t>{a, Id("/Exif/Photo/ExposureTime")}));
+}
+
+TEST_F(OptionsPageTest, DefaultColumnsReachTheFrameAtOnce)
+{
+    const std::vector<std::uint32_t> defaults = {Id("/File/Main/FileName"), Id("/Exif/Photo/FocalLength"),
+                                                 Id("/Exif/Photo/ExposureTime"), Id("/Exif/Photo/Aperture"),
+                                                 Id("/Exif/Photo/Flash")};
+    FrameData data;
+    data.ids = {Id("/Exif/Photo/FNumber")};
+    {
+        auto dialog = Open(data);
+        CCustomizeColumnsDlgPage& page = dialog->GetColumnsPage();
+        SelectGroup(page.GetGroupList(), "/Exif/Gps");
+        Click(&page, IDC_COLUMNS_DEFAULT);
+        EXPECT_EQ(data.ids, defaults);
+        EXPECT_EQ(ListIds(page.GetChosenList()), defaults);
+        // The tags of every group are offered again; the group list stays.
+        EXPECT_EQ(page.GetGroupList()->currentText(), "/Exif/Gps");
+        EXPECT_EQ(SelectedIds(page.GetAvailableList()).size(), defaults.size());
+        Click(dialog.get(), IDCANCEL);
+    }
+    EXPECT_EQ(data.ids, defaults);
+}
+
+// ---- 35 mm page --------------------------------------------------------------------------------
+
+class EflPageTest : public OptionsPageTest {
+protected:
+    std::vector<std::vector<std::string>> Rows(COptionsPropertyDlg& dialog) const
+    {
+        const CEflTableModel* model = dialog.Get35mmPage().GetModel();
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c < model->columnCount(); ++c)
+                row.push_back(model->data(model->index(r, c)).toString().toStdString());
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    using Rows_t = std::vector<std::vector<std::string>>;
+};
+
+TEST_F(EflPageTest, TheCameraSeenLastGetsASelectedRowWithFactorOne)
+{
+    FrameData data;
+    data.efl.AddItem("Nikon", "D70", 0);
+    data.efl.AddItem("Canon", "EOS 5D", 1.6);
+    data.efl.SetCamera("Canon", "EOS 10D");
+    auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+    CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
+    QTableView* list = page.GetListView();
+    EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), "Manufacturer");
+    EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "Model");
+    EXPECT_EQ(list->model()->headerData(2, Qt::Horizontal).toString(), "Magnification factor");
+    EXPECT_EQ(list->columnWidth(0), 165);
+    EXPECT_EQ(list->columnWidth(1), 175);
+    EXPECT_GE(list->columnWidth(2), 110);
+    EXPECT_EQ(Rows(*dialog), (Rows_t{{"Nikon", "D70", "Not Defined"},
+                                     {"Canon", "EOS 5D", "1.6000"},
+                                     {"Canon", "EOS 10D", "1.0000"}}));
+    EXPECT_EQ(page.GetSelectedRow(), 2);
+    // The frame's table gets the row only through OK.
+    EXPECT_EQ(data.efl.GetCount(), 2u);
+    MaybeGrab(dialog.get(), QStringLiteral("options-35mm"));
+    Click(dialog.get(), IDOK);
+    ASSERT_EQ(data.efl.GetCount(), 3u);
+    EXPECT_EQ(data.efl.GetItems().GetAt(2)->model, "EOS 10D");
+    EXPECT_EQ(data.efl.GetItems().GetAt(2)->factor, 1.0);
+    EXPECT_EQ(data.efl.GetModel(), "EOS 10D");
+
+    // A camera the table knows is selected where it stands; none is added.
+    data.efl.SetCamera("Canon", "EOS 5D");
+    auto again = Open(data, COptionsPropertyDlg::k35mmPage);
+    EXPECT_EQ(again->Get35mmPage().GetSelectedRow(), 1);
+    EXPECT_EQ(again->Get35mmPage().GetWorkingTable().GetCount(), 3u);
+    Click(again.get(), IDCANCEL);
+}
+
+TEST_F(EflPageTest, TheRowEditorTakesOnlyFiniteNumbers)
+{
+    FrameData data;
+    data.efl.AddItem("Canon", "EOS 5D", 0);
+    data.efl.AddItem("Nikon", "D70", 1.5);
+    auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+    CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
+
+    // Without a selection Edit does nothing.
+    page.GetListView()->clearSelection();
+    bool opened = false;
+    OnModal<CCustomize35mmEquivDlg>([](CCustomize35mmEquivDlg& d) { static_cast<QDialog&>(d).reject(); },
+                                    &opened);
+    Click(&page, IDC_EFL_EDIT);
+    PumpUntil([] { return false; }, 20);
+    EXPECT_FALSE(opened);
+
+    struct Case {
+        const char* typed;
+        bool accepted;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"1.5", true, "1.5000"},           {" 2.25 ", true, "2.2500"}, {"-1", true, "Not Defined"},
+        {"0.000001", true, "Not Defined"}, {"1e1", true, "10.0000"},
+    };
+    const Case refused[] = {{"abc", false, ""}, {"1,5", false, ""},   {"inf", false, ""},
+                            {"nan", false, ""}, {"1e999", false, ""}, {"", false, ""}};
+    for (const Case& c : cases) {
+        page.GetListView()->selectRow(0);
+        OnModal<CCustomize35mmEquivDlg>([&](CCustomize35mmEquivDlg& d) {
+            EXPECT_EQ(d.windowTitle(), "Customize 35mm equivalent");
+            auto* maker = Control<QLineEdit>(&d, IDC_EFL_MAKER);
+            EXPECT_EQ(maker->text(), "Canon");
+            EXPECT_TRUE(maker->isReadOnly());
+            EXPECT_EQ(Control<QLineEdit>(&d, IDC_EFL_MODEL)->text(), "EOS 5D");
+            Control<QLineEdit>(&d, IDC_EFL_FACTOR)->setText(QString::fromUtf8(c.typed));
+            Click(&d, IDOK);
+        });
+        Click(&page, IDC_EFL_EDIT);
+        EXPECT_EQ(Rows(*dialog)[0][2], c.shown) << c.typed;
+    }
+    EXPECT_TRUE(boxes.empty());
+
+    // Refused texts: "Type float error", the factor box focused, the editor open.
+    page.GetListView()->selectRow(1);
+    OnModal<CCustomize35mmEquivDlg>([&](CCustomize35mmEquivDlg& d) {
+        QApplication::setActiveWindow(&d);
+        EXPECT_EQ(Control<QLineEdit>(&d, IDC_EFL_FACTOR)->text(), "1.5");
+        for (const Case& c : refused) {
+            boxes.clear();
+            Control<QLineEdit>(&d, IDC_EFL_FACTOR)->setText(QString::fromUtf8(c.typed));
+            Click(&d, IDOK);
+            ASSERT_EQ(boxes.size(), 1u) << c.typed;
+            EXPECT_EQ(boxes[0].text, "Type float error");
+            EXPECT_EQ(boxes[0].type, MB_ICONWARNING);
+            EXPECT_FALSE(d.IsEnded()) << c.typed;
+            EXPECT_EQ(QApplication::focusWidget(), FindDlgItem(&d, IDC_EFL_FACTOR));
+        }
+        MaybeGrab(&d, QStringLiteral("options-35mm-editor"));
+        Click(&d, IDCANCEL);
+    });
+    Click(&page, IDC_EFL_EDIT);
+    EXPECT_EQ(Rows(*dialog)[1][2], "1.5000");
+
+    // Maker and model are not written back; the frame sees the factor after OK.
+    Click(dialog.get(), IDOK);
+    EXPECT_EQ(data.efl.GetItems().GetAt(0)->factor, 10.0);
+    EXPECT_EQ(data.efl.GetItems().GetAt(0)->maker, "Canon");
+}
+
+TEST_F(EflPageTest, DeleteImportAndExportWorkOnTheCopyOnly)
+{
+    FrameData data;
+    data.efl.AddItem("Canon", "EOS 5D", 1.6);
+    data.efl.AddItem("Nikon", "D70", 1.5);
+    data.efl.AddItem("Pentax", "K10D", 1.53);
+    data.efl.SetCamera("Pentax", "K10D");
+    const std::string exported = dir.Sub("table.xml");
+    const std::string imported = dir.MakeFile(
+        "import.xml", "<?xml version=\"1.0\"?>\n<efls><eflitem><maker>Sony</maker><model>A100</model>"
+                      "<factor>1.52</factor></eflitem><eflitem><maker>Olympus</maker><model>E-1</model>"
+                      "<factor>2</factor></eflitem></efls>\n");
+    {
+        auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+        CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
+        EXPECT_EQ(page.GetSelectedRow(), 2);
+
+        page.GetListView()->selectRow(1);
+        Click(&page, IDC_EFL_DELETE);
+        EXPECT_EQ(Rows(*dialog), (Rows_t{{"Canon", "EOS 5D", "1.6000"}, {"Pentax", "K10D", "1.5300"}}));
+        // Without a selection Delete does nothing.
+        page.GetListView()->clearSelection();
+        Click(&page, IDC_EFL_DELETE);
+        EXPECT_EQ(Rows(*dialog).size(), 2u);
+
+        // Export writes the working table; a cancelled dialog writes nothing.
+        AnswerFileDialog(QString());
+        Click(&page, IDC_EFL_EXPORT);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(exported)));
+        bool ran = false;
+        AnswerFileDialog(QString::fromStdString(exported), &ran);
+        Click(&page, IDC_EFL_EXPORT);
+        EXPECT_TRUE(ran);
+        CEflTable check;
+        ASSERT_EQ(check.LoadXml(exported), 1);
+        ASSERT_EQ(check.GetCount(), 2u);
+        EXPECT_EQ(check.GetItems().GetAt(1)->model, "K10D");
+        EXPECT_EQ(check.GetItems().GetAt(1)->factor, 1.53);
+
+        // Import replaces every row; the camera seen last stays.
+        AnswerFileDialog(QString::fromStdString(imported));
+        Click(&page, IDC_EFL_IMPORT);
+        EXPECT_EQ(Rows(*dialog), (Rows_t{{"Sony", "A100", "1.5200"}, {"Olympus", "E-1", "2.0000"}}));
+        EXPECT_EQ(page.GetWorkingTable().GetModel(), "K10D");
+        // A cancelled import changes nothing.
+        AnswerFileDialog(QString());
+        Click(&page, IDC_EFL_IMPORT);
+        EXPECT_EQ(Rows(*dialog).size(), 2u);
+
+        Click(dialog.get(), IDCANCEL);
+    }
+    // Cancel: the frame's table is as it was.
+    ASSERT_EQ(data.efl.GetCount(), 3u);
+    EXPECT_EQ(data.efl.GetItems().GetAt(1)->maker, "Nikon");
+
+    // The exported file imported back and confirmed.
+    {
+        auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+        AnswerFileDialog(QString::fromStdString(exported));
+        Click(&dialog->Get35mmPage(), IDC_EFL_IMPORT);
+        Click(dialog.get(), IDOK);
+    }
+    ASSERT_EQ(data.efl.GetCount(), 2u);
+    EXPECT_EQ(data.efl.GetItems().GetAt(0)->maker, "Canon");
+    EXPECT_EQ(data.efl.GetItems().GetAt(1)->maker, "Pentax");
+}
+
+// ---- Settings page -----------------------------------------------------------------------------
+
+TEST_F(OptionsPageTest, SettingsPageShowsFiveWordsAndStoresThemOnOk)
+{
+    const struct {
+        int id;
+        const char* text;
+        std::uint32_t AppOptions::*word;
+    } boxes[] = {
+        {IDC_SETTINGS_RECYCLE_BIN, "Move original image to Recycle Bin", &AppOptions::MoveToRecycleBin},
+        {IDC_SETTINGS_FIT_THUMBNAIL, "Resize thumbnail to fit window", &AppOptions::FitThumbnail},
+        {IDC_SETTINGS_NON_EXIF_THUMBNAIL, "Show non-EXIF thumbnail", &AppOptions::ShowNonExifThumbnail},
+        {IDC_SETTINGS_CREATE_THUMBNAIL, "Create EXIF thumbnail (if not exist)",
+         &AppOptions::CreateExifThumbnail},
+        {IDC_SETTINGS_SYSTEM_TAGS, "Show system and unknown tags", &AppOptions::ShowSystemTags},
+    };
+    FrameData data;
+    data.options.FitThumbnail = 7;         // as a damaged settings file may hold it
+    data.options.ShowSelectedTagsOnly = 9; // not the page's: left alone
+    data.options.SelectedFamily = 3;
+    const AppOptions defaults;
+    {
+        auto dialog = Open(data, COptionsPropertyDlg::kSettingsPage);
+        CSettingsDlgPage& page = dialog->GetSettingsPage();
+        // The word out of range is 0 as soon as the page loads, Cancel or not.
+        EXPECT_EQ(data.options.FitThumbnail, 0u);
+        for (const auto& b : boxes) {
+            auto* box = Control<QCheckBox>(&page, b.id);
+            ASSERT_TRUE(box) << b.id;
+            EXPECT_EQ(box->text(), b.text);
+            EXPECT_EQ(box->isChecked(), data.options.*b.word != 0) << b.text;
+            box->toggle();
+        }
+        Click(dialog.get(), IDCANCEL);
+    }
+    EXPECT_EQ(data.options.MoveToRecycleBin, defaults.MoveToRecycleBin);
+    EXPECT_EQ(data.options.FitThumbnail, 0u);
+    EXPECT_EQ(data.options.ShowNonExifThumbnail, defaults.ShowNonExifThumbnail);
+
+    {
+        auto dialog = Open(data, COptionsPropertyDlg::kSettingsPage);
+        for (const auto& b : boxes)
+            Control<QCheckBox>(&dialog->GetSettingsPage(), b.id)->toggle();
+        Click(dialog.get(), IDOK);
+    }
+    EXPECT_EQ(data.options.MoveToRecycleBin, 0u);
+    EXPECT_EQ(data.options.FitThumbnail, 1u);
+    EXPECT_EQ(data.options.ShowNonExifThumbnail, 0u);
+    EXPECT_EQ(data.options.CreateExifThumbnail, 0u);
+    EXPECT_EQ(data.options.ShowSystemTags, 1u);
+    EXPECT_EQ(data.options.ShowSelectedTagsOnly, 9u);
+    EXPECT_EQ(data.options.SelectedFamily, 3u);
+
+    // A word of 2 shows ticked and is stored as 1.
+    data.options.ShowSystemTags = 2;
+    {
+        auto dialog = Open(data, COptionsPropertyDlg::kSettingsPage);
+        EXPECT_TRUE(Control<QCheckBox>(&dialog->GetSettingsPage(), IDC_SETTINGS_SYSTEM_TAGS)->isChecked());
+        Click(dialog.get(), IDOK);
+    }
+    EXPECT_EQ(data.options.ShowSystemTags, 1u);
+}
+
+// ---- Export page -------------------------------------------------------------------------------
+
+class ExportPageTest : public OptionsPageTest {
+protected:
+    std::uint32_t FilePath() const { return Id("/File/Main/FilePath"); }
+};
+
+TEST_F(ExportPageTest, AFreshTemplateHoldsFilePathWhichCannotBeDeselected)
+{
+    FrameData data;
+    auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
+    CCustomizeExportDlgPage& page = dialog->GetExportPage();
+    QListWidget* tags = page.GetTemplateList();
+    ASSERT_EQ(tags->count(), 1);
+    EXPECT_EQ(tags->item(0)->text(), "FilePath");
+    EXPECT_FALSE(Control<QCheckBox>(&page, IDC_EXPORT_USE_TEMPLATE)->isChecked());
+    EXPECT_EQ(Control<QCheckBox>(&page, IDC_EXPORT_USE_TEMPLATE)->text(), "Use Template Export");
+
+    // Only the offered groups, in the registry's order.
+    QComboBox* groups = page.GetGroupList();
+    std::vector<std::string> names;
+    for (int i = 0; i < groups->count(); ++i)
+        names.push_back(groups->itemText(i).toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"All", "/File", "/File/Main", "/Exif", "/Exif/Image",
+                                               "/Exif/Photo", "/Exif/Iop", "/Exif/Gps", "/Iptc",
+                                               "/Iptc/Envelope", "/Iptc/Application"}));
+
+    QListWidget* available = page.GetAvailableList();
+    EXPECT_EQ(SelectedIds(available), std::vector<std::uint32_t>{FilePath()});
+    // Selection order is template order; deselecting removes, FilePath stays.
+    SetTagSelected(available, Id("/Exif/Photo/FNumber"), true);
+    SetTagSelected(available, Id("/Exif/Image/Make"), true);
+    SetTagSelected(available, Id("/Xmp/Dublin Core Schema/Creator"), true);
+    SetTagSelected(available, FilePath(), false);
+    SetTagSelected(available, Id("/Exif/Photo/FNumber"), false);
+    EXPECT_EQ(ListIds(tags), (std::vector<std::uint32_t>{FilePath(), Id("/Exif/Image/Make"),
+                                                         Id("/Xmp/Dublin Core Schema/Creator")}));
+    Click(&page, IDC_EXPORT_DESELECT_ALL);
+    EXPECT_EQ(ListIds(tags), std::vector<std::uint32_t>{FilePath()});
+
+    SelectGroup(groups, "/Iptc/Envelope");
+    Click(&page, IDC_EXPORT_SELECT_ALL);
+    const std::vector<std::uint32_t> envelope = ListIds(available);
+    EXPECT_EQ(ListIds(tags).size(), envelope.size() + 1);
+    Control<QPlainTextEdit>(&page, IDC_EXPORT_COMMENT)->setPlainText("For the agency");
+    Control<QCheckBox>(&page, IDC_EXPORT_USE_TEMPLATE)->setChecked(true);
+    MaybeGrab(dialog.get(), QStringLiteral("options-export"));
+    Click(dialog.get(), IDOK);
+    EXPECT_TRUE(data.exportTemplate.useTemplate);
+    EXPECT_EQ(data.exportTemplate.comment, "For the agency");
+    ASSERT_EQ(data.exportTemplate.ids.size(), envelope.size() + 1);
+    EXPECT_EQ(data.exportTemplate.ids.front(), FilePath());
+}
+
+TEST_F(ExportPageTest, SavedTemplateFileLoadsBackWithItsCommentAndOrder)
+{
+    FrameData data;
+    data.exportTemplate.comment = "Agency";
+    data.exportTemplate.ids = {FilePath(), Id("/Exif/Photo/FNumber"),
+                               Id("/Xmp/Iptc/Contact Info-State/Province"),
+                               Id("/Iptc/Application/ObjectName")};
+    ASSERT_NE(data.exportTemplate.ids[2], 0u);
+    const std::string path = dir.Sub("agency.txt");
+    {
+        auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
+        CCustomizeExportDlgPage& page = dialog->GetExportPage();
+        EXPECT_EQ(Control<QPlainTextEdit>(&page, IDC_EXPORT_COMMENT)->toPlainText(), "Agency");
+        Control<QPlainTextEdit>(&page, IDC_EXPORT_COMMENT)->setPlainText("Agency, 2024");
+        SetTagSelected(page.GetAvailableList(), Id("/Exif/Photo/FNumber"), false);
+        SetTagSelected(page.GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
+        // Saving commits the page at once.
+        AnswerFileDialog(QString::fromStdString(path));
+        Click(&page, IDC_EXPORT_SAVE);
+        EXPECT_EQ(data.exportTemplate.comment, "Agency, 2024");
+        Click(dialog.get(), IDCANCEL);
+    }
+    EXPECT_EQ(ReadFile(path),
+              "//Agency, 2024\r\n/File/Main/FilePath\r\n/Xmp/Iptc/Contact Info-State/Province\r\n"
+              "/Iptc/Application/ObjectName\r\n/Exif/Photo/FNumber\r\n");
+    const std::vector<std::uint32_t> saved = data.exportTemplate.ids;
+
+    data.exportTemplate = ExportTemplate();
+    {
+        auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
+        CCustomizeExportDlgPage& page = dialog->GetExportPage();
+        AnswerFileDialog(QString::fromStdString(path));
+        Click(&page, IDC_EXPORT_LOAD);
+        EXPECT_EQ(Control<QPlainTextEdit>(&page, IDC_EXPORT_COMMENT)->toPlainText(), "Agency, 2024");
+        EXPECT_EQ(ListIds(page.GetTemplateList()), saved);
+        EXPECT_EQ(SelectedIds(page.GetAvailableList()).size(), saved.size());
+        // Loading alone leaves the frame's template as it was.
+        EXPECT_TRUE(data.exportTemplate.ids.empty());
+        Click(dialog.get(), IDOK);
+    }
+    EXPECT_EQ(data.exportTemplate.ids, saved);
+    EXPECT_EQ(data.exportTemplate.comment, "Agency, 2024");
+}
+
+TEST_F(ExportPageTest, LoadSkipsUnknownLinesAndPutsFilePathFirst)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        const char* comment;
+        std::vector<const char*> paths;
+    } cases[] = {
+        // Bare LF, empty lines and lines that are no tag path (names match
+        // with their letter case).
+        {"mixed.txt",
+         "//Mixed\n\n/Exif/Photo/FNumber\r\n/Exif/Photo/NoSuchTag\r\r/Xmp/Iptc/Contact Info-State/Province\n"
+         "/Xmp/iptc/Contact Info-State/Province\r\n",
+         "Mixed",
+         {"/File/Main/FilePath", "/Exif/Photo/FNumber", "/Xmp/Iptc/Contact Info-State/Province"}},
+        // FilePath further down is listed twice.
+        {"twice.txt",
+         "//Twice\r\n/Exif/Image/Make\r\n/File/Main/FilePath\r\n",
+         "Twice",
+         {"/File/Main/FilePath", "/Exif/Image/Make", "/File/Main/FilePath"}},
+        // A comment typed over two lines: the second line is no tag path.
+        {"twolines.txt",
+         "//First line\r\nsecond line\r\n/File/Main/FilePath\r\n",
+         "First line",
+         {"/File/Main/FilePath"}},
+        // Only the comment.
+        {"empty.txt", "//", "", {"/File/Main/FilePath"}},
+        // Text that is not UTF-8 is read as Windows-1252.
+        {"latin.txt",
+         "//Caf\xE9\r\n/Exif/Photo/FNumber\r\n",
+         "Caf\xC3\xA9",
+         {"/File/Main/FilePath", "/Exif/Photo/FNumber"}},
+    };
+    FrameData data;
+    auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
+    CCustomizeExportDlgPage& page = dialog->GetExportPage();
+    SelectGroup(page.GetGroupList(), "/Exif/Photo");
+    for (const auto& c : cases) {
+        const std::string path = dir.MakeFile(c.name, c.content);
+        AnswerFileDialog(QString::fromStdString(path));
+        Click(&page, IDC_EXPORT_LOAD);
+        std::vector<std::uint32_t> expected;
+        for (const char* p : c.paths)
+            expected.push_back(Id(p));
+        EXPECT_EQ(ListIds(page.GetTemplateList()), expected) << c.name;
+        EXPECT_EQ(page.GetComment(), c.comment) << c.name;
+        // The tags of every group are offered; the group list keeps its selection.
+        EXPECT_EQ(page.GetGroupList()->currentText(), "/Exif/Photo");
+        EXPECT_EQ(TagLists::ItemId(page.GetAvailableList(), 0), Id("/File/Main/FilePath"));
+    }
+
+    // A file that cannot be read (larger than any template) and a cancelled
+    // dialog leave the list alone.
+    const std::vector<std::uint32_t> before = ListIds(page.GetTemplateList());
+    const std::string huge = dir.MakeFile("huge.txt", "//Huge\r\n/Exif/Photo/FNumber\r\n");
+    ASSERT_EQ(::truncate(huge.c_str(), kMaxExportTemplateFileSize + 1), 0);
+    AnswerFileDialog(QString::fromStdString(huge));
+    Click(&page, IDC_EXPORT_LOAD);
+    EXPECT_EQ(ListIds(page.GetTemplateList()), before);
+    AnswerFileDialog(QString());
+    Click(&page, IDC_EXPORT_LOAD);
+    EXPECT_EQ(ListIds(page.GetTemplateList()), before);
+    Click(dialog.get(), IDCANCEL);
+    EXPECT_TRUE(data.exportTemplate.ids.empty());
+}
+
+TEST_F(ExportPageTest, TemplateFilesOfManyTagsAndMultiLineComments)
+{
+    // 300 tags of several families, with names that hold blanks and '/'.
+    std::vector<std::uint32_t> ids;
+    for (const char* group : {"/Exif/Photo", "/Exif/Image", "/Iptc/Application", "/Xmp/Iptc",
+                              "/Xmp/Dublin Core Schema", "/Xmp/Exif", "/Xmp/Tiff", "/Xmp/Adobe Photoshop"}) {
+        for (std::uint32_t id : TagLists::TagsOfGroup(registry.get(), Id(group)))
+            ids.push_back(id);
+    }
+    ASSERT_GE(ids.size(), 300u);
+    ids.resize(300);
+    const QString path = QString::fromStdString(dir.Sub("many.txt"));
+    ASSERT_TRUE(SaveExportTemplateFile(path, "Line one\nLine two", ids, *registry));
+    const std::string text = ReadFile(dir.Sub("many.txt"));
+    EXPECT_EQ(text.rfind("//Line one\r\nLine two\r\n", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 302);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 302);
+
+    ExportTemplateFileContent content;
+    ASSERT_TRUE(LoadExportTemplateFile(path, *registry, content));
+    EXPECT_EQ(content.comment, "Line one");
+    EXPECT_EQ(content.skipped, std::vector<std::string>{"Line two"});
+    EXPECT_EQ(content.ids, ids);
+
+    // An id the registry has no node for gets no line; a failed save keeps the old file.
+    ASSERT_TRUE(SaveExportTemplateFile(path, "", {0x02FF0001u, Id("/Exif/Photo/FNumber")}, *registry));
+    EXPECT_EQ(ReadFile(dir.Sub("many.txt")), "//\r\n/Exif/Photo/FNumber\r\n");
+    EXPECT_FALSE(
+        SaveExportTemplateFile(QString::fromStdString(dir.Sub("no/such/folder/t.txt")), "", ids, *registry));
+    EXPECT_FALSE(LoadExportTemplateFile(QString::fromStdString(dir.Sub("no-such.txt")), *registry, content));
+}
+
+// ---- The frame's commands ----------------------------------------------------------------------
+
+class FrameOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CFileDialog::SetUseNativeDialogs(false);
+        oldTrace = SetMessageTraceHook([this](const MessageTrace& t) { trace.push_back(t); });
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        SetMessageTraceHook(oldTrace);
+        CFileDialog::SetUseNativeDialogs(true);
+    }
+
+    std::uint32_t Id(const char* path) const { return CTagsRegistry::GetInstance()->GetIdByPath(path); }
+
+    std::vector<std::string> Steps(unsigned message) const
+    {
+        std::vector<std::string> steps;
+        for (const MessageTrace& t : trace) {
+            if (t.message == message)
+                steps.push_back(t.step);
+        }
+        return steps;
+    }
+
+    std::unique_ptr<CMainFrame> frame;
+    std::vector<MessageTrace> trace;
+    MessageTraceHook oldTrace;
+};
+
+TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
+{
+    frame = std::make_unique<CMainFrame>();
+    const std::uint32_t name = Id("/File/Main/FileName"), focal = Id("/Exif/Photo/FocalLength"),
+                        flash = Id("/Exif/Photo/Flash"), fnumber = Id("/Exif/Photo/FNumber");
+    frame->GetColumns() = {{name, 150}, {focal, 80}, {flash, 60}};
+    frame->GetEflTable().SetCamera("Canon", "EOS 10D");
+
+    bool ran = false;
+    OnModal<COptionsPropertyDlg>(
+        [&](COptionsPropertyDlg& d) {
+            EXPECT_EQ(d.GetTabCtrl().GetCurSel(), 0);
+            CCustomizeColumnsDlgPage& page = d.GetColumnsPage();
+            EXPECT_EQ(ListIds(page.GetChosenList()), (std::vector<std::uint32_t>{name, focal, flash}));
+            SetTagSelected(page.GetAvailableList(), fnumber, true);
+            SetTagSelected(page.GetAvailableList(), flash, false);
+            page.GetChosenList()->setCurrentRow(1);
+            Click(&page, IDC_COLUMNS_MOVE_UP);
+            Control<QCheckBox>(&d.GetSettingsPage(), IDC_SETTINGS_RECYCLE_BIN)->setChecked(false);
+            Control<QCheckBox>(&d.GetExportPage(), IDC_EXPORT_USE_TEMPLATE)->setChecked(true);
+            trace.clear();
+            Click(&d, IDOK);
+        },
+        &ran);
+    EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(Steps(WM_COMMAND),
+              (std::vector<std::string>{"CCustomizeColumnsDlgPage::Commit",
+                                        "CCustomize35mmEquivDlgPage::Commit", "CSettingsDlgPage::Commit",
+                                        "CCustomizeExportDlgPage::Commit", "CMainFrame::ClearPanes"}));
+    const std::vector<FileListColumn>& columns = frame->GetColumns();
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0].tag, focal);
+    EXPECT_EQ(columns[0].width, 80);
+    EXPECT_EQ(columns[1].tag, name);
+    EXPECT_EQ(columns[1].width, 150);
+    EXPECT_EQ(columns[2].tag, fnumber);
+    EXPECT_EQ(columns[2].width, 100);
+    EXPECT_EQ(frame->GetOptionColumnIds(), (std::vector<std::uint32_t>{focal, name, fnumber}));
+    EXPECT_EQ(frame->GetOptions().MoveToRecycleBin, 0u);
+    EXPECT_TRUE(frame->GetExportTemplate().useTemplate);
+    EXPECT_EQ(frame->GetExportTemplate().ids, std::vector<std::uint32_t>{Id("/File/Main/FilePath")});
+    ASSERT_EQ(frame->GetEflTable().GetCount(), 1u);
+    EXPECT_EQ(frame->GetEflTable().GetItems().GetAt(0)->model, "EOS 10D");
+
+    // Cancel changes nothing, whatever was changed in the pages.
+    OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
+        Click(&d.GetColumnsPage(), IDC_COLUMNS_DEFAULT);
+        Control<QCheckBox>(&d.GetSettingsPage(), IDC_SETTINGS_RECYCLE_BIN)->setChecked(true);
+        d.Get35mmPage().GetListView()->selectRow(0);
+        Click(&d.Get35mmPage(), IDC_EFL_DELETE);
+        Control<QCheckBox>(&d.GetExportPage(), IDC_EXPORT_USE_TEMPLATE)->setChecked(false);
+        trace.clear();
+        Click(&d, IDCANCEL);
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+    EXPECT_TRUE(Steps(WM_COMMAND).empty());
+    EXPECT_EQ(frame->GetColumns().size(), 3u);
+    EXPECT_EQ(frame->GetColumns()[0].tag, focal);
+    EXPECT_EQ(frame->GetOptions().MoveToRecycleBin, 0u);
+    EXPECT_EQ(frame->GetEflTable().GetCount(), 1u);
+    EXPECT_TRUE(frame->GetExportTemplate().useTemplate);
+}
+
+TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsColumnIds)
+{
+    frame = std::make_unique<CMainFrame>();
+    const std::uint32_t name = Id("/File/Main/FileName");
+    frame->GetColumns() = {{name, 120}};
+
+    // Before any Options command the column ids are empty.
+    OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
+        EXPECT_EQ(d.GetTabCtrl().GetCurSel(), COptionsPropertyDlg::kExportPage);
+        EXPECT_TRUE(d.GetExportPage().isVisible());
+        EXPECT_EQ(d.GetColumnsPage().GetChosenList()->count(), 0);
+        Click(&d, IDCANCEL);
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_CREATE_TEMPLATE, 0));
+
+    OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) { Click(&d, IDOK); });
+    EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+    EXPECT_EQ(frame->GetOptionColumnIds(), std::vector<std::uint32_t>{name});
+
+    // Column changes made here never reach the columns; the others take effect.
+    trace.clear();
+    OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
+        d.GetTabCtrl().SelectPage(COptionsPropertyDlg::kColumnsPage);
+        CCustomizeColumnsDlgPage& page = d.GetColumnsPage();
+        EXPECT_EQ(ListIds(page.GetChosenList()), std::vector<std::uint32_t>{name});
+        SetTagSelected(page.GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
+        Control<QPlainTextEdit>(&d.GetExportPage(), IDC_EXPORT_COMMENT)->setPlainText("Press");
+        Click(&d, IDOK);
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_CREATE_TEMPLATE, 0));
+    EXPECT_EQ(frame->GetColumns().size(), 1u);
+    EXPECT_EQ(frame->GetOptionColumnIds().size(), 2u);
+    EXPECT_EQ(frame->GetExportTemplate().comment, "Press");
+    const std::vector<std::string> steps = Steps(WM_COMMAND);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), std::string("CMainFrame::ClearPanes")), 0);
+}
+
+class FrameOptionsWindowTest : public FrameOptionsTest {
+protected:
+    IsolatedUserDirs dirs;
+};
+
+TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAgain)
+{
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->CreateFrameWindow());
+    ASSERT_TRUE(
+        PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+    ASSERT_NE(frame->GetFoldersTree()->GetSelectedItem(), nullptr);
+    CFileListModel* model = frame->GetFileListView()->GetModel();
+    ASSERT_EQ(model->columnCount(), 5); // the default columns
+    frame->GetColumns()[1].width = 77;
+    const std::vector<FileListColumn> before = frame->GetColumns();
+
+    // Confirmed without changes: the same columns with their widths, the folder read again.
+    trace.clear();
+    OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) { Click(&d, IDOK); });
+    EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+    ASSERT_EQ(frame->GetColumns().size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(frame->GetColumns()[i].tag, before[i].tag);
+        EXPECT_EQ(frame->GetColumns()[i].width, before[i].width);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }));
+    EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
+
+    // A new column shows in the list.
+    trace.clear();
+    OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
+        SetTagSelected(d.GetColumnsPage().GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
+        Click(&d, IDOK);
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+    ASSERT_EQ(model->columnCount(), 6);
+    EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString().toStdString(),
+              CTagsRegistry::GetInstance()->GetTagTitle(Id("/Exif/Photo/FNumber")));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }));
+    EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
+    frame->close();
+}
+
+// ---- About -------------------------------------------------------------------------------------
+
+// Whether the picture has dark (text) pixels inside a rectangle.
+bool HasDarkPixels(const QImage& image, const QRect& rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 80)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(AboutDialogTest, ShowsThePictureWithVersionAndOwnershipAndClosesEveryWay)
+{
+    CMainFrame frame;
+    const std::function<void(CAboutDlg&)> closers[] = {
+        [](CAboutDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CAboutDlg& d) { Click(&d, IDOK); },
+        [](CAboutDlg& d) { d.close(); },
+    };
+    int closed = 0;
+    for (const auto& close : closers) {
+        bool ran = false;
+        OnModal<CAboutDlg>(
+            [&](CAboutDlg& d) {
+                EXPECT_EQ(d.windowTitle(), "About Orvella");
+                EXPECT_EQ(d.GetVersionText(), "Version 4.1.0");
+                EXPECT_EQ(d.GetOwnershipText(), LoadResQString(IDS_ABOUT_OWNERSHIP));
+                EXPECT_FALSE(d.GetOwnershipText().isEmpty());
+                EXPECT_EQ(d.GetPicture().size(), QSize(500, 300));
+                QWidget* version = d.GetDlgItem(IDC_ABOUT_VERSION);
+                QWidget* ownership = d.GetDlgItem(IDC_ABOUT_OWNERSHIP);
+                ASSERT_TRUE(version && ownership);
+                EXPECT_FALSE(version->isVisible());
+                // Both lines fit their places on one line.
+                EXPECT_LE(d.fontMetrics().horizontalAdvance(d.GetVersionText()), version->width());
+                EXPECT_LE(d.fontMetrics().horizontalAdvance(d.GetOwnershipText()), ownership->width());
+                const QImage shot = d.grab().toImage();
+                EXPECT_TRUE(HasDarkPixels(shot, version->geometry()));
+                EXPECT_TRUE(HasDarkPixels(shot, ownership->geometry()));
+                if (closed == 0)
+                    MaybeGrab(&d, QStringLiteral("about"));
+                close(d);
+            },
+            &ran);
+        EXPECT_TRUE(frame.OnCommand(ID_APP_ABOUT, 0));
+        EXPECT_TRUE(ran);
+        ++closed;
+    }
+}
+
+TEST(AboutDialogTest, WithoutThePictureTheTextsStandOnTheDialog)
+{
+    CAboutDlg dialog;
+    dialog.SetPictureResource(QStringLiteral(":/IMAGE/0"));
+    dialog.CreateDialog();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(dialog.GetPicture().isNull());
+    const QImage shot = dialog.grab().toImage();
+    EXPECT_TRUE(HasDarkPixels(shot, dialog.GetDlgItem(IDC_ABOUT_VERSION)->geometry()));
+    EXPECT_TRUE(HasDarkPixels(shot, dialog.GetDlgItem(IDC_ABOUT_OWNERSHIP)->geometry()));
+    MaybeGrab(&dialog, QStringLiteral("about-no-picture"));
+    Click(&dialog, IDOK);
+    EXPECT_EQ(dialog.result(), IDOK);
+}
+
+} // namespace
