@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -26,12 +26,10 @@
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
 
-namespace
-{
+namespace {
 
 // Records the frame's messages and answers its message boxes.
-class FrameTest : public ::testing::Test
-{
+class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
