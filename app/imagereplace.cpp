@@ -1,0 +1,115 @@
+#include "app/imagereplace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <utility>
+
+#include "app/batchoperation.h"
+#include "app/platform/trash.h"
+
+using namespace IMILib;
+
+namespace {
+
+ReplaceImageHook& Hook()
+{
+    static ReplaceImageHook hook;
+    return hook;
+}
+
+} // namespace
+
+std::string ResolveReplaceTarget(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string target(real);
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+std::string GetReplaceFolder(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
+}
+
+HRESULT FlushFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return HResultFromErrno(errno);
+    HRESULT hr = S_OK;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EINVAL && errno != EROFS)
+            hr = HResultFromErrno(errno);
+        break;
+    }
+    ::close(fd);
+    return hr;
+}
+
+unsigned GetDefaultFileMode()
+{
+    // umask() would change the mask for a moment for every thread: the
+    // process's status tells it without that.
+    unsigned mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            std::size_t at = 6;
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+                ++at;
+            unsigned parsed = 0;
+            const auto [end, ec] = std::from_chars(line.data() + at, line.data() + line.size(), parsed, 8);
+            if (ec == std::errc() && end != line.data() + at && parsed <= 0777)
+                mask = parsed;
+            break;
+        }
+    }
+    return 0666u & ~mask;
+}
+
+HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target, std::uint64_t device,
+                         std::uint64_t inode, bool toTrash)
+{
+    if (const ReplaceImageHook& hook = Hook())
+        hook(target);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device ||
+        static_cast<std::uint64_t>(st.st_ino) != inode)
+        return APP_E_FILE_CHANGED;
+    Platform::TrashEntry entry;
+    if (toTrash) {
+        const HRESULT hr = Platform::LinkIntoTrash(target, entry, device, inode);
+        if (hr == HResultFromWin32(ERROR_SHARING_VIOLATION))
+            return APP_E_FILE_CHANGED;
+        if (Failed(hr))
+            return hr;
+    }
+    if (::rename(newFile.c_str(), target.c_str()) != 0) {
+        const HRESULT hr = HResultFromErrno(errno);
+        if (toTrash)
+            Platform::RemoveTrashEntry(entry); // the original never left its place
+        return hr;
+    }
+    return FlushFolder(GetReplaceFolder(target));
+}
+
+ReplaceImageHook SetReplaceImageHook(ReplaceImageHook hook)
+{
+    return std::exchange(Hook(), std::move(hook));
+}
