@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -83,28 +84,71 @@ unsigned GetDefaultFileMode()
     return 0666u & ~mask;
 }
 
-HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target, std::uint64_t device,
-                         std::uint64_t inode, bool toTrash)
+ReplaceIdentity GetReplaceIdentity(const std::string& path)
+{
+    ReplaceIdentity id;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.valid = true;
+    return id;
+}
+
+HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target, const ReplaceIdentity& original,
+                         bool toTrash)
 {
     if (const ReplaceImageHook& hook = Hook())
         hook(target);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device ||
-        static_cast<std::uint64_t>(st.st_ino) != inode)
+    if (!original.valid || GetReplaceIdentity(target) != original)
         return APP_E_FILE_CHANGED;
     Platform::TrashEntry entry;
     if (toTrash) {
-        const HRESULT hr = Platform::LinkIntoTrash(target, entry, device, inode);
+        const HRESULT hr = Platform::LinkIntoTrash(target, entry, original.device, original.inode);
         if (hr == HResultFromWin32(ERROR_SHARING_VIOLATION))
             return APP_E_FILE_CHANGED;
         if (Failed(hr))
             return hr;
     }
-    if (::rename(newFile.c_str(), target.c_str()) != 0) {
-        const HRESULT hr = HResultFromErrno(errno);
+    const auto undoTrash = [&] {
         if (toTrash)
             Platform::RemoveTrashEntry(entry); // the original never left its place
-        return hr;
+    };
+
+    // A swap leaves the file that was at the path under the new file's name,
+    // where it can be checked: a program that replaced the original after the
+    // check above gets its file back instead of losing it.
+    bool swapped = ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+    if (!swapped) {
+        const int err = errno;
+        if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) {
+            undoTrash();
+            return HResultFromErrno(err);
+        }
+        // A file system that cannot swap: the check above has to do.
+        if (::rename(newFile.c_str(), target.c_str()) != 0) {
+            const int renameErr = errno;
+            undoTrash();
+            return HResultFromErrno(renameErr);
+        }
+    }
+    if (swapped) {
+        if (GetReplaceIdentity(newFile) != original) {
+            const bool back =
+                ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+            if (back)
+                undoTrash();
+            // Not swapped back: both files are still there, only under each
+            // other's name; the Trash entry is the original's and stays.
+            return APP_E_FILE_CHANGED;
+        }
+        // The original's old name; its content lives on in the Trash when it
+        // was sent there. A name left behind costs nothing but room.
+        (void)::unlink(newFile.c_str());
     }
     return FlushFolder(GetReplaceFolder(target));
 }

@@ -23,14 +23,36 @@ IMILib::HRESULT FlushFolder(const std::string& folder);
 // The mode of a new file of the user's: 0666 less the process's umask.
 unsigned GetDefaultFileMode();
 
-// Gives the path target to the finished file newFile (same folder): target
-// must still be the file (device, inode) that was read, or nothing happens
-// and the answer is APP_E_FILE_CHANGED. With toTrash, a second name of the
-// original goes into the Trash first; when the rename then fails, that name
-// is taken out again. Otherwise the original is simply replaced. The folder is
-// flushed afterwards.
-IMILib::HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target, std::uint64_t device,
-                                 std::uint64_t inode, bool toTrash);
+// What a file was when it was read: a file replaced by another one (another
+// inode) or rewritten in place (size or modification time) since then is no
+// longer the file that was read.
+struct ReplaceIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::int64_t mtimeNanoseconds = 0;
+    bool valid = false;
+
+    bool operator==(const ReplaceIdentity&) const = default;
+};
+// The identity of the regular file at path (not following a final link);
+// valid is false when there is none.
+ReplaceIdentity GetReplaceIdentity(const std::string& path);
+
+// Gives the path target to the finished new file newFile (same folder):
+// 1. target must still be the file that was read (original), or nothing
+//    happens and the answer is APP_E_FILE_CHANGED;
+// 2. with toTrash, a second name of the original goes into the Trash;
+// 3. newFile and target swap places in one step (a plain rename where the
+//    file system cannot swap); should the file that left the path not be the
+//    original after all, they swap back and the answer is APP_E_FILE_CHANGED;
+//    otherwise the original's old name goes;
+// 4. the folder is flushed.
+// When the swap or rename fails, the Trash entry of step 2 is taken out again.
+// On every failure target is left as it was and newFile stays where it is.
+IMILib::HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
+                                 const ReplaceIdentity& original, bool toTrash);
 
 // Tests change files underneath: the hook runs at the start of every
 // ReplaceImageFile with the target. Returns the previous hook.

@@ -330,8 +330,11 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     const std::string imagePath = image->GetIo().GetPath();
     // A link is kept: the file it names is the one rewritten.
     const std::string target = ResolveReplaceTarget(imagePath);
-    const std::uint64_t device = image->GetIo().GetDevice();
-    const std::uint64_t inode = image->GetIo().GetInode();
+    // What the file was when it was read: only that file is ever replaced.
+    ReplaceIdentity original = GetReplaceIdentity(target);
+    if (original.device != image->GetIo().GetDevice() || original.inode != image->GetIo().GetInode() ||
+        original.size != image->GetIo().GetSize())
+        original.valid = false;
     CImiStreamFileIo temporary;
     bool attempted = false; // the operation rewrites the image
     bool written = false;   // the new file is complete
@@ -429,8 +432,7 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     image.Reset(); // the file's mapping ends here
 
     if (written) {
-        result =
-            ReplaceImageFile(temporary.GetPath(), target, device, inode, m_options.MoveToRecycleBin != 0);
+        result = ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0);
         if (result == APP_E_FILE_CHANGED)
             m_importPath = imagePath;
     }
@@ -586,9 +588,18 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
         return APP_E_FILE_OPEN_FAILED;
     }
     if (!database->ExecuteSQL(kExcelCreateTable, Platform::DB_OPEN_TYPE_FORWARD_ONLY)) {
+        Platform::IDbErrors* errors = database->GetErrors();
+        const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
+        const bool exists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
         database->Close();
         system.Terminate();
         RemoveWorkFolder(workFolder);
+        if (!exists) {
+            // The new workbook could not be written at all (a full disk, say):
+            // that is no table that exists already.
+            m_importPath = exportPath;
+            return APP_E_FILE_OPEN_FAILED;
+        }
         AppMessageBox(this, LoadResQString(IDS_EXCEL_TABLE_EXISTS), LoadResQString(IDS_APP_TITLE), MB_OK);
         return S_FALSE;
     }
