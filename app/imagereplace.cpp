@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <utility>
@@ -99,8 +99,8 @@ ReplaceIdentity GetReplaceIdentity(const std::string& path)
     return id;
 }
 
-HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target, const ReplaceIdentity& original,
-                         bool toTrash)
+HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
+                         const ReplaceIdentity& original, bool toTrash)
 {
     if (const ReplaceImageHook& hook = Hook())
         hook(target);

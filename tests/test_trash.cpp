@@ -32,7 +32,10 @@ protected:
     std::string Trash() const { return dirs.Data() + "/Trash"; }
     QStringList TrashFiles() const { return FolderEntries(QString::fromStdString(Trash() + "/files")); }
     QStringList TrashInfos() const { return FolderEntries(QString::fromStdString(Trash() + "/info")); }
-    std::string Info(const std::string& name) const { return ReadBytes(Trash() + "/info/" + name + ".trashinfo"); }
+    std::string Info(const std::string& name) const
+    {
+        return ReadBytes(Trash() + "/info/" + name + ".trashinfo");
+    }
 
     static ino_t Inode(const std::string& path)
     {
@@ -52,7 +55,8 @@ protected:
 // "[Trash Info]", the encoded path and a deletion date in local time.
 void ExpectTrashInfo(const std::string& info, const std::string& encodedPath)
 {
-    const std::regex form("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\n");
+    const std::regex form(
+        "\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(info, m, form)) << info;
     EXPECT_EQ(m[1].str(), encodedPath);

@@ -73,6 +73,20 @@ bool IsQuote(char c)
     return c == '"';
 }
 
+// The value a text stands for. Opaque bytes keep their number in their text
+// form, so a new value of that kind parses into no bytes at all: such a text
+// is read into a copy of the entry's own value, and refused without one.
+bool ParseImportedValue(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& current, const std::string& text,
+                        CImiRef<CImiVar>& value)
+{
+    if (node.CreateValue(value, text) && value && (value->GetCount() > 0 || text.empty()))
+        return true;
+    if (!current)
+        return false;
+    value = current->Clone();
+    return value && value->FromString(text, 0) && (value->GetCount() > 0 || text.empty());
+}
+
 } // namespace
 
 // ---- Rows of an export -------------------------------------------------------------------
@@ -255,6 +269,11 @@ std::size_t InsertExcelRows(Platform::IDbDatabase& database, const std::vector<E
 ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string>& tags,
                                 std::vector<std::string>& values)
 {
+    // A writable connection on a missing path would stand ready to create a
+    // workbook there: a file that is not there cannot be opened.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ExcelReadResult::ConnectFailed;
     Platform::CXlsSystem system;
     if (!system.Initialize())
         return ExcelReadResult::ConnectFailed;
@@ -306,8 +325,10 @@ void ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadat
                 : CImiRef<CTagsRegNodeTag>();
         // System and ReadOnly tags are never written: accepting them would
         // report an import that did not happen.
+        CImiRef<CImiVar> value;
         if (!node || (node->GetFlags() & (IMI_TAG_SYSTEM | IMI_TAG_READONLY)) ||
-            !working.SetValueFromString(id, values[i]))
+            !ParseImportedValue(*node, working.GetValue(id), values[i], value) ||
+            !working.SetValue(id, value))
             failed.push_back(tags[i]);
     }
     metadata.ApplyChanges(working);
