@@ -81,7 +81,7 @@ bool ParseImportedValue(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& cur
 {
     if (node.CreateValue(value, text) && value && (value->GetCount() > 0 || text.empty()))
         return true;
-    if (!current)
+    if (!current || current->GetType().GetCode() != IMI_TYPE_UNDEFINED)
         return false;
     value = current->Clone();
     return value && value->FromString(text, 0) && (value->GetCount() > 0 || text.empty());
