@@ -11,6 +11,8 @@
 
 #include "app/batchoperation.h"
 #include "app/imagereplace.h"
+#include "app/messagebox.h"
+#include "app/platform/shellmenu.h"
 #include "app/platform/trash.h"
 #include "tests/apptesthelpers.h"
 #include "tests/testutil_files.h"
@@ -156,6 +158,27 @@ TEST_F(TrashTest, ASecondNameKeepsTheFileInPlaceAndCanBeTakenBack)
     EXPECT_TRUE(TrashFiles().isEmpty());
     EXPECT_TRUE(TrashInfos().isEmpty());
     EXPECT_EQ(ReadBytes(path), "bytes");
+}
+
+TEST_F(TrashTest, TheContextMenusTrashCommandMovesTheItemOrSaysWhyNot)
+{
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHook old = SetMessageBoxHook([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    const std::string path = dirs.Dir().MakeFile("photos/c.jpg", "c");
+    EXPECT_EQ(CShellContextMenu(path, nullptr).InvokeCommand(CShellContextMenu::VERB_TRASH), S_OK);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(ReadBytes(Trash() + "/files/c.jpg"), "c");
+    EXPECT_TRUE(boxes.empty());
+
+    EXPECT_TRUE(Failed(CShellContextMenu(path, nullptr).InvokeCommand(CShellContextMenu::VERB_TRASH)));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QString::fromStdString(path + " cannot be moved to the Trash: ")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].type, MB_ICONERROR);
+    SetMessageBoxHook(old);
 }
 
 // ---- Replacing a rewritten file ----------------------------------------------------------------
