@@ -102,8 +102,11 @@ ReplaceIdentity GetReplaceIdentity(const std::string& path)
 HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
                          const ReplaceIdentity& original, bool toTrash)
 {
-    if (const ReplaceImageHook& hook = Hook())
-        hook(target);
+    const auto runHook = [&](ReplaceStage stage) {
+        if (const ReplaceImageHook& hook = Hook())
+            hook(target, stage);
+    };
+    runHook(ReplaceStage::Start);
     if (!original.valid || GetReplaceIdentity(target) != original)
         return APP_E_FILE_CHANGED;
     Platform::TrashEntry entry;
@@ -122,11 +125,15 @@ HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
     // A swap leaves the file that was at the path under the new file's name,
     // where it can be checked: a program that replaced the original after the
     // check above gets its file back instead of losing it.
+    runHook(ReplaceStage::BeforeSwap);
     bool swapped = ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
     if (!swapped) {
         const int err = errno;
         if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) {
             undoTrash();
+            // The original went away since the check, while the new file is still there.
+            if (err == ENOENT && !GetReplaceIdentity(target).valid && GetReplaceIdentity(newFile).valid)
+                return APP_E_FILE_CHANGED;
             return HResultFromErrno(err);
         }
         // A file system that cannot swap: the check above has to do.

@@ -54,7 +54,9 @@ ReplaceIdentity GetReplaceIdentity(const std::string& path);
 IMILib::HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
                                  const ReplaceIdentity& original, bool toTrash);
 
-// Tests change files underneath: the hook runs at the start of every
-// ReplaceImageFile with the target. Returns the previous hook.
-using ReplaceImageHook = std::function<void(const std::string& target)>;
+// Tests change files underneath: the hook runs with the target at the start
+// of every ReplaceImageFile (before the check) and again right before the
+// swap (after the check and the Trash). Returns the previous hook.
+enum class ReplaceStage { Start, BeforeSwap };
+using ReplaceImageHook = std::function<void(const std::string& target, ReplaceStage stage)>;
 ReplaceImageHook SetReplaceImageHook(ReplaceImageHook hook);

@@ -667,7 +667,9 @@ TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
     StartFrame(true, false);
     ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     // Another program saves the file just before ours would take its place.
-    SetReplaceImageHook([](const std::string& target) {
+    SetReplaceImageHook([](const std::string& target, ReplaceStage stage) {
+        if (stage != ReplaceStage::Start)
+            return;
         Exiftool({"-Artist=theirs", QString::fromStdString(target)});
     });
     Select({"a.jpg"});

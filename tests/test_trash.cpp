@@ -246,33 +246,47 @@ TEST_F(ReplaceTest, AFileChangedSinceItWasReadIsLeftAsItIs)
          "old image and more"},
         {"removed", [](const std::string& t) { ::unlink(t.c_str()); }, nullptr},
     };
-    for (const auto& c : cases) {
-        for (const bool toTrash : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (toTrash ? ", to the trash" : ""));
-            testutil::WriteBytes(target, "old image");
-            original = GetReplaceIdentity(target);
-            SetReplaceImageHook(c.change);
-            EXPECT_EQ(ReplaceImageFile(newFile, target, original, toTrash), APP_E_FILE_CHANGED);
-            if (c.after)
-                EXPECT_EQ(ReadBytes(target), c.after);
-            else
-                EXPECT_FALSE(Exists(target));
-            EXPECT_EQ(ReadBytes(newFile), "new image");
-            EXPECT_TRUE(TrashFiles().isEmpty());
-            EXPECT_TRUE(TrashInfos().isEmpty());
+    // Before the check, and between the check (and the Trash) and the swap.
+    for (const ReplaceStage when : {ReplaceStage::Start, ReplaceStage::BeforeSwap})
+        for (const auto& c : cases) {
+            for (const bool toTrash : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (toTrash ? ", to the trash" : "") +
+                             (when == ReplaceStage::Start ? ", before the check" : ", before the swap"));
+                testutil::WriteBytes(target, "old image");
+                original = GetReplaceIdentity(target);
+                SetReplaceImageHook([&](const std::string& t, ReplaceStage stage) {
+                    if (stage == when)
+                        c.change(t);
+                });
+                EXPECT_EQ(ReplaceImageFile(newFile, target, original, toTrash), APP_E_FILE_CHANGED);
+                if (c.after)
+                    EXPECT_EQ(ReadBytes(target), c.after);
+                else
+                    EXPECT_FALSE(Exists(target));
+                EXPECT_EQ(ReadBytes(newFile), "new image");
+                EXPECT_TRUE(TrashFiles().isEmpty());
+                EXPECT_TRUE(TrashInfos().isEmpty());
+            }
         }
-    }
     SetReplaceImageHook({});
     EXPECT_EQ(ReplaceImageFile(newFile, target, ReplaceIdentity(), false), APP_E_FILE_CHANGED);
 }
 
 TEST_F(ReplaceTest, AFailingRenameTakesTheTrashEntryBack)
 {
-    // The new file vanishes before it can take the path.
-    SetReplaceImageHook([&](const std::string&) { ::unlink(newFile.c_str()); });
+    // The new file vanishes after the original's second name went into the
+    // Trash, before it can take the path.
+    bool trashed = false;
+    SetReplaceImageHook([&](const std::string&, ReplaceStage stage) {
+        if (stage != ReplaceStage::BeforeSwap)
+            return;
+        trashed = TrashFiles() == QStringList{"img.jpg"};
+        ::unlink(newFile.c_str());
+    });
     EXPECT_EQ(ReplaceImageFile(newFile, target, original, true), HResultFromWin32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(ReadBytes(target), "old image");
     EXPECT_EQ(GetReplaceIdentity(target), original);
+    EXPECT_TRUE(trashed);
     EXPECT_TRUE(TrashFiles().isEmpty());
     EXPECT_TRUE(TrashInfos().isEmpty());
 }
