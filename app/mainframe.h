@@ -305,7 +305,8 @@ private:
     void WriteExcelTemplateRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata* metadata);
     IMILib::HRESULT WriteCsvRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata& metadata,
                                  std::uint16_t family);
-    IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata* metadata);
+    IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
+                                         const IMILib::CImiMetadata* metadata);
     // Reads the text import file into the import lists and applies the pairs
     // to the image; APP_E_FILE_OPEN_FAILED when the file cannot be read.
     IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image);
