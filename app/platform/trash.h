@@ -1,4 +1,4 @@
-// The desktop's Trash (the freedesktop.org Trash specification) in place of
+// The desktop's Trash (freedesktop.org's Trash layout) in place of
 // the Recycle Bin.
 //
 // A file goes to the trash of its own volume: the home trash
