@@ -65,6 +65,8 @@ const char* GetMessageName(unsigned message)
         return "first idle";
     case TRACE_FRAME_DESTROYED:
         return "frame destroyed";
+    case TRACE_BATCH_REQUESTED:
+        return "batch requested";
     default:
         return "?";
     }

@@ -34,6 +34,7 @@ enum AppMessage : unsigned {
     TRACE_FRAME_CONSTRUCTED = 0x10000,
     TRACE_FIRST_IDLE = 0x10001,
     TRACE_FRAME_DESTROYED = 0x10002,
+    TRACE_BATCH_REQUESTED = 0x10003, // a batch was asked for (code: the operation)
 };
 
 struct MessageTrace {

@@ -23,3 +23,6 @@ enum BatchOperation : int {
 constexpr IMILib::HRESULT APP_E_BATCH_STOPPED = IMILib::MakeHResult(0x80040902);
 constexpr IMILib::HRESULT APP_E_FILE_OPEN_FAILED = IMILib::MakeHResult(0x80040904);
 constexpr IMILib::HRESULT APP_E_FILE_LOCKED = IMILib::MakeHResult(0x80040905);
+// The file changed (or went) between its reading and the moment the new
+// file was to take its place: it is left as it is.
+constexpr IMILib::HRESULT APP_E_FILE_CHANGED = IMILib::MakeHResult(0x80040906);

@@ -507,54 +507,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Command handlers --------------------------------------------------------------------------
 
-// Handlers of later parts of the program: routed here, doing nothing yet.
 // The edit command's handlers are in mainframe_editing.cpp, the property
 // pane's in mainframe_panes.cpp, the options and About commands' in
-// mainframe_options.cpp.
-bool CMainFrame::OnClearExif(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnCopyExifToXmp(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnCopyXmpToExif(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnCopyIptcToXmp(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnCopyXmpToIptc(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnImportXml(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnExportXml(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnImportExcel(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnExportExcel(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnImportCsv(int, int)
-{
-    return true;
-}
-bool CMainFrame::OnExportCsv(int, int)
-{
-    return true;
-}
+// mainframe_options.cpp, the batch commands' in mainframe_batch.cpp.
 
 bool CMainFrame::OnFileExit(int, int)
 {
@@ -885,26 +840,4 @@ void CMainFrame::OnFolderReadEnd()
     SetStatusText(LoadResQString(ATL_IDS_IDLEMESSAGE));
 }
 
-// ---- Batches ------------------------------------------------------------------------------------
-// The per-file work and the progress log arrive with the batch operations.
-
-void CMainFrame::OnBatchStart(int, BatchOperation)
-{
-    TraceMessage(WM_USER_BATCH_START, "CMainFrame::OnBatchStart");
-}
-
-IMILib::HRESULT CMainFrame::OnBatchItem(int, BatchOperation)
-{
-    TraceMessage(WM_USER_BATCH_ITEM, "CMainFrame::OnBatchItem");
-    return 0;
-}
-
-void CMainFrame::OnBatchDone(IMILib::HRESULT, BatchOperation)
-{
-    TraceMessage(WM_USER_BATCH_DONE, "CMainFrame::OnBatchDone");
-}
-
-void CMainFrame::OnProgressClosed()
-{
-    TraceMessage(WM_USER_PROGRESS_CLOSED, "CMainFrame::OnProgressClosed");
-}
+// The batches are in mainframe_batch.cpp.

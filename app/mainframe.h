@@ -16,6 +16,7 @@
 #include "app/efltable.h"
 #include "app/foldertreeitem.h"
 #include "app/platform/shellfolder.h"
+#include "app/progressdialog.h"
 #include "app/settingstypes.h"
 #include "app/waitcursor.h"
 #include "app/windowstatemgr.h"
@@ -36,6 +37,9 @@ class CImagePreviewDockView;
 class CPropertyDockView;
 class IProperty;
 struct FileListItem;
+namespace Platform {
+class IDbDatabase;
+}
 
 class CMainFrame;
 
@@ -136,9 +140,8 @@ public:
     // group id): the tag's value editor; on OK batch operation 1 starts.
     // Answers whether the editor ended with OK.
     bool EditPropertyValue(IMILib::ImiTagId id);
-    // Stops a running batch and starts one with the operation (1: edit) over the
-    // file list's selection. PENDING: the batch worker does not exist yet, so
-    // this only traces the request as a step of the command.
+    // Stops a running batch (waiting for its end) and starts one with the
+    // operation (BatchOperation; 1: edit) over the file list's selection.
     void StartBatch(int operation);
 
     // ---- Property and preview panes (mainframe_panes.cpp) --------------------------------
@@ -253,7 +256,7 @@ private:
     AppOptions m_options;                         // seven option words
     // command bar: it carries no menu and shows no buttons, so it has no counterpart here.
     QLabel* m_statusPane = nullptr; // the status bar's one pane (id 0)
-    // progress dialog (CProgressDialog): arrives with the batches.
+    // progress dialog (CProgressDialog): with the batch members below.
     CFileListView* m_fileListView = nullptr;       // the client window
     QDockWidget* m_foldersPane = nullptr;          // "Folders"
     CFoldersTreeDockView* m_foldersTree = nullptr; // the folder tree inside it
@@ -294,4 +297,36 @@ private:
     // thumbnail: made once while the file is open, shown again on tab changes.
     IMILib::CImiRef<IMILib::CImiImage> m_previewImage;
     QPixmap m_previewPicture;
+
+    // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
+public:
+    CProgressDialog& GetProgressDialog() { return m_progressDialog; }
+    const std::string& GetImportPath() const { return m_importPath; }
+    const std::vector<std::string>& GetImportTags() const { return m_importTags; }
+    const std::vector<std::string>& GetImportValues() const { return m_importValues; }
+    const std::vector<std::string>& GetFailedTags() const { return m_failedTags; }
+
+private:
+    // The row writers of the Excel and text exports (one family: 1, 2 or 3).
+    void WriteExcelRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata& metadata,
+                        std::uint16_t family);
+    void WriteExcelTemplateRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata* metadata);
+    IMILib::HRESULT WriteCsvRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata& metadata,
+                                 std::uint16_t family);
+    IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
+                                         const IMILib::CImiMetadata* metadata);
+    // Reads the text import file into the import lists and applies the pairs
+    // to the image; APP_E_FILE_OPEN_FAILED when the file cannot be read.
+    IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image);
+    // The per-file exports; their failures set the import path to the export file.
+    IMILib::HRESULT ExportExcelFile(const std::string& imagePath, const IMILib::CImiMetadata* metadata);
+    IMILib::HRESULT ExportTextFile(const std::string& imagePath, const IMILib::CImiMetadata* metadata);
+    // The import commands' open dialog; empty when cancelled.
+    std::string ChooseImportFile(const char* filterText, const char* pattern, const char* extension);
+    // The row's values from the image's metadata (empty without metadata).
+    void RefreshRowValues(FileListItem& record, const IMILib::CImiImage* image) const;
+    void AppendReport(IMILib::HRESULT result, BatchOperation operation);
+
+    CProgressDialog m_progressDialog; // its window exists from a batch's start until the user closes it
+    bool m_inBatchItem = false;       // a row's step is running (a stop must not wait for it)
 };

@@ -39,10 +39,3 @@ bool CMainFrame::EditPropertyValue(ImiTagId id)
     StartBatch(kBatchOperationEdit);
     return true;
 }
-
-void CMainFrame::StartBatch(int operation)
-{
-    // PENDING: stop-and-wait of a running batch, then the batch worker's start
-    // over the file list, once the worker exists.
-    TraceMessage(WM_COMMAND, "CMainFrame::StartBatch", 0, operation);
-}

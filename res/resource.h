@@ -246,3 +246,41 @@ constexpr int IDS_FACTOR_NOT_DEFINED = 30131;
 constexpr int IDS_PROPERTY_EDIT_BUTTON = 30400;
 constexpr int IDS_PROPERTY_TOGGLE_TIP = 30401;
 constexpr int IDS_PROPERTY_CUSTOM_TAB = 30402;
+
+// ---- Batch operations, progress dialog, Excel and text exchange -----------------
+// Completion lines of the batch report.
+constexpr int IDS_WRITE_DONE = 130;
+constexpr int IDS_EXPORT_XML_DONE = 131;
+constexpr int IDS_IMPORT_DONE = 132;
+constexpr int IDS_CLEAR_DONE = 133;
+constexpr int IDS_NOT_SUPPORTED = 141;
+constexpr int IDS_EXPORT_XML_PLACE = 144;
+constexpr int IDS_EXPORT_TEXT_DONE = 146;
+constexpr int IDS_EXPORT_TEXT_PLACE = 147;
+constexpr int IDS_EXPORT_XML_NAMES = 148;
+constexpr int IDS_EXPORT_XML_EXTENSIONS = 149;
+constexpr int IDS_EXPORT_EXCEL_NAMES = 150;
+constexpr int IDS_EXPORT_EXCEL_EXTENSIONS = 151;
+constexpr int IDS_EXPORT_EXCEL_DONE = 243;
+constexpr int IDS_EXPORT_EXCEL_PLACE = 245;
+constexpr int IDS_EXPORT_TEXT_NAMES = 246;
+constexpr int IDS_EXPORT_TEXT_EXTENSIONS = 247;
+constexpr int IDS_COPY_EXIF_TO_XMP_DONE = 248;
+constexpr int IDS_COPY_XMP_TO_EXIF_DONE = 249;
+constexpr int IDS_COPY_IPTC_TO_XMP_DONE = 250;
+constexpr int IDS_COPY_XMP_TO_IPTC_DONE = 251;
+// Texts without a number of their own; "%s" stands for a path or a tag.
+constexpr int IDS_PROGRESS_CAPTION = 30700;
+constexpr int IDS_PROGRESS_CLOSE = 30701;
+constexpr int IDS_BATCH_UPDATING = 30702;
+constexpr int IDS_BATCH_DONE = 30703;
+constexpr int IDS_BATCH_ERROR_PREFIX = 30704;
+constexpr int IDS_CLEAR_CONFIRM = 30705;
+constexpr int IDS_CONFIRM_CAPTION = 30706;
+constexpr int IDS_FILE_OPEN_FAILED = 30707;
+constexpr int IDS_FILE_LOCKED = 30708;
+constexpr int IDS_FILE_CHANGED = 30709;
+constexpr int IDS_TAG_NOT_EDITABLE = 30710;
+constexpr int IDS_EXCEL_INVALID_FORMAT = 30711;
+constexpr int IDS_EXCEL_TABLE_EXISTS = 30712;
+constexpr int IDS_SHELL_TRASH_FAILED = 30713;

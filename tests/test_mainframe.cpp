@@ -298,6 +298,8 @@ TEST_F(FrameTest, RoutingRunsInOrderAndStopsAtTheFirstHandler)
         EXPECT_EQ(frame->OnCommand(c.id, c.code), c.handled) << c.id << "/" << c.code;
         EXPECT_EQ(Steps(), c.handlers) << c.id << "/" << c.code;
         for (const MessageTrace& t : trace) {
+            if (t.message != WM_COMMAND)
+                continue; // the batches the commands start
             EXPECT_EQ(t.id, static_cast<unsigned>(c.id));
             EXPECT_EQ(t.code, c.code);
         }

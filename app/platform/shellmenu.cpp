@@ -8,14 +8,16 @@
 #include <QMenu>
 #include <QUrl>
 
+#include "app/errortext.h"
+#include "app/messagebox.h"
+#include "app/platform/trash.h"
 #include "imilib/imiconvert.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 TrackPopupMenuHook& PopupHook()
 {
@@ -47,8 +49,7 @@ constexpr int kVerbTexts[CShellContextMenu::VERB_COUNT] = {
 
 CShellContextMenu::CShellContextMenu(std::string path, QWidget* owner)
     : m_path(std::move(path)), m_owner(owner)
-{
-}
+{}
 
 HRESULT CShellContextMenu::QueryContextMenu(QMenu* menu, unsigned index, unsigned first, unsigned last,
                                             unsigned)
@@ -62,9 +63,6 @@ HRESULT CShellContextMenu::QueryContextMenu(QMenu* menu, unsigned index, unsigne
     for (unsigned verb = 0; verb < count; ++verb) {
         auto* action = new QAction(LoadResQString(kVerbTexts[verb]), menu);
         action->setData(static_cast<int>(first + verb));
-        // Moving to the Trash arrives with the Trash layer; until then it is offered disabled.
-        if (verb == VERB_TRASH)
-            action->setEnabled(false);
         menu->insertAction(before, action);
     }
     return MakeSuccessCode(static_cast<int>(count));
@@ -83,8 +81,21 @@ HRESULT CShellContextMenu::InvokeCommand(unsigned verb)
             return S_OK;
         }
         return E_FAIL;
-    case VERB_TRASH:
-        return E_NOTIMPL;
+    case VERB_TRASH: {
+        const HRESULT hr = Platform::MoveToTrash(m_path);
+        if (Failed(hr)) {
+            std::string text = LoadResString(IDS_SHELL_TRASH_FAILED);
+            const std::size_t first = text.find("%s");
+            if (first != std::string::npos) {
+                text.replace(first, 2, m_path);
+                const std::size_t second = text.find("%s", first + m_path.size());
+                if (second != std::string::npos)
+                    text.replace(second, 2, GetErrorText(static_cast<std::uint32_t>(hr)));
+            }
+            AppMessageBox(m_owner, QString::fromStdString(text), QString(), MB_ICONERROR);
+        }
+        return hr;
+    }
     default:
         return E_INVALIDARG;
     }

@@ -1,0 +1,335 @@
+#include "app/editing/metadataexchange.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "app/platform/dbkit.h"
+#include "app/platform/xlsdbkit.h"
+#include "imilib/imiconvert.h"
+#include "imilib/imiio.h"
+#include "imilib/tagsregistry.h"
+#include "imilib/tagsregistryserver.h"
+#include "imilib/tagsregnode.h"
+
+using namespace IMILib;
+
+const char* const kExcelCreateTable = "CREATE TABLE Orvella (Tag TEXT, ValueOfTag TEXT)";
+const char* const kExcelInsertRow = "INSERT INTO Orvella (Tag, ValueOfTag) VALUES (?, ?)";
+const char* const kExcelSelectRows = "SELECT * FROM [Orvella$]";
+
+namespace {
+
+constexpr std::string_view kExifMark = "/Exif/";
+
+CImiRef<CTagsRegNodeTag> TagNodeOf(const CTagsRegistry& registry, ImiTagId id)
+{
+    if (!IsTagIdTagLevel(id))
+        return {};
+    return CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(registry.FindNodeById(id).Get()));
+}
+
+bool SameValue(const CImiVar& a, const CImiVar& b)
+{
+    if (a.GetType() != b.GetType() || a.GetCount() != b.GetCount() || a.GetSize() != b.GetSize() ||
+        !a.IsClass(b.GetRuntimeClass()))
+        return false;
+    const int size = a.GetSize();
+    if (size > 0) {
+        std::vector<std::uint8_t> ra(static_cast<std::size_t>(size)), rb(static_cast<std::size_t>(size));
+        if (a.GetRaw(ra.data(), size, IMI_LITTLE_ENDIAN) && b.GetRaw(rb.data(), size, IMI_LITTLE_ENDIAN))
+            return ra == rb;
+    }
+    std::string ta, tb;
+    return a.ToString(ta, 0) && b.ToString(tb, 0) && ta == tb;
+}
+
+bool ReadsBack(const CTagsRegNodeTag& node, const CImiVar& value, const std::string& text)
+{
+    CImiRef<CImiVar> parsed;
+    return node.CreateValue(parsed, text) && parsed && SameValue(*parsed, value);
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text, bool (*drop)(char))
+{
+    while (!text.empty() && drop(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && drop(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsQuote(char c)
+{
+    return c == '"';
+}
+
+// The value a text stands for. Opaque bytes keep their number in their text
+// form, so a new value of that kind parses into no bytes at all: such a text
+// is read into a copy of the entry's own value, and refused without one.
+bool ParseImportedValue(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& current, const std::string& text,
+                        CImiRef<CImiVar>& value)
+{
+    if (node.CreateValue(value, text) && value && (value->GetCount() > 0 || text.empty()))
+        return true;
+    if (!current || current->GetType().GetCode() != IMI_TYPE_UNDEFINED)
+        return false;
+    value = current->Clone();
+    return value && value->FromString(text, 0) && (value->GetCount() > 0 || text.empty());
+}
+
+} // namespace
+
+// ---- Rows of an export -------------------------------------------------------------------
+
+bool GetExchangeText(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& value, std::string& text)
+{
+    if (!value)
+        return false;
+    std::string formatted;
+    if (!node.FormatValue(value, formatted))
+        return false;
+    // An import parses the text with the tag's own parser: a formatted text it
+    // cannot read back would change the value on the way.
+    if (!ReadsBack(node, *value, formatted)) {
+        std::string plain;
+        if (value->ToString(plain, 0) && plain != formatted && ReadsBack(node, *value, plain)) {
+            text = std::move(plain);
+            return true;
+        }
+    }
+    text = std::move(formatted);
+    return true;
+}
+
+void CollectFamilyRows(const CTagsRegistry& registry, const CImiMetadata& metadata, std::uint16_t family,
+                       std::vector<ExchangeRow>& rows)
+{
+    for (ImiMetadataPosition pos = metadata.GetFirstPosition(family); pos != IMI_NO_POSITION;
+         metadata.GetNextPosition(pos, family)) {
+        const CImiMetadataItem* item = metadata.GetAt(pos);
+        if (!item || !item->HasValue())
+            continue;
+        const CImiRef<CTagsRegNodeTag> node = TagNodeOf(registry, item->GetId());
+        if (!node || (node->GetFlags() & IMI_TAG_SYSTEM))
+            continue;
+        ExchangeRow row;
+        row.tag = registry.GetNodePath(node.Get());
+        if (!GetExchangeText(*node, item->GetValue(), row.value))
+            continue;
+        rows.push_back(std::move(row));
+    }
+}
+
+void CollectTemplateRows(const CTagsRegistry& registry, const CImiMetadata* metadata,
+                         const std::vector<std::uint32_t>& ids, std::vector<ExchangeRow>& rows)
+{
+    for (const std::uint32_t id : ids) {
+        const CImiRef<CTagsRegNodeTag> node = TagNodeOf(registry, id);
+        if (!node || (node->GetFlags() & IMI_TAG_SYSTEM))
+            continue;
+        ExchangeRow row;
+        row.tag = registry.GetNodePath(node.Get());
+        const CImiRef<CImiVar> value = metadata ? metadata->GetValue(id) : CImiRef<CImiVar>();
+        if (value && !GetExchangeText(*node, value, row.value))
+            row.value.clear();
+        rows.push_back(std::move(row));
+    }
+}
+
+void CollectExportRows(const CTagsRegistry& registry, const CImiMetadata* metadata,
+                       const ExportTemplate& exportTemplate, std::vector<ExchangeRow>& rows)
+{
+    if (exportTemplate.useTemplate) {
+        CollectTemplateRows(registry, metadata, exportTemplate.ids, rows);
+        return;
+    }
+    if (!metadata)
+        return;
+    for (std::uint16_t family : {IMI_FAMILY_FILE, IMI_FAMILY_EXIF, IMI_FAMILY_IPTC})
+        CollectFamilyRows(registry, *metadata, family, rows);
+}
+
+// ---- Text file ---------------------------------------------------------------------------
+
+bool FormatCsvLine(const ExchangeRow& row, std::string& line)
+{
+    if (row.tag.find_first_of("\r\n") != std::string::npos ||
+        row.value.find_first_of("\r\n") != std::string::npos)
+        return false;
+    line = "\"" + row.tag + "\", \"" + row.value + "\"\r\n";
+    return true;
+}
+
+HRESULT WriteCsvLines(CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows)
+{
+    std::string line;
+    for (const ExchangeRow& row : rows) {
+        if (!FormatCsvLine(row, line))
+            continue;
+        const HRESULT hr = file.WriteBytes(line.data(), line.size());
+        if (Failed(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT ReadCsvFile(const std::string& path, std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return HResultFromErrno(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return HResultFromErrno(err);
+    }
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxCsvFileSize) {
+        ::close(fd);
+        return E_INVALIDARG;
+    }
+    std::string bytes;
+    char buffer[4096];
+    HRESULT hr = S_OK;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            hr = HResultFromErrno(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        // The size may grow while the file is read: the limit holds all the same.
+        if (bytes.size() + static_cast<std::size_t>(n) > kMaxCsvFileSize) {
+            hr = E_INVALIDARG;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (Failed(hr))
+        return hr;
+    if (bytes.find('\0') != std::string::npos)
+        return E_INVALIDARG; // not a text file
+    text = ToValidUtf8(bytes);
+    return S_OK;
+}
+
+void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::vector<std::string>& values)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", at);
+        const std::string_view line =
+            text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+        if (line.empty())
+            continue;
+        const std::size_t comma = line.find(',');
+        std::string_view tag = Trim(line.substr(0, comma), IsBlank);
+        std::string_view value =
+            comma == std::string_view::npos ? std::string_view() : Trim(line.substr(comma + 1), IsBlank);
+        if (tag.find(kExifMark) == std::string_view::npos)
+            continue;
+        tag = Trim(Trim(tag, IsQuote), IsBlank);
+        value = Trim(Trim(value, IsQuote), IsBlank);
+        tags.emplace_back(tag);
+        values.emplace_back(value);
+    }
+}
+
+// ---- Workbook ----------------------------------------------------------------------------
+
+std::size_t InsertExcelRows(Platform::IDbDatabase& database, const std::vector<ExchangeRow>& rows)
+{
+    std::unique_ptr<Platform::IDbCommand> command = database.CreateCommand();
+    if (!command || !command->Create(kExcelInsertRow, Platform::DB_OPEN_TYPE_FORWARD_ONLY))
+        return 0;
+    std::size_t inserted = 0;
+    for (const ExchangeRow& row : rows) {
+        if (command->SetParam(0, row.tag) && command->SetParam(1, row.value) && command->Execute())
+            ++inserted;
+    }
+    command->Close();
+    return inserted;
+}
+
+ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string>& tags,
+                                std::vector<std::string>& values)
+{
+    // A writable connection on a missing path would stand ready to create a
+    // workbook there: a file that is not there cannot be opened.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ExcelReadResult::ConnectFailed;
+    Platform::CXlsSystem system;
+    if (!system.Initialize())
+        return ExcelReadResult::ConnectFailed;
+    std::unique_ptr<Platform::IDbDatabase> database = system.CreateDatabase();
+    if (!database || !database->Open(nullptr, Platform::XlsConnectionText(path, true), "", "", 0)) {
+        system.Terminate();
+        return ExcelReadResult::ConnectFailed;
+    }
+    std::unique_ptr<Platform::IDbRecordset> rows = database->CreateRecordset();
+    if (!rows || !rows->Open(kExcelSelectRows, Platform::DB_OPEN_TYPE_FORWARD_ONLY)) {
+        database->Close();
+        system.Terminate();
+        return ExcelReadResult::QueryFailed;
+    }
+    std::vector<std::string> readTags, readValues;
+    while (!rows->IsEOF()) {
+        std::string tag, value;
+        rows->GetField(0, tag);
+        rows->GetField(1, value);
+        if (!rows->MoveNext() && !rows->IsEOF())
+            break;
+        if (tag.find(kExifMark) != std::string::npos) {
+            readTags.push_back(std::move(tag));
+            readValues.push_back(std::move(value));
+        }
+    }
+    rows->Close();
+    database->Close();
+    system.Terminate();
+    tags.insert(tags.end(), readTags.begin(), readTags.end());
+    values.insert(values.end(), readValues.begin(), readValues.end());
+    return ExcelReadResult::Ok;
+}
+
+// ---- Import -------------------------------------------------------------------------------
+
+void ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata,
+                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
+                        std::vector<std::string>& failed)
+{
+    CImiMetadata working(metadata);
+    const std::size_t count = std::min(tags.size(), values.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const ImiTagId id = server.GetIdByPath(tags[i]);
+        const CImiRef<CTagsRegNodeTag> node =
+            IsTagIdTagLevel(id)
+                ? CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(
+                      server.FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get()))
+                : CImiRef<CTagsRegNodeTag>();
+        // System and ReadOnly tags are never written: accepting them would
+        // report an import that did not happen.
+        CImiRef<CImiVar> value;
+        if (!node || (node->GetFlags() & (IMI_TAG_SYSTEM | IMI_TAG_READONLY)) ||
+            !ParseImportedValue(*node, working.GetValue(id), values[i], value) ||
+            !working.SetValue(id, value))
+            failed.push_back(tags[i]);
+    }
+    metadata.ApplyChanges(working);
+}

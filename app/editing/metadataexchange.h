@@ -1,0 +1,106 @@
+// The Excel and text (CSV) exchange of tag values: which rows an export
+// writes, the two file forms, and the applying of imported tag/value pairs.
+//
+// Text file: no header; one line per tag, "\"path\", \"value\"\r\n", UTF-8.
+// Workbook: table (sheet) "Orvella" with the text columns Tag and ValueOfTag,
+// written and read through the database kit; tag paths and values only ever
+// reach it as bound parameters, never as statement text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settingstypes.h"
+#include "imilib/imimetadata.h"
+#include "imilib/imiref.h"
+#include "imilib/imitypes.h"
+
+namespace IMILib {
+class CImiStreamFileIo;
+class CTagsRegistry;
+class CTagsRegistryServer;
+class CTagsRegNodeTag;
+} // namespace IMILib
+namespace Platform {
+class IDbDatabase;
+}
+
+struct ExchangeRow {
+    std::string tag;   // "/Exif/Image/Make"
+    std::string value; // the value's full text
+};
+
+// ---- Rows of an export ---------------------------------------------------------------
+
+// The text an export writes for a value: the tag's full text, or the value's
+// plain text when only that reads back into the same value. False when the
+// tag cannot format it.
+bool GetExchangeText(const IMILib::CTagsRegNodeTag& node, const IMILib::CImiRef<IMILib::CImiVar>& value,
+                     std::string& text);
+
+// The entries of one family (1 File, 2 EXIF, 3 IPTC) in container order that
+// have a value, a tag other than System and a text.
+void CollectFamilyRows(const IMILib::CTagsRegistry& registry, const IMILib::CImiMetadata& metadata,
+                       std::uint16_t family, std::vector<ExchangeRow>& rows);
+// One row per template tag other than System, in template order; empty value
+// where the image lacks the tag or it cannot be formatted. metadata may be null.
+void CollectTemplateRows(const IMILib::CTagsRegistry& registry, const IMILib::CImiMetadata* metadata,
+                         const std::vector<std::uint32_t>& ids, std::vector<ExchangeRow>& rows);
+// What an export of the image writes: the template's rows when it is in use,
+// else the rows of families 1, 2 and 3.
+void CollectExportRows(const IMILib::CTagsRegistry& registry, const IMILib::CImiMetadata* metadata,
+                       const ExportTemplate& exportTemplate, std::vector<ExchangeRow>& rows);
+
+// ---- Text file ---------------------------------------------------------------------------
+
+// Largest text import file read.
+constexpr std::uint64_t kMaxCsvFileSize = 16u * 1024u * 1024u;
+
+// One line of the text file. A line break inside a value would end the line
+// early, so such a row has no line: false.
+bool FormatCsvLine(const ExchangeRow& row, std::string& line);
+// Writes the rows' lines; 0 or the first failed write's code.
+IMILib::HRESULT WriteCsvLines(IMILib::CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows);
+// Reads a text import file whole: a regular file of at most kMaxCsvFileSize
+// bytes with no zero byte; text that is not UTF-8 is read as Windows-1252.
+// 0x8007xxxx when it cannot be read, E_INVALIDARG when it is no text file.
+IMILib::HRESULT ReadCsvFile(const std::string& path, std::string& text);
+// Cuts the text into lines at CR and LF (empty lines skipped); each line is
+// tag before the first comma, value after it, blanks and then double quotes
+// and blanks again trimmed at both ends. Appends the pairs whose tag holds
+// "/Exif/" (letter case counts).
+void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::vector<std::string>& values);
+
+// ---- Workbook ----------------------------------------------------------------------------
+
+extern const char* const kExcelCreateTable; // CREATE TABLE Orvella (Tag TEXT, ValueOfTag TEXT)
+extern const char* const kExcelInsertRow;   // INSERT ... VALUES (?, ?)
+extern const char* const kExcelSelectRows;  // SELECT * FROM [Orvella$]
+
+// Inserts the rows through one prepared statement. A row the workbook
+// refuses is left out; answers how many were inserted.
+std::size_t InsertExcelRows(Platform::IDbDatabase& database, const std::vector<ExchangeRow>& rows);
+
+enum class ExcelReadResult {
+    Ok,
+    ConnectFailed, // the workbook cannot be opened
+    QueryFailed,   // it has no sheet Orvella (or no readable one)
+};
+// Reads the sheet Orvella of a workbook and appends the rows whose tag holds
+// "/Exif/" (letter case counts), texts as the workbook has them. On failure
+// the lists are left as they were.
+ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string>& tags,
+                                std::vector<std::string>& values);
+
+// ---- Import -------------------------------------------------------------------------------
+
+// Sets the pairs in a copy of the metadata (every entry of it modified), then
+// has the metadata take over the copy's modified entries, so that a write
+// afterwards stores every writable EXIF and IPTC entry. Tags that do not
+// resolve, that are System or ReadOnly, or whose value does not parse, are
+// appended to failed.
+void ApplyImportedPairs(const IMILib::CTagsRegistryServer& server, IMILib::CImiMetadata& metadata,
+                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
+                        std::vector<std::string>& failed);

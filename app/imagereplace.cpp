@@ -1,0 +1,166 @@
+#include "app/imagereplace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <utility>
+
+#include "app/batchoperation.h"
+#include "app/platform/trash.h"
+
+using namespace IMILib;
+
+namespace {
+
+ReplaceImageHook& Hook()
+{
+    static ReplaceImageHook hook;
+    return hook;
+}
+
+} // namespace
+
+std::string ResolveReplaceTarget(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string target(real);
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+std::string GetReplaceFolder(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
+}
+
+HRESULT FlushFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return HResultFromErrno(errno);
+    HRESULT hr = S_OK;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EINVAL && errno != EROFS)
+            hr = HResultFromErrno(errno);
+        break;
+    }
+    ::close(fd);
+    return hr;
+}
+
+unsigned GetDefaultFileMode()
+{
+    // umask() would change the mask for a moment for every thread: the
+    // process's status tells it without that.
+    unsigned mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            std::size_t at = 6;
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+                ++at;
+            unsigned parsed = 0;
+            const auto [end, ec] = std::from_chars(line.data() + at, line.data() + line.size(), parsed, 8);
+            if (ec == std::errc() && end != line.data() + at && parsed <= 0777)
+                mask = parsed;
+            break;
+        }
+    }
+    return 0666u & ~mask;
+}
+
+ReplaceIdentity GetReplaceIdentity(const std::string& path)
+{
+    ReplaceIdentity id;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.valid = true;
+    return id;
+}
+
+HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
+                         const ReplaceIdentity& original, bool toTrash)
+{
+    const auto runHook = [&](ReplaceStage stage) {
+        if (const ReplaceImageHook& hook = Hook())
+            hook(target, stage);
+    };
+    runHook(ReplaceStage::Start);
+    if (!original.valid || GetReplaceIdentity(target) != original)
+        return APP_E_FILE_CHANGED;
+    Platform::TrashEntry entry;
+    if (toTrash) {
+        const HRESULT hr = Platform::LinkIntoTrash(target, entry, original.device, original.inode);
+        if (hr == HResultFromWin32(ERROR_SHARING_VIOLATION))
+            return APP_E_FILE_CHANGED;
+        if (Failed(hr))
+            return hr;
+    }
+    const auto undoTrash = [&] {
+        if (toTrash)
+            Platform::RemoveTrashEntry(entry); // the original never left its place
+    };
+
+    // A swap leaves the file that was at the path under the new file's name,
+    // where it can be checked: a program that replaced the original after the
+    // check above gets its file back instead of losing it.
+    runHook(ReplaceStage::BeforeSwap);
+    bool swapped = ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+    if (!swapped) {
+        const int err = errno;
+        if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) {
+            undoTrash();
+            // The original went away since the check, while the new file is still there.
+            if (err == ENOENT && !GetReplaceIdentity(target).valid && GetReplaceIdentity(newFile).valid)
+                return APP_E_FILE_CHANGED;
+            return HResultFromErrno(err);
+        }
+        // A file system that cannot swap: the check above has to do.
+        if (::rename(newFile.c_str(), target.c_str()) != 0) {
+            const int renameErr = errno;
+            undoTrash();
+            return HResultFromErrno(renameErr);
+        }
+    }
+    if (swapped) {
+        if (GetReplaceIdentity(newFile) != original) {
+            const bool back =
+                ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+            if (back)
+                undoTrash();
+            // Not swapped back: both files are still there, only under each
+            // other's name; the Trash entry is the original's and stays.
+            return APP_E_FILE_CHANGED;
+        }
+        // The original's old name; its content lives on in the Trash when it
+        // was sent there. A name left behind costs nothing but room.
+        (void)::unlink(newFile.c_str());
+    }
+    return FlushFolder(GetReplaceFolder(target));
+}
+
+ReplaceImageHook SetReplaceImageHook(ReplaceImageHook hook)
+{
+    return std::exchange(Hook(), std::move(hook));
+}

@@ -1,0 +1,62 @@
+// Putting a rewritten file in the place of the original, so that a file is
+// never lost: the new file is complete and flushed before it takes the path,
+// the path changes hands in one rename, and at every moment the path names
+// either the original or the new file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "imilib/imitypes.h"
+
+// The file a rewrite replaces: the file a symbolic link names (the link
+// stays a link), else the path itself.
+std::string ResolveReplaceTarget(const std::string& path);
+// Up to and including the last '/'; "./" when there is none.
+std::string GetReplaceFolder(const std::string& target);
+
+// Flushes a folder's entries to the disk (a rename is durable only then). A
+// file system that cannot flush folders counts as done.
+IMILib::HRESULT FlushFolder(const std::string& folder);
+
+// The mode of a new file of the user's: 0666 less the process's umask.
+unsigned GetDefaultFileMode();
+
+// What a file was when it was read: a file replaced by another one (another
+// inode) or rewritten in place (size or modification time) since then is no
+// longer the file that was read.
+struct ReplaceIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::int64_t mtimeNanoseconds = 0;
+    bool valid = false;
+
+    bool operator==(const ReplaceIdentity&) const = default;
+};
+// The identity of the regular file at path (not following a final link);
+// valid is false when there is none.
+ReplaceIdentity GetReplaceIdentity(const std::string& path);
+
+// Gives the path target to the finished new file newFile (same folder):
+// 1. target must still be the file that was read (original), or nothing
+//    happens and the answer is APP_E_FILE_CHANGED;
+// 2. with toTrash, a second name of the original goes into the Trash;
+// 3. newFile and target swap places in one step (a plain rename where the
+//    file system cannot swap); should the file that left the path not be the
+//    original after all, they swap back and the answer is APP_E_FILE_CHANGED;
+//    otherwise the original's old name goes;
+// 4. the folder is flushed.
+// When the swap or rename fails, the Trash entry of step 2 is taken out again.
+// On every failure target is left as it was and newFile stays where it is.
+IMILib::HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
+                                 const ReplaceIdentity& original, bool toTrash);
+
+// Tests change files underneath: the hook runs with the target at the start
+// of every ReplaceImageFile (before the check) and again right before the
+// swap (after the check and the Trash). Returns the previous hook.
+enum class ReplaceStage { Start, BeforeSwap };
+using ReplaceImageHook = std::function<void(const std::string& target, ReplaceStage stage)>;
+ReplaceImageHook SetReplaceImageHook(ReplaceImageHook hook);

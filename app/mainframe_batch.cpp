@@ -1,0 +1,680 @@
+// The frame's batches over the selected files: the commands that start them,
+// the batch worker's start, per-row and end messages, the progress dialog's
+// close, and the per-file exports and imports.
+//
+// Every step runs on the user-interface thread while the worker waits. A
+// rewritten image goes to a new file in its folder that takes the image's
+// path only once it is complete (imagereplace.h).
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include <QItemSelectionModel>
+
+#include "app/appmessages.h"
+#include "app/editing/metadataexchange.h"
+#include "app/errortext.h"
+#include "app/filelistview.h"
+#include "app/imagereplace.h"
+#include "app/itemidlist.h"
+#include "app/mainframe.h"
+#include "app/messagebox.h"
+#include "app/openfiledialog.h"
+#include "app/platform/xlsdbkit.h"
+#include "imilib/imiimage.h"
+#include "imilib/imithumbnail.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
+
+using namespace IMILib;
+
+namespace {
+
+// The open dialogs' filters: one kind of file, then every file.
+constexpr const char* kAllFilesText = "All Files (*.*)";
+constexpr const char* kAllFilesPattern = "*.*";
+
+// The side of the square a new EXIF thumbnail is fitted into.
+constexpr int kThumbnailBox = 160;
+
+// A string-table text with its "%s" (or the first and second) replaced
+// literally: a path holding '%' stays as it is.
+std::string FormatText(int id, const std::string& first, const std::string& second = std::string())
+{
+    std::string text = LoadResString(id);
+    std::size_t at = text.find("%s");
+    if (at != std::string::npos) {
+        text.replace(at, 2, first);
+        at = text.find("%s", at + first.size());
+        if (at != std::string::npos)
+            text.replace(at, 2, second);
+    }
+    return text;
+}
+
+// "Error(%#x): " with the code.
+std::string ErrorPrefix(HRESULT result)
+{
+    char number[24] = {};
+    std::snprintf(number, sizeof number, "%#x", static_cast<unsigned>(result));
+    std::string text = LoadResString(IDS_BATCH_ERROR_PREFIX);
+    const std::size_t at = text.find("%#x");
+    if (at != std::string::npos)
+        text.replace(at, 3, number);
+    return text;
+}
+
+// The completion lines of an operation; 0 stands for an empty line.
+std::vector<int> CompletionLines(BatchOperation operation)
+{
+    switch (operation) {
+    case BATCH_EDIT:
+        return {IDS_WRITE_DONE};
+    case BATCH_CLEAR:
+        return {IDS_CLEAR_DONE};
+    case BATCH_EXPORT_XML:
+        return {IDS_EXPORT_XML_DONE, IDS_EXPORT_XML_NAMES, IDS_EXPORT_XML_EXTENSIONS, 0,
+                IDS_EXPORT_XML_PLACE};
+    case BATCH_IMPORT_XML:
+    case BATCH_IMPORT_EXCEL:
+    case BATCH_IMPORT_TEXT:
+        return {IDS_IMPORT_DONE};
+    case BATCH_EXPORT_EXCEL:
+        return {IDS_EXPORT_EXCEL_DONE, IDS_EXPORT_EXCEL_NAMES, IDS_EXPORT_EXCEL_EXTENSIONS, 0,
+                IDS_EXPORT_EXCEL_PLACE};
+    case BATCH_EXPORT_TEXT:
+        return {IDS_EXPORT_TEXT_DONE, IDS_EXPORT_TEXT_NAMES, IDS_EXPORT_TEXT_EXTENSIONS, 0,
+                IDS_EXPORT_TEXT_PLACE};
+    case BATCH_COPY_EXIF_TO_XMP:
+        return {IDS_COPY_EXIF_TO_XMP_DONE};
+    case BATCH_COPY_XMP_TO_EXIF:
+        return {IDS_COPY_XMP_TO_EXIF_DONE};
+    case BATCH_COPY_IPTC_TO_XMP:
+        return {IDS_COPY_IPTC_TO_XMP_DONE};
+    case BATCH_COPY_XMP_TO_IPTC:
+        return {IDS_COPY_XMP_TO_IPTC_DONE};
+    default:
+        return {};
+    }
+}
+
+bool IsCopyOperation(BatchOperation operation)
+{
+    return operation >= BATCH_COPY_EXIF_TO_XMP && operation <= BATCH_COPY_XMP_TO_IPTC;
+}
+
+// Removes a private working folder of ours and what it holds.
+void RemoveWorkFolder(const std::string& folder)
+{
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                ::unlinkat(::dirfd(dir), name.c_str(), 0);
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(folder.c_str());
+}
+
+class CFlagScope {
+public:
+    explicit CFlagScope(bool& flag) : m_flag(flag), m_old(std::exchange(flag, true)) {}
+    CFlagScope(const CFlagScope&) = delete;
+    CFlagScope& operator=(const CFlagScope&) = delete;
+    ~CFlagScope() { m_flag = m_old; }
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+// An EXIF thumbnail made from the image's own picture, fitted into 160 x 160;
+// the image keeps none when any step fails.
+void AddExifThumbnail(CImiImage& image)
+{
+    QImage picture;
+    if (Failed(image.DecodeImage(picture)) || picture.isNull() || picture.height() <= 0)
+        return;
+    const double ratio = static_cast<double>(picture.width()) / picture.height();
+    int width = kThumbnailBox;
+    int height = kThumbnailBox;
+    if (ratio > 1)
+        height = static_cast<int>(kThumbnailBox / ratio);
+    else
+        width = static_cast<int>(kThumbnailBox * ratio);
+    CImiRef<CImiThumbnailCompressed> thumbnail(new CImiThumbnailCompressed());
+    if (thumbnail->ResampleFrom(picture, std::max(1, width), std::max(1, height)))
+        image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
+}
+
+} // namespace
+
+// ---- Starting a batch -------------------------------------------------------------------------
+
+void CMainFrame::StartBatch(int operation)
+{
+    TraceMessage(TRACE_BATCH_REQUESTED, "CMainFrame::StartBatch", 0, operation);
+    if (m_closing || !m_fileListView)
+        return;
+    if (m_inBatchItem) {
+        // Asked from inside a row's step: waiting here would wait for ourselves.
+        m_batchWorker.RequestStop();
+        return;
+    }
+    m_batchWorker.StopAndWait();
+    m_batchWorker.Start(this, m_fileListView->GetListCtrl(), static_cast<BatchOperation>(operation));
+}
+
+std::string CMainFrame::ChooseImportFile(const char* filterText, const char* pattern, const char* extension)
+{
+    OpenFileDialogRequest request;
+    request.owner = this;
+    request.filters = {{QString::fromUtf8(filterText), QString::fromUtf8(pattern)},
+                       {QString::fromUtf8(kAllFilesText), QString::fromUtf8(kAllFilesPattern)}};
+    request.defaultExtension = QString::fromUtf8(extension);
+    return RunOpenFileDialog(request).toStdString();
+}
+
+bool CMainFrame::OnClearExif(int, int)
+{
+    if (AppMessageBox(this, LoadResQString(IDS_CLEAR_CONFIRM), LoadResQString(IDS_CONFIRM_CAPTION),
+                      MB_YESNO | MB_ICONQUESTION) == IDYES)
+        StartBatch(BATCH_CLEAR);
+    return true;
+}
+
+bool CMainFrame::OnCopyExifToXmp(int, int)
+{
+    StartBatch(BATCH_COPY_EXIF_TO_XMP);
+    return true;
+}
+
+bool CMainFrame::OnCopyXmpToExif(int, int)
+{
+    StartBatch(BATCH_COPY_XMP_TO_EXIF);
+    return true;
+}
+
+bool CMainFrame::OnCopyIptcToXmp(int, int)
+{
+    StartBatch(BATCH_COPY_IPTC_TO_XMP);
+    return true;
+}
+
+bool CMainFrame::OnCopyXmpToIptc(int, int)
+{
+    StartBatch(BATCH_COPY_XMP_TO_IPTC);
+    return true;
+}
+
+bool CMainFrame::OnImportXml(int, int)
+{
+    const std::string path = ChooseImportFile("XML Files (*.xml)", "*.xml", "xml");
+    if (path.empty())
+        return true;
+    m_importPath = path;
+    StartBatch(BATCH_IMPORT_XML);
+    return true;
+}
+
+bool CMainFrame::OnExportXml(int, int)
+{
+    StartBatch(BATCH_EXPORT_XML);
+    return true;
+}
+
+bool CMainFrame::OnImportExcel(int, int)
+{
+    const std::string path = ChooseImportFile("Microsoft Office Excel (*.xls)", "*.xls", "xls");
+    if (path.empty())
+        return true;
+    m_importTags.clear();
+    m_importValues.clear();
+    m_importPath = path;
+    switch (ReadExcelImport(path, m_importTags, m_importValues)) {
+    case ExcelReadResult::ConnectFailed:
+        AppMessageBox(this, QString::fromStdString(FormatText(IDS_FILE_OPEN_FAILED, path)),
+                      LoadResQString(IDS_APP_TITLE), MB_OK);
+        return true;
+    case ExcelReadResult::QueryFailed:
+        AppMessageBox(this, QString::fromStdString(FormatText(IDS_EXCEL_INVALID_FORMAT, path)),
+                      LoadResQString(IDS_APP_TITLE), MB_OK);
+        return true;
+    case ExcelReadResult::Ok:
+        break;
+    }
+    StartBatch(BATCH_IMPORT_EXCEL);
+    return true;
+}
+
+bool CMainFrame::OnExportExcel(int, int)
+{
+    StartBatch(BATCH_EXPORT_EXCEL);
+    return true;
+}
+
+bool CMainFrame::OnImportCsv(int, int)
+{
+    const std::string path = ChooseImportFile("Text Files (*.txt)", "*.txt", "txt");
+    if (path.empty())
+        return true;
+    m_importPath = path;
+    StartBatch(BATCH_IMPORT_TEXT);
+    return true;
+}
+
+bool CMainFrame::OnExportCsv(int, int)
+{
+    StartBatch(BATCH_EXPORT_TEXT);
+    return true;
+}
+
+// ---- The batch worker's messages --------------------------------------------------------------
+
+void CMainFrame::OnBatchStart(int selectedCount, BatchOperation operation)
+{
+    TraceMessage(WM_USER_BATCH_START, "CMainFrame::OnBatchStart");
+    if (!m_progressDialog.IsWindow()) {
+        m_progressDialog.SetClosedHandler([this] { OnProgressClosed(); });
+        m_progressDialog.Create(this, true);
+    }
+    m_progressDialog.SetRange(0, selectedCount);
+    m_progressDialog.Show();
+    SetCurrentImage(CImiRef<CImiImage>());
+    if (operation == BATCH_EDIT) {
+        m_progressDialog.AppendText(LoadResString(IDS_BATCH_UPDATING));
+        m_progressDialog.AppendNewLine();
+    }
+    m_waitCursor.Set();
+}
+
+void CMainFrame::RefreshRowValues(FileListItem& record, const CImiImage* image) const
+{
+    const CImiRef<CImiMetadata> metadata = image ? image->GetMetadata() : CImiRef<CImiMetadata>();
+    record.values.assign(m_columns.size(), CImiRef<CImiVar>());
+    if (!metadata)
+        return;
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        record.values[i] = metadata->GetValue(m_columns[i].tag);
+}
+
+HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
+{
+    TraceMessage(WM_USER_BATCH_ITEM, "CMainFrame::OnBatchItem");
+    const CFlagScope inItem(m_inBatchItem);
+
+    // Skipped files count too.
+    m_progressDialog.StepIt();
+    CFileListModel* model = m_fileListView ? m_fileListView->GetModel() : nullptr;
+    FileListItem* record = model ? m_fileListView->GetItem(model->GetPosition(row)) : nullptr;
+    if (!record)
+        return S_OK;
+    std::string path;
+    if (!GetItemDisplayName(record->folder.get(), record->child, SHGDN_FORPARSING, path))
+        path.clear();
+    m_progressDialog.SetStatusText(path);
+
+    // A file that cannot be opened or read is passed over without a word.
+    CImiRef<CImiImage> image = path.empty() ? CImiRef<CImiImage>() : m_tagsRegistry.OpenImage(path);
+    if (!image || Failed(image->ReadMetadata()))
+        return S_OK;
+    m_progressDialog.AppendText(path);
+
+    const std::string imagePath = image->GetIo().GetPath();
+    // A link is kept: the file it names is the one rewritten.
+    const std::string target = ResolveReplaceTarget(imagePath);
+    // What the file was when it was read: only that file is ever replaced.
+    ReplaceIdentity original = GetReplaceIdentity(target);
+    if (original.device != image->GetIo().GetDevice() || original.inode != image->GetIo().GetInode() ||
+        original.size != image->GetIo().GetSize())
+        original.valid = false;
+    CImiStreamFileIo temporary;
+    bool attempted = false; // the operation rewrites the image
+    bool written = false;   // the new file is complete
+    HRESULT result = S_OK;
+    const auto write = [&] {
+        attempted = true;
+        result = temporary.OpenTemporary(GetReplaceFolder(target), "IMI");
+        if (Succeeded(result))
+            result = image->WriteMetadata(temporary);
+        written = Succeeded(result);
+    };
+
+    switch (operation) {
+    case BATCH_EDIT:
+        if (!image->GetMetadata())
+            image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
+        image->GetMetadata()->ApplyChanges(m_editMetadata);
+        if (m_options.CreateExifThumbnail && !image->GetThumbnail())
+            AddExifThumbnail(*image);
+        write();
+        break;
+    case BATCH_CLEAR:
+        image->ClearMetadata();
+        image->SetMetadata(CImiRef<CImiMetadata>());
+        write();
+        break;
+    case BATCH_EXPORT_XML: {
+        const std::string xmlPath = imagePath + ".xml";
+        if (m_exportTemplate.useTemplate)
+            result = image->ExportXmlTemplate(
+                xmlPath, std::vector<ImiTagId>(m_exportTemplate.ids.begin(), m_exportTemplate.ids.end()));
+        else
+            result = image->ExportXml(xmlPath);
+        break;
+    }
+    case BATCH_IMPORT_XML:
+        result = image->ImportXml(m_importPath);
+        if (Succeeded(result))
+            write();
+        break;
+    case BATCH_EXPORT_EXCEL:
+        result = ExportExcelFile(imagePath, image->GetMetadata().Get());
+        // The export file's failures end the step at once, the path logged
+        // without an outcome; a table that could not be made was reported.
+        if (result == S_FALSE)
+            return S_OK;
+        if (Failed(result))
+            return result;
+        break;
+    case BATCH_IMPORT_EXCEL:
+        m_failedTags.clear();
+        if (!image->GetMetadata())
+            image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
+        ApplyImportedPairs(m_tagsRegistry, *image->GetMetadata(), m_importTags, m_importValues, m_failedTags);
+        write();
+        break;
+    case BATCH_EXPORT_TEXT:
+        result = ExportTextFile(imagePath, image->GetMetadata().Get());
+        if (result == APP_E_FILE_OPEN_FAILED)
+            return result;
+        break;
+    case BATCH_IMPORT_TEXT:
+        result = ImportCsv(m_importPath, *image);
+        if (Failed(result))
+            return result;
+        write();
+        break;
+    case BATCH_COPY_EXIF_TO_XMP:
+    case BATCH_COPY_XMP_TO_EXIF:
+    case BATCH_COPY_IPTC_TO_XMP:
+    case BATCH_COPY_XMP_TO_IPTC:
+        if (operation == BATCH_COPY_EXIF_TO_XMP)
+            image->CopyExifToXmp();
+        else if (operation == BATCH_COPY_XMP_TO_EXIF)
+            image->CopyXmpToExif();
+        else if (operation == BATCH_COPY_IPTC_TO_XMP)
+            image->CopyIptcToXmp();
+        else
+            image->CopyXmpToIptc();
+        // A conversion Exiv2 failed on changed nothing: there is nothing to write.
+        if (image->LastBlockOperationSucceeded())
+            write();
+        else
+            result = IMI_E_WRITE_FAILED;
+        break;
+    default:
+        break;
+    }
+
+    // The row shows what the image holds now: after a clear or a copy the
+    // blocks changed underneath the container, which is read anew.
+    if (operation == BATCH_CLEAR || IsCopyOperation(operation))
+        image->ReadMetadata();
+    RefreshRowValues(*record, image.Get());
+    image.Reset(); // the file's mapping ends here
+
+    if (written) {
+        result = ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0);
+        if (result == APP_E_FILE_CHANGED)
+            m_importPath = imagePath;
+    }
+    if (attempted && Failed(result)) {
+        // The file kept its old content: so does the row.
+        const CImiRef<CImiImage> again = m_tagsRegistry.OpenImage(path);
+        if (again && Succeeded(again->ReadMetadata()))
+            RefreshRowValues(*record, again.Get());
+    }
+
+    m_progressDialog.AppendText(Succeeded(result) ? " ... OK." : " ... Fail.");
+
+    // Every processed row but the focused one leaves the selection; the worker
+    // goes on from this row's index, so the walk is not disturbed.
+    CFileListViewCtrl* list = m_fileListView->GetListCtrl();
+    const QModelIndex index = model->index(row, 0);
+    if (list->selectionModel() && list->selectionModel()->currentIndex().row() != row)
+        list->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    model->UpdateRow(row);
+
+    // A new file that did not take the image's place goes.
+    temporary.Discard();
+    return result;
+}
+
+void CMainFrame::OnBatchDone(HRESULT result, BatchOperation operation)
+{
+    TraceMessage(WM_USER_BATCH_DONE, "CMainFrame::OnBatchDone");
+    m_progressDialog.AppendText(LoadResString(IDS_BATCH_DONE));
+    m_progressDialog.AppendNewLine();
+    if (m_fileListView) {
+        if (const FileListPosition focused = m_fileListView->GetFocusedPosition()) {
+            if (const FileListItem* record = m_fileListView->GetItem(focused))
+                ShowItem(record);
+        }
+    }
+    m_waitCursor.Restore();
+    AppendReport(result, operation);
+}
+
+void CMainFrame::AppendReport(HRESULT result, BatchOperation operation)
+{
+    if (Succeeded(result)) {
+        for (int id : CompletionLines(operation)) {
+            if (id != 0)
+                m_progressDialog.AppendText(LoadResString(id));
+            m_progressDialog.AppendNewLine();
+        }
+    }
+    if ((Succeeded(result) || result == APP_E_BATCH_STOPPED) &&
+        (operation == BATCH_IMPORT_EXCEL || operation == BATCH_IMPORT_TEXT)) {
+        for (const std::string& tag : m_failedTags) {
+            m_progressDialog.AppendNewLine();
+            m_progressDialog.AppendText(FormatText(IDS_TAG_NOT_EDITABLE, tag));
+        }
+    }
+    if (Succeeded(result) || result == APP_E_BATCH_STOPPED)
+        return;
+    std::string message;
+    if (result == IMI_E_WRITE_NOT_SUPPORTED)
+        message = LoadResString(IDS_NOT_SUPPORTED);
+    else if (result == APP_E_FILE_OPEN_FAILED)
+        message = FormatText(IDS_FILE_OPEN_FAILED, m_importPath);
+    else if (result == APP_E_FILE_LOCKED)
+        message = FormatText(IDS_FILE_LOCKED, m_importPath);
+    else if (result == APP_E_FILE_CHANGED)
+        message = FormatText(IDS_FILE_CHANGED, m_importPath);
+    else
+        message = GetErrorText(static_cast<std::uint32_t>(result));
+    if (message.empty())
+        return;
+    m_progressDialog.AppendText(ErrorPrefix(result) + message);
+    m_progressDialog.AppendNewLine();
+}
+
+void CMainFrame::OnProgressClosed()
+{
+    TraceMessage(WM_USER_PROGRESS_CLOSED, "CMainFrame::OnProgressClosed");
+    if (m_inBatchItem) {
+        // Closed from inside a row's step (a message box of the step): the
+        // worker waits for that step, so only the flag is set; the worker
+        // stops before its next row once the step has returned.
+        m_batchWorker.RequestStop();
+        return;
+    }
+    m_batchWorker.StopAndWait();
+    // The Windows desktop had to be told to redraw itself after a batch;
+    // file managers here notice changed files by themselves.
+}
+
+// ---- Exports and imports of one file ----------------------------------------------------------
+
+void CMainFrame::WriteExcelRows(Platform::IDbDatabase& database, const CImiMetadata& metadata,
+                                std::uint16_t family)
+{
+    std::vector<ExchangeRow> rows;
+    CollectFamilyRows(m_tagsRegistry, metadata, family, rows);
+    InsertExcelRows(database, rows);
+}
+
+void CMainFrame::WriteExcelTemplateRows(Platform::IDbDatabase& database, const CImiMetadata* metadata)
+{
+    std::vector<ExchangeRow> rows;
+    CollectTemplateRows(m_tagsRegistry, metadata, m_exportTemplate.ids, rows);
+    InsertExcelRows(database, rows);
+}
+
+HRESULT CMainFrame::WriteCsvRows(CImiStreamFileIo& file, const CImiMetadata& metadata, std::uint16_t family)
+{
+    std::vector<ExchangeRow> rows;
+    CollectFamilyRows(m_tagsRegistry, metadata, family, rows);
+    return WriteCsvLines(file, rows);
+}
+
+HRESULT CMainFrame::WriteCsvTemplateRows(CImiStreamFileIo& file, const CImiMetadata* metadata)
+{
+    std::vector<ExchangeRow> rows;
+    CollectTemplateRows(m_tagsRegistry, metadata, m_exportTemplate.ids, rows);
+    return WriteCsvLines(file, rows);
+}
+
+HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMetadata* metadata)
+{
+    // The workbook is built in a private folder beside the image and then
+    // renamed over an old one: a workbook that exists stays whole until the
+    // new one is complete.
+    const std::string exportPath = imagePath + ".xls";
+    const std::string target = ResolveReplaceTarget(exportPath);
+    struct stat old {};
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        m_importPath = exportPath;
+        return APP_E_FILE_LOCKED;
+    }
+    const std::string folder = GetReplaceFolder(target);
+    std::string pattern = folder + "IMIXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) {
+        m_importPath = exportPath;
+        return APP_E_FILE_OPEN_FAILED;
+    }
+    const std::string workFolder = name.data();
+    const std::string workbook = workFolder + "/export.xls";
+
+    Platform::CXlsSystem system;
+    system.Initialize();
+    std::unique_ptr<Platform::IDbDatabase> database = system.CreateDatabase();
+    if (!database || !database->Open(nullptr, Platform::XlsConnectionText(workbook, false), "", "", 0)) {
+        system.Terminate();
+        RemoveWorkFolder(workFolder);
+        m_importPath = exportPath;
+        return APP_E_FILE_OPEN_FAILED;
+    }
+    if (!database->ExecuteSQL(kExcelCreateTable, Platform::DB_OPEN_TYPE_FORWARD_ONLY)) {
+        Platform::IDbErrors* errors = database->GetErrors();
+        const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
+        const bool exists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
+        database->Close();
+        system.Terminate();
+        RemoveWorkFolder(workFolder);
+        if (!exists) {
+            // The new workbook could not be written at all (a full disk, say):
+            // that is no table that exists already.
+            m_importPath = exportPath;
+            return APP_E_FILE_OPEN_FAILED;
+        }
+        AppMessageBox(this, LoadResQString(IDS_EXCEL_TABLE_EXISTS), LoadResQString(IDS_APP_TITLE), MB_OK);
+        return S_FALSE;
+    }
+    if (m_exportTemplate.useTemplate) {
+        WriteExcelTemplateRows(*database, metadata);
+    } else if (metadata) {
+        for (std::uint16_t family : {IMI_FAMILY_FILE, IMI_FAMILY_EXIF, IMI_FAMILY_IPTC})
+            WriteExcelRows(*database, *metadata, family);
+    }
+    // The rows reach the workbook when the connection closes.
+    const bool closed = database->Close();
+    system.Terminate();
+    HRESULT result = S_OK;
+    if (!closed) {
+        result = APP_E_FILE_OPEN_FAILED;
+    } else {
+        ::chmod(workbook.c_str(), exists ? (old.st_mode & 07777) : GetDefaultFileMode());
+        if (::rename(workbook.c_str(), target.c_str()) != 0)
+            result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
+    }
+    RemoveWorkFolder(workFolder);
+    if (Failed(result)) {
+        m_importPath = exportPath;
+        return result;
+    }
+    FlushFolder(folder);
+    return S_OK;
+}
+
+HRESULT CMainFrame::ExportTextFile(const std::string& imagePath, const CImiMetadata* metadata)
+{
+    // Written into a new file that takes the export's name only when complete.
+    const std::string exportPath = imagePath + ".txt";
+    const std::string target = ResolveReplaceTarget(exportPath);
+    struct stat old {};
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    CImiStreamFileIo file;
+    if ((exists && !S_ISREG(old.st_mode)) || Failed(file.OpenTemporary(GetReplaceFolder(target), "IMI"))) {
+        m_importPath = exportPath;
+        return APP_E_FILE_OPEN_FAILED;
+    }
+    file.SetPermissions(exists ? (old.st_mode & 07777) : GetDefaultFileMode());
+    HRESULT result = S_OK;
+    if (m_exportTemplate.useTemplate) {
+        result = WriteCsvTemplateRows(file, metadata);
+    } else if (metadata) {
+        for (std::uint16_t family : {IMI_FAMILY_FILE, IMI_FAMILY_EXIF, IMI_FAMILY_IPTC}) {
+            result = WriteCsvRows(file, *metadata, family);
+            if (Failed(result))
+                break;
+        }
+    }
+    if (Succeeded(result))
+        result = file.Commit();
+    if (Succeeded(result) && ::rename(file.GetPath().c_str(), target.c_str()) != 0)
+        result = HResultFromErrno(errno);
+    if (Failed(result)) {
+        file.Discard();
+        return result;
+    }
+    FlushFolder(GetReplaceFolder(target));
+    return S_OK;
+}
+
+HRESULT CMainFrame::ImportCsv(const std::string& path, CImiImage& image)
+{
+    m_importTags.clear();
+    m_importValues.clear();
+    std::string text;
+    if (Failed(ReadCsvFile(path, text)))
+        return APP_E_FILE_OPEN_FAILED;
+    ParseCsvText(text, m_importTags, m_importValues);
+    m_failedTags.clear();
+    if (!image.GetMetadata())
+        image.SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
+    ApplyImportedPairs(m_tagsRegistry, *image.GetMetadata(), m_importTags, m_importValues, m_failedTags);
+    return S_OK;
+}

@@ -1,0 +1,772 @@
+// Batches over the selected files of a running frame: every operation on
+// copies of real camera files, checked with exiftool, the progress log, the
+// Trash, and the failures that end a batch.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "app/appmessages.h"
+#include "app/batchoperation.h"
+#include "app/editing/metadataexchange.h"
+#include "app/filelistview.h"
+#include "app/foldertreeitem.h"
+#include "app/imagereplace.h"
+#include "app/mainframe.h"
+#include "app/messagebox.h"
+#include "app/openfiledialog.h"
+#include "app/platform/xlsdbkit.h"
+#include "imilib/tagsregistry.h"
+#include "res/resource.h"
+#include "tests/apptesthelpers.h"
+#include "tests/testutil_files.h"
+#include "tests/testutil_tools.h"
+
+using namespace IMILib;
+using testutil::ExiftoolTags;
+using testutil::FolderEntries;
+using testutil::ReadBytes;
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kCorpus = ORVELLA_CORPUS_DIR;
+
+bool HaveTools()
+{
+    return testutil::HasTool("exiftool") && testutil::HasTool("exiv2");
+}
+
+bool Exiftool(const QStringList& args)
+{
+    int code = -1;
+    bool ok = false;
+    testutil::RunTool("exiftool", QStringList{"-q", "-q", "-overwrite_original"} + args, &ok, &code);
+    return ok && code == 0;
+}
+
+std::string Tag(const std::string& file, const char* key)
+{
+    const auto tags = ExiftoolTags(file);
+    const auto it = tags.find(key);
+    return it == tags.end() ? std::string("<none>") : it->second;
+}
+
+// Groups exiftool finds in a file (IFD0, ExifIFD, IPTC, XMP-dc...).
+std::set<std::string> Groups(const std::string& file)
+{
+    std::set<std::string> groups;
+    for (const auto& [key, value] : ExiftoolTags(file))
+        groups.insert(key.substr(0, key.find(':')));
+    return groups;
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveTools())
+            GTEST_SKIP() << "exiftool or exiv2 is not installed";
+        if (!fs::exists(kCorpus))
+            GTEST_SKIP() << "no corpus";
+        photos = dirs.Dir().MakeFolder("home/photos");
+        oldBox = SetMessageBoxHook([this](const MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return boxAnswer;
+        });
+        oldDialog = SetOpenFileDialogHook([this](const OpenFileDialogRequest& r) {
+            dialogs.push_back(r);
+            return QString::fromStdString(chosenFile);
+        });
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        SetMessageBoxHook(oldBox);
+        SetOpenFileDialogHook(oldDialog);
+        SetReplaceImageHook({});
+        SetMessageTraceHook({});
+    }
+
+    std::string Copy(const char* corpusName, std::string as = std::string())
+    {
+        if (as.empty())
+            as = corpusName;
+        const std::string target = photos + "/" + as;
+        EXPECT_TRUE(fs::copy_file(kCorpus / corpusName, target)) << corpusName;
+        return target;
+    }
+
+    // A frame showing the photos folder; options are set before its window.
+    void StartFrame(bool toTrash = false, bool createThumbnail = false)
+    {
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->CreateFrameWindow());
+        ASSERT_TRUE(
+            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+        frame->GetOptions().MoveToRecycleBin = toTrash ? 1 : 0;
+        frame->GetOptions().CreateExifThumbnail = createThumbnail ? 1 : 0;
+        FolderTreeItem record;
+        ASSERT_TRUE(MakeFolderTreeItem(photos, record));
+        frame->OpenFolder(&record);
+        ASSERT_TRUE(PumpUntil([&] {
+            return !frame->GetFolderReader().IsRunning() &&
+                   frame->GetFileListView()->GetModel()->GetPendingCount() == 0;
+        }));
+        // Rows by name, so that the files' order is known.
+        frame->GetFileListView()->GetListCtrl()->SortByHeaderClick(0);
+    }
+
+    int Row(const std::string& name) const
+    {
+        CFileListModel* model = frame->GetFileListView()->GetModel();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->data(model->index(r, 0)).toString().toStdString() == name)
+                return r;
+        ADD_FAILURE() << "no row " << name;
+        return -1;
+    }
+    // Selects the files' rows; the first one has the focus.
+    void Select(const std::vector<std::string>& names)
+    {
+        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+        QItemSelectionModel* selection = list->selectionModel();
+        selection->clearSelection();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QModelIndex index = list->GetModel()->index(Row(names[i]), 0);
+            if (i == 0)
+                selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    std::vector<std::string> SelectedNames() const
+    {
+        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+        std::vector<std::string> names;
+        for (const QModelIndex& index : list->selectionModel()->selectedRows())
+            names.push_back(list->GetModel()->data(index).toString().toStdString());
+        return names;
+    }
+
+    void WaitForBatch()
+    {
+        ASSERT_TRUE(PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000));
+        QCoreApplication::processEvents();
+    }
+    void Command(int id)
+    {
+        EXPECT_TRUE(frame->OnCommand(id, 0));
+        WaitForBatch();
+    }
+    void Batch(BatchOperation operation)
+    {
+        frame->StartBatch(operation);
+        WaitForBatch();
+    }
+    std::string Log() const { return frame->GetProgressDialog().GetLogText().toStdString(); }
+    std::string Trash() const { return dirs.Data() + "/Trash"; }
+    QStringList Leftovers() const
+    {
+        return QDir(QString::fromStdString(photos)).entryList({QStringLiteral("IMI*")}, QDir::AllEntries);
+    }
+    ImiTagId Id(const char* path) const { return CTagsRegistry::GetInstance()->GetIdByPath(path); }
+
+    IsolatedUserDirs dirs;
+    std::string photos;
+    std::unique_ptr<CMainFrame> frame;
+    std::vector<MessageBoxRequest> boxes;
+    int boxAnswer = IDYES;
+    std::vector<OpenFileDialogRequest> dialogs;
+    std::string chosenFile;
+    MessageBoxHook oldBox;
+    OpenFileDialogHook oldDialog;
+};
+
+const char* const kWritten = "EXIF data has been written successfully.\n";
+
+// ---- Writing the pending edit ------------------------------------------------------------------
+
+TEST_F(BatchTest, AnEditIsWrittenIntoEverySelectedFileAndTheOriginalsGoToTheTrash)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("FurnaceCreekInn2.jpg", "b.jpg"); // no EXIF thumbnail
+    ::chmod(a.c_str(), 0640);
+    StartFrame(true, true);
+    const std::string artist = "O'Brien \"Q\" '); DROP TABLE x;--";
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), artist));
+    Select({"a.jpg", "b.jpg"});
+
+    Batch(BATCH_EDIT);
+
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK." + b + " ... OK." + "Done.\n" + kWritten);
+    for (const std::string& file : {a, b})
+        EXPECT_EQ(Tag(file, "IFD0:Artist"), artist) << file;
+    // Everything else of the file is still there.
+    EXPECT_EQ(Tag(a, "IPTC:By-line"), Tag((kCorpus / "Reagan.jpg").string(), "IPTC:By-line"));
+    EXPECT_EQ(Tag(b, "XMP-dc:Title"), Tag((kCorpus / "FurnaceCreekInn2.jpg").string(), "XMP-dc:Title"));
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // The file without a thumbnail got one fitted into 160 x 160; the other kept its own.
+    bool ok = false;
+    const QByteArray thumb =
+        testutil::RunTool("exiftool", {"-b", "-ThumbnailImage", QString::fromStdString(b)}, &ok);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(thumb));
+    QImage whole(QString::fromStdString(b));
+    ASSERT_FALSE(whole.isNull());
+    const QSize expected =
+        whole.width() > whole.height()
+            ? QSize(160, static_cast<int>(160.0 / (double(whole.width()) / whole.height())))
+            : QSize(static_cast<int>(160.0 * whole.width() / whole.height()), 160);
+    EXPECT_EQ(picture.size(), expected);
+    EXPECT_EQ(Tag(a, "IFD1:ThumbnailLength"), Tag((kCorpus / "Reagan.jpg").string(), "IFD1:ThumbnailLength"));
+
+    // The originals, byte for byte, in the Trash with their paths.
+    EXPECT_EQ(FolderEntries(QString::fromStdString(Trash() + "/files")), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(ReadBytes(Trash() + "/files/a.jpg"), ReadBytes((kCorpus / "Reagan.jpg").string()));
+    EXPECT_EQ(ReadBytes(Trash() + "/files/b.jpg"), ReadBytes((kCorpus / "FurnaceCreekInn2.jpg").string()));
+    EXPECT_NE(ReadBytes(Trash() + "/info/a.jpg.trashinfo").find("\nPath=" + a + "\n"), std::string::npos);
+    EXPECT_TRUE(Leftovers().isEmpty());
+
+    // The focused row stays selected, the others leave the selection; the
+    // panes show the focused file as it is now.
+    EXPECT_EQ(SelectedNames(), std::vector<std::string>{"a.jpg"});
+    ASSERT_TRUE(frame->GetCurrentImage());
+    std::string shown;
+    frame->GetCurrentImage()->GetMetadata()->GetValue(Id("/Exif/Image/Artist"))->ToString(shown, 0);
+    EXPECT_EQ(shown, artist);
+    EXPECT_EQ(frame->GetProgressDialog().GetPosition(), 2);
+    EXPECT_EQ(frame->GetProgressDialog().GetMaximum(), 2);
+}
+
+TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppends)
+{
+    const std::string a = Copy("exiv2-empty.jpg", "a.jpg"); // no metadata at all
+    StartFrame(false, false);
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Make"), "Orvella"));
+    Select({"a.jpg"});
+    Batch(BATCH_EDIT);
+    Batch(BATCH_EDIT);
+
+    EXPECT_EQ(Tag(a, "IFD0:Make"), "Orvella");
+    EXPECT_EQ(Tag(a, "IFD1:ThumbnailLength"), "<none>");
+    EXPECT_FALSE(fs::exists(Trash() + "/files/a.jpg"));
+    const std::string once = "Updating ...\n" + a + " ... OK.Done.\n" + kWritten;
+    EXPECT_EQ(Log(), once + once);
+}
+
+// ---- Clearing and copying ----------------------------------------------------------------------
+
+TEST_F(BatchTest, ClearingAsksFirstAndThenEmptiesEveryBlock)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string before = ReadBytes(a);
+    StartFrame();
+    Select({"a.jpg"});
+
+    boxAnswer = IDNO;
+    Command(ID_CLEAR_EXIF);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Are you sure you want to clear EXIF data in selected files ?"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
+    EXPECT_EQ(ReadBytes(a), before);
+
+    boxAnswer = IDYES;
+    Command(ID_CLEAR_EXIF);
+    EXPECT_EQ(Log(), a + " ... OK.Done.\nEXIF data has been cleared successfully.\n");
+    const std::set<std::string> groups = Groups(a);
+    for (const std::string& g : groups)
+        EXPECT_TRUE(g.rfind("IFD", 0) != 0 && g != "ExifIFD" && g != "IPTC" && g.rfind("XMP", 0) != 0 &&
+                    g != "GPS")
+            << g;
+    EXPECT_FALSE(QImage(QString::fromStdString(a)).isNull()); // still a picture
+}
+
+TEST_F(BatchTest, CopiesReplaceTheTargetBlockWithTheConvertedSource)
+{
+    const std::string exif = Copy("exiv2-empty.jpg", "exif.jpg");
+    ASSERT_TRUE(Exiftool({"-Make=Canon", "-Model=EOS", QString::fromStdString(exif)}));
+    const std::string iptc = Copy("exiv2-bug440.jpg", "iptc.jpg");
+    const std::string xmp = Copy("exiv2-empty.jpg", "xmp.jpg");
+    ASSERT_TRUE(Exiftool({"-XMP-tiff:Make=XmpMaker", "-XMP-dc:Title=From XMP", QString::fromStdString(xmp)}));
+    const std::string objectName = Tag(iptc, "IPTC:ObjectName");
+    ASSERT_NE(objectName, "<none>");
+    StartFrame();
+
+    const struct {
+        int command;
+        const char* file;
+        const char* key;
+        std::string expected;
+        const char* done;
+    } cases[] = {
+        {ID_COPY_EXIF_TO_XMP, "exif.jpg", "XMP-tiff:Make", "Canon",
+         "EXIF data has been copied successfully."},
+        {ID_COPY_IPTC_TO_XMP, "iptc.jpg", "XMP-dc:Title", objectName,
+         "IPTC data has been copied successfully."},
+        {ID_COPY_XMP_TO_EXIF, "xmp.jpg", "IFD0:Make", "XmpMaker", "XMP data has been copied successfully."},
+        {ID_COPY_XMP_TO_IPTC, "xmp.jpg", "IPTC:ObjectName", "From XMP",
+         "XMP data has been copied successfully."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        frame->GetProgressDialog().OnCloseCmd(); // a fresh log
+        Select({c.file});
+        Command(c.command);
+        const std::string path = photos + "/" + c.file;
+        EXPECT_EQ(Log(), path + " ... OK.Done.\n" + c.done + "\n");
+        EXPECT_EQ(Tag(path, c.key), c.expected);
+    }
+}
+
+// ---- Exports -----------------------------------------------------------------------------------
+
+// Spreadsheet::ParseExcel's cells of the first sheet: row -> (column 0, column 1).
+bool ReadWorkbookRows(const std::string& path, std::vector<std::pair<std::string, std::string>>& rows,
+                      bool& skipped)
+{
+    const QString perl = QStandardPaths::findExecutable(QStringLiteral("perl"));
+    QProcess check;
+    if (!perl.isEmpty())
+        check.start(perl, {QStringLiteral("-MSpreadsheet::ParseExcel"), QStringLiteral("-e1")});
+    skipped = perl.isEmpty() || !check.waitForFinished(30000) || check.exitCode() != 0;
+    if (skipped)
+        return true;
+    static const char* script = R"(
+use strict; use warnings; use Encode; use Spreadsheet::ParseExcel;
+my $book = Spreadsheet::ParseExcel->new->parse($ARGV[0]) or die "parse\n";
+my $sheet = ($book->worksheets())[0];
+print encode('UTF-8', $sheet->get_name()), "\n";
+my ($r0, $r1) = $sheet->row_range();
+for my $r ($r0 .. $r1) {
+    my @v = map { my $c = $sheet->get_cell($r, $_); defined $c ? $c->value() : '' } (0, 1);
+    print unpack('H*', encode('UTF-8', $v[0])), ' ', unpack('H*', encode('UTF-8', $v[1])), "\n";
+}
+)";
+    QProcess p;
+    p.start(perl, {QStringLiteral("-e"), QString::fromUtf8(script), QString::fromStdString(path)});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return false;
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    if (lines.isEmpty() || lines[0] != "Orvella")
+        return false;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> cells = lines[i].split(' ');
+        if (cells.size() == 2)
+            rows.emplace_back(QByteArray::fromHex(cells[0]).toStdString(),
+                              QByteArray::fromHex(cells[1]).toStdString());
+    }
+    return true;
+}
+
+const char* const kExportLines[] = {"the source images, but their extensions are different from those\n",
+                                    "of the source images.\n", "\n"};
+
+TEST_F(BatchTest, ExportsWriteBesideEveryImageAndLeaveTheImageAlone)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string before = ReadBytes(a);
+    testutil::WriteBytes(a + ".xls", "an old workbook"); // replaced
+    StartFrame();
+    const std::string make = Tag(a, "IFD0:Make");
+
+    Select({"a.jpg"});
+    Command(ID_EXPORT_CSV);
+    Select({"a.jpg"});
+    Command(ID_EXPORT_EXCEL);
+    Select({"a.jpg"});
+    Command(ID_EXPORT_XML);
+
+    std::string expectedLog = a + " ... OK.Done.\n" +
+                              "Export completed.The resulting Text files have the same names as\n" +
+                              kExportLines[0] + kExportLines[1] + kExportLines[2] +
+                              "The resulting Text files location in the source images directory.\n";
+    expectedLog += a + " ... OK.Done.\n" +
+                   "Export completed.The resulting MS Excel files have the same names as\n" +
+                   kExportLines[0] + kExportLines[1] + kExportLines[2] +
+                   "The resulting MS Excel files location in the source images directory.\n";
+    expectedLog += a + " ... OK.Done.\n" +
+                   "Export completed.The resulting XML files have the same names as\n" + kExportLines[0] +
+                   kExportLines[1] + kExportLines[2] +
+                   "The resulting XML files location in the source images directory.\n";
+    EXPECT_EQ(Log(), expectedLog);
+    EXPECT_EQ(ReadBytes(a), before);
+    EXPECT_TRUE(Leftovers().isEmpty());
+
+    // Text: one quoted pair per line, File rows first, then EXIF, then IPTC.
+    const std::string text = ReadBytes(a + ".txt");
+    EXPECT_EQ(text.rfind("\"/File/", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find("\"/Exif/Image/Make\", \"" + make + "\"\r\n"), std::string::npos);
+    const std::size_t firstExif = text.find("\"/Exif/"), firstIptc = text.find("\"/Iptc/");
+    EXPECT_LT(text.rfind("\"/File/"), firstExif);
+    EXPECT_LT(text.rfind("\"/Exif/"), firstIptc);
+    EXPECT_EQ(text.find("/Xmp/"), std::string::npos);
+
+    // A value with line breaks has no line of its own in the text file.
+    EXPECT_EQ(text.find("/Exif/Image/Description"), std::string::npos);
+
+    // Workbook: the same rows, as another reader sees them, and the ones
+    // with line breaks as well.
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool skipped = false;
+    ASSERT_TRUE(ReadWorkbookRows(a + ".xls", rows, skipped));
+    if (!skipped) {
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"Tag", "ValueOfTag"}));
+        std::string fromWorkbook;
+        bool description = false;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i].second.find_first_of("\r\n") != std::string::npos) {
+                description =
+                    description || (rows[i].first == "/Exif/Image/Description" &&
+                                    rows[i].second.rfind("040621-N-6536T-062\nUSS Ronald Reagan", 0) == 0);
+                continue;
+            }
+            fromWorkbook += "\"" + rows[i].first + "\", \"" + rows[i].second + "\"\r\n";
+        }
+        EXPECT_EQ(fromWorkbook, text);
+        EXPECT_TRUE(description);
+    }
+
+    // XML: a document xmllint accepts.
+    bool noXmllint = false;
+    EXPECT_TRUE(testutil::XmllintAccepts(a + ".xml", noXmllint));
+    EXPECT_NE(ReadBytes(a + ".xml").find("/Exif/Image/Make"), std::string::npos);
+}
+
+TEST_F(BatchTest, ATemplateExportsItsTagsInItsOrderAndEmptyWhereTheImageLacksOne)
+{
+    const std::string a = Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
+    StartFrame();
+    ASSERT_EQ(Tag(a, "IFD0:Artist"), "<none>");
+    ExportTemplate& tpl = frame->GetExportTemplate();
+    tpl.useTemplate = true;
+    tpl.ids = {Id("/Exif/Photo/ISOSpeedRatings"), Id("/Exif/Image/Artist"), Id("/Exif/Image/Make")};
+    Select({"a.jpg"});
+    Command(ID_EXPORT_CSV);
+    EXPECT_EQ(ReadBytes(a + ".txt"),
+              "\"/Exif/Photo/ISOSpeedRatings\", \"" + Tag(a, "ExifIFD:ISO") +
+                  "\"\r\n\"/Exif/Image/Artist\", \"\"\r\n\"/Exif/Image/Make\", \"Canon\"\r\n");
+}
+
+// ---- Imports -----------------------------------------------------------------------------------
+
+TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    const std::string import =
+        dirs.Dir().MakeFile("import.txt", "\"/Exif/Image/Artist\", \"O'Brien \"the 2nd\" Jr\"\r\n"
+                                          "\n"
+                                          "\"/Iptc/Application/Headline\", \"dropped\"\n"
+                                          "\"/Exif/Image/NoSuchTag\", \"1\"\n"
+                                          "/Exif/Image/Copyright,'); DROP TABLE Orvella;--\n");
+    StartFrame();
+    const std::string headline = Tag(a, "IPTC:Headline");
+    chosenFile = import;
+    Select({"a.jpg", "b.jpg"});
+    Command(ID_IMPORT_CSV);
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].owner, frame.get());
+    EXPECT_EQ(dialogs[0].filters, (std::vector<std::pair<QString, QString>>{{"Text Files (*.txt)", "*.txt"},
+                                                                            {"All Files (*.*)", "*.*"}}));
+    EXPECT_EQ(dialogs[0].defaultExtension, QStringLiteral("txt"));
+    EXPECT_EQ(Log(), a + " ... OK." + b + " ... OK.Done.\nImport completed.\n" +
+                         "\nThe tag /Exif/Image/NoSuchTag is not available for editing");
+    for (const std::string& file : {a, b}) {
+        EXPECT_EQ(Tag(file, "IFD0:Artist"), "O'Brien \"the 2nd\" Jr") << file;
+        EXPECT_EQ(Tag(file, "IFD0:Copyright"), "'); DROP TABLE Orvella;--") << file;
+    }
+    EXPECT_EQ(Tag(a, "IPTC:Headline"), headline);
+    EXPECT_EQ(frame->GetImportPath(), import);
+
+    // Cancelled: nothing happens.
+    const std::string log = Log();
+    chosenFile.clear();
+    Command(ID_IMPORT_CSV);
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(frame->GetImportPath(), import);
+
+    // A file that cannot be read ends the batch at the first image.
+    chosenFile = dirs.Dir().Sub("gone.txt");
+    frame->GetProgressDialog().OnCloseCmd();
+    Select({"a.jpg", "b.jpg"});
+    Command(ID_IMPORT_CSV);
+    EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
+}
+
+TEST_F(BatchTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
+{
+    const std::string a = Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
+    const std::string workbook = dirs.Dir().Sub("import.xls");
+    {
+        const std::vector<ExchangeRow> rows = {
+            {"/Exif/Image/Artist", "O'Brien"},
+            {"/Exif/Image/Copyright", "x'); DELETE FROM [Orvella$]; --"},
+            {"/Exif/Image/Description", "say \"cheese\""},
+            {"/Iptc/Application/Headline", "not imported"},
+            {"/Exif/Photo/ExposureTime", "not a time"},
+        };
+        Platform::CXlsSystem system;
+        system.Initialize();
+        auto db = system.CreateDatabase();
+        ASSERT_TRUE(db->Open(nullptr, Platform::XlsConnectionText(workbook, false), "", "", 0));
+        ASSERT_TRUE(db->ExecuteSQL(kExcelCreateTable));
+        ASSERT_EQ(InsertExcelRows(*db, rows), rows.size());
+        ASSERT_TRUE(db->Close());
+    }
+    StartFrame();
+    chosenFile = workbook;
+    Select({"a.jpg"});
+    Command(ID_IMPORT_EXCEL);
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].filters,
+              (std::vector<std::pair<QString, QString>>{{"Microsoft Office Excel (*.xls)", "*.xls"},
+                                                        {"All Files (*.*)", "*.*"}}));
+    EXPECT_EQ(dialogs[0].defaultExtension, QStringLiteral("xls"));
+    EXPECT_EQ(frame->GetImportTags().size(), 4u); // the IPTC row is dropped
+    EXPECT_EQ(Log(), a + " ... OK.Done.\nImport completed.\n" +
+                         "\nThe tag /Exif/Photo/ExposureTime is not available for editing");
+    EXPECT_EQ(Tag(a, "IFD0:Artist"), "O'Brien");
+    EXPECT_EQ(Tag(a, "IFD0:Copyright"), "x'); DELETE FROM [Orvella$]; --");
+    EXPECT_EQ(Tag(a, "IFD0:ImageDescription"), "say \"cheese\"");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BatchTest, AnExcelImportThatCannotReadItsWorkbookShowsWhyAndStartsNothing)
+{
+    Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
+    const std::string noSheet = dirs.Dir().Sub("other.xls");
+    {
+        Platform::CXlsSystem system;
+        system.Initialize();
+        auto db = system.CreateDatabase();
+        ASSERT_TRUE(db->Open(nullptr, Platform::XlsConnectionText(noSheet, false), "", "", 0));
+        ASSERT_TRUE(db->ExecuteSQL("CREATE TABLE Other (Tag TEXT, ValueOfTag TEXT)"));
+        ASSERT_TRUE(db->Close());
+    }
+    StartFrame();
+    Select({"a.jpg"});
+    const struct {
+        std::string file;
+        std::string text;
+    } cases[] = {
+        {dirs.Dir().Sub("missing.xls"), "The file " + dirs.Dir().Sub("missing.xls") + " cannot be opened."},
+        {noSheet, "Invalid format file " + noSheet},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        chosenFile = c.file;
+        Command(ID_IMPORT_EXCEL);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.toStdString(), c.text);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Orvella"));
+        EXPECT_EQ(boxes[0].type, MB_OK);
+        EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
+        EXPECT_TRUE(frame->GetImportTags().empty());
+    }
+}
+
+TEST_F(BatchTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-empty.jpg", "b.jpg");
+    ASSERT_TRUE(Exiftool({"-Make=Canon", "-Model=EOS", QString::fromStdString(b)}));
+    StartFrame();
+    Select({"a.jpg"});
+    Command(ID_EXPORT_XML);
+    ASSERT_TRUE(fs::exists(a + ".xml"));
+
+    chosenFile = a + ".xml";
+    Select({"b.jpg"});
+    frame->GetProgressDialog().OnCloseCmd();
+    Command(ID_IMPORT_XML);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].filters, (std::vector<std::pair<QString, QString>>{{"XML Files (*.xml)", "*.xml"},
+                                                                            {"All Files (*.*)", "*.*"}}));
+    EXPECT_EQ(Log(), b + " ... OK.Done.\nImport completed.\n");
+    EXPECT_EQ(Tag(b, "IFD0:Make"), Tag(a, "IFD0:Make"));
+    EXPECT_EQ(Tag(b, "IFD0:Model"), Tag(a, "IFD0:Model"));
+
+    // A file that does not parse ends the batch with its code.
+    chosenFile = dirs.Dir().MakeFile("broken.xml", "<not xml");
+    const std::string before = ReadBytes(b);
+    frame->GetProgressDialog().OnCloseCmd();
+    Command(ID_IMPORT_XML);
+    EXPECT_EQ(Log().rfind(b + " ... Fail.Done.\nError(0x80040310): ", 0), 0u) << Log();
+    EXPECT_EQ(ReadBytes(b), before);
+}
+
+// ---- Failures ----------------------------------------------------------------------------------
+
+TEST_F(BatchTest, ALockedWorkbookEndsTheBatchAndNamesTheWorkbook)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    const std::string c = Copy("FurnaceCreekInn2.jpg", "c.jpg");
+    dirs.Dir().MakeFolder("home/photos/b.jpg.xls"); // cannot be replaced by a workbook
+    StartFrame();
+    Select({"a.jpg", "b.jpg", "c.jpg"});
+    Command(ID_EXPORT_EXCEL);
+    EXPECT_EQ(Log(), a + " ... OK." + b + "Done.\nError(0x80040905): The program cannot access the file " +
+                         b + ".xls. This file should be closed.\n");
+    EXPECT_TRUE(fs::is_regular_file(a + ".xls"));
+    EXPECT_FALSE(fs::exists(c + ".xls"));
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
+{
+    const struct {
+        const char* corpus;
+        const char* name;
+        std::string error;
+    } cases[] = {
+        {"FujiFilm.raf", "a.raf", "Error(0x80040261): Feature is not supported.\n"},
+        // Exiv2 crashes writing this one: it is refused before.
+        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "b.jpg", "Error(0x80040261): Feature is not supported.\n"},
+    };
+    for (const auto& c : cases)
+        Copy(c.corpus, c.name);
+    StartFrame(true, false);
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "x"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = photos + "/" + c.name;
+        frame->GetProgressDialog().OnCloseCmd();
+        Select({c.name});
+        Batch(BATCH_EDIT);
+        EXPECT_EQ(Log(), "Updating ...\n" + path + " ... Fail.Done.\n" + c.error);
+        EXPECT_EQ(ReadBytes(path), ReadBytes((kCorpus / c.corpus).string()));
+    }
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/files")).isEmpty());
+}
+
+TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    StartFrame(true, false);
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    // Another program saves the file just before ours would take its place.
+    SetReplaceImageHook([](const std::string& target, ReplaceStage stage) {
+        if (stage != ReplaceStage::Start)
+            return;
+        Exiftool({"-Artist=theirs", QString::fromStdString(target)});
+    });
+    Select({"a.jpg"});
+    Batch(BATCH_EDIT);
+
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... Fail.Done.\nError(0x80040906): The file " + a +
+                         " has been changed by another program; it has been left as it is.\n");
+    EXPECT_EQ(Tag(a, "IFD0:Artist"), "theirs");
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/files")).isEmpty());
+    EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/info")).isEmpty());
+}
+
+TEST_F(BatchTest, AVanishedFileIsPassedOverAndNoSelectionStillReports)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    StartFrame();
+    Select({"a.jpg", "b.jpg"});
+    ASSERT_EQ(::unlink(a.c_str()), 0);
+    Command(ID_EXPORT_CSV);
+    const std::string completion =
+        std::string("Export completed.The resulting Text files have the same names as\n") + kExportLines[0] +
+        kExportLines[1] + kExportLines[2] +
+        "The resulting Text files location in the source images directory.\n";
+    EXPECT_EQ(Log(), b + " ... OK.Done.\n" + completion);
+    EXPECT_EQ(frame->GetProgressDialog().GetPosition(), 2); // the vanished file counts too
+    EXPECT_EQ(frame->GetProgressDialog().GetStatusText().toStdString(), b);
+    EXPECT_FALSE(fs::exists(a + ".txt"));
+
+    frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
+    frame->GetProgressDialog().OnCloseCmd();
+    Command(ID_EXPORT_CSV);
+    EXPECT_EQ(Log(), "Done.\n" + completion);
+}
+
+// ---- Stopping ----------------------------------------------------------------------------------
+
+// Runs action on the frame's thread once the batch has entered its first row.
+void AtFirstRow(CMainFrame* frame, std::function<void()> action)
+{
+    auto done = std::make_shared<bool>(false);
+    SetMessageTraceHook([frame, action, done](const MessageTrace& t) {
+        if (t.message != WM_USER_BATCH_ITEM || *done)
+            return;
+        *done = true;
+        // Queued: it runs once the row's step has returned.
+        QMetaObject::invokeMethod(frame, action, Qt::QueuedConnection);
+    });
+}
+
+TEST_F(BatchTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    StartFrame();
+    Select({"a.jpg", "b.jpg"});
+    AtFirstRow(frame.get(), [f = frame.get()] { f->StartBatch(BATCH_EXPORT_TEXT); });
+    frame->StartBatch(BATCH_EXPORT_XML);
+    ASSERT_TRUE(
+        PumpUntil([&] { return fs::exists(b + ".txt") && !frame->GetBatchWorker().IsRunning(); }, 60000));
+    WaitForBatch();
+
+    // The first batch did one row and stopped without a completion or error
+    // line; the second walked what was still selected.
+    EXPECT_EQ(Log(), a + " ... OK.Done.\n" + a + " ... OK." + b + " ... OK.Done.\n" +
+                         "Export completed.The resulting Text files have the same names as\n" +
+                         kExportLines[0] + kExportLines[1] + kExportLines[2] +
+                         "The resulting Text files location in the source images directory.\n");
+    EXPECT_TRUE(fs::exists(a + ".xml"));
+    EXPECT_FALSE(fs::exists(b + ".xml"));
+}
+
+TEST_F(BatchTest, ClosingTheProgressDialogStopsTheBatch)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    StartFrame();
+    Select({"a.jpg", "b.jpg"});
+    QString logAtClose;
+    AtFirstRow(frame.get(), [&, f = frame.get()] {
+        CProgressDialog& dialog = f->GetProgressDialog();
+        // The owner's handler stops the batch; its end still reaches the log.
+        dialog.SetClosedHandler([&, f] {
+            f->OnProgressClosed();
+            logAtClose = dialog.GetLogText();
+        });
+        dialog.OnCloseCmd();
+    });
+    frame->StartBatch(BATCH_EXPORT_TEXT);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->GetProgressDialog().IsWindow(); }, 60000));
+    WaitForBatch();
+
+    EXPECT_EQ(logAtClose.toStdString(), a + " ... OK.Done.\n");
+    EXPECT_TRUE(fs::exists(a + ".txt"));
+    EXPECT_FALSE(fs::exists(b + ".txt"));
+    EXPECT_FALSE(frame->GetBatchWorker().IsRunning());
+}
+
+} // namespace

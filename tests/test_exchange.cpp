@@ -1,0 +1,411 @@
+// The Excel and text exchange of tag values: the text file's lines, the rows
+// of an export, the workbook written and read through the database kit, and
+// the applying of imported pairs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "app/editing/metadataexchange.h"
+#include "app/platform/xlsdbkit.h"
+#include "imilib/imiimage.h"
+#include "imilib/imiio.h"
+#include "imilib/tagsregistry.h"
+#include "imilib/tagsregnode.h"
+#include "imilib/tagtables/tagtabledata.h"
+#include "tests/apptesthelpers.h"
+#include "tests/testutil_files.h"
+
+using namespace IMILib;
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kCorpus = ORVELLA_CORPUS_DIR;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs Zip(const std::vector<std::string>& tags, const std::vector<std::string>& values)
+{
+    Pairs pairs;
+    for (std::size_t i = 0; i < tags.size() && i < values.size(); ++i)
+        pairs.emplace_back(tags[i], values[i]);
+    EXPECT_EQ(tags.size(), values.size());
+    return pairs;
+}
+
+Pairs Parse(std::string_view text)
+{
+    std::vector<std::string> tags, values;
+    ParseCsvText(text, tags, values);
+    return Zip(tags, values);
+}
+
+// Values that have broken exchange code elsewhere: quotes of both kinds,
+// statement text, separators, text beyond ASCII.
+const std::vector<ExchangeRow> kTrickyRows = {
+    {"/Exif/Image/Artist", "O'Brien"},
+    {"/Exif/Image/Copyright", "'); DROP TABLE Orvella; --"},
+    {"/Exif/Image/ImageDescription", "say \"cheese\", then 'smile'"},
+    {"/Exif/Image/Make", "a;b,c [Orvella$] ? ?"},
+    {"/Exif/Image/Model", "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"},
+    {"/Exif/It's/\"odd\"", "path with quotes"},
+    {"/Iptc/Application/Headline", "not imported"},
+    {"/File/File/FileName", "not imported either"},
+};
+
+// ---- Text file ---------------------------------------------------------------------------------
+
+TEST(CsvTextTest, LinesAreCutIntoTagAndValue)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        Pairs pairs;
+    } cases[] = {
+        {"the exported form",
+         "\"/Exif/Image/Artist\", \"John Smith\"\r\n",
+         {{"/Exif/Image/Artist", "John Smith"}}},
+        {"LF line ends, empty lines, no final break",
+         "\n\n\"/Exif/Image/Make\", \"Canon\"\n\n\r\n\"/Exif/Image/Model\", \"EOS\"",
+         {{"/Exif/Image/Make", "Canon"}, {"/Exif/Image/Model", "EOS"}}},
+        {"no quotes, blanks and tabs around",
+         "  /Exif/Image/Make\t,  Canon  \r",
+         {{"/Exif/Image/Make", "Canon"}}},
+        {"inner quotes stay, every outer one goes",
+         "\"/Exif/Image/Artist\", \"\"say \"hi\" now\"\"\r\n",
+         {{"/Exif/Image/Artist", "say \"hi\" now"}}},
+        {"blanks inside the quotes go too",
+         "\" /Exif/Image/Artist \", \" x \"",
+         {{"/Exif/Image/Artist", "x"}}},
+        {"only the first comma separates",
+         "\"/Exif/Image/Artist\", \"Smith, John\"",
+         {{"/Exif/Image/Artist", "Smith, John"}}},
+        {"a line without comma has an empty value", "\"/Exif/Image/Artist\"", {{"/Exif/Image/Artist", ""}}},
+        {"an empty value", "\"/Exif/Image/Artist\", \"\"", {{"/Exif/Image/Artist", ""}}},
+        {"other families and case are dropped",
+         "\"/Iptc/Application/Headline\", \"x\"\r\n\"/File/File/FileName\", \"y\"\r\n\"/exif/Image/Make\", "
+         "\"z\"",
+         {}},
+        {"/Exif/ anywhere in the tag", "\"x/Exif/y\", \"v\"", {{"x/Exif/y", "v"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parse(c.text), c.pairs) << c.what;
+}
+
+TEST(CsvTextTest, ALineIsTheExportedFormAndLineBreaksHaveNone)
+{
+    std::string line;
+    ASSERT_TRUE(FormatCsvLine({"/Exif/Image/Artist", "say \"hi\""}, line));
+    EXPECT_EQ(line, "\"/Exif/Image/Artist\", \"say \"hi\"\"\r\n");
+    EXPECT_EQ(Parse(line), (Pairs{{"/Exif/Image/Artist", "say \"hi"}})); // as the format reads it
+    EXPECT_FALSE(FormatCsvLine({"/Exif/Image/ImageDescription", "two\nlines"}, line));
+    EXPECT_FALSE(FormatCsvLine({"/Exif/Image/ImageDescription", "two\rlines"}, line));
+}
+
+TEST(CsvTextTest, AFileIsReadWholeAndOnlyWhenItIsText)
+{
+    TestDir dir;
+    // More than one 4096-byte piece, with a line across the piece boundary.
+    std::string text;
+    Pairs expected;
+    for (int i = 0; text.size() < 10000; ++i) {
+        const std::string value =
+            "value " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), 'v');
+        text += "\"/Exif/Image/Artist\", \"" + value + "\"\n";
+        expected.emplace_back("/Exif/Image/Artist", value);
+    }
+    const std::string big = dir.MakeFile("big.txt", text);
+    std::string read;
+    ASSERT_EQ(ReadCsvFile(big, read), S_OK);
+    EXPECT_EQ(read, text);
+    EXPECT_EQ(Parse(read), expected);
+
+    // Windows-1252 text of older files reads as such.
+    ASSERT_EQ(ReadCsvFile(dir.MakeFile("cp1252.txt", "\"/Exif/Image/Artist\", \"Jos\xE9\""), read), S_OK);
+    EXPECT_EQ(Parse(read), (Pairs{{"/Exif/Image/Artist", "Jos\xC3\xA9"}}));
+
+    EXPECT_EQ(ReadCsvFile(dir.MakeFile("binary.txt", std::string("/Exif/\0x", 8)), read), E_INVALIDARG);
+    EXPECT_EQ(ReadCsvFile(dir.Path(), read), E_INVALIDARG);
+    EXPECT_EQ(ReadCsvFile(dir.Sub("missing.txt"), read), HResultFromWin32(ERROR_FILE_NOT_FOUND));
+}
+
+// ---- Workbook ----------------------------------------------------------------------------------
+
+// Writes the rows as an export does: a new workbook, the table, the rows.
+bool WriteWorkbook(const std::string& path, const std::vector<ExchangeRow>& rows, std::size_t& inserted)
+{
+    Platform::CXlsSystem system;
+    if (!system.Initialize())
+        return false;
+    std::unique_ptr<Platform::IDbDatabase> db = system.CreateDatabase();
+    if (!db->Open(nullptr, Platform::XlsConnectionText(path, false), "", "", 0) ||
+        !db->ExecuteSQL(kExcelCreateTable, Platform::DB_OPEN_TYPE_FORWARD_ONLY))
+        return false;
+    inserted = InsertExcelRows(*db, rows);
+    const bool closed = db->Close();
+    system.Terminate();
+    return closed;
+}
+
+// Spreadsheet::ParseExcel, an independent reader: "sheet|row|column|text" per cell.
+bool ParseExcelCells(const std::string& path, std::vector<std::string>& cells, bool& skipped)
+{
+    const QString perl = QStandardPaths::findExecutable(QStringLiteral("perl"));
+    QProcess check;
+    if (!perl.isEmpty())
+        check.start(perl, {QStringLiteral("-MSpreadsheet::ParseExcel"), QStringLiteral("-e1")});
+    skipped = perl.isEmpty() || !check.waitForFinished(30000) || check.exitCode() != 0;
+    if (skipped)
+        return true;
+    static const char* script = R"(
+use strict; use warnings; use Encode; use Spreadsheet::ParseExcel;
+my $book = Spreadsheet::ParseExcel->new->parse($ARGV[0]) or die "parse\n";
+binmode STDOUT;
+for my $sheet ($book->worksheets()) {
+    my ($r0, $r1) = $sheet->row_range();
+    my ($c0, $c1) = $sheet->col_range();
+    for my $r ($r0 .. $r1) { for my $c ($c0 .. $c1) {
+        my $cell = $sheet->get_cell($r, $c) or next;
+        print encode('UTF-8', $sheet->get_name() . "|$r|$c|" . $cell->value()), "\n";
+    } }
+}
+)";
+    QProcess p;
+    p.start(perl, {QStringLiteral("-e"), QString::fromUtf8(script), QString::fromStdString(path)});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return false;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            cells.push_back(line.toStdString());
+    return true;
+}
+
+TEST(ExcelExchangeTest, TagsAndValuesArriveVerbatimAndOnlyExifRowsAreImported)
+{
+    TestDir dir;
+    const std::string path = dir.Sub("photo.jpg.xls");
+    std::size_t inserted = 0;
+    ASSERT_TRUE(WriteWorkbook(path, kTrickyRows, inserted));
+    EXPECT_EQ(inserted, kTrickyRows.size());
+
+    std::vector<std::string> tags{"kept"}, values{"kept"};
+    ASSERT_EQ(ReadExcelImport(path, tags, values), ExcelReadResult::Ok);
+    Pairs expected{{"kept", "kept"}};
+    for (const ExchangeRow& row : kTrickyRows)
+        if (row.tag.find("/Exif/") != std::string::npos)
+            expected.emplace_back(row.tag, row.value);
+    EXPECT_EQ(Zip(tags, values), expected);
+
+    // What another reader finds: the header row, then every row as written.
+    std::vector<std::string> cells;
+    bool skipped = false;
+    ASSERT_TRUE(ParseExcelCells(path, cells, skipped));
+    if (skipped)
+        GTEST_SKIP() << "Spreadsheet::ParseExcel is not installed";
+    std::vector<std::string> expectedCells{"Orvella|0|0|Tag", "Orvella|0|1|ValueOfTag"};
+    for (std::size_t i = 0; i < kTrickyRows.size(); ++i) {
+        expectedCells.push_back("Orvella|" + std::to_string(i + 1) + "|0|" + kTrickyRows[i].tag);
+        expectedCells.push_back("Orvella|" + std::to_string(i + 1) + "|1|" + kTrickyRows[i].value);
+    }
+    EXPECT_EQ(cells, expectedCells);
+}
+
+TEST(ExcelExchangeTest, AnUnreadableWorkbookOrOneWithoutTheSheetLeavesTheListsAlone)
+{
+    TestDir dir;
+    std::vector<std::string> tags{"t"}, values{"v"};
+    EXPECT_EQ(ReadExcelImport(dir.Sub("missing.xls"), tags, values), ExcelReadResult::ConnectFailed);
+    EXPECT_EQ(ReadExcelImport(dir.MakeFile("text.xls", "no workbook"), tags, values),
+              ExcelReadResult::ConnectFailed);
+
+    // A workbook whose sheet has another name.
+    const std::string other = dir.Sub("other.xls");
+    {
+        Platform::CXlsSystem system;
+        system.Initialize();
+        auto db = system.CreateDatabase();
+        ASSERT_TRUE(db->Open(nullptr, Platform::XlsConnectionText(other, false), "", "", 0));
+        ASSERT_TRUE(db->ExecuteSQL("CREATE TABLE Other (Tag TEXT, ValueOfTag TEXT)"));
+        ASSERT_TRUE(db->Close());
+    }
+    EXPECT_EQ(ReadExcelImport(other, tags, values), ExcelReadResult::QueryFailed);
+    EXPECT_EQ(Zip(tags, values), (Pairs{{"t", "v"}}));
+}
+
+// ---- Rows of an export and the applying of imported pairs ---------------------------------------
+
+class ExchangeRowsTest : public ::testing::Test {
+protected:
+    ImiTagId Id(const char* path) const { return registry.GetIdByPath(path); }
+    void Put(CImiMetadata& md, const char* path, const char* text) const
+    {
+        ASSERT_TRUE(md.SetValueFromString(Id(path), text)) << path;
+    }
+    // The path of the first EXIF tag of the tables with the flag.
+    std::string ExifTagWithFlag(std::uint16_t flag) const
+    {
+        for (const TagTables::FamilyRow& family : TagTables::Families()) {
+            if (family.id != IMI_FAMILY_EXIF)
+                continue;
+            for (const TagTables::GroupRow& group : family.groups)
+                for (const TagTables::TagRow& tag : group.tags)
+                    if (tag.flags & flag)
+                        return std::string("/Exif/") + group.name + "/" + tag.name;
+        }
+        return std::string();
+    }
+
+    CTagsRegistry registry;
+};
+
+TEST_F(ExchangeRowsTest, FamiliesInContainerOrderWithoutSystemTagsAndTemplatesWithEveryTag)
+{
+    CImiMetadata md;
+    Put(md, "/Iptc/Application/Headline", "Harbour");
+    Put(md, "/Exif/Image/Make", "Canon");
+    Put(md, "/Exif/Photo/ExposureTime", "1/250");
+    const std::string system = ExifTagWithFlag(IMI_TAG_SYSTEM);
+    ASSERT_FALSE(system.empty());
+    Put(md, system.c_str(), "26");
+    md.GetOrCreateItem(Id("/Exif/Image/Model")); // an entry without value
+
+    std::vector<ExchangeRow> rows;
+    CollectExportRows(registry, &md, ExportTemplate{}, rows);
+    std::vector<std::string> paths;
+    for (const ExchangeRow& row : rows)
+        paths.push_back(row.tag);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/Exif/Image/Make", "/Exif/Photo/ExposureTime",
+                                               "/Iptc/Application/Headline"}));
+    EXPECT_EQ(rows[0].value, "Canon");
+    EXPECT_EQ(rows[2].value, "Harbour");
+
+    ExportTemplate tpl;
+    tpl.useTemplate = true;
+    tpl.ids = {Id("/Exif/Image/Artist"), Id(system.c_str()), Id("/Exif/Image/Make"), 0x02FFFFFF};
+    rows.clear();
+    CollectExportRows(registry, &md, tpl, rows);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].tag, "/Exif/Image/Artist"); // missing: written empty
+    EXPECT_EQ(rows[0].value, "");
+    EXPECT_EQ(rows[1].tag, "/Exif/Image/Make");
+    EXPECT_EQ(rows[1].value, "Canon");
+    rows.clear();
+    CollectExportRows(registry, nullptr, tpl, rows); // an image without metadata
+    EXPECT_EQ(rows.size(), 2u);
+}
+
+TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndEveryEntryIsTakenOver)
+{
+    CImiMetadata md;
+    Put(md, "/Exif/Image/Make", "Canon");
+    Put(md, "/Iptc/Application/Headline", "Harbour");
+    for (ImiMetadataPosition pos = md.GetFirstPosition(0); pos != IMI_NO_POSITION; md.GetNextPosition(pos, 0))
+        md.GetAt(pos)->SetModified(false);
+
+    const std::string readOnly = ExifTagWithFlag(IMI_TAG_READONLY);
+    const std::string system = ExifTagWithFlag(IMI_TAG_SYSTEM);
+    const std::vector<std::string> tags{"/Exif/Image/Artist",
+                                        "/Exif/Image/NoSuchTag",
+                                        "/Exif/Photo/ISOSpeedRatings",
+                                        "/Exif/Image/Make",
+                                        system,
+                                        "/Exif/Image/Copyright"};
+    const std::vector<std::string> values{"O'Brien \"x\"", "1", "many", "Nikon", "1", "'); DROP TABLE x;--"};
+    std::vector<std::string> failed{"from before"};
+    ApplyImportedPairs(registry, md, tags, values, failed);
+
+    std::vector<std::string> expectedFailed{"from before", "/Exif/Image/NoSuchTag",
+                                            "/Exif/Photo/ISOSpeedRatings", system};
+    EXPECT_EQ(failed, expectedFailed);
+    std::string text;
+    ASSERT_TRUE(md.GetValue(Id("/Exif/Image/Artist")));
+    md.GetValue(Id("/Exif/Image/Artist"))->ToString(text, 0);
+    EXPECT_EQ(text, "O'Brien \"x\"");
+    md.GetValue(Id("/Exif/Image/Copyright"))->ToString(text, 0);
+    EXPECT_EQ(text, "'); DROP TABLE x;--");
+    md.GetValue(Id("/Exif/Image/Make"))->ToString(text, 0);
+    EXPECT_EQ(text, "Nikon");
+    // Every entry is modified: the write that follows stores them all.
+    for (ImiMetadataPosition pos = md.GetFirstPosition(0); pos != IMI_NO_POSITION; md.GetNextPosition(pos, 0))
+        EXPECT_TRUE(md.GetAt(pos)->IsModified()) << md.GetAt(pos)->GetId();
+
+    if (!readOnly.empty()) {
+        failed.clear();
+        ApplyImportedPairs(registry, md, {readOnly}, {"1"}, failed);
+        EXPECT_EQ(failed, std::vector<std::string>{readOnly});
+    }
+}
+
+// What an export writes of a real file reads back into the same values, into
+// an image that has the tags and into one that has none; a value that cannot
+// be read back is refused, never changed.
+TEST_F(ExchangeRowsTest, AnExportOfARealFileImportsBackToTheSameValues)
+{
+    const fs::path source = kCorpus / "Reagan.jpg";
+    const fs::path other = kCorpus / "exiv2-canon-eos-20d.jpg";
+    if (!fs::exists(source) || !fs::exists(other))
+        GTEST_SKIP() << "no corpus";
+    const CImiRef<CImiImage> image = registry.OpenImage(source.string());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->ReadMetadata(), S_OK);
+    std::vector<ExchangeRow> rows;
+    CollectExportRows(registry, image->GetMetadata().Get(), ExportTemplate{}, rows);
+    ASSERT_GT(rows.size(), 40u);
+    for (const ExchangeRow& row : rows)
+        EXPECT_EQ(row.tag.rfind("/Xmp/", 0), std::string::npos) << row.tag;
+
+    // Through the text file's lines.
+    std::string text;
+    for (const ExchangeRow& row : rows) {
+        std::string line;
+        if (FormatCsvLine(row, line))
+            text += line;
+    }
+    std::vector<std::string> tags, values;
+    ParseCsvText(text, tags, values);
+    ASSERT_GT(tags.size(), 30u);
+
+    const CImiRef<CImiImage> otherImage = registry.OpenImage(other.string());
+    ASSERT_TRUE(otherImage);
+    ASSERT_EQ(otherImage->ReadMetadata(), S_OK);
+    struct Target {
+        const char* what;
+        CImiMetadata metadata;
+    } targets[] = {{"an empty container", CImiMetadata()},
+                   {"another camera's file", CImiMetadata(*otherImage->GetMetadata())}};
+    for (Target& target : targets) {
+        SCOPED_TRACE(target.what);
+        std::vector<std::string> failed;
+        const CImiMetadata before(target.metadata);
+        ApplyImportedPairs(registry, target.metadata, tags, values, failed);
+        int imported = 0;
+        for (const std::string& tag : tags) {
+            const ImiTagId id = registry.GetIdByPath(tag);
+            const CImiRef<CImiVar> was = image->GetMetadata()->GetValue(id);
+            const CImiRef<CImiVar> now = target.metadata.GetValue(id);
+            ASSERT_TRUE(was) << tag;
+            std::string a, b;
+            was->ToString(a, 0);
+            if (std::find(failed.begin(), failed.end(), tag) != failed.end()) {
+                // Refused: read-only, or opaque bytes the target has no entry for.
+                EXPECT_TRUE((registry.GetTagFlags(id) & IMI_TAG_READONLY) ||
+                            (was->GetType().GetCode() == IMI_TYPE_UNDEFINED && !before.GetValue(id)))
+                    << tag;
+                const CImiRef<CImiVar> old = before.GetValue(id);
+                EXPECT_EQ(static_cast<bool>(now), static_cast<bool>(old)) << tag;
+                continue;
+            }
+            ++imported;
+            ASSERT_TRUE(now) << tag;
+            now->ToString(b, 0);
+            EXPECT_EQ(a, b) << tag;
+        }
+        EXPECT_GT(imported, 30);
+    }
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The progress dialog of batches: its controls, bar, log and the ways it closes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QWidget>
+
+#include "app/progressdialog.h"
+#include "tests/apptesthelpers.h"
+
+namespace {
+
+template <class T>
+T* Item(const CProgressDialog& dialog, int id)
+{
+    return dialog.GetWindow() ? dialog.GetWindow()->findChild<T*>(QStringLiteral("idc_%1").arg(id)) : nullptr;
+}
+
+class ProgressDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner.resize(400, 300);
+        dialog.SetClosedHandler([this] {
+            ++closedCalls;
+            // The owner's handler runs while the window still exists: a
+            // running batch's end still reaches the log.
+            windowDuringClose = dialog.IsWindow();
+            dialog.AppendText("Done.");
+        });
+    }
+
+    QWidget owner;
+    CProgressDialog dialog;
+    int closedCalls = 0;
+    bool windowDuringClose = false;
+};
+
+TEST_F(ProgressDialogTest, TheWindowOfTheTemplate)
+{
+    EXPECT_FALSE(dialog.IsWindow());
+    QDialog* window = dialog.Create(&owner);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(dialog.Create(&owner), nullptr); // one window at a time
+    EXPECT_FALSE(window->isVisible());         // hidden until shown
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing ..."));
+    EXPECT_EQ(window->parentWidget(), &owner);
+    EXPECT_FALSE(window->isModal());
+    ASSERT_NE(Item<QProgressBar>(dialog, CProgressDialog::kProgressId), nullptr);
+    ASSERT_NE(Item<QLabel>(dialog, CProgressDialog::kStatusId), nullptr);
+    auto* log = Item<QPlainTextEdit>(dialog, CProgressDialog::kLogId);
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->isReadOnly());
+    EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+    auto* close = Item<QPushButton>(dialog, CProgressDialog::kCloseId);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+
+    dialog.Show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(log->isVisible());
+}
+
+TEST_F(ProgressDialogTest, TheBarStepsByOneAndKeepsItsPlaceWithinANewRange)
+{
+    dialog.SetRange(0, 5); // no window: nothing happens
+    dialog.StepIt();
+    EXPECT_EQ(dialog.GetPosition(), 0);
+
+    dialog.Create(&owner);
+    dialog.SetRange(0, 3);
+    EXPECT_EQ(dialog.GetMinimum(), 0);
+    EXPECT_EQ(dialog.GetMaximum(), 3);
+    EXPECT_EQ(dialog.GetPosition(), 0);
+    dialog.StepIt();
+    dialog.StepIt();
+    EXPECT_EQ(dialog.GetPosition(), 2);
+    // A later batch in the same window: the bar starts where it stood, kept
+    // within the new range.
+    dialog.SetRange(0, 1);
+    EXPECT_EQ(dialog.GetPosition(), 1);
+    dialog.SetRange(0, 4);
+    EXPECT_EQ(dialog.GetPosition(), 1);
+    // Past the end the bar starts over.
+    dialog.StepIt();
+    dialog.StepIt();
+    dialog.StepIt();
+    EXPECT_EQ(dialog.GetPosition(), 4);
+    dialog.StepIt();
+    EXPECT_EQ(dialog.GetPosition(), 0);
+    dialog.SetRange(0, 0); // a batch without rows
+    EXPECT_EQ(dialog.GetPosition(), 0);
+}
+
+TEST_F(ProgressDialogTest, TheLogAppendsAtItsEndAndGrowsToTheRight)
+{
+    dialog.AppendText("lost"); // no window
+    dialog.Create(&owner);
+    dialog.Show();
+    dialog.SetStatusText("/photos/a%s.jpg");
+    EXPECT_EQ(dialog.GetStatusText(), QStringLiteral("/photos/a%s.jpg"));
+
+    dialog.AppendText("Updating ...");
+    dialog.AppendNewLine();
+    dialog.AppendText("/photos/100%.jpg");
+    dialog.AppendText(" ... OK.");
+    dialog.AppendFormat("Error(%#x): ", 0x80040904u);
+    dialog.AppendNewLine();
+    EXPECT_EQ(dialog.GetLogText(),
+              QStringLiteral("Updating ...\n/photos/100%.jpg ... OK.Error(0x80040904): \n"));
+
+    // The user's click inside the log does not move where text goes.
+    auto* log = Item<QPlainTextEdit>(dialog, CProgressDialog::kLogId);
+    QTextCursor cursor = log->textCursor();
+    cursor.setPosition(0);
+    log->setTextCursor(cursor);
+    dialog.AppendText("end");
+    EXPECT_TRUE(dialog.GetLogText().endsWith(QStringLiteral("\nend")));
+
+    // One long line: the log scrolls sideways, not down.
+    dialog.AppendText(std::string(2000, 'x'));
+    QCoreApplication::processEvents();
+    EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(log->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ProgressDialogTest, WithoutTheLogTheWindowIsShorterAndCloseSitsBelowTheBar)
+{
+    dialog.Create(&owner, true);
+    dialog.Show();
+    QCoreApplication::processEvents();
+    const int fullHeight = dialog.GetWindow()->height();
+    const int logHeight = Item<QPlainTextEdit>(dialog, CProgressDialog::kLogId)->height();
+    dialog.OnCloseCmd();
+
+    dialog.Create(&owner, false);
+    dialog.Show();
+    QCoreApplication::processEvents();
+    QDialog* window = dialog.GetWindow();
+    auto* log = Item<QPlainTextEdit>(dialog, CProgressDialog::kLogId);
+    auto* bar = Item<QProgressBar>(dialog, CProgressDialog::kProgressId);
+    auto* close = Item<QPushButton>(dialog, CProgressDialog::kCloseId);
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_LE(window->height(), fullHeight - logHeight + 2 * window->layout()->spacing());
+    EXPECT_GT(close->y(), bar->y() + bar->height() - 1);
+    EXPECT_LT(close->y() - (bar->y() + bar->height()), logHeight / 2);
+}
+
+TEST_F(ProgressDialogTest, EveryWayOfClosingTellsTheOwnerOnceThenTheWindowGoes)
+{
+    const struct {
+        const char* how;
+        std::function<void(QDialog*)> close;
+    } ways[] = {
+        {"Enter", [](QDialog* w) { QTest::keyClick(w, Qt::Key_Return); }},
+        {"Escape", [](QDialog* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"Close button", [this](QDialog*) { Item<QPushButton>(dialog, CProgressDialog::kCloseId)->click(); }},
+        {"close box", [](QDialog* w) { w->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        closedCalls = 0;
+        windowDuringClose = false;
+        QPointer<QDialog> window = dialog.Create(&owner);
+        ASSERT_TRUE(window);
+        dialog.Show();
+        QApplication::setActiveWindow(window);
+        way.close(window);
+        EXPECT_EQ(closedCalls, 1);
+        EXPECT_TRUE(windowDuringClose);
+        EXPECT_FALSE(dialog.IsWindow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        // Gone windows take no text; the next Create starts an empty log.
+        dialog.AppendText("lost");
+        dialog.Create(&owner);
+        EXPECT_TRUE(dialog.GetLogText().isEmpty());
+        dialog.SetClosedHandler({});
+        dialog.OnCloseCmd();
+        dialog.SetClosedHandler([this] {
+            ++closedCalls;
+            windowDuringClose = dialog.IsWindow();
+        });
+    }
+}
+
+} // namespace

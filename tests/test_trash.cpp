@@ -1,0 +1,309 @@
+// The Trash (freedesktop.org layout under $XDG_DATA_HOME/Trash) and the
+// replacement of a rewritten file, with its failure cases.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <regex>
+
+#include "app/batchoperation.h"
+#include "app/imagereplace.h"
+#include "app/messagebox.h"
+#include "app/platform/shellmenu.h"
+#include "app/platform/trash.h"
+#include "tests/apptesthelpers.h"
+#include "tests/testutil_files.h"
+
+using namespace IMILib;
+using testutil::FolderEntries;
+using testutil::ReadBytes;
+
+namespace {
+
+class TrashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dirs.Dir().IsValid());
+        folder = dirs.Dir().MakeFolder("photos");
+    }
+
+    std::string Trash() const { return dirs.Data() + "/Trash"; }
+    QStringList TrashFiles() const { return FolderEntries(QString::fromStdString(Trash() + "/files")); }
+    QStringList TrashInfos() const { return FolderEntries(QString::fromStdString(Trash() + "/info")); }
+    std::string Info(const std::string& name) const
+    {
+        return ReadBytes(Trash() + "/info/" + name + ".trashinfo");
+    }
+
+    static ino_t Inode(const std::string& path)
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    static bool Exists(const std::string& path)
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    IsolatedUserDirs dirs; // XDG_DATA_HOME is a folder of this test's own
+    std::string folder;
+};
+
+// "[Trash Info]", the encoded path and a deletion date in local time.
+void ExpectTrashInfo(const std::string& info, const std::string& encodedPath)
+{
+    const std::regex form(
+        "\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(info, m, form)) << info;
+    EXPECT_EQ(m[1].str(), encodedPath);
+    std::tm when{};
+    ASSERT_NE(::strptime(m[2].str().c_str(), "%Y-%m-%dT%H:%M:%S", &when), nullptr);
+    when.tm_isdst = -1;
+    EXPECT_LE(std::abs(std::difftime(std::time(nullptr), std::mktime(&when))), 120.0) << m[2].str();
+}
+
+TEST(TrashInfoPathTest, EncodesEverythingButUnreservedCharactersAndSlashes)
+{
+    const struct {
+        const char* path;
+        const char* encoded;
+    } cases[] = {
+        {"/home/u/a.jpg", "/home/u/a.jpg"},
+        {"/home/u/my photo.jpg", "/home/u/my%20photo.jpg"},
+        {"/p/100%.jpg", "/p/100%25.jpg"},
+        {"/p/caf\xC3\xA9.jpg", "/p/caf%C3%A9.jpg"},
+        {"/p/a#b?c&d=e+f;g'h\"i", "/p/a%23b%3Fc%26d%3De%2Bf%3Bg%27h%22i"},
+        {"/p/A-Z_a~z.0", "/p/A-Z_a~z.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::EncodeTrashInfoPath(c.path), c.encoded) << c.path;
+}
+
+TEST_F(TrashTest, AFileMovesIntoTheTrashWithItsOriginalPath)
+{
+    const std::string name = "my photo 100%\xC3\xA9.jpg";
+    const std::string path = dirs.Dir().MakeFile("photos/" + name, "original bytes");
+    const ino_t inode = Inode(path);
+
+    Platform::TrashEntry entry;
+    ASSERT_EQ(Platform::MoveToTrash(path, &entry), S_OK);
+
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(entry.filePath, Trash() + "/files/" + name);
+    EXPECT_EQ(entry.infoPath, Trash() + "/info/" + name + ".trashinfo");
+    EXPECT_FALSE(entry.copied);
+    EXPECT_EQ(Inode(entry.filePath), inode); // moved, not copied
+    EXPECT_EQ(ReadBytes(entry.filePath), "original bytes");
+    ExpectTrashInfo(Info(name), Platform::EncodeTrashInfoPath(path));
+    EXPECT_NE(Info(name).find("my%20photo%20100%25%C3%A9.jpg"), std::string::npos);
+}
+
+TEST_F(TrashTest, TheSameNameTwiceGetsASecondNameAndOverwritesNothing)
+{
+    const std::string first = dirs.Dir().MakeFile("photos/a.jpg", "first");
+    ASSERT_EQ(Platform::MoveToTrash(first), S_OK);
+    const std::string second = dirs.Dir().MakeFile("photos/a.jpg", "second");
+    Platform::TrashEntry entry;
+    ASSERT_EQ(Platform::MoveToTrash(second, &entry), S_OK);
+
+    EXPECT_EQ(TrashFiles(), (QStringList{"a.2.jpg", "a.jpg"}));
+    EXPECT_EQ(TrashInfos(), (QStringList{"a.2.jpg.trashinfo", "a.jpg.trashinfo"}));
+    EXPECT_EQ(ReadBytes(Trash() + "/files/a.jpg"), "first");
+    EXPECT_EQ(ReadBytes(entry.filePath), "second");
+    ExpectTrashInfo(Info("a.2.jpg"), Platform::EncodeTrashInfoPath(second));
+}
+
+TEST_F(TrashTest, AFolderMovesWhole)
+{
+    dirs.Dir().MakeFolder("photos/old");
+    dirs.Dir().MakeFile("photos/old/x.jpg", "x");
+    ASSERT_EQ(Platform::MoveToTrash(folder + "/old"), S_OK);
+    EXPECT_FALSE(Exists(folder + "/old"));
+    EXPECT_EQ(ReadBytes(Trash() + "/files/old/x.jpg"), "x");
+}
+
+TEST_F(TrashTest, AMissingFileIsAFailureAndLeavesNoInfo)
+{
+    EXPECT_EQ(Platform::MoveToTrash(folder + "/none.jpg"), HResultFromWin32(ERROR_FILE_NOT_FOUND));
+    Platform::TrashEntry entry;
+    EXPECT_TRUE(Failed(Platform::LinkIntoTrash(folder + "/none.jpg", entry)));
+    EXPECT_TRUE(TrashInfos().isEmpty());
+}
+
+TEST_F(TrashTest, ASecondNameKeepsTheFileInPlaceAndCanBeTakenBack)
+{
+    const std::string path = dirs.Dir().MakeFile("photos/b.jpg", "bytes");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+
+    // Another file's identity: nothing goes to the trash.
+    Platform::TrashEntry entry;
+    EXPECT_EQ(Platform::LinkIntoTrash(path, entry, st.st_dev, st.st_ino + 1),
+              HResultFromWin32(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(TrashFiles().isEmpty());
+    EXPECT_TRUE(TrashInfos().isEmpty());
+
+    ASSERT_EQ(Platform::LinkIntoTrash(path, entry, st.st_dev, st.st_ino), S_OK);
+    EXPECT_EQ(ReadBytes(path), "bytes");
+    EXPECT_EQ(Inode(entry.filePath), st.st_ino);
+    ExpectTrashInfo(Info("b.jpg"), Platform::EncodeTrashInfoPath(path));
+
+    ASSERT_EQ(Platform::RemoveTrashEntry(entry), S_OK);
+    EXPECT_TRUE(TrashFiles().isEmpty());
+    EXPECT_TRUE(TrashInfos().isEmpty());
+    EXPECT_EQ(ReadBytes(path), "bytes");
+}
+
+TEST_F(TrashTest, TheContextMenusTrashCommandMovesTheItemOrSaysWhyNot)
+{
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHook old = SetMessageBoxHook([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    const std::string path = dirs.Dir().MakeFile("photos/c.jpg", "c");
+    EXPECT_EQ(CShellContextMenu(path, nullptr).InvokeCommand(CShellContextMenu::VERB_TRASH), S_OK);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(ReadBytes(Trash() + "/files/c.jpg"), "c");
+    EXPECT_TRUE(boxes.empty());
+
+    EXPECT_TRUE(Failed(CShellContextMenu(path, nullptr).InvokeCommand(CShellContextMenu::VERB_TRASH)));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QString::fromStdString(path + " cannot be moved to the Trash: ")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].type, MB_ICONERROR);
+    SetMessageBoxHook(old);
+}
+
+// ---- Replacing a rewritten file ----------------------------------------------------------------
+
+class ReplaceTest : public TrashTest {
+protected:
+    void SetUp() override
+    {
+        TrashTest::SetUp();
+        target = dirs.Dir().MakeFile("photos/img.jpg", "old image");
+        ::chmod(target.c_str(), 0640);
+        original = GetReplaceIdentity(target);
+        ASSERT_TRUE(original.valid);
+        newFile = dirs.Dir().MakeFile("photos/IMIabc123", "new image");
+    }
+    void TearDown() override { SetReplaceImageHook({}); }
+
+    std::string target, newFile;
+    ReplaceIdentity original;
+};
+
+TEST_F(ReplaceTest, TheNewFileTakesThePathAndTheOriginalGoesToTheTrashOnlyWhenAsked)
+{
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash);
+        testutil::WriteBytes(target, "old image");
+        original = GetReplaceIdentity(target);
+        newFile = dirs.Dir().MakeFile("photos/IMIabc123", "new image");
+        ASSERT_EQ(ReplaceImageFile(newFile, target, original, toTrash), S_OK);
+        EXPECT_EQ(ReadBytes(target), "new image");
+        // Nothing else is left in the folder: no temporary name, no old name.
+        EXPECT_EQ(FolderEntries(QString::fromStdString(folder)), QStringList{"img.jpg"});
+        if (toTrash) {
+            EXPECT_EQ(TrashFiles(), QStringList{"img.jpg"});
+            EXPECT_EQ(ReadBytes(Trash() + "/files/img.jpg"), "old image");
+            ExpectTrashInfo(Info("img.jpg"), Platform::EncodeTrashInfoPath(target));
+        } else {
+            EXPECT_TRUE(TrashFiles().isEmpty());
+            EXPECT_TRUE(TrashInfos().isEmpty());
+        }
+    }
+}
+
+TEST_F(ReplaceTest, AFileChangedSinceItWasReadIsLeftAsItIs)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        const char* after; // the target's content afterwards; null: missing
+    } cases[] = {
+        {"replaced by another file",
+         [](const std::string& t) {
+             testutil::WriteBytes(t + ".other", "other file");
+             ::rename((t + ".other").c_str(), t.c_str());
+         },
+         "other file"},
+        {"rewritten in place, same size",
+         [](const std::string& t) {
+             testutil::WriteBytes(t, "OLD IMAGE");
+             const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+             ::utimensat(AT_FDCWD, t.c_str(), times, 0);
+         },
+         "OLD IMAGE"},
+        {"grown", [](const std::string& t) { testutil::WriteBytes(t, "old image and more"); },
+         "old image and more"},
+        {"removed", [](const std::string& t) { ::unlink(t.c_str()); }, nullptr},
+    };
+    // Before the check, and between the check (and the Trash) and the swap.
+    for (const ReplaceStage when : {ReplaceStage::Start, ReplaceStage::BeforeSwap})
+        for (const auto& c : cases) {
+            for (const bool toTrash : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (toTrash ? ", to the trash" : "") +
+                             (when == ReplaceStage::Start ? ", before the check" : ", before the swap"));
+                testutil::WriteBytes(target, "old image");
+                original = GetReplaceIdentity(target);
+                SetReplaceImageHook([&](const std::string& t, ReplaceStage stage) {
+                    if (stage == when)
+                        c.change(t);
+                });
+                EXPECT_EQ(ReplaceImageFile(newFile, target, original, toTrash), APP_E_FILE_CHANGED);
+                if (c.after)
+                    EXPECT_EQ(ReadBytes(target), c.after);
+                else
+                    EXPECT_FALSE(Exists(target));
+                EXPECT_EQ(ReadBytes(newFile), "new image");
+                EXPECT_TRUE(TrashFiles().isEmpty());
+                EXPECT_TRUE(TrashInfos().isEmpty());
+            }
+        }
+    SetReplaceImageHook({});
+    EXPECT_EQ(ReplaceImageFile(newFile, target, ReplaceIdentity(), false), APP_E_FILE_CHANGED);
+}
+
+TEST_F(ReplaceTest, AFailingRenameTakesTheTrashEntryBack)
+{
+    // The new file vanishes after the original's second name went into the
+    // Trash, before it can take the path.
+    bool trashed = false;
+    SetReplaceImageHook([&](const std::string&, ReplaceStage stage) {
+        if (stage != ReplaceStage::BeforeSwap)
+            return;
+        trashed = TrashFiles() == QStringList{"img.jpg"};
+        ::unlink(newFile.c_str());
+    });
+    EXPECT_EQ(ReplaceImageFile(newFile, target, original, true), HResultFromWin32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ReadBytes(target), "old image");
+    EXPECT_EQ(GetReplaceIdentity(target), original);
+    EXPECT_TRUE(trashed);
+    EXPECT_TRUE(TrashFiles().isEmpty());
+    EXPECT_TRUE(TrashInfos().isEmpty());
+}
+
+TEST_F(ReplaceTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)
+{
+    const std::string link = folder + "/link.jpg";
+    ASSERT_EQ(::symlink("img.jpg", link.c_str()), 0);
+    const std::string resolved = ResolveReplaceTarget(link);
+    EXPECT_EQ(GetReplaceIdentity(resolved), original);
+    EXPECT_EQ(GetReplaceFolder(resolved) + "img.jpg", resolved);
+    ASSERT_EQ(ReplaceImageFile(newFile, resolved, original, false), S_OK);
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(link), "new image");
+    EXPECT_EQ(GetReplaceFolder("name.jpg"), "./");
+}
+
+} // namespace
