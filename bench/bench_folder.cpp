@@ -154,6 +154,10 @@ int RunFolder(int argc, char** argv)
         return 2;
     }
     WarmCache(files);
+    // Exiv2's code and the allocator warm up once, so the frame (measured
+    // first) does not pay for what the bare loop afterwards finds ready.
+    int warmFailed = 0;
+    ReadWithExiv2(files, warmFailed);
 
     // The empty program: the frame up, its first (empty) folder read.
     bool ended = false;
