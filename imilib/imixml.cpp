@@ -1,14 +1,12 @@
 #include "imilib/imixml.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
 #include <fcntl.h>
@@ -22,12 +20,11 @@
 #include <QLoggingCategory>
 
 #include "imilib/imiconvert.h"
+#include "imilib/imifilereplace.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 Q_LOGGING_CATEGORY(lcImiXml, "orvella.xml")
 
@@ -76,8 +73,7 @@ void LogXmlError(std::string_view name, XmlErrorArg err)
 // memory) would go to stderr through the thread's handlers; while one of our
 // calls runs they come here instead, and the previous handlers are put back
 // afterwards.
-class CXmlErrorRoute
-{
+class CXmlErrorRoute {
 public:
     explicit CXmlErrorRoute(std::string_view name) : m_name(name)
     {
@@ -225,8 +221,7 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
 
 // ---- Files ----------------------------------------------------------------------------
 
-class CFd
-{
+class CFd {
 public:
     explicit CFd(int fd = -1) : m_fd(fd) {}
     ~CFd()
@@ -256,8 +251,7 @@ HRESULT ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string
     CFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0)
         return HResultFromErrno(errno);
-    struct stat st {
-    };
+    struct stat st {};
     if (::fstat(fd.Get(), &st) != 0)
         return HResultFromErrno(errno);
     if (S_ISDIR(st.st_mode))
@@ -294,102 +288,6 @@ HRESULT ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string
     data.resize(got);
     bytes = std::move(data);
     return S_OK;
-}
-
-// The path that is to be replaced: a symbolic link is followed, so that the
-// link stays and its target gets the new contents.
-std::string ResolveTarget(const std::string& path)
-{
-    struct stat lst {
-    };
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
-int CreateTempBeside(const std::string& folder, const std::string& name, std::string& tempPath)
-{
-    static std::atomic<unsigned> counter{0};
-    // Keep the temporary name within NAME_MAX however long the target's is.
-    const std::string stem = name.substr(0, 96);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec ts{};
-        ::clock_gettime(CLOCK_REALTIME, &ts);
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%x.%x%lx.tmp", static_cast<unsigned>(::getpid()),
-                      counter.fetch_add(1), static_cast<unsigned long>(ts.tv_nsec));
-        tempPath = folder + "/." + stem + suffix;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Answers 0 or the errno of the step that failed; the target is replaced only
-// when the new file is complete on disk.
-int ReplaceFileContents(const std::string& path, std::string_view bytes)
-{
-    if (path.empty())
-        return ENOENT;
-    const std::string target = ResolveTarget(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos
-                                   ? std::string(".")
-                                   : (slash == 0 ? std::string("/") : target.substr(0, slash));
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty())
-        return EISDIR;
-
-    struct stat st {
-    };
-    bool keepMode = false;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        keepMode = S_ISREG(st.st_mode);
-    }
-
-    std::string tempPath;
-    CFd fd(CreateTempBeside(folder, name, tempPath));
-    if (fd.Get() < 0)
-        return errno;
-
-    int err = 0;
-    if (keepMode)
-        (void)::fchmod(fd.Get(), st.st_mode & 07777); // a file system without modes keeps its own
-    for (std::size_t done = 0; done < bytes.size() && !err;) {
-        const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno != EINTR)
-                err = errno;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (!err && ::fsync(fd.Get()) != 0)
-        err = errno;
-    if (fd.Close() != 0 && !err)
-        err = errno;
-    if (!err && ::rename(tempPath.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(tempPath.c_str());
-        return err;
-    }
-
-    // The rename itself is durable only once the folder is flushed; the new
-    // file is in place either way, so a failure here is only noted.
-    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0 || ::fsync(dir.Get()) != 0)
-        LogXml(false, path, 0, std::string("cannot flush the folder: ") + std::strerror(errno));
-    return 0;
 }
 
 void AppendReplacement(std::string& out)
@@ -581,10 +479,14 @@ HRESULT ImiXmlSaveFile(const CImiXmlDoc& doc, const std::string& path)
         LogXml(true, path, 0, "cannot save: the document cannot be serialised");
         return hr;
     }
-    if (const int err = ReplaceFileContents(path, bytes)) {
+    bool flushed = false;
+    if (const int err = ImiReplaceFileContents(path, bytes, &flushed)) {
         LogXml(true, path, 0, std::string("cannot save: ") + std::strerror(err));
         return HResultFromErrno(err);
     }
+    // The new file is in place either way; only its durability is in doubt.
+    if (!flushed)
+        LogXml(false, path, 0, "cannot flush the folder");
     return S_OK;
 }
 

@@ -1,13 +1,11 @@
 #include "app/platform/xlsworkbook.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -20,6 +18,7 @@
 #endif
 
 #include "app/platform/biffwriter.h"
+#include "imilib/imifilereplace.h"
 
 namespace Platform {
 
@@ -159,98 +158,6 @@ std::optional<std::string> CellText(const FreeXL_CellValue& cell)
 
 #endif // ORVELLA_HAVE_FREEXL
 
-std::string ResolveTarget(const std::string& path)
-{
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
-int CreateTempBeside(const std::string& folder, const std::string& name, std::string& tempPath)
-{
-    static std::atomic<unsigned> counter{0};
-    // Within NAME_MAX however long the target's name is.
-    const std::string stem = name.substr(0, 96);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec ts{};
-        ::clock_gettime(CLOCK_REALTIME, &ts);
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%x.%x%lx.tmp", static_cast<unsigned>(::getpid()),
-                      counter.fetch_add(1), static_cast<unsigned long>(ts.tv_nsec));
-        tempPath = folder + "/." + stem + suffix;
-        // 0666 lets the umask decide, as for any new file of the user's.
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// 0 or the errno of the step that failed; path is replaced only by a
-// complete file.
-int ReplaceFile(const std::string& path, const std::string& bytes)
-{
-    const std::string target = ResolveTarget(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos
-                                   ? std::string(".")
-                                   : (slash == 0 ? std::string("/") : target.substr(0, slash));
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty())
-        return EISDIR;
-    struct stat st {};
-    bool keepMode = false;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        keepMode = S_ISREG(st.st_mode);
-    }
-
-    std::string tempPath;
-    const int fd = CreateTempBeside(folder, name, tempPath);
-    if (fd < 0)
-        return errno;
-    int err = 0;
-    if (keepMode)
-        (void)::fchmod(fd, st.st_mode & 07777); // a file system without modes keeps its own
-    for (std::size_t done = 0; done < bytes.size() && !err;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno != EINTR)
-                err = errno;
-        } else if (n == 0) {
-            err = EIO;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (!err && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && !err && errno != EINTR)
-        err = errno;
-    if (!err && ::rename(tempPath.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(tempPath.c_str());
-        return err;
-    }
-    // The rename is durable once the folder is flushed; the file is in place
-    // either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
-}
-
 } // namespace
 
 bool CXlsWorkbook::CanRead()
@@ -366,7 +273,7 @@ bool CXlsWorkbook::Write(const std::string& path, const std::vector<XlsSheet>& s
     std::string file;
     if (!CBiffWriter::BuildWorkbookFile(sheets, file, error))
         return false;
-    const int err = ReplaceFile(path, file);
+    const int err = IMILib::ImiReplaceFileContents(path, file);
     if (err != 0) {
         error = "The workbook " + path + " cannot be written: " + ErrnoText(err) + ".";
         return false;
