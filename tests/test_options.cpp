@@ -837,6 +837,49 @@ TEST_F(ExportPageTest, LoadSkipsUnknownLinesAndPutsFilePathFirst)
     EXPECT_TRUE(data.exportTemplate.ids.empty());
 }
 
+TEST_F(ExportPageTest, ALongLoadedTemplateFollowsTheSelectionOccurrenceByOccurrence)
+{
+    // Near the size limit: one tag listed 40000 times. Each change of
+    // selection takes out the first occurrence of a deselected tag that is
+    // still listed, and appends a selected one that is not.
+    const std::uint32_t fnumber = Id("/Exif/Photo/FNumber"), exposure = Id("/Exif/Photo/ExposureTime"),
+                        make = Id("/Exif/Image/Make");
+    std::string text = "//Long\r\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "/Exif/Photo/FNumber\r\n";
+    text += "/Exif/Image/Make\r\n";
+    ASSERT_LT(static_cast<qint64>(text.size()), kMaxExportTemplateFileSize);
+    const std::string path = dir.MakeFile("long.txt", text);
+
+    FrameData data;
+    auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
+    CCustomizeExportDlgPage& page = dialog->GetExportPage();
+    QListWidget* tags = page.GetTemplateList();
+    QListWidget* available = page.GetAvailableList();
+    AnswerFileDialog(QString::fromStdString(path));
+    Click(&page, IDC_EXPORT_LOAD);
+    ASSERT_EQ(tags->count(), 40002);
+
+    SetTagSelected(available, exposure, true);
+    ASSERT_EQ(tags->count(), 40003);
+    EXPECT_EQ(TagLists::ItemId(tags, 40002), exposure);
+
+    SetTagSelected(available, make, false);
+    SetTagSelected(available, fnumber, false);
+    ASSERT_EQ(tags->count(), 40001);
+    EXPECT_EQ(TagLists::ItemId(tags, 0), FilePath());
+    EXPECT_EQ(TagLists::ItemId(tags, 40000), exposure);
+    EXPECT_EQ(TagLists::FindId(tags, make), -1);
+
+    // Deselect All: the appended tag and one more occurrence go, FilePath stays.
+    Click(&page, IDC_EXPORT_DESELECT_ALL);
+    ASSERT_EQ(tags->count(), 39999);
+    EXPECT_EQ(TagLists::ItemId(tags, 0), FilePath());
+    EXPECT_EQ(TagLists::ItemId(tags, 39998), fnumber);
+    Click(dialog.get(), IDOK);
+    EXPECT_EQ(data.exportTemplate.ids.size(), 39999u);
+}
+
 TEST_F(ExportPageTest, TemplateFilesOfManyTagsAndMultiLineComments)
 {
     // 300 tags of several families, with names that hold blanks and '/'.
