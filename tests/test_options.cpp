@@ -3,6 +3,7 @@
 // About dialog.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -910,6 +911,54 @@ TEST_F(ExportPageTest, TemplateFilesOfManyTagsAndMultiLineComments)
     EXPECT_FALSE(
         SaveExportTemplateFile(QString::fromStdString(dir.Sub("no/such/folder/t.txt")), "", ids, *registry));
     EXPECT_FALSE(LoadExportTemplateFile(QString::fromStdString(dir.Sub("no-such.txt")), *registry, content));
+}
+
+TEST_F(ExportPageTest, TemplateFilesThatAreNoTextAreRefusedAndOnlyTagPathsAreTaken)
+{
+    // Refused: waiting on a FIFO or reading a folder or binary bytes would
+    // only hang or fill the list with junk.
+    const std::string fifo = dir.Sub("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string refused[] = {
+        fifo,
+        dir.MakeFolder("folder.txt"),
+        dir.MakeFile("binary.txt", std::string("//Bin\r\n/Exif/Photo/FNumber\0\r\n", 29)),
+        dir.MakeFile("utf16.txt", std::string("/\0/\0C\0\r\0\n\0", 10)),
+    };
+    ExportTemplateFileContent content;
+    for (const std::string& path : refused)
+        EXPECT_FALSE(LoadExportTemplateFile(QString::fromStdString(path), *registry, content)) << path;
+
+    const struct {
+        const char* text;
+        const char* comment;
+        std::vector<const char*> paths;
+        std::vector<const char*> skipped;
+    } cases[] = {
+        // A byte-order mark before the comment.
+        {"\xEF\xBB\xBF//Marked\r\n/Exif/Photo/FNumber\r\n", "Marked", {"/Exif/Photo/FNumber"}, {}},
+        // Two characters of the first line go, whatever their length in bytes.
+        {"\xE2\x82\xAC\xE2\x82\xAC Euro\n/Iptc/Application/ObjectName\n",
+         " Euro",
+         {"/Iptc/Application/ObjectName"},
+         {}},
+        // Paths of the root, a family and a group name no tag.
+        {"//Groups\r\n/\r\n/Exif\r\n/Exif/Photo\r\n/Exif/Photo/FNumber\r\n",
+         "Groups",
+         {"/Exif/Photo/FNumber"},
+         {"/", "/Exif", "/Exif/Photo"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = dir.MakeFile("case" + std::to_string(n++) + ".txt", c.text);
+        ASSERT_TRUE(LoadExportTemplateFile(QString::fromStdString(path), *registry, content)) << c.text;
+        EXPECT_EQ(content.comment, c.comment);
+        std::vector<std::uint32_t> ids;
+        for (const char* p : c.paths)
+            ids.push_back(Id(p));
+        EXPECT_EQ(content.ids, ids) << c.text;
+        EXPECT_EQ(content.skipped, std::vector<std::string>(c.skipped.begin(), c.skipped.end())) << c.text;
+    }
 }
 
 // ---- The frame's commands ----------------------------------------------------------------------
