@@ -611,6 +611,35 @@ TEST_F(EflPageTest, DeleteImportAndExportWorkOnTheCopyOnly)
     EXPECT_EQ(data.efl.GetItems().GetAt(1)->maker, "Pentax");
 }
 
+TEST_F(EflPageTest, CamerasAFolderReadMeetsWhileTheDialogIsOpenOutliveOk)
+{
+    FrameData data;
+    data.efl.AddItem("Canon", "EOS 5D", 1.6);
+    data.efl.AddItem("Nikon", "D70", 1.5);
+    data.efl.SetCamera("Olympus", "E-1"); // not in the table: the page adds it
+    auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+    CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
+    page.GetListView()->selectRow(1);
+    Click(&page, IDC_EFL_DELETE);
+
+    // Meanwhile the frame opens images as a folder read hands them over.
+    data.efl.RecordCamera("Sony", "A7");
+    data.efl.RecordCamera("Olympus", "E-1");
+    data.efl.RecordCamera("Nikon", "D70");
+    ASSERT_EQ(data.efl.GetCount(), 4u);
+
+    Click(dialog.get(), IDOK);
+    std::vector<std::pair<std::string, double>> rows;
+    for (const EflEntry& row : data.efl.GetItems())
+        rows.emplace_back(row.maker + " " + row.model, row.factor);
+    // The user's deletion and the page's new row stand; the camera met
+    // meanwhile is added once; the camera opened last stays the current one.
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, double>>{
+                        {"Canon EOS 5D", 1.6}, {"Olympus E-1", 1.0}, {"Sony A7", 0.0}}));
+    EXPECT_EQ(data.efl.GetMaker(), "Nikon");
+    EXPECT_EQ(data.efl.GetModel(), "D70");
+}
+
 // ---- Settings page -----------------------------------------------------------------------------
 
 TEST_F(OptionsPageTest, SettingsPageShowsFiveWordsAndStoresThemOnOk)
