@@ -489,6 +489,7 @@ TEST_F(EflPageTest, TheRowEditorTakesOnlyFiniteNumbers)
     Click(&page, IDC_EFL_EDIT);
     PumpUntil([] { return false; }, 20);
     EXPECT_FALSE(opened);
+    edittest::CancelModalActions();
 
     struct Case {
         const char* typed;
