@@ -1,5 +1,12 @@
 #include "app/exporttemplate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -26,6 +33,46 @@ std::string WithCrLf(const std::string& text)
         }
     }
     return out;
+}
+
+// Reads a whole regular file of at most kMaxExportTemplateFileSize bytes. A
+// FIFO or a device chosen in the file dialog is refused rather than waited on.
+bool ReadTemplateBytes(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxExportTemplateFileSize;
+    char buffer[16384];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        if (n == 0)
+            break;
+        // The file may grow while it is read: the limit holds all the same.
+        if (bytes.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxExportTemplateFileSize))
+            ok = false;
+        else
+            bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The byte offset after the first count characters (UTF-8 sequences) of text.
+std::size_t SkipCharacters(const std::string& text, int count)
+{
+    std::size_t pos = 0;
+    for (int i = 0; i < count && pos < text.size(); ++i) {
+        ++pos;
+        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+            ++pos;
+    }
+    return pos;
 }
 
 } // namespace
@@ -57,16 +104,16 @@ bool LoadExportTemplateFile(const QString& path, const CTagsRegistry& registry,
                             ExportTemplateFileContent& content)
 {
     content = ExportTemplateFileContent();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    std::string bytes;
+    if (path.isEmpty() || !ReadTemplateBytes(QFile::encodeName(path).toStdString(), bytes))
         return false;
-    if (file.size() > kMaxExportTemplateFileSize)
+    // A text file in UTF-8 (or Windows-1252), perhaps with a byte-order mark.
+    if (bytes.find('\0') != std::string::npos)
         return false;
-    const QByteArray bytes = file.read(kMaxExportTemplateFileSize + 1);
-    if (bytes.size() > kMaxExportTemplateFileSize || file.error() != QFileDevice::NoError)
-        return false;
-    const std::string text =
-        ToValidUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    std::string_view view(bytes);
+    if (view.substr(0, 3) == "\xEF\xBB\xBF")
+        view.remove_prefix(3);
+    const std::string text = ToValidUtf8(view);
 
     bool first = true;
     std::size_t pos = 0;
@@ -79,12 +126,14 @@ bool LoadExportTemplateFile(const QString& path, const CTagsRegistry& registry,
         if (line.empty())
             continue;
         if (first) {
-            // Save writes "//" before the comment.
-            content.comment = line.size() > 2 ? line.substr(2) : std::string();
+            // Save writes "//" before the comment: two characters, not two
+            // bytes, so that the comment stays valid text.
+            content.comment = line.substr(SkipCharacters(line, 2));
             first = false;
             continue;
         }
-        const ImiTagId id = registry.GetIdByPath(line);
+        // Only tags: a group's or family's path names no value to export.
+        const ImiTagId id = registry.FindTag(line) ? registry.GetIdByPath(line) : 0;
         if (id != 0)
             content.ids.push_back(id);
         else

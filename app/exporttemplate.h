@@ -14,8 +14,10 @@ namespace IMILib {
 class CTagsRegistry;
 }
 
-// The longest template file read; a longer one is refused.
-constexpr qint64 kMaxExportTemplateFileSize = 16 * 1024 * 1024;
+// The longest template file read; a longer one is refused. A template of
+// every tag the program knows takes a small part of it, and the ids of any
+// file it admits still fit the settings.
+constexpr qint64 kMaxExportTemplateFileSize = 1024 * 1024;
 
 // Writes the comment and the paths of the ids' registry nodes (an id without a
 // node has no line) through a temporary file that replaces the file only when
@@ -31,8 +33,10 @@ struct ExportTemplateFileContent {
 };
 
 // Reads a template file: the lines split at CR and LF, empty lines skipped;
-// the first line is the comment, every further line is resolved through the
-// registry (GetIdByPath) and skipped when that gives 0. Text that is not valid
-// UTF-8 is read as Windows-1252. False when the file cannot be read.
+// the first line without its first two characters is the comment, every
+// further line is resolved through the registry (GetIdByPath) and skipped
+// when it names no tag. A byte-order mark is passed over; text that is not
+// valid UTF-8 is read as Windows-1252. False when the file cannot be read, is
+// no regular file, is larger than the limit or holds a zero byte (no text).
 bool LoadExportTemplateFile(const QString& path, const IMILib::CTagsRegistry& registry,
                             ExportTemplateFileContent& content);

@@ -87,16 +87,36 @@ T* Control(const QWidget* root, int id)
     return qobject_cast<T*>(FindDlgItem(root, id));
 }
 
+// Bumped by CancelModalActions: every action waiting for its dialog then lapses.
+inline int& ModalActionGeneration()
+{
+    static int generation = 0;
+    return generation;
+}
+
+// Drops the actions still waiting, after a check that no dialog opened.
+inline void CancelModalActions()
+{
+    ++ModalActionGeneration();
+}
+
 template <class T>
 struct ModalAction {
     std::function<void(T&)> action;
     bool* ran = nullptr;
     int tries = 0;
+    int generation = ModalActionGeneration();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
 };
 
 template <class T>
 void PollModal(std::shared_ptr<ModalAction<T>> pending)
 {
+    // An action whose dialog never came keeps polling for a while; it must
+    // not act on a dialog of a later test, whose stack its captures are gone from.
+    if (pending->generation != ModalActionGeneration() ||
+        pending->test != ::testing::UnitTest::GetInstance()->current_test_info())
+        return;
     if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
         if (pending->ran)
             *pending->ran = true;

@@ -505,6 +505,7 @@ TEST_F(EditCommandTest, WithoutCurrentImageNothingOpens)
     EXPECT_TRUE(frame.OnCommand(ID_EDIT_EXIF, 0));
     PumpUntil([] { return false; }, 20);
     EXPECT_FALSE(opened);
+    edittest::CancelModalActions();
     EXPECT_TRUE(batches.empty());
 }
 

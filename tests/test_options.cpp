@@ -3,6 +3,7 @@
 // About dialog.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -488,6 +489,7 @@ TEST_F(EflPageTest, TheRowEditorTakesOnlyFiniteNumbers)
     Click(&page, IDC_EFL_EDIT);
     PumpUntil([] { return false; }, 20);
     EXPECT_FALSE(opened);
+    edittest::CancelModalActions();
 
     struct Case {
         const char* typed;
@@ -608,6 +610,35 @@ TEST_F(EflPageTest, DeleteImportAndExportWorkOnTheCopyOnly)
     ASSERT_EQ(data.efl.GetCount(), 2u);
     EXPECT_EQ(data.efl.GetItems().GetAt(0)->maker, "Canon");
     EXPECT_EQ(data.efl.GetItems().GetAt(1)->maker, "Pentax");
+}
+
+TEST_F(EflPageTest, CamerasAFolderReadMeetsWhileTheDialogIsOpenOutliveOk)
+{
+    FrameData data;
+    data.efl.AddItem("Canon", "EOS 5D", 1.6);
+    data.efl.AddItem("Nikon", "D70", 1.5);
+    data.efl.SetCamera("Olympus", "E-1"); // not in the table: the page adds it
+    auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+    CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
+    page.GetListView()->selectRow(1);
+    Click(&page, IDC_EFL_DELETE);
+
+    // Meanwhile the frame opens images as a folder read hands them over.
+    data.efl.RecordCamera("Sony", "A7");
+    data.efl.RecordCamera("Olympus", "E-1");
+    data.efl.RecordCamera("Nikon", "D70");
+    ASSERT_EQ(data.efl.GetCount(), 4u);
+
+    Click(dialog.get(), IDOK);
+    std::vector<std::pair<std::string, double>> rows;
+    for (const EflEntry& row : data.efl.GetItems())
+        rows.emplace_back(row.maker + " " + row.model, row.factor);
+    // The user's deletion and the page's new row stand; the camera met
+    // meanwhile is added once; the camera opened last stays the current one.
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, double>>{
+                        {"Canon EOS 5D", 1.6}, {"Olympus E-1", 1.0}, {"Sony A7", 0.0}}));
+    EXPECT_EQ(data.efl.GetMaker(), "Nikon");
+    EXPECT_EQ(data.efl.GetModel(), "D70");
 }
 
 // ---- Settings page -----------------------------------------------------------------------------
@@ -837,6 +868,49 @@ TEST_F(ExportPageTest, LoadSkipsUnknownLinesAndPutsFilePathFirst)
     EXPECT_TRUE(data.exportTemplate.ids.empty());
 }
 
+TEST_F(ExportPageTest, ALongLoadedTemplateFollowsTheSelectionOccurrenceByOccurrence)
+{
+    // Near the size limit: one tag listed 40000 times. Each change of
+    // selection takes out the first occurrence of a deselected tag that is
+    // still listed, and appends a selected one that is not.
+    const std::uint32_t fnumber = Id("/Exif/Photo/FNumber"), exposure = Id("/Exif/Photo/ExposureTime"),
+                        make = Id("/Exif/Image/Make");
+    std::string text = "//Long\r\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "/Exif/Photo/FNumber\r\n";
+    text += "/Exif/Image/Make\r\n";
+    ASSERT_LT(static_cast<qint64>(text.size()), kMaxExportTemplateFileSize);
+    const std::string path = dir.MakeFile("long.txt", text);
+
+    FrameData data;
+    auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
+    CCustomizeExportDlgPage& page = dialog->GetExportPage();
+    QListWidget* tags = page.GetTemplateList();
+    QListWidget* available = page.GetAvailableList();
+    AnswerFileDialog(QString::fromStdString(path));
+    Click(&page, IDC_EXPORT_LOAD);
+    ASSERT_EQ(tags->count(), 40002);
+
+    SetTagSelected(available, exposure, true);
+    ASSERT_EQ(tags->count(), 40003);
+    EXPECT_EQ(TagLists::ItemId(tags, 40002), exposure);
+
+    SetTagSelected(available, make, false);
+    SetTagSelected(available, fnumber, false);
+    ASSERT_EQ(tags->count(), 40001);
+    EXPECT_EQ(TagLists::ItemId(tags, 0), FilePath());
+    EXPECT_EQ(TagLists::ItemId(tags, 40000), exposure);
+    EXPECT_EQ(TagLists::FindId(tags, make), -1);
+
+    // Deselect All: the appended tag and one more occurrence go, FilePath stays.
+    Click(&page, IDC_EXPORT_DESELECT_ALL);
+    ASSERT_EQ(tags->count(), 39999);
+    EXPECT_EQ(TagLists::ItemId(tags, 0), FilePath());
+    EXPECT_EQ(TagLists::ItemId(tags, 39998), fnumber);
+    Click(dialog.get(), IDOK);
+    EXPECT_EQ(data.exportTemplate.ids.size(), 39999u);
+}
+
 TEST_F(ExportPageTest, TemplateFilesOfManyTagsAndMultiLineComments)
 {
     // 300 tags of several families, with names that hold blanks and '/'.
@@ -867,6 +941,54 @@ TEST_F(ExportPageTest, TemplateFilesOfManyTagsAndMultiLineComments)
     EXPECT_FALSE(
         SaveExportTemplateFile(QString::fromStdString(dir.Sub("no/such/folder/t.txt")), "", ids, *registry));
     EXPECT_FALSE(LoadExportTemplateFile(QString::fromStdString(dir.Sub("no-such.txt")), *registry, content));
+}
+
+TEST_F(ExportPageTest, TemplateFilesThatAreNoTextAreRefusedAndOnlyTagPathsAreTaken)
+{
+    // Refused: waiting on a FIFO or reading a folder or binary bytes would
+    // only hang or fill the list with junk.
+    const std::string fifo = dir.Sub("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string refused[] = {
+        fifo,
+        dir.MakeFolder("folder.txt"),
+        dir.MakeFile("binary.txt", std::string("//Bin\r\n/Exif/Photo/FNumber\0\r\n", 29)),
+        dir.MakeFile("utf16.txt", std::string("/\0/\0C\0\r\0\n\0", 10)),
+    };
+    ExportTemplateFileContent content;
+    for (const std::string& path : refused)
+        EXPECT_FALSE(LoadExportTemplateFile(QString::fromStdString(path), *registry, content)) << path;
+
+    const struct {
+        const char* text;
+        const char* comment;
+        std::vector<const char*> paths;
+        std::vector<const char*> skipped;
+    } cases[] = {
+        // A byte-order mark before the comment.
+        {"\xEF\xBB\xBF//Marked\r\n/Exif/Photo/FNumber\r\n", "Marked", {"/Exif/Photo/FNumber"}, {}},
+        // Two characters of the first line go, whatever their length in bytes.
+        {"\xE2\x82\xAC\xE2\x82\xAC Euro\n/Iptc/Application/ObjectName\n",
+         " Euro",
+         {"/Iptc/Application/ObjectName"},
+         {}},
+        // Paths of the root, a family and a group name no tag.
+        {"//Groups\r\n/\r\n/Exif\r\n/Exif/Photo\r\n/Exif/Photo/FNumber\r\n",
+         "Groups",
+         {"/Exif/Photo/FNumber"},
+         {"/", "/Exif", "/Exif/Photo"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = dir.MakeFile("case" + std::to_string(n++) + ".txt", c.text);
+        ASSERT_TRUE(LoadExportTemplateFile(QString::fromStdString(path), *registry, content)) << c.text;
+        EXPECT_EQ(content.comment, c.comment);
+        std::vector<std::uint32_t> ids;
+        for (const char* p : c.paths)
+            ids.push_back(Id(p));
+        EXPECT_EQ(content.ids, ids) << c.text;
+        EXPECT_EQ(content.skipped, std::vector<std::string>(c.skipped.begin(), c.skipped.end())) << c.text;
+    }
 }
 
 // ---- The frame's commands ----------------------------------------------------------------------

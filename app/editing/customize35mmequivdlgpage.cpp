@@ -199,8 +199,10 @@ void CCustomize35mmEquivDlgPage::BuildControls(QGridLayout* grid)
 void CCustomize35mmEquivDlgPage::OnInitDialog()
 {
     m_list = qobject_cast<QTableView*>(GetDlgItem(IDC_EFL_LIST));
-    if (m_table)
+    if (m_table) {
         m_working = *m_table;
+        m_frameRowsAtStart = m_table->GetCount();
+    }
 
     // The camera of the image opened last has a row, selected.
     int current = -1;
@@ -314,7 +316,18 @@ void CCustomize35mmEquivDlgPage::OnDelete()
 bool CCustomize35mmEquivDlgPage::Commit()
 {
     TraceMessage(WM_COMMAND, "CCustomize35mmEquivDlgPage::Commit");
-    if (m_table)
-        *m_table = m_working;
+    if (!m_table)
+        return true;
+    // A folder read goes on while the dialog is open: the cameras the frame
+    // met meanwhile (rows it appended, factor 0) and the camera it opened
+    // last are kept, not undone by the copy taken when the page started.
+    CEflTable table = m_working;
+    for (std::size_t i = m_frameRowsAtStart; i < m_table->GetCount(); ++i) {
+        const EflEntry* row = m_table->GetItems().GetAt(i);
+        if (row && table.FindItem(row->maker, row->model) < 0)
+            table.Add(*row);
+    }
+    table.SetCamera(m_table->GetMaker(), m_table->GetModel());
+    *m_table = std::move(table);
     return true;
 }

@@ -67,7 +67,9 @@ public:
     explicit CCustomize35mmEquivDlgPage(CEflTable* table);
     ~CCustomize35mmEquivDlgPage() override;
 
-    // The frame's table becomes a copy of the working table.
+    // The frame's table becomes a copy of the working table, with the rows
+    // the frame appended since the page started (cameras met by a folder read
+    // meanwhile) that the copy lacks, and with the frame's current camera.
     bool Commit() override;
     void OnCommand(int id) override;
 
@@ -90,6 +92,7 @@ private:
 
     CEflTable* m_table; // not owned
     CEflTable m_working;
+    std::size_t m_frameRowsAtStart = 0; // the frame's row count when the page started
     QTableView* m_list = nullptr;
     CEflTableModel* m_model = nullptr;
 };

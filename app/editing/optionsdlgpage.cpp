@@ -1,5 +1,6 @@
 #include "app/editing/optionsdlgpage.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include <QAbstractButton>
@@ -196,15 +197,53 @@ void Synchronise(const QListWidget* available, QListWidget* chosen, const CTagsR
 {
     if (!available || !chosen)
         return;
-    const CListUpdate update(chosen);
+    // Item by item, a removal takes the first occurrence of its id and an
+    // append goes to the end. Worked out on counts first, then applied: a
+    // long chosen list (a loaded template) is read once per change of
+    // selection, not once per available tag.
+    std::unordered_map<std::uint32_t, int> present;
+    for (int row = 0; row < chosen->count(); ++row)
+        ++present[ItemId(chosen, row)];
+    std::unordered_map<std::uint32_t, int> removals;
+    std::vector<std::uint32_t> appended;
     for (int row = 0; row < available->count(); ++row) {
         const QListWidgetItem* item = available->item(row);
         const std::uint32_t id = item->data(Qt::UserRole).toUInt();
-        const int at = FindId(chosen, id);
-        if (at < 0 && item->isSelected())
-            AddItem(chosen, registry, id);
-        else if (at >= 0 && !item->isSelected() && !(keep != 0 && id == keep))
-            delete chosen->takeItem(at);
+        const auto it = present.find(id);
+        const bool isChosen = it != present.end() && it->second > 0;
+        if (!isChosen && item->isSelected()) {
+            appended.push_back(id);
+            ++present[id];
+        } else if (isChosen && !item->isSelected() && !(keep != 0 && id == keep)) {
+            ++removals[id];
+            --it->second;
+        }
+    }
+    if (removals.empty() && appended.empty())
+        return;
+
+    const CListUpdate update(chosen);
+    if (!removals.empty()) {
+        // The rows of the first occurrences, found top down, taken out bottom up.
+        std::vector<int> rows;
+        for (int row = 0; row < chosen->count(); ++row) {
+            const auto it = removals.find(ItemId(chosen, row));
+            if (it != removals.end() && it->second > 0) {
+                --it->second;
+                rows.push_back(row);
+            }
+        }
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            delete chosen->takeItem(*row);
+    }
+    for (std::uint32_t id : appended) {
+        // An id appended and removed again within this change goes from the end part.
+        const auto it = removals.find(id);
+        if (it != removals.end() && it->second > 0) {
+            --it->second;
+            continue;
+        }
+        AddItem(chosen, registry, id);
     }
 }
 
