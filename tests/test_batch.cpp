@@ -512,6 +512,26 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
     EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
 }
 
+TEST_F(BatchTest, AnImportKeepsEveryOccurrenceOfARepeatedTag)
+{
+    const std::string a = Copy("exiv2-empty.jpg", "a.jpg");
+    ASSERT_TRUE(Exiftool({"-IPTC:Keywords=alpha", "-IPTC:Keywords=beta", "-IPTC:Keywords=gamma",
+                          "-IPTC:SupplementalCategories=one", "-IPTC:SupplementalCategories=two",
+                          QString::fromStdString(a)}));
+    const std::string keywords = Tag(a, "IPTC:Keywords");
+    ASSERT_EQ(keywords, "[\"alpha\",\"beta\",\"gamma\"]");
+    const std::string categories = Tag(a, "IPTC:SupplementalCategories");
+    StartFrame();
+    chosenFile = dirs.Dir().MakeFile("import.txt", "\"/Exif/Image/Artist\", \"Someone\"\r\n");
+    Select({"a.jpg"});
+    Command(ID_IMPORT_CSV);
+
+    EXPECT_EQ(Log(), a + " ... OK.Done.\nImport completed.\n");
+    EXPECT_EQ(Tag(a, "IFD0:Artist"), "Someone");
+    EXPECT_EQ(Tag(a, "IPTC:Keywords"), keywords);
+    EXPECT_EQ(Tag(a, "IPTC:SupplementalCategories"), categories);
+}
+
 TEST_F(BatchTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
 {
     const std::string a = Copy("exiv2-canon-eos-20d.jpg", "a.jpg");

@@ -96,9 +96,10 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 // ---- Import -------------------------------------------------------------------------------
 
-// Sets the pairs in a copy of the metadata (every entry of it modified), then
-// has the metadata take over the copy's modified entries, so that a write
-// afterwards stores every writable EXIF and IPTC entry. Tags that do not
+// Sets the pairs in a copy of the metadata, then gives each accepted tag's
+// first entry in the metadata the copy's value and marks every entry
+// modified (each occurrence of a repeated tag keeps its own value), so that
+// a write afterwards stores every writable EXIF and IPTC entry. Tags that do not
 // resolve, that are System or ReadOnly, or whose value does not parse, are
 // appended to failed.
 void ApplyImportedPairs(const IMILib::CTagsRegistryServer& server, IMILib::CImiMetadata& metadata,
