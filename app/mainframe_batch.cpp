@@ -288,6 +288,9 @@ void CMainFrame::OnBatchStart(int selectedCount, BatchOperation operation)
     m_progressDialog.SetRange(0, selectedCount);
     m_progressDialog.Show();
     SetCurrentImage(CImiRef<CImiImage>());
+    // The refused tags reported at the end are this batch's: an import that
+    // processes no file has none.
+    m_failedTags.clear();
     if (operation == BATCH_EDIT) {
         m_progressDialog.AppendText(LoadResString(IDS_BATCH_UPDATING));
         m_progressDialog.AppendNewLine();

@@ -504,6 +504,13 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(frame->GetImportPath(), import);
 
+    // An import that processes no file reports no refused tags of an earlier one.
+    frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
+    frame->GetProgressDialog().OnCloseCmd();
+    chosenFile = import;
+    Command(ID_IMPORT_CSV);
+    EXPECT_EQ(Log(), "Done.\nImport completed.\n");
+
     // A file that cannot be read ends the batch at the first image.
     chosenFile = dirs.Dir().Sub("gone.txt");
     frame->GetProgressDialog().OnCloseCmd();
