@@ -770,6 +770,65 @@ TEST_F(BatchTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
     EXPECT_FALSE(fs::exists(b + ".xml"));
 }
 
+TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
+{
+    Copy("Reagan.jpg", "a.jpg");
+    Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    const auto workbook = [&](const std::string& name, const std::string& artist) {
+        const std::string path = dirs.Dir().Sub(name);
+        Platform::CXlsSystem system;
+        system.Initialize();
+        auto db = system.CreateDatabase();
+        EXPECT_TRUE(db->Open(nullptr, Platform::XlsConnectionText(path, false), "", "", 0));
+        EXPECT_TRUE(db->ExecuteSQL(kExcelCreateTable));
+        EXPECT_EQ(InsertExcelRows(*db, {{"/Exif/Image/Artist", artist}}), 1u);
+        EXPECT_TRUE(db->Close());
+        return path;
+    };
+    const struct {
+        int command;
+        std::string first, second;
+    } cases[] = {
+        {ID_IMPORT_CSV, dirs.Dir().MakeFile("first.txt", "/Exif/Image/Artist, First\n"),
+         dirs.Dir().MakeFile("second.txt", "/Exif/Image/Artist, Second\n")},
+        {ID_IMPORT_EXCEL, workbook("first.xls", "First"), workbook("second.xls", "Second")},
+    };
+    StartFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        // What each batch's end sees of the import state.
+        std::vector<std::pair<std::string, std::vector<std::string>>> atEnd;
+        bool asked = false;
+        SetMessageTraceHook([&](const MessageTrace& t) {
+            if (t.message == WM_USER_BATCH_DONE)
+                atEnd.emplace_back(frame->GetImportPath(), frame->GetImportValues());
+            if (t.message != WM_USER_BATCH_ITEM || asked)
+                return;
+            asked = true;
+            // The second import is chosen once the first batch's row is done.
+            QMetaObject::invokeMethod(
+                frame.get(),
+                [&, command = c.command, second = c.second] {
+                    chosenFile = second;
+                    frame->OnCommand(command, 0);
+                },
+                Qt::QueuedConnection);
+        });
+        Select({"a.jpg", "b.jpg"});
+        chosenFile = c.first;
+        EXPECT_TRUE(frame->OnCommand(c.command, 0));
+        ASSERT_TRUE(PumpUntil([&] { return atEnd.size() == 2; }, 60000));
+        WaitForBatch();
+        SetMessageTraceHook({});
+        ASSERT_EQ(atEnd.size(), 2u);
+        EXPECT_EQ(atEnd[0].first, c.first);
+        EXPECT_EQ(atEnd[1].first, c.second);
+        EXPECT_EQ(atEnd[0].second, std::vector<std::string>{"First"});
+        EXPECT_EQ(atEnd[1].second, std::vector<std::string>{"Second"});
+        EXPECT_EQ(Tag(photos + "/a.jpg", "IFD0:Artist"), "Second");
+    }
+}
+
 TEST_F(BatchTest, ClosingTheProgressDialogStopsTheBatch)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
