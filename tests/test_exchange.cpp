@@ -128,6 +128,11 @@ TEST(CsvTextTest, AFileIsReadWholeAndOnlyWhenItIsText)
     ASSERT_EQ(ReadCsvFile(dir.MakeFile("cp1252.txt", "\"/Exif/Image/Artist\", \"Jos\xE9\""), read), S_OK);
     EXPECT_EQ(Parse(read), (Pairs{{"/Exif/Image/Artist", "Jos\xC3\xA9"}}));
 
+    // The byte-order mark spreadsheet programs write does not stick to the first tag.
+    ASSERT_EQ(ReadCsvFile(dir.MakeFile("bom.txt", "\xEF\xBB\xBF\"/Exif/Image/Artist\", \"A\"\r\n"), read),
+              S_OK);
+    EXPECT_EQ(Parse(read), (Pairs{{"/Exif/Image/Artist", "A"}}));
+
     EXPECT_EQ(ReadCsvFile(dir.MakeFile("binary.txt", std::string("/Exif/\0x", 8)), read), E_INVALIDARG);
     EXPECT_EQ(ReadCsvFile(dir.Path(), read), E_INVALIDARG);
     EXPECT_EQ(ReadCsvFile(dir.Sub("missing.txt"), read), HResultFromWin32(ERROR_FILE_NOT_FOUND));

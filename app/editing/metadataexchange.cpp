@@ -223,6 +223,10 @@ HRESULT ReadCsvFile(const std::string& path, std::string& text)
         return hr;
     if (bytes.find('\0') != std::string::npos)
         return E_INVALIDARG; // not a text file
+    // Spreadsheet programs start their UTF-8 text with a byte-order mark,
+    // which would otherwise stick to the first line's tag.
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        bytes.erase(0, 3);
     text = ToValidUtf8(bytes);
     return S_OK;
 }

@@ -64,7 +64,8 @@ bool FormatCsvLine(const ExchangeRow& row, std::string& line);
 // Writes the rows' lines; 0 or the first failed write's code.
 IMILib::HRESULT WriteCsvLines(IMILib::CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows);
 // Reads a text import file whole: a regular file of at most kMaxCsvFileSize
-// bytes with no zero byte; text that is not UTF-8 is read as Windows-1252.
+// bytes with no zero byte; text that is not UTF-8 is read as Windows-1252,
+// a leading UTF-8 byte-order mark is dropped.
 // 0x8007xxxx when it cannot be read, E_INVALIDARG when it is no text file.
 IMILib::HRESULT ReadCsvFile(const std::string& path, std::string& text);
 // Cuts the text into lines at CR and LF (empty lines skipped); each line is
