@@ -323,6 +323,9 @@ private:
     IMILib::HRESULT ExportTextFile(const std::string& imagePath, const IMILib::CImiMetadata* metadata);
     // The import commands' open dialog; empty when cancelled.
     std::string ChooseImportFile(const char* filterText, const char* pattern, const char* extension);
+    // Stops a running batch and waits for its end; false (the stop only
+    // asked for) while a row's step runs, which cannot be waited for.
+    bool StopBatch();
     // The row's values from the image's metadata (empty without metadata).
     void RefreshRowValues(FileListItem& record, const IMILib::CImiImage* image) const;
     void AppendReport(IMILib::HRESULT result, BatchOperation operation);

@@ -163,13 +163,20 @@ void CMainFrame::StartBatch(int operation)
     TraceMessage(TRACE_BATCH_REQUESTED, "CMainFrame::StartBatch", 0, operation);
     if (m_closing || !m_fileListView)
         return;
+    if (!StopBatch())
+        return;
+    m_batchWorker.Start(this, m_fileListView->GetListCtrl(), static_cast<BatchOperation>(operation));
+}
+
+bool CMainFrame::StopBatch()
+{
     if (m_inBatchItem) {
         // Asked from inside a row's step: waiting here would wait for ourselves.
         m_batchWorker.RequestStop();
-        return;
+        return false;
     }
     m_batchWorker.StopAndWait();
-    m_batchWorker.Start(this, m_fileListView->GetListCtrl(), static_cast<BatchOperation>(operation));
+    return true;
 }
 
 std::string CMainFrame::ChooseImportFile(const char* filterText, const char* pattern, const char* extension)
@@ -217,7 +224,9 @@ bool CMainFrame::OnCopyXmpToIptc(int, int)
 bool CMainFrame::OnImportXml(int, int)
 {
     const std::string path = ChooseImportFile("XML Files (*.xml)", "*.xml", "xml");
-    if (path.empty())
+    // A running batch ends first: a row of it still on its way would
+    // otherwise be done with the new import file.
+    if (path.empty() || !StopBatch())
         return true;
     m_importPath = path;
     StartBatch(BATCH_IMPORT_XML);
@@ -233,7 +242,7 @@ bool CMainFrame::OnExportXml(int, int)
 bool CMainFrame::OnImportExcel(int, int)
 {
     const std::string path = ChooseImportFile("Microsoft Office Excel (*.xls)", "*.xls", "xls");
-    if (path.empty())
+    if (path.empty() || !StopBatch())
         return true;
     m_importTags.clear();
     m_importValues.clear();
@@ -263,7 +272,7 @@ bool CMainFrame::OnExportExcel(int, int)
 bool CMainFrame::OnImportCsv(int, int)
 {
     const std::string path = ChooseImportFile("Text Files (*.txt)", "*.txt", "txt");
-    if (path.empty())
+    if (path.empty() || !StopBatch())
         return true;
     m_importPath = path;
     StartBatch(BATCH_IMPORT_TEXT);
@@ -288,6 +297,9 @@ void CMainFrame::OnBatchStart(int selectedCount, BatchOperation operation)
     m_progressDialog.SetRange(0, selectedCount);
     m_progressDialog.Show();
     SetCurrentImage(CImiRef<CImiImage>());
+    // The refused tags reported at the end are this batch's: an import that
+    // processes no file has none.
+    m_failedTags.clear();
     if (operation == BATCH_EDIT) {
         m_progressDialog.AppendText(LoadResString(IDS_BATCH_UPDATING));
         m_progressDialog.AppendNewLine();

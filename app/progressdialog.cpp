@@ -75,7 +75,9 @@ QDialog* CProgressDialog::Create(QWidget* owner, bool showLog)
     m_progress = new QProgressBar(window);
     m_progress->setObjectName(IdName(kProgressId));
     m_progress->setTextVisible(false);
-    m_progress->setRange(0, 100);
+    m_lower = 0;
+    m_upper = 100;
+    m_progress->setRange(m_lower, m_upper);
     m_progress->setValue(0);
     m_progress->setFixedHeight(unitsY(14));
 
@@ -129,8 +131,12 @@ void CProgressDialog::SetRange(int lower, int upper)
         return;
     // The position stays within the new range; it is never set anew.
     const int position = m_progress->value() < m_progress->minimum() ? lower : m_progress->value();
-    m_progress->setRange(lower, upper);
-    m_progress->setValue(std::clamp(position, lower, std::max(lower, upper)));
+    m_lower = lower;
+    m_upper = std::max(lower, upper);
+    // An empty range (a batch without rows) would turn the bar into a busy
+    // indicator that runs on after the batch: it shows an empty bar instead.
+    m_progress->setRange(m_lower, m_upper > m_lower ? m_upper : m_lower + 1);
+    m_progress->setValue(std::clamp(position, m_lower, m_upper));
 }
 
 void CProgressDialog::StepIt()
@@ -139,8 +145,8 @@ void CProgressDialog::StepIt()
         return;
     // Past the end the bar starts over, as the progress control does.
     int next = m_progress->value() + 1;
-    if (next > m_progress->maximum())
-        next = m_progress->minimum() + (next - m_progress->maximum() - 1);
+    if (next > m_upper)
+        next = m_lower + (next - m_upper - 1);
     m_progress->setValue(next);
 }
 
@@ -222,10 +228,10 @@ int CProgressDialog::GetPosition() const
 
 int CProgressDialog::GetMinimum() const
 {
-    return m_window ? m_progress->minimum() : 0;
+    return m_window ? m_lower : 0;
 }
 
 int CProgressDialog::GetMaximum() const
 {
-    return m_window ? m_progress->maximum() : 0;
+    return m_window ? m_upper : 0;
 }

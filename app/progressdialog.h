@@ -68,6 +68,8 @@ private:
     QProgressBar* m_progress = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QPushButton* m_close = nullptr;
+    int m_lower = 0; // the range as set; the bar's own is never empty
+    int m_upper = 0;
     bool m_showLog = true;
     bool m_closing = false;
     std::function<void()> m_closedHandler;

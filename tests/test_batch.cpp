@@ -504,12 +504,39 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(frame->GetImportPath(), import);
 
+    // An import that processes no file reports no refused tags of an earlier one.
+    frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
+    frame->GetProgressDialog().OnCloseCmd();
+    chosenFile = import;
+    Command(ID_IMPORT_CSV);
+    EXPECT_EQ(Log(), "Done.\nImport completed.\n");
+
     // A file that cannot be read ends the batch at the first image.
     chosenFile = dirs.Dir().Sub("gone.txt");
     frame->GetProgressDialog().OnCloseCmd();
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
+}
+
+TEST_F(BatchTest, AnImportKeepsEveryOccurrenceOfARepeatedTag)
+{
+    const std::string a = Copy("exiv2-empty.jpg", "a.jpg");
+    ASSERT_TRUE(Exiftool({"-IPTC:Keywords=alpha", "-IPTC:Keywords=beta", "-IPTC:Keywords=gamma",
+                          "-IPTC:SupplementalCategories=one", "-IPTC:SupplementalCategories=two",
+                          QString::fromStdString(a)}));
+    const std::string keywords = Tag(a, "IPTC:Keywords");
+    ASSERT_EQ(keywords, "[\"alpha\",\"beta\",\"gamma\"]");
+    const std::string categories = Tag(a, "IPTC:SupplementalCategories");
+    StartFrame();
+    chosenFile = dirs.Dir().MakeFile("import.txt", "\"/Exif/Image/Artist\", \"Someone\"\r\n");
+    Select({"a.jpg"});
+    Command(ID_IMPORT_CSV);
+
+    EXPECT_EQ(Log(), a + " ... OK.Done.\nImport completed.\n");
+    EXPECT_EQ(Tag(a, "IFD0:Artist"), "Someone");
+    EXPECT_EQ(Tag(a, "IPTC:Keywords"), keywords);
+    EXPECT_EQ(Tag(a, "IPTC:SupplementalCategories"), categories);
 }
 
 TEST_F(BatchTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
@@ -741,6 +768,65 @@ TEST_F(BatchTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
                          "The resulting Text files location in the source images directory.\n");
     EXPECT_TRUE(fs::exists(a + ".xml"));
     EXPECT_FALSE(fs::exists(b + ".xml"));
+}
+
+TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
+{
+    Copy("Reagan.jpg", "a.jpg");
+    Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    const auto workbook = [&](const std::string& name, const std::string& artist) {
+        const std::string path = dirs.Dir().Sub(name);
+        Platform::CXlsSystem system;
+        system.Initialize();
+        auto db = system.CreateDatabase();
+        EXPECT_TRUE(db->Open(nullptr, Platform::XlsConnectionText(path, false), "", "", 0));
+        EXPECT_TRUE(db->ExecuteSQL(kExcelCreateTable));
+        EXPECT_EQ(InsertExcelRows(*db, {{"/Exif/Image/Artist", artist}}), 1u);
+        EXPECT_TRUE(db->Close());
+        return path;
+    };
+    const struct {
+        int command;
+        std::string first, second;
+    } cases[] = {
+        {ID_IMPORT_CSV, dirs.Dir().MakeFile("first.txt", "/Exif/Image/Artist, First\n"),
+         dirs.Dir().MakeFile("second.txt", "/Exif/Image/Artist, Second\n")},
+        {ID_IMPORT_EXCEL, workbook("first.xls", "First"), workbook("second.xls", "Second")},
+    };
+    StartFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        // What each batch's end sees of the import state.
+        std::vector<std::pair<std::string, std::vector<std::string>>> atEnd;
+        bool asked = false;
+        SetMessageTraceHook([&](const MessageTrace& t) {
+            if (t.message == WM_USER_BATCH_DONE)
+                atEnd.emplace_back(frame->GetImportPath(), frame->GetImportValues());
+            if (t.message != WM_USER_BATCH_ITEM || asked)
+                return;
+            asked = true;
+            // The second import is chosen once the first batch's row is done.
+            QMetaObject::invokeMethod(
+                frame.get(),
+                [&, command = c.command, second = c.second] {
+                    chosenFile = second;
+                    frame->OnCommand(command, 0);
+                },
+                Qt::QueuedConnection);
+        });
+        Select({"a.jpg", "b.jpg"});
+        chosenFile = c.first;
+        EXPECT_TRUE(frame->OnCommand(c.command, 0));
+        ASSERT_TRUE(PumpUntil([&] { return atEnd.size() == 2; }, 60000));
+        WaitForBatch();
+        SetMessageTraceHook({});
+        ASSERT_EQ(atEnd.size(), 2u);
+        EXPECT_EQ(atEnd[0].first, c.first);
+        EXPECT_EQ(atEnd[1].first, c.second);
+        EXPECT_EQ(atEnd[0].second, std::vector<std::string>{"First"});
+        EXPECT_EQ(atEnd[1].second, std::vector<std::string>{"Second"});
+        EXPECT_EQ(Tag(photos + "/a.jpg", "IFD0:Artist"), "Second");
+    }
 }
 
 TEST_F(BatchTest, ClosingTheProgressDialogStopsTheBatch)

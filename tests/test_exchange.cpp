@@ -128,6 +128,11 @@ TEST(CsvTextTest, AFileIsReadWholeAndOnlyWhenItIsText)
     ASSERT_EQ(ReadCsvFile(dir.MakeFile("cp1252.txt", "\"/Exif/Image/Artist\", \"Jos\xE9\""), read), S_OK);
     EXPECT_EQ(Parse(read), (Pairs{{"/Exif/Image/Artist", "Jos\xC3\xA9"}}));
 
+    // The byte-order mark spreadsheet programs write does not stick to the first tag.
+    ASSERT_EQ(ReadCsvFile(dir.MakeFile("bom.txt", "\xEF\xBB\xBF\"/Exif/Image/Artist\", \"A\"\r\n"), read),
+              S_OK);
+    EXPECT_EQ(Parse(read), (Pairs{{"/Exif/Image/Artist", "A"}}));
+
     EXPECT_EQ(ReadCsvFile(dir.MakeFile("binary.txt", std::string("/Exif/\0x", 8)), read), E_INVALIDARG);
     EXPECT_EQ(ReadCsvFile(dir.Path(), read), E_INVALIDARG);
     EXPECT_EQ(ReadCsvFile(dir.Sub("missing.txt"), read), HResultFromWin32(ERROR_FILE_NOT_FOUND));
@@ -303,6 +308,12 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndEveryEntryIsTakenOver)
     CImiMetadata md;
     Put(md, "/Exif/Image/Make", "Canon");
     Put(md, "/Iptc/Application/Headline", "Harbour");
+    const ImiTagId keywords = Id("/Iptc/Application/Keywords");
+    for (const char* word : {"alpha", "beta", "gamma"}) {
+        CImiMetadata one;
+        Put(one, "/Iptc/Application/Keywords", word);
+        md.AddValue(keywords, *one.GetValue(keywords));
+    }
     for (ImiMetadataPosition pos = md.GetFirstPosition(0); pos != IMI_NO_POSITION; md.GetNextPosition(pos, 0))
         md.GetAt(pos)->SetModified(false);
 
@@ -332,6 +343,14 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndEveryEntryIsTakenOver)
     // Every entry is modified: the write that follows stores them all.
     for (ImiMetadataPosition pos = md.GetFirstPosition(0); pos != IMI_NO_POSITION; md.GetNextPosition(pos, 0))
         EXPECT_TRUE(md.GetAt(pos)->IsModified()) << md.GetAt(pos)->GetId();
+    // Each occurrence of a repeated tag keeps its own value.
+    std::vector<std::string> words;
+    for (ImiMetadataPosition pos = md.FindItem(keywords); pos != IMI_NO_POSITION;
+         pos = md.FindItem(keywords, pos)) {
+        md.GetAt(pos)->GetValue()->ToString(text, 0);
+        words.push_back(text);
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
     if (!readOnly.empty()) {
         failed.clear();

@@ -97,6 +97,11 @@ TEST_F(ProgressDialogTest, TheBarStepsByOneAndKeepsItsPlaceWithinANewRange)
     EXPECT_EQ(dialog.GetPosition(), 0);
     dialog.SetRange(0, 0); // a batch without rows
     EXPECT_EQ(dialog.GetPosition(), 0);
+    EXPECT_EQ(dialog.GetMaximum(), 0);
+    // An empty bar, not a busy indicator that runs on after the batch.
+    auto* bar = Item<QProgressBar>(dialog, CProgressDialog::kProgressId);
+    EXPECT_LT(bar->minimum(), bar->maximum());
+    EXPECT_EQ(bar->value(), bar->minimum());
 }
 
 TEST_F(ProgressDialogTest, TheLogAppendsAtItsEndAndGrowsToTheRight)

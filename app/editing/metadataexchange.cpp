@@ -223,6 +223,10 @@ HRESULT ReadCsvFile(const std::string& path, std::string& text)
         return hr;
     if (bytes.find('\0') != std::string::npos)
         return E_INVALIDARG; // not a text file
+    // Spreadsheet programs start their UTF-8 text with a byte-order mark,
+    // which would otherwise stick to the first line's tag.
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        bytes.erase(0, 3);
     text = ToValidUtf8(bytes);
     return S_OK;
 }
@@ -314,7 +318,9 @@ void ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadat
                         const std::vector<std::string>& tags, const std::vector<std::string>& values,
                         std::vector<std::string>& failed)
 {
+    // The pairs go into a copy first: a pair it refuses changes nothing.
     CImiMetadata working(metadata);
+    std::vector<ImiTagId> taken;
     const std::size_t count = std::min(tags.size(), values.size());
     for (std::size_t i = 0; i < count; ++i) {
         const ImiTagId id = server.GetIdByPath(tags[i]);
@@ -330,6 +336,21 @@ void ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadat
             !ParseImportedValue(*node, working.GetValue(id), values[i], value) ||
             !working.SetValue(id, value))
             failed.push_back(tags[i]);
+        else
+            taken.push_back(id);
     }
-    metadata.ApplyChanges(working);
+    // Every entry is stored again by the write that follows. Taking the copy
+    // over entry by entry would fold the occurrences of a repeated tag (IPTC
+    // keywords) into its first one: the entries are marked instead, and only
+    // the imported tags get the copy's value, in their first entry; further
+    // entries of such a tag stay as the file has them.
+    metadata.SetAllModified(true);
+    for (const ImiTagId id : taken) {
+        CImiMetadataItem& item = metadata.GetOrCreateItem(id);
+        item.SetValue(working.GetValue(id));
+        item.SetModified(true);
+        for (ImiMetadataPosition pos = metadata.FindItem(id, item.GetPosition()); pos != IMI_NO_POSITION;
+             pos = metadata.FindItem(id, pos))
+            metadata.GetAt(pos)->SetModified(false);
+    }
 }

@@ -64,7 +64,8 @@ bool FormatCsvLine(const ExchangeRow& row, std::string& line);
 // Writes the rows' lines; 0 or the first failed write's code.
 IMILib::HRESULT WriteCsvLines(IMILib::CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows);
 // Reads a text import file whole: a regular file of at most kMaxCsvFileSize
-// bytes with no zero byte; text that is not UTF-8 is read as Windows-1252.
+// bytes with no zero byte; text that is not UTF-8 is read as Windows-1252,
+// a leading UTF-8 byte-order mark is dropped.
 // 0x8007xxxx when it cannot be read, E_INVALIDARG when it is no text file.
 IMILib::HRESULT ReadCsvFile(const std::string& path, std::string& text);
 // Cuts the text into lines at CR and LF (empty lines skipped); each line is
@@ -96,9 +97,10 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 // ---- Import -------------------------------------------------------------------------------
 
-// Sets the pairs in a copy of the metadata (every entry of it modified), then
-// has the metadata take over the copy's modified entries, so that a write
-// afterwards stores every writable EXIF and IPTC entry. Tags that do not
+// Sets the pairs in a copy of the metadata, then gives each accepted tag's
+// first entry in the metadata the copy's value and marks every entry
+// modified (each occurrence of a repeated tag keeps its own value), so that
+// a write afterwards stores every writable EXIF and IPTC entry. Tags that do not
 // resolve, that are System or ReadOnly, or whose value does not parse, are
 // appended to failed.
 void ApplyImportedPairs(const IMILib::CTagsRegistryServer& server, IMILib::CImiMetadata& metadata,
