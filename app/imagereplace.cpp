@@ -26,19 +26,6 @@ ReplaceImageHook& Hook()
 
 } // namespace
 
-std::string ResolveReplaceTarget(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
 std::string GetReplaceFolder(const std::string& target)
 {
     const std::size_t slash = target.rfind('/');

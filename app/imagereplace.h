@@ -10,9 +10,6 @@
 
 #include "imilib/imitypes.h"
 
-// The file a rewrite replaces: the file a symbolic link names (the link
-// stays a link), else the path itself.
-std::string ResolveReplaceTarget(const std::string& path);
 // Up to and including the last '/'; "./" when there is none.
 std::string GetReplaceFolder(const std::string& target);
 

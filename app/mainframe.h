@@ -47,8 +47,7 @@ class CMainFrame;
 // the start of its destructor.
 CMainFrame* GetMainFrame();
 
-class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget
-{
+class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget {
     Q_OBJECT
 
 public:
@@ -143,6 +142,9 @@ public:
     // Stops a running batch (waiting for its end) and starts one with the
     // operation (BatchOperation; 1: edit) over the file list's selection.
     void StartBatch(int operation);
+    // Stops a running batch, then makes edit the pending edit and starts the
+    // edit batch with it.
+    void StartEditBatch(const IMILib::CImiMetadata& edit);
 
     // ---- Property and preview panes (mainframe_panes.cpp) --------------------------------
     CPropertyDockView* GetPropertyView() const { return m_propertyView; }
@@ -268,15 +270,15 @@ private:
     bool m_selectionOpened = false;                // a folder was opened by a selection the program made
     CBackgroundFolderReader m_folderReader;        // OnClose stops both workers before anything is saved
     CBackgroundWork m_batchWorker;
-    std::string m_importPath;                    // the file chosen by an import
-    std::vector<CategoryState> m_categoryStates; // remembered collapsed property categories
-    IMILib::CTagsRegistry m_tagsRegistry;        // the process-wide tag registry, every built-in table
-    IMILib::ImiTagId m_makeTagId = 0;            // /Exif/Image/Make and /Exif/Image/Model, looked up
-    IMILib::ImiTagId m_modelTagId = 0;           // once for every image opened
+    std::string m_importPath;                          // the file chosen by an import
+    std::vector<CategoryState> m_categoryStates;       // remembered collapsed property categories
+    IMILib::CTagsRegistry m_tagsRegistry;              // the process-wide tag registry, every built-in table
+    IMILib::ImiTagId m_makeTagId = 0;                  // /Exif/Image/Make and /Exif/Image/Model, looked up
+    IMILib::ImiTagId m_modelTagId = 0;                 // once for every image opened
     IMILib::CImiRef<IMILib::CImiImage> m_currentImage; // shown in the panes; set by the property pane
     IMILib::CImiMetadata m_editMetadata;               // the pending edit of the edit dialog and editors
-    CWaitCursor m_waitCursor;      // set by the first idle moment, folder reading and batches
-    CWindowStateMgr m_windowState; // the frame's and the panes' places
+    CWaitCursor m_waitCursor;                // set by the first idle moment, folder reading and batches
+    CWindowStateMgr m_windowState;           // the frame's and the panes' places
     std::vector<std::string> m_importTags;   // Excel import: tag paths
     std::vector<std::string> m_importValues; // Excel import: values
     std::vector<std::string> m_failedTags;   // import: tags whose values were refused

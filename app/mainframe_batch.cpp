@@ -27,6 +27,7 @@
 #include "app/messagebox.h"
 #include "app/openfiledialog.h"
 #include "app/platform/xlsdbkit.h"
+#include "imilib/imifilereplace.h"
 #include "imilib/imiimage.h"
 #include "imilib/imithumbnail.h"
 #include "res/resource.h"
@@ -341,7 +342,7 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
 
     const std::string imagePath = image->GetIo().GetPath();
     // A link is kept: the file it names is the one rewritten.
-    const std::string target = ResolveReplaceTarget(imagePath);
+    const std::string target = ImiResolveReplaceTarget(imagePath);
     // What the file was when it was read: only that file is ever replaced.
     ReplaceIdentity original = GetReplaceIdentity(target);
     if (original.device != image->GetIo().GetDevice() || original.inode != image->GetIo().GetInode() ||
@@ -572,7 +573,7 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
     // renamed over an old one: a workbook that exists stays whole until the
     // new one is complete.
     const std::string exportPath = imagePath + ".xls";
-    const std::string target = ResolveReplaceTarget(exportPath);
+    const std::string target = ImiResolveReplaceTarget(exportPath);
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
@@ -645,7 +646,7 @@ HRESULT CMainFrame::ExportTextFile(const std::string& imagePath, const CImiMetad
 {
     // Written into a new file that takes the export's name only when complete.
     const std::string exportPath = imagePath + ".txt";
-    const std::string target = ResolveReplaceTarget(exportPath);
+    const std::string target = ImiResolveReplaceTarget(exportPath);
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
     CImiStreamFileIo file;

@@ -24,8 +24,11 @@ bool CMainFrame::OnEditExifData(int, int)
     if (!m_currentImage)
         return true;
     const CImiRef<CImiMetadata> current = m_currentImage->GetMetadata();
-    if (RunEditMetadataDialog(this, current.Get(), m_editMetadata) == IDOK)
-        StartBatch(kBatchOperationEdit);
+    // The dialog edits a copy: a running edit batch goes on applying its own
+    // edit until it has stopped.
+    CImiMetadata edit(m_editMetadata);
+    if (RunEditMetadataDialog(this, current.Get(), edit) == IDOK)
+        StartEditBatch(edit);
     return true;
 }
 
@@ -34,8 +37,17 @@ bool CMainFrame::EditPropertyValue(ImiTagId id)
     if (id == 0 || !m_currentImage)
         return false;
     const CImiRef<CImiMetadata> current = m_currentImage->GetMetadata();
-    if (RunValueEditor(this, id, current.Get(), m_editMetadata) != IDOK)
+    CImiMetadata edit(m_editMetadata);
+    if (RunValueEditor(this, id, current.Get(), edit) != IDOK)
         return false;
-    StartBatch(kBatchOperationEdit);
+    StartEditBatch(edit);
     return true;
+}
+
+void CMainFrame::StartEditBatch(const CImiMetadata& edit)
+{
+    if (m_closing || !StopBatch())
+        return;
+    m_editMetadata = edit;
+    StartBatch(kBatchOperationEdit);
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -31,6 +32,7 @@
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
+#include "tests/editdialog_testutil.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_tools.h"
 
@@ -768,6 +770,57 @@ TEST_F(BatchTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
                          "The resulting Text files location in the source images directory.\n");
     EXPECT_TRUE(fs::exists(a + ".xml"));
     EXPECT_FALSE(fs::exists(b + ".xml"));
+}
+
+TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
+{
+    Copy("Reagan.jpg", "a.jpg");
+    Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    Copy("exiv2-nikon-d70.jpg", "c.jpg");
+    StartFrame();
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "First"));
+    Select({"a.jpg", "b.jpg", "c.jpg"});
+    ASSERT_TRUE(frame->GetCurrentImage());
+
+    // Once the first row is done, the user shows a file and opens its Artist
+    // editor; the batch's other rows run while it is up, and it is cancelled
+    // when they are through.
+    bool opened = false;
+    bool editorRan = false;
+    int rowsBeforeEditor = -1;
+    SetMessageTraceHook([&](const MessageTrace& t) {
+        if (t.message != WM_USER_BATCH_ITEM || opened)
+            return;
+        opened = true;
+        QMetaObject::invokeMethod(
+            frame.get(),
+            [&] {
+                edittest::OnModal<QDialog>(
+                    [&](QDialog& editor) {
+                        rowsBeforeEditor = frame->GetProgressDialog().GetPosition();
+                        PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000);
+                        editor.reject();
+                    },
+                    &editorRan);
+                CFileListModel* model = frame->GetFileListView()->GetModel();
+                frame->ShowItem(model->GetItem(model->GetPosition(0)));
+                EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Artist")));
+            },
+            Qt::QueuedConnection);
+    });
+    frame->StartBatch(BATCH_EDIT);
+    ASSERT_TRUE(PumpUntil([&] { return opened && !frame->GetBatchWorker().IsRunning(); }, 60000));
+    QCoreApplication::processEvents();
+    SetMessageTraceHook({});
+    ASSERT_TRUE(editorRan);
+    EXPECT_LT(rowsBeforeEditor, 3);
+
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        EXPECT_EQ(Tag(photos + "/" + name, "IFD0:Artist"), "First") << name;
+    std::string pending;
+    ASSERT_TRUE(frame->GetEditMetadata().GetValue(Id("/Exif/Image/Artist")));
+    frame->GetEditMetadata().GetValue(Id("/Exif/Image/Artist"))->ToString(pending, 0);
+    EXPECT_EQ(pending, "First");
 }
 
 TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)

@@ -520,13 +520,13 @@ TEST_F(EditCommandTest, OkStartsTheEditBatchOnACopyOfTheCurrentMetadata)
     image->SetMetadata(current);
     frame.SetCurrentImage(image);
 
-    // Cancel: the edit metadata is the copy, unmodified; no batch.
+    // Cancel: the pending edit stays as it was (a running edit batch may
+    // still be applying it); no batch.
     OnModal<CEditMetadataPropertyDlg>(
         [](CEditMetadataPropertyDlg& d) { qobject_cast<QAbstractButton*>(d.GetDlgItem(IDCANCEL))->click(); });
     EXPECT_TRUE(frame.OnCommand(ID_EDIT_EXIF, 0));
     EXPECT_TRUE(batches.empty());
-    EXPECT_EQ(frame.GetEditMetadata().GetCount(), 1);
-    EXPECT_FALSE(frame.GetEditMetadata().GetItems().front().IsModified());
+    EXPECT_EQ(frame.GetEditMetadata().GetCount(), 0);
 
     // The property pane's button runs the same command.
     OnModal<CEditMetadataPropertyDlg>([](CEditMetadataPropertyDlg& d) {

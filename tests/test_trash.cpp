@@ -14,6 +14,7 @@
 #include "app/messagebox.h"
 #include "app/platform/shellmenu.h"
 #include "app/platform/trash.h"
+#include "imilib/imifilereplace.h"
 #include "tests/apptesthelpers.h"
 #include "tests/testutil_files.h"
 
@@ -295,7 +296,7 @@ TEST_F(ReplaceTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)
 {
     const std::string link = folder + "/link.jpg";
     ASSERT_EQ(::symlink("img.jpg", link.c_str()), 0);
-    const std::string resolved = ResolveReplaceTarget(link);
+    const std::string resolved = ImiResolveReplaceTarget(link);
     EXPECT_EQ(GetReplaceIdentity(resolved), original);
     EXPECT_EQ(GetReplaceFolder(resolved) + "img.jpg", resolved);
     ASSERT_EQ(ReplaceImageFile(newFile, resolved, original, false), S_OK);
