@@ -54,28 +54,11 @@ bool WriteAll(int fd, const void* data, std::size_t size)
     return true;
 }
 
-// What runs in the child before the work: signals as a plain process has
-// them (a crash handler of the program would otherwise write a crash report
-// for the child), quiet stderr, and no life beyond the parent.
+// What runs in the child before the work: quiet stderr, then the signals of
+// a plain child process.
 void PrepareChild()
 {
-    const int fatal[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int s : fatal)
-        ::sigaction(s, &dfl, nullptr);
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    // A file-size limit or a closed pipe then fails the write instead of ending the child.
-    ::sigaction(SIGXFSZ, &ign, nullptr);
-    ::sigaction(SIGPIPE, &ign, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ImiResetChildSignals();
     const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (devNull >= 0) {
         ::dup2(devNull, STDERR_FILENO);
@@ -155,6 +138,29 @@ bool ParseReport(const std::string& received, ImiChildReport& report)
 }
 
 } // namespace
+
+void ImiResetChildSignals()
+{
+    // A crash handler of the program would otherwise write a crash report for
+    // the child.
+    const int fatal[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int s : fatal)
+        ::sigaction(s, &dfl, nullptr);
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    // A file-size limit or a closed pipe then fails the write instead of ending the child.
+    ::sigaction(SIGXFSZ, &ign, nullptr);
+    ::sigaction(SIGPIPE, &ign, nullptr);
+    ::sigaction(SIGINT, &ign, nullptr); // a Ctrl-C in a terminal is for the program
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
 
 ImiChildStartHook ImiSetChildStartHook(ImiChildStartHook hook)
 {

@@ -48,6 +48,11 @@ ImiChildOutcome ImiRunChildTask(const std::function<ImiChildReport()>& work, int
 
 // Tests only: a function every child calls before its work (to make it crash
 // or hang); null for none. Answers the previous one.
+// For a child process of ours, before it does anything: fatal signals at
+// their defaults, SIGPIPE, SIGXFSZ and SIGINT ignored, nothing blocked, and
+// killed when the parent goes.
+void ImiResetChildSignals();
+
 using ImiChildStartHook = void (*)();
 ImiChildStartHook ImiSetChildStartHook(ImiChildStartHook hook);
 

@@ -10,32 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "imilib/imifd.h"
+
 namespace IMILib {
 
 namespace {
-
-class CFd {
-public:
-    explicit CFd(int fd = -1) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-    // Closes and answers close's result; the descriptor is gone either way.
-    int Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 ? ::close(fd) : 0;
-    }
-
-private:
-    int m_fd;
-};
 
 int CreateTempBeside(const std::string& folder, const std::string& name, std::string& tempPath)
 {
@@ -97,7 +76,7 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
     }
 
     std::string tempPath;
-    CFd fd(CreateTempBeside(folder, name, tempPath));
+    CImiFd fd(CreateTempBeside(folder, name, tempPath));
     if (fd.Get() < 0)
         return errno;
 
@@ -127,7 +106,7 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
     }
 
     // The rename itself is durable only once the folder is flushed.
-    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    CImiFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const bool flushed = dir.Get() >= 0 && ::fsync(dir.Get()) == 0;
     if (folderFlushed)
         *folderFlushed = flushed;

@@ -23,6 +23,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/imichildtask.h"
 #include "imilib/imirewritecheck.h"
 
 namespace IMILib {
@@ -390,21 +391,7 @@ HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
     // Plain signals (a crash handler of the program must not report the
     // helper's crash as the program's), no output into the program's streams,
     // no descriptors of the program held open, no life beyond the parent.
-    const int fatal[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int s : fatal)
-        ::sigaction(s, &dfl, nullptr);
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    ::sigaction(SIGPIPE, &ign, nullptr);
-    ::sigaction(SIGINT, &ign, nullptr); // a Ctrl-C in a terminal is for the program
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ImiResetChildSignals();
     ::prctl(PR_SET_NAME, "orvella-writer");
     // The socket out of the way of the standard descriptors first (it may be
     // one of them when the program closed them), then at 3, the rest closed.

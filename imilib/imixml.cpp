@@ -20,6 +20,7 @@
 #include <QLoggingCategory>
 
 #include "imilib/imiconvert.h"
+#include "imilib/imifd.h"
 #include "imilib/imifilereplace.h"
 
 namespace IMILib {
@@ -221,34 +222,11 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
 
 // ---- Files ----------------------------------------------------------------------------
 
-class CFd {
-public:
-    explicit CFd(int fd = -1) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-    // Closes and answers close's result; the descriptor is gone either way.
-    int Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 ? ::close(fd) : 0;
-    }
-
-private:
-    int m_fd;
-};
-
 HRESULT ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
 {
     if (path.empty())
         return HResultFromErrno(ENOENT);
-    CFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    CImiFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0)
         return HResultFromErrno(errno);
     struct stat st {};
