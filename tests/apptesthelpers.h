@@ -17,13 +17,15 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTreeWidgetItem>
 #include <QUrl>
 
+#include "app/folderstreedockview.h"
+#include "app/foldertreeitem.h"
 #include "app/platform/regstore.h"
 
 // A temporary folder with helpers to make files and folders in it.
-class TestDir
-{
+class TestDir {
 public:
     TestDir() : m_dir(QDir::tempPath() + QStringLiteral("/orvella-test-XXXXXX")) {}
     bool IsValid() const { return m_dir.isValid(); }
@@ -47,8 +49,7 @@ private:
 };
 
 // Sets environment variables for its lifetime.
-class ScopedEnv
-{
+class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name)
     {
@@ -73,8 +74,7 @@ private:
 // A home, configuration and data folder of their own for the program while
 // this lives, so that settings a frame saves never reach the user's, and the
 // settings store starts empty.
-class IsolatedUserDirs
-{
+class IsolatedUserDirs {
 public:
     IsolatedUserDirs()
         : m_home(m_dir.MakeFolder("home")), m_config(m_dir.MakeFolder("config")),
@@ -108,8 +108,7 @@ private:
 };
 
 // Receives the file URLs that the program hands to the desktop.
-class UrlCatcher : public QObject
-{
+class UrlCatcher : public QObject {
     Q_OBJECT
 public:
     UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
@@ -129,4 +128,22 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return done();
+}
+
+// The folder tree's item of a folder, its ancestors expanded on the way down;
+// null when the tree does not hold it.
+inline QTreeWidgetItem* FindFolderTreeItem(CFoldersTreeDockView& tree, const std::string& path)
+{
+    FolderTreeItem record;
+    if (!MakeFolderTreeItem(path, record))
+        return nullptr;
+    QTreeWidgetItem* item = nullptr;
+    for (unsigned i = 0; i < record.absolute.GetCount(); ++i) {
+        item = tree.FindChildItem(record.absolute.GetItemID(i), item);
+        if (!item)
+            return nullptr;
+        if (i + 1 < record.absolute.GetCount())
+            item->setExpanded(true);
+    }
+    return item;
 }

@@ -28,8 +28,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 bool HaveExiftool()
 {
@@ -67,8 +66,7 @@ int CountThreads()
     return n;
 }
 
-class BrowseTest : public ::testing::Test
-{
+class BrowseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -239,8 +237,7 @@ TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
 
 // ---- Reading folders --------------------------------------------------------------------------------
 
-class ReadFolderTest : public BrowseTest
-{
+class ReadFolderTest : public BrowseTest {
 protected:
     void SetUp() override
     {
@@ -252,18 +249,7 @@ protected:
     // The tree item of a folder below home, expanded down to it.
     QTreeWidgetItem* TreeItem(const std::string& path)
     {
-        FolderTreeItem record;
-        EXPECT_TRUE(MakeFolderTreeItem(path, record));
-        CFoldersTreeDockView* tree = frame->GetFoldersTree();
-        QTreeWidgetItem* item = nullptr;
-        for (unsigned i = 0; i < record.absolute.GetCount(); ++i) {
-            item = tree->FindChildItem(record.absolute.GetItemID(i), item);
-            if (!item)
-                return nullptr;
-            if (i + 1 < record.absolute.GetCount())
-                item->setExpanded(true);
-        }
-        return item;
+        return FindFolderTreeItem(*frame->GetFoldersTree(), path);
     }
 
     // The user clicks a folder in the tree.

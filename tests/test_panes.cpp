@@ -191,18 +191,7 @@ protected:
 
     QTreeWidgetItem* TreeItem(const std::string& path)
     {
-        FolderTreeItem record;
-        EXPECT_TRUE(MakeFolderTreeItem(path, record));
-        CFoldersTreeDockView* tree = frame->GetFoldersTree();
-        QTreeWidgetItem* item = nullptr;
-        for (unsigned i = 0; i < record.absolute.GetCount(); ++i) {
-            item = tree->FindChildItem(record.absolute.GetItemID(i), item);
-            if (!item)
-                return nullptr;
-            if (i + 1 < record.absolute.GetCount())
-                item->setExpanded(true);
-        }
-        return item;
+        return FindFolderTreeItem(*frame->GetFoldersTree(), path);
     }
 
     // The user clicks the folder in the tree and waits for its files.
