@@ -11,8 +11,7 @@
 
 #include "app/mainframe.h"
 
-namespace
-{
+namespace {
 
 // How often a stop-and-wait delivers posted events itself.
 constexpr int kPostedEventsFlushMs = 10;
@@ -20,8 +19,7 @@ constexpr int kPostedEventsFlushMs = 10;
 // Swallows the user's input for as long as it exists. The event loop's
 // ExcludeUserInputEvents holds back input that arrives from the window system;
 // this also catches input that is delivered directly.
-class CUserInputBlocker : public QObject
-{
+class CUserInputBlocker : public QObject {
 public:
     CUserInputBlocker()
     {
@@ -106,6 +104,8 @@ bool CThreadImpl::Start()
         m_ended.store(true, std::memory_order_release);
         return false;
     }
+    // The name shows in the system's task list and in crash reports.
+    m_thread->setObjectName(QStringLiteral("orvella-worker"));
     m_thread->start();
     return true;
 }

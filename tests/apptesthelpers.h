@@ -2,6 +2,7 @@
 // a catcher for URLs handed to the desktop, and event pumping.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -146,4 +147,23 @@ inline QTreeWidgetItem* FindFolderTreeItem(CFoldersTreeDockView& tree, const std
             item->setExpanded(true);
     }
     return item;
+}
+
+// The program's worker threads alive now, counted by their name (threads that
+// Qt or other tests start meanwhile do not count).
+inline int CountWorkerThreads()
+{
+    int n = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            n += name == "orvella-worker";
+        }
+        ::closedir(dir);
+    }
+    return n;
 }

@@ -55,17 +55,6 @@ const QStringList kCanonTags = {"-Make=Canon",     "-Model=Canon EOS 300D DIGITA
                                 "-FocalLength=50", "-ExposureTime=1/250",
                                 "-FNumber=2.8",    "-EXIF:Flash#=16"};
 
-int CountThreads()
-{
-    int n = 0;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(dir))
-            n += e->d_name[0] != '.';
-        ::closedir(dir);
-    }
-    return n;
-}
-
 class BrowseTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -491,7 +480,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
     for (int i = 1; i < 200; ++i)
         ASSERT_TRUE(testutil::WriteBytes(many + "/" + std::to_string(i) + ".jpg", bytes));
     StartFrame();
-    const int threadsBefore = CountThreads();
+    const int threadsBefore = CountWorkerThreads();
     FolderTreeItem item;
     ASSERT_TRUE(MakeFolderTreeItem(many, item));
     frame->OpenFolder(&item);
@@ -510,7 +499,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
             closeAt = i;
     }
     EXPECT_LT(endAt, closeAt);
-    EXPECT_TRUE(PumpUntil([&] { return CountThreads() <= threadsBefore; }, 400));
+    EXPECT_TRUE(PumpUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 400));
     EXPECT_EQ(frame->GetCurrentFolderPath(), many);
 }
 

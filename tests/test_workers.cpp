@@ -21,12 +21,10 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 // Records the folder reader's messages as they reach the user-interface thread.
-class CReadRecorder : public QObject, public IFolderReadTarget
-{
+class CReadRecorder : public QObject, public IFolderReadTarget {
 public:
     std::vector<std::string> events; // "start", "end" or the file's name
     bool offThread = false;          // a message ran on another thread
@@ -72,22 +70,11 @@ FolderTreeItem MakeFolderItem(const std::string& path)
     return item;
 }
 
-int CountThreads()
-{
-    int n = 0;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(dir))
-            n += e->d_name[0] != '.';
-        ::closedir(dir);
-    }
-    return n;
-}
-
 // The worker's thread is gone: a joined thread may take a moment to leave
 // the system's task list, one that was never joined stays in it.
 bool NoThreadLeftBeyond(int threadsBefore)
 {
-    return PumpUntil([&] { return CountThreads() <= threadsBefore; }, 400);
+    return PumpUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 400);
 }
 
 TEST(FolderReaderTest, ExtensionsAreTheSeventeenImageEndings)
@@ -177,7 +164,7 @@ TEST(FolderReaderTest, StopEndsAfterTheCurrentFileWithTheEndMessage)
     // The stop comes while the first file is being handled: that file is
     // finished, then the end message follows and the thread ends.
     target.onFile = [&](const std::string&) { reader.RequestStop(); };
-    const int threadsBefore = CountThreads();
+    const int threadsBefore = CountWorkerThreads();
     ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
     ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
     EXPECT_TRUE(reader.StopAndWait());
@@ -194,9 +181,10 @@ TEST(FolderReaderTest, StopAndWaitDuringAReadAnswersThePendingFile)
         dir.MakeFile("many/img" + std::to_string(i) + ".jpg");
     CReadRecorder target;
     CBackgroundFolderReader reader;
-    const int threadsBefore = CountThreads();
+    const int threadsBefore = CountWorkerThreads();
     ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
     ASSERT_TRUE(PumpUntil([&] { return target.events.size() >= 2; }));
+    EXPECT_EQ(CountWorkerThreads(), threadsBefore + 1); // the reader's thread, by its name
 
     EXPECT_TRUE(reader.StopAndWait());
     EXPECT_FALSE(reader.IsRunning());
@@ -233,8 +221,7 @@ TEST(FolderReaderTest, RefusesATargetThatTakesNoMessages)
 }
 
 // A reader whose hand-over fails on the second file.
-class CFailingReader : public CBackgroundFolderReader
-{
+class CFailingReader : public CBackgroundFolderReader {
 public:
     ~CFailingReader() override { Stop(); }
 
@@ -267,8 +254,7 @@ TEST(FolderReaderTest, ARunThatFailsStillSendsItsEnd)
 
 // ---- Batch worker ----------------------------------------------------------------------------------
 
-class CBatchRecorder : public QObject, public IBatchTarget
-{
+class CBatchRecorder : public QObject, public IBatchTarget {
 public:
     std::vector<std::string> events;
     std::function<HRESULT(int row)> onItem;
@@ -384,7 +370,7 @@ TEST(BatchWorkerTest, StopAndWaitDuringABatchAnswersItsRows)
     list.Select({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     CBatchRecorder target;
     CBackgroundWork worker;
-    const int threadsBefore = CountThreads();
+    const int threadsBefore = CountWorkerThreads();
     ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_EXPORT_XML));
     ASSERT_TRUE(PumpUntil([&] { return target.events.size() >= 2; }));
     EXPECT_TRUE(worker.StopAndWait());
