@@ -55,45 +55,10 @@ bool XmlCanCarry(const std::string& text)
     return true;
 }
 
-// Same kind of value, same elements.
-bool SameValue(const CImiVar& a, const CImiVar& b)
-{
-    if (a.GetType() != b.GetType() || a.GetCount() != b.GetCount() || a.GetSize() != b.GetSize() ||
-        !a.IsClass(b.GetRuntimeClass()))
-        return false;
-    const int size = a.GetSize();
-    if (size > 0) {
-        std::vector<std::uint8_t> ra(static_cast<std::size_t>(size)), rb(static_cast<std::size_t>(size));
-        if (a.GetRaw(ra.data(), size, IMI_LITTLE_ENDIAN) && b.GetRaw(rb.data(), size, IMI_LITTLE_ENDIAN))
-            return ra == rb;
-    }
-    std::string ta, tb;
-    return a.ToString(ta, 0) && b.ToString(tb, 0) && ta == tb;
-}
-
-// True when the tag reads text back into the same value.
-bool ReadsBack(const CTagsRegNodeTag& node, const CImiVar& value, const std::string& text)
-{
-    CImiRef<CImiVar> parsed;
-    return node.CreateValue(parsed, text) && parsed && SameValue(*parsed, value);
-}
-
-// The text a value is exported as: the tag's own text when the tag reads it
-// back unchanged, else the value's plain text when that reads back (a tag whose
-// formatter has no matching parser), else the tag's text all the same. False
-// when there is no text XML can carry.
+// The exchange text of a value; false when there is none XML can carry.
 bool ExportText(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& value, std::string& text)
 {
-    std::string formatted;
-    if (!node.FormatValue(value, formatted))
-        return false;
-    text = formatted;
-    if (!ReadsBack(node, *value, formatted)) {
-        std::string plain;
-        if (value->ToString(plain, 0) && plain != formatted && ReadsBack(node, *value, plain))
-            text = std::move(plain);
-    }
-    return XmlCanCarry(text);
+    return ImiGetExchangeText(node, value, text) && XmlCanCarry(text);
 }
 
 // The text of the last child element of that name; false when there is none.

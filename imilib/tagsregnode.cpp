@@ -23,22 +23,19 @@ std::string TagFlagsToText(std::uint32_t flags)
 
 CTagsRegNode::CTagsRegNode(CTagsRegNode* parent, int id, std::string_view name, const char* description)
     : m_id(id), m_name(name), m_parent(parent), m_description(description ? description : "")
-{
-}
+{}
 
 CTagsRegNodeAlias::CTagsRegNodeAlias(CTagsRegNode* parent, int id, std::string_view name,
                                      CTagsRegNode* target, const char* description)
     : CTagsRegNode(parent, id, name, description), m_target(target)
-{
-}
+{}
 
 // ---- CTagsRegNodeContainer ------------------------------------------------------
 
 CTagsRegNodeContainer::CTagsRegNodeContainer(CTagsRegNode* parent, int id, std::string_view name,
                                              const char* description)
     : CTagsRegNode(parent, id, name, description)
-{
-}
+{}
 
 void CTagsRegNodeContainer::AddChild(CImiRef<CTagsRegNode> node)
 {
@@ -112,8 +109,7 @@ CTagsRegNodeTag::CTagsRegNodeTag(CTagsRegNode* parent, int id, std::string_view 
                                  std::uint32_t flags, int minCount, int maxCount, const char* description)
     : CTagsRegNode(parent, id, name, description), m_type(type), m_flags(flags), m_minCount(minCount),
       m_maxCount(maxCount)
-{
-}
+{}
 
 void CTagsRegNodeTag::SetConverters(TagValueFormatter formatter, TagValueParser parser,
                                     TagValueFormatter displayFormatter)
@@ -242,6 +238,52 @@ bool CTagsRegNodeEnum::GetDisplayText(const CImiRef<CImiVar>& value, std::string
     if (value->GetElement(&v, 0))
         return FindValueText(v, text);
     return CTagsRegNodeTag::GetDisplayText(value, text);
+}
+
+namespace {
+
+// Same kind of value, same elements.
+bool SameValue(const CImiVar& a, const CImiVar& b)
+{
+    if (a.GetType() != b.GetType() || a.GetCount() != b.GetCount() || a.GetSize() != b.GetSize() ||
+        !a.IsClass(b.GetRuntimeClass()))
+        return false;
+    const int size = a.GetSize();
+    if (size > 0) {
+        std::vector<std::uint8_t> ra(static_cast<std::size_t>(size)), rb(static_cast<std::size_t>(size));
+        if (a.GetRaw(ra.data(), size, IMI_LITTLE_ENDIAN) && b.GetRaw(rb.data(), size, IMI_LITTLE_ENDIAN))
+            return ra == rb;
+    }
+    std::string ta, tb;
+    return a.ToString(ta, 0) && b.ToString(tb, 0) && ta == tb;
+}
+
+bool ReadsBack(const CTagsRegNodeTag& node, const CImiVar& value, const std::string& text)
+{
+    CImiRef<CImiVar> parsed;
+    return node.CreateValue(parsed, text) && parsed && SameValue(*parsed, value);
+}
+
+} // namespace
+
+bool ImiGetExchangeText(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& value, std::string& text)
+{
+    if (!value)
+        return false;
+    std::string formatted;
+    if (!node.FormatValue(value, formatted))
+        return false;
+    // An import parses the text with the tag's own parser: a formatted text it
+    // cannot read back would change the value on the way.
+    if (!ReadsBack(node, *value, formatted)) {
+        std::string plain;
+        if (value->ToString(plain, 0) && plain != formatted && ReadsBack(node, *value, plain)) {
+            text = std::move(plain);
+            return true;
+        }
+    }
+    text = std::move(formatted);
+    return true;
 }
 
 } // namespace IMILib

@@ -193,4 +193,10 @@ private:
     const void* m_textSourceContext = nullptr;
 };
 
+// The text a value is exchanged as (XML, Excel and text files): the tag's own
+// text when the tag reads it back into the same value, else the value's plain
+// text when that reads back (a tag whose formatter has no matching parser),
+// else the tag's text all the same. False when the tag cannot format it.
+bool ImiGetExchangeText(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& value, std::string& text);
+
 } // namespace IMILib

@@ -33,27 +33,6 @@ CImiRef<CTagsRegNodeTag> TagNodeOf(const CTagsRegistry& registry, ImiTagId id)
     return CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(registry.FindNodeById(id).Get()));
 }
 
-bool SameValue(const CImiVar& a, const CImiVar& b)
-{
-    if (a.GetType() != b.GetType() || a.GetCount() != b.GetCount() || a.GetSize() != b.GetSize() ||
-        !a.IsClass(b.GetRuntimeClass()))
-        return false;
-    const int size = a.GetSize();
-    if (size > 0) {
-        std::vector<std::uint8_t> ra(static_cast<std::size_t>(size)), rb(static_cast<std::size_t>(size));
-        if (a.GetRaw(ra.data(), size, IMI_LITTLE_ENDIAN) && b.GetRaw(rb.data(), size, IMI_LITTLE_ENDIAN))
-            return ra == rb;
-    }
-    std::string ta, tb;
-    return a.ToString(ta, 0) && b.ToString(tb, 0) && ta == tb;
-}
-
-bool ReadsBack(const CTagsRegNodeTag& node, const CImiVar& value, const std::string& text)
-{
-    CImiRef<CImiVar> parsed;
-    return node.CreateValue(parsed, text) && parsed && SameValue(*parsed, value);
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
@@ -91,26 +70,6 @@ bool ParseImportedValue(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& cur
 
 // ---- Rows of an export -------------------------------------------------------------------
 
-bool GetExchangeText(const CTagsRegNodeTag& node, const CImiRef<CImiVar>& value, std::string& text)
-{
-    if (!value)
-        return false;
-    std::string formatted;
-    if (!node.FormatValue(value, formatted))
-        return false;
-    // An import parses the text with the tag's own parser: a formatted text it
-    // cannot read back would change the value on the way.
-    if (!ReadsBack(node, *value, formatted)) {
-        std::string plain;
-        if (value->ToString(plain, 0) && plain != formatted && ReadsBack(node, *value, plain)) {
-            text = std::move(plain);
-            return true;
-        }
-    }
-    text = std::move(formatted);
-    return true;
-}
-
 void CollectFamilyRows(const CTagsRegistry& registry, const CImiMetadata& metadata, std::uint16_t family,
                        std::vector<ExchangeRow>& rows)
 {
@@ -124,7 +83,7 @@ void CollectFamilyRows(const CTagsRegistry& registry, const CImiMetadata& metada
             continue;
         ExchangeRow row;
         row.tag = registry.GetNodePath(node.Get());
-        if (!GetExchangeText(*node, item->GetValue(), row.value))
+        if (!ImiGetExchangeText(*node, item->GetValue(), row.value))
             continue;
         rows.push_back(std::move(row));
     }
@@ -140,7 +99,7 @@ void CollectTemplateRows(const CTagsRegistry& registry, const CImiMetadata* meta
         ExchangeRow row;
         row.tag = registry.GetNodePath(node.Get());
         const CImiRef<CImiVar> value = metadata ? metadata->GetValue(id) : CImiRef<CImiVar>();
-        if (value && !GetExchangeText(*node, value, row.value))
+        if (value && !ImiGetExchangeText(*node, value, row.value))
             row.value.clear();
         rows.push_back(std::move(row));
     }

@@ -34,12 +34,6 @@ struct ExchangeRow {
 
 // ---- Rows of an export ---------------------------------------------------------------
 
-// The text an export writes for a value: the tag's full text, or the value's
-// plain text when only that reads back into the same value. False when the
-// tag cannot format it.
-bool GetExchangeText(const IMILib::CTagsRegNodeTag& node, const IMILib::CImiRef<IMILib::CImiVar>& value,
-                     std::string& text);
-
 // The entries of one family (1 File, 2 EXIF, 3 IPTC) in container order that
 // have a value, a tag other than System and a text.
 void CollectFamilyRows(const IMILib::CTagsRegistry& registry, const IMILib::CImiMetadata& metadata,
