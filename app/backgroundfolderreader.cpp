@@ -5,10 +5,11 @@
 
 #include <QObject>
 
+#include "app/scopeexit.h"
+
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 constexpr const char* kImageExtensions[] = {
     ".tif", ".tiff", ".jpg", ".jpeg", ".nef", ".crw", ".cr2", ".mrw", ".png",
@@ -19,20 +20,6 @@ char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
-
-// Runs its action when it goes out of scope, also when an exception passes.
-template <class F>
-class CScopeExit
-{
-public:
-    explicit CScopeExit(F f) : m_f(std::move(f)) {}
-    CScopeExit(const CScopeExit&) = delete;
-    CScopeExit& operator=(const CScopeExit&) = delete;
-    ~CScopeExit() { m_f(); }
-
-private:
-    F m_f;
-};
 
 } // namespace
 

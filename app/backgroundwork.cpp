@@ -4,25 +4,9 @@
 #include <QItemSelectionModel>
 #include <QObject>
 
+#include "app/scopeexit.h"
+
 using namespace IMILib;
-
-namespace
-{
-
-template <class F>
-class CScopeExit
-{
-public:
-    explicit CScopeExit(F f) : m_f(std::move(f)) {}
-    CScopeExit(const CScopeExit&) = delete;
-    CScopeExit& operator=(const CScopeExit&) = delete;
-    ~CScopeExit() { m_f(); }
-
-private:
-    F m_f;
-};
-
-} // namespace
 
 CBackgroundWork::~CBackgroundWork()
 {

@@ -30,15 +30,6 @@ struct ReportHeader {
     std::uint32_t textLength;
 };
 
-// Ends the child at once: no exit handlers (they belong to the parent's
-// program: its settings, its leak checker), no destructors, no flushing of
-// the parent's stdio buffers, which would write their content a second time.
-[[noreturn]] void EndChild(int code)
-{
-    ::syscall(SYS_exit_group, code);
-    ::_exit(code); // not reached
-}
-
 bool WriteAll(int fd, const void* data, std::size_t size)
 {
     const auto* p = static_cast<const char*>(data);
@@ -70,7 +61,7 @@ void PrepareChild()
 {
     PrepareChild();
     if (::getppid() != parent)
-        EndChild(125); // the parent is already gone
+        ImiEndChildProcess(125); // the parent is already gone
     if (const ImiChildStartHook hook = g_startHook.load())
         hook();
     ImiChildReport report;
@@ -88,7 +79,7 @@ void PrepareChild()
     ReportHeader header{kMagic, report.result, report.value, static_cast<std::uint32_t>(report.text.size())};
     const bool sent = WriteAll(reportFd, &header, sizeof header) &&
                       WriteAll(reportFd, report.text.data(), report.text.size());
-    EndChild(sent ? 0 : 124);
+    ImiEndChildProcess(sent ? 0 : 124);
 }
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline)
@@ -138,6 +129,12 @@ bool ParseReport(const std::string& received, ImiChildReport& report)
 }
 
 } // namespace
+
+void ImiEndChildProcess(int code)
+{
+    ::syscall(SYS_exit_group, code);
+    ::_exit(code); // not reached
+}
 
 void ImiResetChildSignals()
 {

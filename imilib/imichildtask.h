@@ -53,6 +53,12 @@ ImiChildOutcome ImiRunChildTask(const std::function<ImiChildReport()>& work, int
 // killed when the parent goes.
 void ImiResetChildSignals();
 
+// Ends a child process of ours at once: no exit handlers (they belong to the
+// parent's program: its settings, its leak checker), no destructors, no
+// flushing of the parent's stdio buffers, which would write their content a
+// second time.
+[[noreturn]] void ImiEndChildProcess(int code);
+
 using ImiChildStartHook = void (*)();
 ImiChildStartHook ImiSetChildStartHook(ImiChildStartHook hook);
 

@@ -17,7 +17,6 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,12 +284,6 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits)
 
 // ---- The helper process ---------------------------------------------------------------------
 
-[[noreturn]] void EndProcess(int code)
-{
-    ::syscall(SYS_exit_group, code);
-    ::_exit(code); // not reached
-}
-
 bool WriteAll(int fd, const void* data, std::size_t size)
 {
     const auto* p = static_cast<const char*>(data);
@@ -397,7 +390,7 @@ HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
     // one of them when the program closed them), then at 3, the rest closed.
     const int high = ::fcntl(fd, F_DUPFD, 10);
     if (high < 0)
-        EndProcess(1);
+        ImiEndChildProcess(1);
     const int devNull = ::open("/dev/null", O_RDWR);
     if (devNull >= 0) {
         ::dup2(devNull, STDIN_FILENO);
@@ -405,7 +398,7 @@ HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
         ::dup2(devNull, STDERR_FILENO);
     }
     if (::dup2(high, 3) != 3)
-        EndProcess(1);
+        ImiEndChildProcess(1);
     fd = 3;
     ::close_range(4, ~0u, 0);
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
@@ -418,12 +411,12 @@ HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
         std::uint32_t header[2] = {};
         int target = -1;
         if (!ReceiveHeader(fd, header, target))
-            EndProcess(0); // the parent closed its end: done
+            ImiEndChildProcess(0); // the parent closed its end: done
         if (header[0] != kRequestMagic || header[1] > kMaxRequest)
-            EndProcess(1);
+            ImiEndChildProcess(1);
         std::vector<std::uint8_t> payload(header[1]);
         if (!ReadAll(fd, payload.data(), payload.size()))
-            EndProcess(0);
+            ImiEndChildProcess(0);
         ImiRewriteRequest request;
         ImiHelperFault fault = ImiHelperFault::None;
         CReader r(payload.data(), payload.size());
@@ -451,7 +444,7 @@ HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
         if (target >= 0)
             ::close(target);
         if (!SendReply(fd, hr, text, written))
-            EndProcess(0);
+            ImiEndChildProcess(0);
     }
 }
 
