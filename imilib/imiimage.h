@@ -124,6 +124,9 @@ public:
     // The same into a new, empty file the caller made (CImiStreamFileIo::OpenTemporary):
     // committed when the write succeeds, discarded when it fails.
     HRESULT WriteMetadata(CImiStreamFileIo& target);
+    // Why the last write failed, in words ("would lose ..."); empty after a
+    // write that succeeded or failed without a reason to give.
+    const std::string& GetLastWriteProblem() const { return m_writeProblem; }
 
     // Adds /Exif/Gps/VersionID 2.2.0.0 and /Exif/Gps/MapDatum "WGS-84" (modified)
     // when the container has GPS entries but lacks them. WriteMetadata calls it.
@@ -163,7 +166,7 @@ public:
     HRESULT ImportXml(const std::string& path);
 
 private:
-    HRESULT CheckWritable(const std::string& target) const;
+    HRESULT CheckWritable(const std::string& target);
     HRESULT WriteInto(CImiStreamFileIo& target);
     HRESULT MakeEdits(ImiImageEdits& edits);
     void RunBlockOperation(ImiBlockOp op);
@@ -190,6 +193,7 @@ private:
     // file read anew (imiwritehelper.h).
     std::vector<ImiBlockOp> m_blockOps;
     bool m_blockOperationOk = true;
+    std::string m_writeProblem;
 };
 
 } // namespace IMILib

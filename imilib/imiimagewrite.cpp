@@ -331,25 +331,35 @@ bool CImiImage::IsWriteRefusedByName() const
                        [&](const char* e) { return extension == e; });
 }
 
-HRESULT CImiImage::CheckWritable(const std::string& target) const
+HRESULT CImiImage::CheckWritable(const std::string& target)
 {
+    m_writeProblem.clear();
     if (!m_exiv2 || !m_io.IsOpen())
         return IMI_E_OPEN_FAILED;
     // Without a whole read, Exiv2 would write the file without the metadata it could not read.
-    if (!m_metadataRead)
+    if (!m_metadataRead) {
+        m_writeProblem = "the metadata could not be read whole";
         return IMI_E_READ_FAILED;
+    }
     if (m_io.IsSameFile(target))
         return HResultFromWin32(ERROR_SHARING_VIOLATION);
-    if (IsWriteRefusedByName())
+    if (IsWriteRefusedByName()) {
+        m_writeProblem = "would lose the maker's encrypted directory";
         return IMI_E_WRITE_NOT_SUPPORTED;
+    }
     try {
-        if ((m_exiv2->checkMode(Exiv2::mdExif) & Exiv2::amWrite) == 0)
+        if ((m_exiv2->checkMode(Exiv2::mdExif) & Exiv2::amWrite) == 0) {
+            m_writeProblem = "Exiv2 cannot write this format";
             return IMI_E_WRITE_NOT_SUPPORTED;
+        }
         // Exiv2 0.27 rebuilds a CIFF file from what it understands and damages
         // the rest (Canon's AF data; embedded XMP is dropped).
-        if (m_exiv2->mimeType() == "image/x-canon-crw")
+        if (m_exiv2->mimeType() == "image/x-canon-crw") {
+            m_writeProblem = "would lose the data Exiv2 does not understand in a Canon CRW file";
             return IMI_E_WRITE_NOT_SUPPORTED;
+        }
     } catch (const std::exception&) {
+        m_writeProblem = "Exiv2 cannot write this format";
         return IMI_E_WRITE_NOT_SUPPORTED;
     }
     return S_OK;
@@ -446,9 +456,11 @@ HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
     // The helper writes the new file through our descriptor; we flush and close it.
     std::string text;
     hr = ImiRewriteInHelper(request, target.GetDescriptor(), g_writeTimeoutMs, text);
-    if (Failed(hr))
+    if (Failed(hr)) {
+        m_writeProblem = text;
         qCWarning(lcWrite).noquote() << QString::fromStdString(m_io.GetPath())
                                      << "not written:" << QString::fromStdString(text);
+    }
     if (Succeeded(hr))
         hr = target.Commit();
     if (Failed(hr))
