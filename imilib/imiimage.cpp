@@ -440,7 +440,9 @@ void CImiImage::ReadXmp(CImiMetadata& metadata)
             if (!value)
                 value = new CImiVarXmpText();
             if (value->GetType().Equals(IMI_TYPE_XMPARRAY)) {
-                // The array takes its items from the Exiv2 value itself.
+                // The array takes its items from the Exiv2 value itself, by the
+                // form the file stores: a simple text is one item (Exiv2's count
+                // of it is its length).
                 const Exiv2::Value& exivValue = datum.value();
                 const long count = datum.count();
                 value->SetRaw(reinterpret_cast<const std::uint8_t*>(&exivValue), 0,

@@ -158,9 +158,19 @@ bool SameXmp(const CImiMetadataItem& item, const Exiv2::Xmpdatum& datum, std::st
     }
     const CImiVar& value = *item.GetValue();
     if (const auto* array = ImiDynamicCast<const CImiVarXmpArray>(&value)) {
+        // Items by the stored form: an array's items, a language
+        // alternative's texts, or one item holding a simple text whole.
         std::vector<std::string> expected;
-        for (long i = 0; i < datum.count(); ++i)
-            expected.push_back(datum.value().toString(i));
+        const Exiv2::TypeId type = datum.typeId();
+        if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq || type == Exiv2::xmpAlt) {
+            for (long i = 0; i < datum.count(); ++i)
+                expected.push_back(datum.value().toString(i));
+        } else if (type == Exiv2::langAlt) {
+            for (const auto& [language, text] : static_cast<const Exiv2::LangAltValue&>(datum.value()).value_)
+                expected.push_back(language == "x-default" ? text : "lang=\"" + language + "\" " + text);
+        } else {
+            expected.push_back(datum.toString());
+        }
         if (array->GetItems() != expected) {
             why = "array";
             return false;
