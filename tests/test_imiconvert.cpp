@@ -97,8 +97,8 @@ TEST(ConvertTest, Cp1252FromUtf8)
     EXPECT_TRUE(Utf8ToCp1252("M\xC3\xBCller \xE2\x82\xAC", back));
     EXPECT_EQ(back, "M\xFCller \x80");
     back = "kept";
-    EXPECT_FALSE(Utf8ToCp1252("\xC5\x81\xC3\xB3d\xC5\xBA", back)); // Łódź
-    EXPECT_FALSE(Utf8ToCp1252("\xFC", back));                      // not UTF-8
+    EXPECT_FALSE(Utf8ToCp1252("\xC5\x81\xC3\xB3\x64\xC5\xBA", back)); // Łódź
+    EXPECT_FALSE(Utf8ToCp1252("\xFC", back));                        // not UTF-8
     EXPECT_EQ(back, "kept");
 }
 

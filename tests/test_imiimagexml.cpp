@@ -250,9 +250,10 @@ TEST_F(ImageXmlTest, RoundTripKeepsTheBytesOfOtherCharacterSets)
     const CImiRef<CImiImage> target = Read(original);
     ASSERT_EQ(target->ImportXml(Path("latin1.xml").string()), S_OK);
     for (const CImiMetadataItem& item : source->GetMetadata()->GetItems()) {
-        if (GetTagIdFamily(item.GetId()) == IMI_FAMILY_IPTC && item.HasValue())
+        if (GetTagIdFamily(item.GetId()) == IMI_FAMILY_IPTC && item.HasValue()) {
             EXPECT_EQ(Values(*target->GetMetadata(), item.GetId()),
                       Values(*source->GetMetadata(), item.GetId()));
+        }
     }
     ASSERT_EQ(target->WriteMetadata(Path("out.jpg").string()), S_OK);
     EXPECT_EQ(testutil::IptcDatumBytes(Path("out.jpg")), before);
