@@ -1,7 +1,9 @@
 #include "imilib/imiconvert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace IMILib {
@@ -173,6 +175,29 @@ std::string ToValidUtf8(std::string_view bytes)
     return out;
 }
 
+bool Utf8ToCp1252(std::string_view text, std::string& bytes)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        bool ok;
+        const char32_t cp = DecodeUtf8(text, i, ok);
+        if (!ok)
+            return false;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        const char16_t* const end = std::end(kCp1252High);
+        const char16_t* const at = std::find(std::begin(kCp1252High), end, cp);
+        if (at == end)
+            return false;
+        out.push_back(static_cast<char>(0x80 + (at - std::begin(kCp1252High))));
+    }
+    bytes = std::move(out);
+    return true;
+}
+
 bool AnsiToWide(const std::string& text, std::u16string& wide)
 {
     const std::string_view s = UpToZero(text);
@@ -250,7 +275,10 @@ double LogBase(double base, double x)
     return std::log(x) / std::log(base);
 }
 
-void Swap16(std::uint16_t& v) { v = static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
+void Swap16(std::uint16_t& v)
+{
+    v = static_cast<std::uint16_t>((v >> 8) | (v << 8));
+}
 
 void Swap32(std::uint32_t& v)
 {

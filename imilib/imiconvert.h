@@ -19,6 +19,10 @@ namespace IMILib {
 bool IsValidUtf8(std::string_view bytes);
 // UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252 turned into UTF-8.
 std::string ToValidUtf8(std::string_view bytes);
+// UTF-8 text as Windows-1252 bytes, the inverse of ToValidUtf8's reading (its
+// five unassigned bytes stand for themselves); false when a character has no
+// byte there or the text is not valid UTF-8.
+bool Utf8ToCp1252(std::string_view text, std::string& bytes);
 
 bool AnsiToWide(const std::string& text, std::u16string& wide);
 // Exactly count bytes; the result ends at the first zero character.

@@ -20,6 +20,7 @@
 #include "imilib/imiconvert.h"
 #include "imilib/imidatetime.h"
 #include "imilib/imiinit.h"
+#include "imilib/imiiptccharset.h"
 #include "imilib/imivardate.h"
 #include "imilib/imivarfactory.h"
 #include "imilib/imivarfactory_tag.h"
@@ -391,6 +392,8 @@ void CImiImage::ReadIptc(CImiMetadata& metadata)
     const Exiv2::IptcData& iptc = m_exiv2->iptcData();
     if (iptc.empty())
         return;
+    // Texts are held as UTF-8, whatever set the block declares.
+    const ImiIptcCharset charset = ImiIptcCharsetOf(iptc);
     std::vector<std::uint8_t> buffer;
     for (const Exiv2::Iptcdatum& datum : iptc) {
         try {
@@ -413,6 +416,10 @@ void CImiImage::ReadIptc(CImiMetadata& metadata)
             if (!value) {
                 ++m_skips.iptc;
                 continue;
+            }
+            if (value->IsClass(IMI_RUNTIME_CLASS(CImiVarAscii))) {
+                auto& text = static_cast<CImiVarAscii&>(*value);
+                text.SetText(ImiDecodeIptcText(text.GetText(), charset));
             }
             metadata.AddItem(id, std::move(value)).SetModified(false);
         } catch (const std::exception& e) {
@@ -440,7 +447,9 @@ void CImiImage::ReadXmp(CImiMetadata& metadata)
             if (!value)
                 value = new CImiVarXmpText();
             if (value->GetType().Equals(IMI_TYPE_XMPARRAY)) {
-                // The array takes its items from the Exiv2 value itself.
+                // The array takes its items from the Exiv2 value itself, by the
+                // form the file stores: a simple text is one item (Exiv2's count
+                // of it is its length).
                 const Exiv2::Value& exivValue = datum.value();
                 const long count = datum.count();
                 value->SetRaw(reinterpret_cast<const std::uint8_t*>(&exivValue), 0,

@@ -20,6 +20,7 @@
 
 #include "imilib/exifgroups.h"
 #include "imilib/imiimage.h"
+#include "imilib/imiiptccharset.h"
 #include "imilib/imivarfactory_tag.h"
 #include "imilib/imivarint.h"
 #include "imilib/imivarrational.h"
@@ -403,6 +404,8 @@ HRESULT CImiImage::MakeEdits(ImiImageEdits& edits)
             AddGpsDefaults();
             ExifEdits(*m_metadata, order, edits.exif);
             IptcEdits(*m_metadata, edits.iptc);
+            if (!ImiEncodeIptcTexts(m_exiv2->iptcData(), edits.iptc, m_writeProblem))
+                return IMI_E_WRITE_NOT_SUPPORTED;
         }
         if (!m_thumbnail) {
             // Removed since the read.

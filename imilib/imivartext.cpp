@@ -1,5 +1,6 @@
 #include "imilib/imivartext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -12,11 +13,9 @@
 #include "imilib/imiconvert.h"
 #include "imilib/imivarorder.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 std::string_view UpToZero(std::string_view s)
 {
@@ -208,15 +207,33 @@ bool CImiVarXmpArray::SetItem(const std::string& text, int index)
 bool CImiVarXmpArray::SetItems(const Exiv2::Value& value)
 {
     try {
-        std::vector<std::string> items = m_items;
-        const long count = value.count();
-        for (long i = 0; i < count; ++i) {
-            std::string item = value.toString(i);
-            if (static_cast<size_t>(i) < items.size())
-                items[static_cast<size_t>(i)] = std::move(item);
-            else
-                items.push_back(std::move(item));
+        std::vector<std::string> read;
+        switch (value.typeId()) {
+        case Exiv2::xmpBag:
+        case Exiv2::xmpSeq:
+        case Exiv2::xmpAlt: {
+            const long count = value.count();
+            for (long i = 0; i < count; ++i)
+                read.push_back(value.toString(i));
+            break;
         }
+        case Exiv2::langAlt:
+            // Exiv2 answers the default text for every index: the alternatives are walked.
+            if (const auto* alt = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
+                for (const auto& [language, text] : alt->value_)
+                    read.push_back(language == "x-default" ? text : "lang=\"" + language + "\" " + text);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            // A simple text is one item, however long: Exiv2 counts its characters.
+            read.push_back(value.toString());
+            break;
+        }
+        std::vector<std::string> items = m_items;
+        if (items.size() < read.size())
+            items.resize(read.size());
+        std::move(read.begin(), read.end(), items.begin());
         m_items = std::move(items);
         return true;
     } catch (const std::exception&) {
@@ -301,8 +318,7 @@ bool CImiVarXmpArray::ToDisplayString(std::string& text) const
 
 // ---- EXIF user comment --------------------------------------------------------------
 
-namespace
-{
+namespace {
 
 constexpr std::uint8_t kAsciiPrefix[8] = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
 constexpr std::uint8_t kJisPrefix[8] = {'J', 'I', 'S', 0, 0, 0, 0, 0};

@@ -8,13 +8,11 @@
 
 #include "imilib/imivar.h"
 
-namespace Exiv2
-{
+namespace Exiv2 {
 class Value;
 }
 
-namespace IMILib
-{
+namespace IMILib {
 
 // Compares two texts as the user expects them sorted: by the user's locale,
 // ignoring case, up to the first zero character. One shared collator serves
@@ -24,15 +22,13 @@ int ImiCompareTextNoCase(std::string_view a, std::string_view b);
 // ASCII and XMP text share this implementation. The text is UTF-8 (or the
 // bytes as they were read); a count is a byte count, as Exiv2 counts.
 template <class Derived, ImiTypeCode Code>
-class CImiVarTextT : public CImiVar
-{
+class CImiVarTextT : public CImiVar {
 public:
     CImiVarTextT() : CImiVar(CImiType(Code)) {}
     // count copies of c; empty when count is 0 or below.
     CImiVarTextT(int count, char c)
         : CImiVar(CImiType(Code)), m_text(count > 0 ? static_cast<size_t>(count) : 0, c)
-    {
-    }
+    {}
     // The first length characters of a zero-terminated text (0: all of it).
     CImiVarTextT(const char* text, int length);
 
@@ -66,8 +62,7 @@ protected:
     std::string m_text;
 };
 
-class CImiVarAscii : public CImiVarTextT<CImiVarAscii, IMI_TYPE_ASCII>
-{
+class CImiVarAscii : public CImiVarTextT<CImiVarAscii, IMI_TYPE_ASCII> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarAscii, CImiVar)
 public:
     using CImiVarTextT::CImiVarTextT;
@@ -76,8 +71,7 @@ public:
 
 // A simple XMP property. Its type code has no size, so it is never valid and
 // has no raw bytes; XMP is written back only as a whole block.
-class CImiVarXmpText : public CImiVarTextT<CImiVarXmpText, IMI_TYPE_XMPTEXT>
-{
+class CImiVarXmpText : public CImiVarTextT<CImiVarXmpText, IMI_TYPE_XMPTEXT> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarXmpText, CImiVar)
 public:
     using CImiVarTextT::CImiVarTextT;
@@ -85,8 +79,7 @@ public:
 };
 
 // An XMP bag, sequence or alternative: a list of texts, shown joined by "; ".
-class CImiVarXmpArray : public CImiVar
-{
+class CImiVarXmpArray : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarXmpArray, CImiVar)
 public:
     CImiVarXmpArray() : CImiVar(CImiType(IMI_TYPE_XMPARRAY)) {}
@@ -96,8 +89,11 @@ public:
     bool SetItem(const std::string& text, int index);
     const std::vector<std::string>& GetItems() const { return m_items; }
     void SetItems(std::vector<std::string> items) { m_items = std::move(items); }
-    // Item i becomes value.toString(i) for every i of the Exiv2 value; items
-    // beyond keep their texts. False when Exiv2 fails.
+    // The items of the Exiv2 value as it is stored: a bag, sequence or
+    // alternative gives its items, a language alternative its texts (the
+    // default one plain, the others as lang="xx" text), a simple text or a
+    // structure one item with its whole text. Items beyond keep their texts.
+    // False when Exiv2 fails.
     bool SetItems(const Exiv2::Value& value);
 
     bool IsValid() const override { return !m_items.empty() && m_type.IsValid(); }
@@ -126,8 +122,7 @@ private:
 // A comment read as JIS, or as Unicode that the text cannot carry whole,
 // keeps its original bytes and writes them back as long as its text is not
 // changed; a changed text is written with the ASCII prefix.
-class CImiVarExifComment : public CImiVar
-{
+class CImiVarExifComment : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarExifComment, CImiVar)
 public:
     CImiVarExifComment() : CImiVar(CImiType(IMI_TYPE_UNDEFINED)) {}

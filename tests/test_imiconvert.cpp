@@ -84,6 +84,24 @@ TEST(ConvertTest, Utf8Validity)
     EXPECT_EQ(ToValidUtf8(Bytes({0xA9, ' ', 0x93, 'x', 0x94})), "\xC2\xA9 \xE2\x80\x9Cx\xE2\x80\x9D");
 }
 
+// Windows-1252 back from the text ToValidUtf8 made of it, every byte
+// included; a character without a byte there has no Windows-1252 form.
+TEST(ConvertTest, Cp1252FromUtf8)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    std::string back;
+    ASSERT_TRUE(Utf8ToCp1252(ToValidUtf8(all), back));
+    EXPECT_EQ(back, all);
+    EXPECT_TRUE(Utf8ToCp1252("M\xC3\xBCller \xE2\x82\xAC", back));
+    EXPECT_EQ(back, "M\xFCller \x80");
+    back = "kept";
+    EXPECT_FALSE(Utf8ToCp1252("\xC5\x81\xC3\xB3\x64\xC5\xBA", back)); // Łódź
+    EXPECT_FALSE(Utf8ToCp1252("\xFC", back));                        // not UTF-8
+    EXPECT_EQ(back, "kept");
+}
+
 TEST(ConvertTest, ByteOrder)
 {
     const unsigned char b[] = {1, 2, 3, 4};
@@ -133,14 +151,10 @@ TEST(ConvertTest, PathHelpers)
         const char *path, *ext, *name, *folder;
     };
     const Case cases[] = {
-        {"a.b.jpg", "jpg", "a.b.jpg", ""},
-        {".jpg", "", ".jpg", ""},
-        {"/a.b/photo", "", "photo", "/a.b/"},
-        {"/x/.hidden", "", ".hidden", "/x/"},
-        {"/x/y.JPG", "JPG", "y.JPG", "/x/"},
-        {"/x/a\\b:c.tif", "tif", "a\\b:c.tif", "/x/"},
-        {"/x/name.", "", "name.", "/x/"},
-        {"photo", "", "photo", ""},
+        {"a.b.jpg", "jpg", "a.b.jpg", ""},    {".jpg", "", ".jpg", ""},
+        {"/a.b/photo", "", "photo", "/a.b/"}, {"/x/.hidden", "", ".hidden", "/x/"},
+        {"/x/y.JPG", "JPG", "y.JPG", "/x/"},  {"/x/a\\b:c.tif", "tif", "a\\b:c.tif", "/x/"},
+        {"/x/name.", "", "name.", "/x/"},     {"photo", "", "photo", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -287,6 +287,37 @@ TEST_F(ImageTest, TagsTheRegistryLacksOrTypesOtherwise)
     EXPECT_EQ(image->GetReadSkips().iptc, 1);
 }
 
+// XMP values are read by the form the file stores, whatever the registry
+// lists: a simple text is one value (dc:format is listed as an array, and
+// Exiv2 counts a text's characters), an array its items, and a property listed
+// as text but stored as an array its whole text form.
+TEST_F(ImageTest, XmpValuesFollowTheStoredForm)
+{
+    const std::string longFormat(10000, 'x');
+    CImiRef<CImiImage> image = Read(
+        MakeTagged("xmpforms.jpg", {QStringLiteral("set Xmp.dc.format ") + QString::fromStdString(longFormat),
+                                    "set Xmp.dc.subject XmpBag red", "set Xmp.dc.subject XmpBag green",
+                                    "set Xmp.dc.subject XmpBag blue", "set Xmp.dc.title lang=x-default Hello",
+                                    "set Xmp.dc.title lang=de-DE Hallo",
+                                    "set Xmp.photoshop.SupplementalCategories XmpBag one",
+                                    "set Xmp.photoshop.SupplementalCategories XmpBag two"}));
+    const CImiRef<CImiMetadata> md = image->GetMetadata();
+    ASSERT_TRUE(md);
+    const auto items = [&](ImiTagId id) {
+        const auto* array = ImiDynamicCast<const CImiVarXmpArray>(md->GetValue(id).Get());
+        return array ? array->GetItems() : std::vector<std::string>{{"<not an array>"}};
+    };
+    const std::vector<std::string> format = items(0x04010005);
+    ASSERT_EQ(format.size(), 1u);
+    EXPECT_EQ(format.front(), longFormat);
+    EXPECT_EQ(items(0x0401000C), (std::vector<std::string>{"red", "green", "blue"}));
+    EXPECT_EQ(items(kDcTitle), (std::vector<std::string>{"Hello", "lang=\"de-DE\" Hallo"}));
+    const CImiRef<CImiVar> categories = md->GetValue(0x0409000B);
+    ASSERT_TRUE(categories);
+    EXPECT_TRUE(categories->IsClass(IMI_RUNTIME_CLASS(CImiVarXmpText)));
+    EXPECT_EQ(Text(categories), "one, two");
+}
+
 TEST_F(ImageTest, AFileWithoutExifHasNoExifEntriesThumbnailOrAperture)
 {
     CImiRef<CImiImage> image = Read(MakeTagged(

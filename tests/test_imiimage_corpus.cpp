@@ -17,6 +17,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/exifgroups.h"
+#include "imilib/imiconvert.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imivars.h"
@@ -127,7 +128,9 @@ bool SameExif(const CImiMetadataItem& item, const Exiv2::Exifdatum& datum, std::
     return true;
 }
 
-bool SameIptc(const CImiMetadataItem& item, const Exiv2::Iptcdatum& datum, std::string& why)
+// declared: the block names its character set (1:90); without it, texts
+// that are not UTF-8 are read as Windows-1252.
+bool SameIptc(const CImiMetadataItem& item, const Exiv2::Iptcdatum& datum, bool declared, std::string& why)
 {
     if (GetTagIdGroup(item.GetId()) != datum.record() || GetTagIdTag(item.GetId()) != datum.tag()) {
         why = "key";
@@ -139,6 +142,10 @@ bool SameIptc(const CImiMetadataItem& item, const Exiv2::Iptcdatum& datum, std::
     if (IsTextKind(*item.GetValue())) {
         expected = UpToZero(expected);
         ours = UpToZero(ours);
+        if (!declared && item.GetValue()->IsClass(IMI_RUNTIME_CLASS(CImiVarAscii))) {
+            const std::string text = ToValidUtf8(std::string(expected.begin(), expected.end()));
+            expected.assign(text.begin(), text.end());
+        }
     }
     if (ours != expected) {
         why = "value";
@@ -158,9 +165,19 @@ bool SameXmp(const CImiMetadataItem& item, const Exiv2::Xmpdatum& datum, std::st
     }
     const CImiVar& value = *item.GetValue();
     if (const auto* array = ImiDynamicCast<const CImiVarXmpArray>(&value)) {
+        // Items by the stored form: an array's items, a language
+        // alternative's texts, or one item holding a simple text whole.
         std::vector<std::string> expected;
-        for (long i = 0; i < datum.count(); ++i)
-            expected.push_back(datum.value().toString(i));
+        const Exiv2::TypeId type = datum.typeId();
+        if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq || type == Exiv2::xmpAlt) {
+            for (long i = 0; i < datum.count(); ++i)
+                expected.push_back(datum.value().toString(i));
+        } else if (type == Exiv2::langAlt) {
+            for (const auto& [language, text] : static_cast<const Exiv2::LangAltValue&>(datum.value()).value_)
+                expected.push_back(language == "x-default" ? text : "lang=\"" + language + "\" " + text);
+        } else {
+            expected.push_back(datum.toString());
+        }
         if (array->GetItems() != expected) {
             why = "array";
             return false;
@@ -344,7 +361,14 @@ TEST_F(ImageCorpusTest, EveryFileReadsOrFailsCleanlyAndAgreesWithExiv2)
         reference->readMetadata();
         Agreement a;
         Compare(reference->exifData(), *md, IMI_FAMILY_EXIF, SameExif, "exif", a);
-        Compare(reference->iptcData(), *md, IMI_FAMILY_IPTC, SameIptc, "iptc", a);
+        const Exiv2::IptcData& iptc = reference->iptcData();
+        const bool declared = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet")) != iptc.end();
+        Compare(
+            iptc, *md, IMI_FAMILY_IPTC,
+            [declared](const CImiMetadataItem& item, const Exiv2::Iptcdatum& datum, std::string& why) {
+                return SameIptc(item, datum, declared, why);
+            },
+            "iptc", a);
         Compare(reference->xmpData(), *md, IMI_FAMILY_XMP, SameXmp, "xmp", a);
         std::printf("%-42s %-9s %7d %7d %7d %7d\n", row.file.c_str(), "read", a.exiv2, a.listed, a.dropped,
                     a.differs);

@@ -29,10 +29,12 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/imichildtask.h"
+#include "imilib/imiconvert.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imivars.h"
 #include "imilib/imiwritehelper.h"
+#include "tests/testutil_exiv2.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_registry.h"
 #include "tests/testutil_tools.h"
@@ -51,6 +53,14 @@ constexpr ImiTagId kKeywords = 0x03020019;
 CImiRef<CImiVar> Ascii(const char* text)
 {
     return CImiRef<CImiVar>(new CImiVarAscii(text, 0));
+}
+
+std::string Text(const CImiRef<CImiVar>& value)
+{
+    std::string text = "<none>";
+    if (value)
+        value->ToString(text, 0);
+    return text;
 }
 
 // Tags whose values a rewrite recomputes: where the image data and the
@@ -690,6 +700,164 @@ TEST_F(ImageWriteTest, RepeatedDatasetsAreMatchedInOrder)
         const fs::path target = Path("out" + std::to_string(++n) + ".jpg");
         ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
         EXPECT_EQ(testutil::ExiftoolList(target, "Keywords"), c.expected);
+    }
+}
+
+// ---- IPTC character sets ------------------------------------------------------------------------
+
+// The IPTC datums of a file apart from those with the given keys.
+std::vector<std::string> IptcBytesExcept(const fs::path& file, const std::set<std::string>& keys)
+{
+    std::vector<std::string> datums = testutil::IptcDatumBytes(file);
+    std::erase_if(datums, [&](const std::string& d) { return keys.count(d.substr(0, d.find('='))) > 0; });
+    return datums;
+}
+
+std::string Tag(const std::map<std::string, std::string>& tags, const char* key)
+{
+    const auto it = tags.find(key);
+    return it != tags.end() ? it->second : "<none>";
+}
+
+constexpr ImiTagId kByline = 0x03020050;
+constexpr ImiTagId kCity = 0x0302005A;
+constexpr ImiTagId kCodedCharacterSet = 0x0301005A;
+const std::string kUtf8Declaration = "Iptc.Envelope.CharacterSet=\x1b%G";
+
+// Text that is not ASCII goes out as UTF-8 and the block declares it (1:90);
+// ASCII text adds no declaration. exiftool honours the declaration (and
+// reads undeclared IPTC as Latin-1); exiv2 prints the bytes.
+TEST_F(ImageWriteTest, NonAsciiIptcTextIsWrittenAsDeclaredUtf8)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const struct {
+        const char* name;
+        const char* byline;
+        bool declared;
+    } cases[] = {
+        {"umlaut", "M\xC3\xBCller", true},
+        {"ascii", "Mueller", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path original = MakeJpeg(std::string(c.name) + ".jpg");
+        CImiRef<CImiImage> image = Read(original);
+        ASSERT_TRUE(image->GetMetadata()->SetValue(kByline, Ascii(c.byline)));
+        const fs::path target = Path(std::string("out-") + c.name + ".jpg");
+        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+
+        const auto tags = testutil::ExiftoolTags(target);
+        EXPECT_EQ(Tag(tags, "IPTC:By-line"), c.byline);
+        EXPECT_EQ(Tag(tags, "IPTC:CodedCharacterSet"), c.declared ? "UTF8" : "<none>");
+        const QString listing =
+            QString::fromUtf8(testutil::RunTool("exiv2", {QStringLiteral("-pi"), testutil::Q(target)}));
+        EXPECT_TRUE(listing.contains(QString::fromUtf8(c.byline))) << listing.toStdString();
+        EXPECT_EQ(listing.contains(QStringLiteral("Iptc.Envelope.CharacterSet")), c.declared);
+        EXPECT_EQ(Text(Read(target)->GetMetadata()->GetValue(kByline)), c.byline);
+    }
+}
+
+// An old block without declaration that holds Latin-1 (Windows-1252) text
+// is never mixed with UTF-8: a new text goes in as Windows-1252 when every
+// character has a byte there, leaving every other dataset as it was;
+// otherwise the whole block becomes UTF-8 and declares it.
+TEST_F(ImageWriteTest, Latin1IptcIsNeverMixedWithUtf8)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiv2/exiftool";
+    const fs::path original = CopyCorpus("exiv2-bug501.jpg");
+    const std::string caption = "Portr\xC3\xA4tt p\xC3\xA5 Eva";
+    ASSERT_EQ(Tag(testutil::ExiftoolTags(original), "IPTC:Caption-Abstract"), caption);
+    const std::vector<std::string> before = testutil::IptcDatumBytes(original);
+    {
+        CImiRef<CImiImage> image = Read(original);
+        EXPECT_EQ(Text(image->GetMetadata()->GetValue(kCity)), "G\xC3\xB6teborg");
+        ASSERT_TRUE(image->GetMetadata()->SetValue(kCity, Ascii("M\xC3\xBCnchen")));
+        ASSERT_EQ(image->WriteMetadata(Path("latin1.jpg").string()), S_OK);
+        EXPECT_EQ(IptcBytesExcept(Path("latin1.jpg"), {"Iptc.Application2.City"}),
+                  IptcBytesExcept(original, {"Iptc.Application2.City"}));
+        const std::vector<std::string> after = testutil::IptcDatumBytes(Path("latin1.jpg"));
+        EXPECT_NE(std::find(after.begin(), after.end(), "Iptc.Application2.City=M\xFCnchen"), after.end());
+        const auto tags = testutil::ExiftoolTags(Path("latin1.jpg"));
+        EXPECT_EQ(Tag(tags, "IPTC:City"), "M\xC3\xBCnchen");
+        EXPECT_EQ(Tag(tags, "IPTC:Caption-Abstract"), caption);
+        EXPECT_EQ(Tag(tags, "IPTC:CodedCharacterSet"), "<none>");
+        EXPECT_EQ(Text(Read(Path("latin1.jpg"))->GetMetadata()->GetValue(kCity)), "M\xC3\xBCnchen");
+    }
+    {
+        // "Łódź" has no Windows-1252 bytes: every text becomes UTF-8.
+        CImiRef<CImiImage> image = Read(original);
+        ASSERT_TRUE(image->GetMetadata()->SetValue(kCity, Ascii("\xC5\x81\xC3\xB3\x64\xC5\xBA")));
+        ASSERT_EQ(image->WriteMetadata(Path("utf8.jpg").string()), S_OK);
+        const std::vector<std::string> after = testutil::IptcDatumBytes(Path("utf8.jpg"));
+        EXPECT_NE(std::find(after.begin(), after.end(), kUtf8Declaration), after.end());
+        for (const std::string& d : after)
+            EXPECT_TRUE(IsValidUtf8(d)) << d;
+        const auto tags = testutil::ExiftoolTags(Path("utf8.jpg"));
+        EXPECT_EQ(Tag(tags, "IPTC:City"), "\xC5\x81\xC3\xB3\x64\xC5\xBA");
+        EXPECT_EQ(Tag(tags, "IPTC:Caption-Abstract"), caption);
+        EXPECT_EQ(Tag(tags, "IPTC:Province-State"), "V\xC3\xA4stra G\xC3\xB6taland");
+        // Our reading of every other text is unchanged.
+        const auto texts = [](const fs::path& file) {
+            std::vector<std::pair<ImiTagId, std::string>> list;
+            const CImiRef<CImiMetadata> metadata = Read(file)->GetMetadata();
+            for (const CImiMetadataItem& item : metadata->GetItems())
+                if (GetTagIdFamily(item.GetId()) == IMI_FAMILY_IPTC && item.GetId() != kCity &&
+                    item.GetId() != kCodedCharacterSet)
+                    list.emplace_back(item.GetId(), Text(item.GetValue()));
+            return list;
+        };
+        EXPECT_EQ(texts(Path("utf8.jpg")), texts(original));
+    }
+    {
+        // An import stores every entry again: the file keeps its bytes.
+        CImiRef<CImiImage> image = Read(original);
+        image->GetMetadata()->SetAllModified(true);
+        ASSERT_EQ(image->WriteMetadata(Path("again.jpg").string()), S_OK);
+        EXPECT_EQ(testutil::IptcDatumBytes(Path("again.jpg")), before);
+    }
+}
+
+// A block that declares UTF-8 gets UTF-8 and keeps its one declaration; a
+// block declaring another set takes ASCII texts only, and the write that
+// would put other text into it is refused with its reason.
+TEST_F(ImageWriteTest, DeclaredIptcCharacterSetsAreKept)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const struct {
+        const char* name;
+        const char* declaration;
+        const char* city;
+        HRESULT result;
+    } cases[] = {
+        {"utf8", "\x1b%G", "M\xC3\xBCnchen", S_OK},
+        {"iso8859-1", "\x1b.A", "Munich", S_OK},
+        {"iso8859-1-umlaut", "\x1b.A", "M\xC3\xBCnchen", IMI_E_WRITE_NOT_SUPPORTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path original = MakeJpeg(std::string(c.name) + ".jpg");
+        Exiv2Modify(original,
+                    {QStringLiteral("set Iptc.Envelope.CharacterSet ") + QString::fromUtf8(c.declaration),
+                     QStringLiteral("set Iptc.Application2.Headline News")});
+        CImiRef<CImiImage> image = Read(original);
+        ASSERT_TRUE(image->GetMetadata()->SetValue(kCity, Ascii(c.city)));
+        const fs::path target = Path(std::string("out-") + c.name + ".jpg");
+        ASSERT_EQ(image->WriteMetadata(target.string()), c.result);
+        if (Failed(c.result)) {
+            EXPECT_NE(image->GetLastWriteProblem().find("character set"), std::string::npos)
+                << image->GetLastWriteProblem();
+            EXPECT_FALSE(fs::exists(target));
+            continue;
+        }
+        const std::vector<std::string> after = testutil::IptcDatumBytes(target);
+        EXPECT_EQ(std::count(after.begin(), after.end(),
+                             std::string("Iptc.Envelope.CharacterSet=") + c.declaration),
+                  1);
+        EXPECT_NE(std::find(after.begin(), after.end(), std::string("Iptc.Application2.City=") + c.city),
+                  after.end());
     }
 }
 

@@ -16,11 +16,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "imilib/imiconvert.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imivars.h"
 #include "imilib/imixml.h"
 #include "imilib/tagsregistry.h"
+#include "tests/testutil_exiv2.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_tools.h"
 
@@ -37,6 +39,7 @@ constexpr ImiTagId kExposureTime = 0x0202829A;
 constexpr ImiTagId kStripOffsets = 0x02010111;
 constexpr ImiTagId kKeywords = 0x03020019;
 constexpr ImiTagId kHeadline = 0x03020069;
+constexpr ImiTagId kCity = 0x0302005A;
 constexpr ImiTagId kGpsVersionId = 0x02030000;
 
 std::string Text(const CImiRef<CImiVar>& value)
@@ -228,34 +231,32 @@ TEST_F(ImageXmlTest, ExportThenImportChangesNoValue)
               expected.join(QLatin1Char('|')).toStdString());
 }
 
-// Texts that are not UTF-8 (Latin-1 IPTC) come back byte for byte.
+// IPTC texts in Windows-1252 (a block without a declared character set)
+// are read as text and come back into the file byte for byte.
 TEST_F(ImageXmlTest, RoundTripKeepsTheBytesOfOtherCharacterSets)
 {
     if (!fs::exists(kCorpus / "exiv2-bug501.jpg"))
         GTEST_SKIP() << "no corpus";
     const fs::path original = Path("latin1.jpg");
     fs::copy_file(kCorpus / "exiv2-bug501.jpg", original);
+    const std::vector<std::string> before = testutil::IptcDatumBytes(original);
+    // The file does hold such texts.
+    EXPECT_TRUE(
+        std::any_of(before.begin(), before.end(), [](const std::string& b) { return !IsValidUtf8(b); }));
+
     const CImiRef<CImiImage> source = Read(original);
+    EXPECT_EQ(Values(*source->GetMetadata(), kCity), std::vector<std::string>{"G\xC3\xB6teborg"});
     ASSERT_EQ(source->ExportXml(Path("latin1.xml").string()), S_OK);
     const CImiRef<CImiImage> target = Read(original);
     ASSERT_EQ(target->ImportXml(Path("latin1.xml").string()), S_OK);
-    int latin1 = 0;
     for (const CImiMetadataItem& item : source->GetMetadata()->GetItems()) {
-        if (GetTagIdFamily(item.GetId()) != IMI_FAMILY_IPTC || !item.HasValue())
-            continue;
-        const std::string text = Text(item.GetValue());
-        latin1 += ImiXmlCleanText(text) != text;
-        EXPECT_EQ(Values(*target->GetMetadata(), item.GetId()), Values(*source->GetMetadata(), item.GetId()));
-    }
-    EXPECT_GT(latin1, 0); // the file does hold such texts
-    ASSERT_EQ(target->WriteMetadata(Path("out.jpg").string()), S_OK);
-    const CImiRef<CImiImage> back = Read(Path("out.jpg"));
-    for (const CImiMetadataItem& item : source->GetMetadata()->GetItems()) {
-        if (GetTagIdFamily(item.GetId()) == IMI_FAMILY_IPTC) {
-            EXPECT_EQ(Values(*back->GetMetadata(), item.GetId()),
+        if (GetTagIdFamily(item.GetId()) == IMI_FAMILY_IPTC && item.HasValue()) {
+            EXPECT_EQ(Values(*target->GetMetadata(), item.GetId()),
                       Values(*source->GetMetadata(), item.GetId()));
         }
     }
+    ASSERT_EQ(target->WriteMetadata(Path("out.jpg").string()), S_OK);
+    EXPECT_EQ(testutil::IptcDatumBytes(Path("out.jpg")), before);
 }
 
 // ---- What the reader refuses ---------------------------------------------------------------------------

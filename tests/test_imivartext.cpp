@@ -8,8 +8,7 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace
-{
+namespace {
 
 TEST(ImiVarTextTest, AsciiRawAndText)
 {
@@ -129,6 +128,11 @@ TEST(ImiVarTextTest, XmpArray)
                          IMI_LITTLE_ENDIAN));
     EXPECT_EQ(Text(fromExiv2), "red; green; z");
     EXPECT_FALSE(fromExiv2.SetRaw(nullptr, 0, 0, IMI_LITTLE_ENDIAN));
+    // A simple text is one item, though Exiv2 counts its characters.
+    const Exiv2::XmpTextValue text("image/jpeg");
+    CImiVarXmpArray fromText;
+    ASSERT_TRUE(fromText.SetItems(text));
+    EXPECT_EQ(fromText.GetItems(), (std::vector<std::string>{"image/jpeg"}));
 }
 
 Bytes Prefix(const char* p)

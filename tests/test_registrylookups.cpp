@@ -1,11 +1,14 @@
 // Questions asked of the application's registry by packed id, with the
 // fallbacks to Exiv2's tag tables for ids the registry does not hold.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/imivars.h"
 #include "imilib/tagsregistry.h"
+#include "imilib/tagtables/exiv2valuetexts.h"
 
 using namespace IMILib;
 
@@ -163,6 +166,29 @@ TEST_F(RegistryLookupTest, OfferedValues)
     EXPECT_EQ(offered[0].text, "On");
     EXPECT_EQ(offered[1].value, 2);
     EXPECT_EQ(offered[1].text, "Off");
+}
+
+// Lists stay short enough to choose from: a bit field (whose printer names
+// every combination of its bits) and any longer list offer nothing, and the
+// value still shows as the texts of its bits.
+TEST_F(RegistryLookupTest, OfferedListsStayShort)
+{
+    std::size_t longest = 0;
+    for (CTagsRegNodeIterator it(m_registry.GetRoot(), IMI_RUNTIME_CLASS(CTagsRegNodeEnum)); it.IsValid();
+         it.MoveNext()) {
+        const auto* e = static_cast<const CTagsRegNodeEnum*>(it.GetCurrent().Get());
+        const std::size_t count = e->GetOfferedValues().size();
+        EXPECT_LE(count, TagTables::kMaxOfferedValues) << m_registry.GetNodePath(e);
+        longest = std::max(longest, count);
+    }
+    // The lens list, a real choice of a few hundred names, is still offered.
+    EXPECT_GT(longest, 100u);
+
+    const ImiTagId flashDetails = m_registry.GetIdByPath("/Exif/CanonCS/FlashDetails");
+    const auto* bits = ImiDynamicCast<CTagsRegNodeEnum>(m_registry.FindNodeById(flashDetails).Get());
+    ASSERT_NE(bits, nullptr);
+    EXPECT_TRUE(bits->GetOfferedValues().empty());
+    EXPECT_EQ(m_registry.GetValueText(flashDetails, Short(0x4008)), "External flash, E-TTL");
 }
 
 } // namespace

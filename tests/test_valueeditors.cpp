@@ -166,6 +166,25 @@ TEST_F(ValueEditorTest, EnumOffersTheLibrarysTextsForMakerNoteValues)
     EXPECT_EQ(element, list->itemData(list->count() - 1).toInt());
 }
 
+TEST_F(ValueEditorTest, BitFieldTakesANumber)
+{
+    // A bit field offers no list: its editor takes the number.
+    const ImiTagId id = Id("/Exif/CanonCS/FlashDetails");
+    const auto* node = ImiDynamicCast<CTagsRegNodeEnum>(registry->FindNodeById(id).Get());
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->GetOfferedValues().empty());
+    EXPECT_EQ(ChooseValueEditor(id), ValueEditorKind::Integer);
+    CImiMetadata md;
+    Put(md, "/Exif/CanonCS/FlashDetails", "16392");
+    EditMetadataIntegerType dialog(id, &md);
+    Start(dialog);
+    Control<QLineEdit>(&dialog, IDC_INTEGER_VALUE)->setText(QStringLiteral("8194"));
+    Click(&dialog, IDOK);
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(Full(md, "/Exif/CanonCS/FlashDetails"), "8194");
+    EXPECT_TRUE(IsModified(md, "/Exif/CanonCS/FlashDetails"));
+}
+
 TEST_F(ValueEditorTest, IntegerAndStringEditorsStoreWhatTheTextGives)
 {
     CImiMetadata md;

@@ -328,7 +328,8 @@ ValueEditorKind ChooseValueEditor(ImiTagId id)
     const CImiRef<CTagsRegNode> node = registry->FindNodeById(id);
     if (!node)
         return ValueEditorKind::None;
-    if (node->IsKindOf(IMI_RUNTIME_CLASS(CTagsRegNodeEnum)))
+    // An enumeration that offers no list (a bit field) takes a number.
+    if (const auto* e = ImiDynamicCast<CTagsRegNodeEnum>(node.Get()); e && !e->GetOfferedValues().empty())
         return ValueEditorKind::Enum;
     if (!node->IsKindOf(IMI_RUNTIME_CLASS(CTagsRegNodeTag)))
         return ValueEditorKind::None;

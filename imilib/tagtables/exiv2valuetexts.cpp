@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <exiv2/exiv2.hpp>
@@ -55,6 +56,41 @@ long ProbeLimit(ImiTypeCode type)
     }
 }
 
+// Exiv2's entry for a tag of a group; null when it lists none (its printer
+// would then print the number alone).
+const Exiv2::TagInfo* FindTagInfo(const char* group, std::uint16_t tag)
+{
+    const Exiv2::TagInfo* info = Exiv2::ExifTags::tagList(group);
+    for (; info && info->tag_ != 0xFFFF; ++info) {
+        if (info->tag_ == tag)
+            return info;
+    }
+    return nullptr;
+}
+
+// A bit field's printer names every combination of its bits by joining the
+// texts of the bits ("Left, Center"): some value of two bits reads as the texts
+// of its two bits.
+bool IsBitField(const std::vector<TagsRegEnumValue>& values)
+{
+    std::map<int, const std::string*> texts;
+    for (const TagsRegEnumValue& v : values)
+        texts[v.value] = &v.text;
+    for (const TagsRegEnumValue& v : values) {
+        const unsigned bits = static_cast<unsigned>(v.value);
+        const unsigned low = bits & (~bits + 1);
+        const unsigned high = bits - low;
+        if (high == 0 || (high & (high - 1)) != 0)
+            continue;
+        const auto a = texts.find(static_cast<int>(low));
+        const auto b = texts.find(static_cast<int>(high));
+        if (a != texts.end() && b != texts.end() &&
+            (v.text == *a->second + ", " + *b->second || v.text == *b->second + ", " + *a->second))
+            return true;
+    }
+    return false;
+}
+
 std::vector<TagsRegEnumValue> Probe(const GroupRow& group, const TagRow& tag)
 {
     std::vector<TagsRegEnumValue> found;
@@ -64,25 +100,36 @@ std::vector<TagsRegEnumValue> Probe(const GroupRow& group, const TagRow& tag)
         return found;
     const int size = CImiType::GetSize(tag.type);
     try {
-        const Exiv2::ExifKey key(tag.id, group.exiv2Group);
+        // The printer is called directly, as the datum's print would call it:
+        // a datum made for each of 65536 values costs many times more.
+        const Exiv2::TagInfo* info = FindTagInfo(group.exiv2Group, tag.id);
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create(typeId);
+        if (!info || !info->printFct_ || info->typeId_ == Exiv2::comment || !value.get())
+            return found;
         std::array<Exiv2::byte, 4> bytes{};
         for (long v = 0; v <= limit; ++v) {
             for (int i = 0; i < size; ++i)
                 bytes[static_cast<std::size_t>(i)] = static_cast<Exiv2::byte>(v >> (8 * i));
-            Exiv2::Value::AutoPtr value = Exiv2::Value::create(typeId);
-            if (!value.get() || value->read(bytes.data(), size, Exiv2::littleEndian) != 0)
+            if (value->read(bytes.data(), size, Exiv2::littleEndian) != 0)
                 continue;
-            const Exiv2::Exifdatum datum(key, value.get());
-            std::string printed = datum.print(nullptr);
+            std::ostringstream os;
+            info->printFct_(os, *value, nullptr);
+            std::string printed = os.str();
             const std::string number = std::to_string(v);
             // Unnamed values come back as the number, in parentheses or bare.
             if (printed.empty() || printed == number || printed == "(" + number + ")")
                 continue;
             found.push_back({static_cast<int>(v), std::move(printed)});
+            // Too long to choose from: the editor takes a number instead.
+            if (found.size() > kMaxOfferedValues)
+                return {};
         }
     } catch (const std::exception&) {
         // A group or tag this Exiv2 does not know names nothing.
     }
+    // A bit field is set as a number: a list offers one combination at a time.
+    if (IsBitField(found))
+        return {};
     // Our own corrections win over the printer's texts.
     for (TagsRegEnumValue& v : found) {
         std::string own;
