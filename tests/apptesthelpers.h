@@ -14,10 +14,12 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidgetItem>
 #include <QUrl>
 
@@ -123,10 +125,16 @@ public slots:
 // broken test fails instead of hanging.
 inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
 {
-    for (int i = 0; i < rounds; ++i) {
+    // At least rounds x 5 ms of waiting: processEvents returns at once when
+    // nothing is pending, and a loaded machine must not make the wait shorter.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limitMs = static_cast<qint64>(rounds) * 5;
+    while (clock.elapsed() < limitMs) {
         if (done())
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
     }
     return done();
 }

@@ -52,7 +52,9 @@ protected:
     {
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
-        EXPECT_TRUE(PumpUntil([&] { return !frame->IsFirstIdlePending(); }));
+        // The first idle moment opens the saved folder: its reading ends first.
+        EXPECT_TRUE(
+            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
         frame->activateWindow();
         QApplication::setActiveWindow(frame.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
