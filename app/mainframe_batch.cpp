@@ -351,7 +351,8 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     CImiStreamFileIo temporary;
     bool attempted = false; // the operation rewrites the image
     bool written = false;   // the new file is complete
-    HRESULT result = S_OK;
+    // A file we may not rewrite is refused before any work is done on it.
+    HRESULT result = IsImageRewrite(operation) ? CheckReplaceTarget(target) : S_OK;
     const auto write = [&] {
         attempted = true;
         result = temporary.OpenTemporary(GetReplaceFolder(target), "IMI");
@@ -360,7 +361,7 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         written = Succeeded(result);
     };
 
-    switch (operation) {
+    switch (Failed(result) ? BATCH_NONE : operation) {
     case BATCH_EDIT:
         if (!image->GetMetadata())
             image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
@@ -444,11 +445,10 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     RefreshRowValues(*record, image.Get());
     image.Reset(); // the file's mapping ends here
 
-    if (written) {
+    if (written)
         result = ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0);
-        if (result == APP_E_FILE_CHANGED)
-            m_importPath = imagePath;
-    }
+    if (result == APP_E_FILE_CHANGED || result == APP_E_FILE_HAS_LINKS)
+        m_importPath = imagePath;
     if (attempted && Failed(result)) {
         // The file kept its old content: so does the row.
         const CImiRef<CImiImage> again = m_tagsRegistry.OpenImage(path);
@@ -513,6 +513,8 @@ void CMainFrame::AppendReport(HRESULT result, BatchOperation operation)
         message = FormatText(IDS_FILE_LOCKED, m_importPath);
     else if (result == APP_E_FILE_CHANGED)
         message = FormatText(IDS_FILE_CHANGED, m_importPath);
+    else if (result == APP_E_FILE_HAS_LINKS)
+        message = FormatText(IDS_FILE_HAS_LINKS, m_importPath);
     else
         message = GetErrorText(static_cast<std::uint32_t>(result));
     if (message.empty())
@@ -629,7 +631,7 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
     if (!closed) {
         result = APP_E_FILE_OPEN_FAILED;
     } else {
-        ::chmod(workbook.c_str(), exists ? (old.st_mode & 07777) : GetDefaultFileMode());
+        CarryOverAttributes(exists ? target : std::string(), workbook);
         if (::rename(workbook.c_str(), target.c_str()) != 0)
             result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
     }
@@ -654,7 +656,7 @@ HRESULT CMainFrame::ExportTextFile(const std::string& imagePath, const CImiMetad
         m_importPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
-    file.SetPermissions(exists ? (old.st_mode & 07777) : GetDefaultFileMode());
+    CarryOverAttributes(exists ? target : std::string(), file.GetPath());
     HRESULT result = S_OK;
     if (m_exportTemplate.useTemplate) {
         result = WriteCsvTemplateRows(file, metadata);
