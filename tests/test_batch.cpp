@@ -187,7 +187,10 @@ protected:
     std::string Trash() const { return dirs.Data() + "/Trash"; }
     QStringList Leftovers() const
     {
-        return QDir(QString::fromStdString(photos)).entryList({QStringLiteral("IMI*")}, QDir::AllEntries);
+        // Our temporary names are hidden ones.
+        return QDir(QString::fromStdString(photos))
+            .entryList({QStringLiteral(".IMI*"), QStringLiteral("IMI*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     ImiTagId Id(const char* path) const { return CTagsRegistry::GetInstance()->GetIdByPath(path); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,32 @@ TEST_F(TrashTest, AMissingFileIsAFailureAndLeavesNoInfo)
     Platform::TrashEntry entry;
     EXPECT_TRUE(Failed(Platform::LinkIntoTrash(folder + "/none.jpg", entry)));
     EXPECT_TRUE(TrashInfos().isEmpty());
+}
+
+TEST_F(TrashTest, AnOldTrashInfoWithoutItsItemGivesItsNameBack)
+{
+    ASSERT_EQ(Platform::MoveToTrash(dirs.Dir().MakeFile("photos/first.jpg")), S_OK); // the trash exists
+    // .trashinfo files whose items never came: an old one, left by a run
+    // that was killed; a young one, of a trashing that may be under way; and
+    // an old one that another program holds.
+    const std::string info = Trash() + "/info/";
+    const std::string stale = "[Trash Info]\nPath=/gone.jpg\nDeletionDate=2020-01-01T00:00:00\n";
+    for (const char* name : {"old", "young", "held"})
+        ASSERT_TRUE(testutil::WriteBytes(info + name + ".jpg.trashinfo", stale));
+    const timespec twoDaysAgo[2] = {{std::time(nullptr) - 2 * 86400, 0}, {std::time(nullptr) - 2 * 86400, 0}};
+    for (const char* name : {"old", "held"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (info + name + ".jpg.trashinfo").c_str(), twoDaysAgo, 0), 0);
+    const int holder = ::open((info + "held.jpg.trashinfo").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    for (const char* name : {"old", "young", "held"})
+        ASSERT_EQ(Platform::MoveToTrash(dirs.Dir().MakeFile(std::string("photos/") + name + ".jpg")), S_OK);
+    ::close(holder);
+    EXPECT_EQ(TrashFiles(), (QStringList{"first.jpg", "held.2.jpg", "old.jpg", "young.2.jpg"}));
+    ExpectTrashInfo(Info("old.jpg"), Platform::EncodeTrashInfoPath(folder + "/old.jpg"));
+    EXPECT_EQ(Info("young.jpg"), stale);
+    EXPECT_EQ(Info("held.jpg"), stale);
 }
 
 TEST_F(TrashTest, ASecondNameKeepsTheFileInPlaceAndCanBeTakenBack)
