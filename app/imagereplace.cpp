@@ -143,9 +143,14 @@ int CarryOverAttributes(const std::string& original, const std::string& newFile)
     if (original.empty())
         return ::fchmod(to.Get(), GetDefaultFileMode()) == 0 ? 0 : errno;
     const CImiFd from(::open(original.c_str(), kOpenToRead));
-    if (from.Get() < 0)
-        return errno;
-    return ImiCopyFileAttributes(from.Get(), to.Get());
+    if (from.Get() >= 0)
+        return ImiCopyFileAttributes(from.Get(), to.Get());
+    // A file we may not read: its mode at least.
+    const int err = errno;
+    struct stat st {};
+    if (::stat(original.c_str(), &st) == 0)
+        (void)::fchmod(to.Get(), st.st_mode & 07777);
+    return err;
 }
 
 HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,

@@ -46,8 +46,8 @@ IMILib::HRESULT CheckReplaceTarget(const std::string& target);
 
 // Gives a new file that is to replace original the original's attributes:
 // mode, extended attributes and ACLs, and owner and group where permitted
-// (ImiCopyFileAttributes). An empty original: a new file of the user's mode.
-// 0 or the errno.
+// (ImiCopyFileAttributes); of an original we may not read, its mode only. An
+// empty original: a new file of the user's mode. 0 or the errno.
 int CarryOverAttributes(const std::string& original, const std::string& newFile);
 
 // Gives the path target to the finished new file newFile (same folder):
