@@ -20,9 +20,20 @@ enum BatchOperation : int {
     BATCH_COPY_XMP_TO_IPTC = 12,
 };
 
+// The operation rewrites the image file (the exports only write beside it).
+constexpr bool IsImageRewrite(BatchOperation operation)
+{
+    return operation == BATCH_EDIT || operation == BATCH_CLEAR || operation == BATCH_IMPORT_XML ||
+           operation == BATCH_IMPORT_EXCEL || operation == BATCH_IMPORT_TEXT ||
+           (operation >= BATCH_COPY_EXIF_TO_XMP && operation <= BATCH_COPY_XMP_TO_IPTC);
+}
+
 constexpr IMILib::HRESULT APP_E_BATCH_STOPPED = IMILib::MakeHResult(0x80040902);
 constexpr IMILib::HRESULT APP_E_FILE_OPEN_FAILED = IMILib::MakeHResult(0x80040904);
 constexpr IMILib::HRESULT APP_E_FILE_LOCKED = IMILib::MakeHResult(0x80040905);
 // The file changed (or went) between its reading and the moment the new
 // file was to take its place: it is left as it is.
 constexpr IMILib::HRESULT APP_E_FILE_CHANGED = IMILib::MakeHResult(0x80040906);
+// The file has more than one name (hard links): a new file in its place would
+// leave the other names with the old content, so it is left as it is.
+constexpr IMILib::HRESULT APP_E_FILE_HAS_LINKS = IMILib::MakeHResult(0x80040907);

@@ -1,14 +1,20 @@
 #include "app/efltable.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include "imilib/imixml.h"
 
 using namespace IMILib;
+
+Q_LOGGING_CATEGORY(lcEflTable, "orvella.settings")
 
 namespace
 {
@@ -171,4 +177,63 @@ bool CEflTable::SaveXml(const std::string& path) const
             return false;
     }
     return Succeeded(ImiXmlSaveFile(doc, path));
+}
+
+void CEflTableFile::Load(CEflTable& table, const std::string& path)
+{
+    m_state = State::Missing;
+    m_userChanged = false;
+    table.GetItems().RemoveAll();
+    struct stat st {};
+    if (!path.empty() && (::stat(path.c_str(), &st) == 0 || errno != ENOENT)) {
+        if (table.LoadXml(path)) {
+            m_state = State::Read;
+        } else {
+            m_state = State::Unreadable;
+            qCWarning(lcEflTable).noquote() << QFile::decodeName(path.c_str()) +
+                                                   QStringLiteral(": cannot be read; the 35 mm table starts "
+                                                                  "empty and the file is left as it is");
+        }
+    }
+    m_saved = table.GetItems();
+}
+
+void CEflTableFile::NoteUserChange(const EflEntryArray& before, const CEflTable& table)
+{
+    if (table.GetItems() != before)
+        m_userChanged = true;
+}
+
+bool CEflTableFile::NeedsSave(const CEflTable& table) const
+{
+    // Cameras met while the file could not be read are no reason to write
+    // over it; the user's own changes are.
+    return table.GetItems() != m_saved && (m_state != State::Unreadable || m_userChanged);
+}
+
+bool CEflTableFile::Save(const CEflTable& table, const std::string& path)
+{
+    if (!NeedsSave(table))
+        return true;
+    if (path.empty())
+        return false;
+    if (m_state == State::Unreadable && QFile::exists(QFile::decodeName(path.c_str()))) {
+        // The file we could not read may still matter to the user: a copy
+        // stays, or nothing is written.
+        const QString file = QFile::decodeName(path.c_str());
+        const QString copy = QFile::decodeName(DamagedPath(path).c_str());
+        QFile::remove(copy);
+        if (!QFile::copy(file, copy)) {
+            qCWarning(lcEflTable).noquote() << file + QStringLiteral(": cannot be kept as")
+                                            << copy + QStringLiteral("; the 35 mm table is not saved");
+            return false;
+        }
+        qCWarning(lcEflTable).noquote() << file + QStringLiteral(": the unreadable file is kept as") << copy;
+    }
+    if (!table.SaveXml(path))
+        return false;
+    m_state = State::Read;
+    m_saved = table.GetItems();
+    m_userChanged = false;
+    return true;
 }

@@ -12,6 +12,8 @@ struct EflEntry {
     std::string maker;
     std::string model;
     double factor = 0;
+
+    bool operator==(const EflEntry&) const = default;
 };
 
 // The rows in insertion order. Out-of-range indexes answer null or false.
@@ -33,6 +35,8 @@ public:
     std::vector<EflEntry>::iterator end() { return m_rows.end(); }
     std::vector<EflEntry>::const_iterator begin() const { return m_rows.begin(); }
     std::vector<EflEntry>::const_iterator end() const { return m_rows.end(); }
+
+    bool operator==(const EflEntryArray&) const = default;
 
 private:
     std::vector<EflEntry> m_rows;
@@ -92,6 +96,42 @@ private:
     std::string m_maker;
     std::string m_model;
     EflEntryArray m_items;
+};
+
+// efl.xml between the frame's start and close. The table is written back only
+// when there is something to save: rows changed since the file was read (a
+// camera met, a factor set), or, for a file that could not be read, a change
+// the user made in the options. A file that could not be read is kept as
+// "efl.xml.damaged" before anything is written over it.
+class CEflTableFile {
+public:
+    enum class State {
+        Missing,    // no file (or no data folder): the table starts empty
+        Read,       // the file was read
+        Unreadable, // the file is there but cannot be read or parsed
+    };
+
+    // Reads the table from path (empty: nothing is read).
+    void Load(CEflTable& table, const std::string& path);
+    State GetState() const { return m_state; }
+
+    // The user committed the options dialog; before holds the table's rows as
+    // they were when it opened. Only a real change counts.
+    void NoteUserChange(const EflEntryArray& before, const CEflTable& table);
+    // There is something to write.
+    bool NeedsSave(const CEflTable& table) const;
+    // Writes the table when NeedsSave says so: true when there was nothing to
+    // write or it was written. An unreadable file that cannot be kept aside is
+    // never written over.
+    bool Save(const CEflTable& table, const std::string& path);
+
+    // The name an unreadable file is kept under.
+    static std::string DamagedPath(const std::string& path) { return path + ".damaged"; }
+
+private:
+    State m_state = State::Missing;
+    EflEntryArray m_saved; // the rows as the file holds them
+    bool m_userChanged = false;
 };
 
 // The factor as efl.xml stores it: six decimals, C locale ("1.500000").

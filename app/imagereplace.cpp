@@ -13,6 +13,8 @@
 
 #include "app/batchoperation.h"
 #include "app/platform/trash.h"
+#include "imilib/imifd.h"
+#include "imilib/imifilereplace.h"
 
 using namespace IMILib;
 
@@ -22,6 +24,43 @@ ReplaceImageHook& Hook()
 {
     static ReplaceImageHook hook;
     return hook;
+}
+
+constexpr int kOpenToRead = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+ReplaceIdentity IdentityOf(const struct stat& st)
+{
+    ReplaceIdentity id;
+    if (!S_ISREG(st.st_mode))
+        return id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.valid = true;
+    return id;
+}
+
+// The original's attributes for the new file, the original checked once more
+// through the descriptor they are read from.
+HRESULT TakeOverAttributes(const std::string& target, const std::string& newFile,
+                           const ReplaceIdentity& original)
+{
+    const CImiFd from(::open(target.c_str(), kOpenToRead));
+    struct stat st {};
+    if (from.Get() < 0 || ::fstat(from.Get(), &st) != 0)
+        return errno == ENOENT ? APP_E_FILE_CHANGED : HResultFromErrno(errno);
+    if (IdentityOf(st) != original)
+        return APP_E_FILE_CHANGED;
+    if (st.st_nlink > 1)
+        return APP_E_FILE_HAS_LINKS;
+    const CImiFd to(::open(newFile.c_str(), kOpenToRead));
+    if (to.Get() < 0)
+        return HResultFromErrno(errno);
+    if (const int err = ImiCopyFileAttributes(from.Get(), to.Get()))
+        return HResultFromErrno(err);
+    return S_OK;
 }
 
 } // namespace
@@ -73,17 +112,45 @@ unsigned GetDefaultFileMode()
 
 ReplaceIdentity GetReplaceIdentity(const std::string& path)
 {
-    ReplaceIdentity id;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return id;
-    id.device = static_cast<std::uint64_t>(st.st_dev);
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    id.valid = true;
-    return id;
+    if (::lstat(path.c_str(), &st) != 0)
+        return ReplaceIdentity();
+    return IdentityOf(st);
+}
+
+HRESULT CheckReplaceTarget(const std::string& target)
+{
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0)
+        return HResultFromErrno(errno);
+    // Asked as the file system decides for us (modes, ACLs, a read-only mount).
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return HResultFromErrno(errno);
+    // The superuser may write any file; one without a write bit is read-only
+    // for him as it is for everyone else.
+    if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return HResultFromErrno(EACCES);
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return APP_E_FILE_HAS_LINKS;
+    return S_OK;
+}
+
+int CarryOverAttributes(const std::string& original, const std::string& newFile)
+{
+    const CImiFd to(::open(newFile.c_str(), kOpenToRead));
+    if (to.Get() < 0)
+        return errno;
+    if (original.empty())
+        return ::fchmod(to.Get(), GetDefaultFileMode()) == 0 ? 0 : errno;
+    const CImiFd from(::open(original.c_str(), kOpenToRead));
+    if (from.Get() >= 0)
+        return ImiCopyFileAttributes(from.Get(), to.Get());
+    // A file we may not read: its mode at least.
+    const int err = errno;
+    struct stat st {};
+    if (::stat(original.c_str(), &st) == 0)
+        (void)::fchmod(to.Get(), st.st_mode & 07777);
+    return err;
 }
 
 HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
@@ -96,6 +163,9 @@ HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
     runHook(ReplaceStage::Start);
     if (!original.valid || GetReplaceIdentity(target) != original)
         return APP_E_FILE_CHANGED;
+    // Whatever the file system keeps beside the bytes goes with them.
+    if (const HRESULT hr = TakeOverAttributes(target, newFile, original); Failed(hr))
+        return hr;
     Platform::TrashEntry entry;
     if (toTrash) {
         const HRESULT hr = Platform::LinkIntoTrash(target, entry, original.device, original.inode);

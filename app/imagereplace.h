@@ -37,9 +37,24 @@ struct ReplaceIdentity {
 // valid is false when there is none.
 ReplaceIdentity GetReplaceIdentity(const std::string& path);
 
+// Whether the file at target (a link already resolved) may be rewritten at
+// all, asked before any work is done on it: S_OK; the errno's code when we may
+// not write the file (EACCES; for the superuser as well when no write bit is
+// set at all, so that a read-only file is read-only for everyone); or
+// APP_E_FILE_HAS_LINKS when it has more than one name.
+IMILib::HRESULT CheckReplaceTarget(const std::string& target);
+
+// Gives a new file that is to replace original the original's attributes:
+// mode, extended attributes and ACLs, and owner and group where permitted
+// (ImiCopyFileAttributes); of an original we may not read, its mode only. An
+// empty original: a new file of the user's mode. 0 or the errno.
+int CarryOverAttributes(const std::string& original, const std::string& newFile);
+
 // Gives the path target to the finished new file newFile (same folder):
 // 1. target must still be the file that was read (original), or nothing
-//    happens and the answer is APP_E_FILE_CHANGED;
+//    happens and the answer is APP_E_FILE_CHANGED; it must have no second
+//    name (APP_E_FILE_HAS_LINKS); newFile gets its attributes
+//    (CarryOverAttributes), or the failure is the answer;
 // 2. with toTrash, a second name of the original goes into the Trash;
 // 3. newFile and target swap places in one step (a plain rename where the
 //    file system cannot swap); should the file that left the path not be the

@@ -32,6 +32,7 @@
 #include "app/platform/regstore.h"
 #include "app/platform/shellmenu.h"
 #include "app/propertydockview.h"
+#include "app/tempfiles.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imivartext.h"
 #include "res/menus.h"
@@ -775,8 +776,11 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();
     std::string path;
-    if (GetItemDisplayName(folder.folder.get(), folder.relative, SHGDN_FORPARSING, path))
+    if (GetItemDisplayName(folder.folder.get(), folder.relative, SHGDN_FORPARSING, path)) {
         m_currentFolderPath = path;
+        // What a killed run left in the folder goes before it is listed.
+        RemoveLeftoverTemporaries(path);
+    }
     m_fileListView->Clear();
     m_folderReader.Start(this, folder);
     return true;

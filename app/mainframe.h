@@ -255,6 +255,7 @@ private:
     std::vector<std::uint32_t> m_optionColumnIds; // the columns' tag ids for the options dialog
     ExportTemplate m_exportTemplate;              // tags, comment and in-use flag of exports
     CEflTable m_eflTable;                         // 35 mm factors and the camera of the image opened last
+    CEflTableFile m_eflFile;                      // what efl.xml held at start: written back only on a change
     AppOptions m_options;                         // seven option words
     // command bar: it carries no menu and shows no buttons, so it has no counterpart here.
     QLabel* m_statusPane = nullptr; // the status bar's one pane (id 0)

@@ -5,7 +5,6 @@
 // Every step runs on the user-interface thread while the worker waits. A
 // rewritten image goes to a new file in its folder that takes the image's
 // path only once it is complete (imagereplace.h).
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "app/messagebox.h"
 #include "app/openfiledialog.h"
 #include "app/platform/xlsdbkit.h"
+#include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imiimage.h"
 #include "imilib/imithumbnail.h"
@@ -108,20 +108,6 @@ std::vector<int> CompletionLines(BatchOperation operation)
 bool IsCopyOperation(BatchOperation operation)
 {
     return operation >= BATCH_COPY_EXIF_TO_XMP && operation <= BATCH_COPY_XMP_TO_IPTC;
-}
-
-// Removes a private working folder of ours and what it holds.
-void RemoveWorkFolder(const std::string& folder)
-{
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                ::unlinkat(::dirfd(dir), name.c_str(), 0);
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(folder.c_str());
 }
 
 class CFlagScope {
@@ -351,16 +337,17 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     CImiStreamFileIo temporary;
     bool attempted = false; // the operation rewrites the image
     bool written = false;   // the new file is complete
-    HRESULT result = S_OK;
+    // A file we may not rewrite is refused before any work is done on it.
+    HRESULT result = IsImageRewrite(operation) ? CheckReplaceTarget(target) : S_OK;
     const auto write = [&] {
         attempted = true;
-        result = temporary.OpenTemporary(GetReplaceFolder(target), "IMI");
+        result = temporary.OpenTemporary(GetReplaceFolder(target), kTempPrefix);
         if (Succeeded(result))
             result = image->WriteMetadata(temporary);
         written = Succeeded(result);
     };
 
-    switch (operation) {
+    switch (Failed(result) ? BATCH_NONE : operation) {
     case BATCH_EDIT:
         if (!image->GetMetadata())
             image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
@@ -444,11 +431,10 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     RefreshRowValues(*record, image.Get());
     image.Reset(); // the file's mapping ends here
 
-    if (written) {
+    if (written)
         result = ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0);
-        if (result == APP_E_FILE_CHANGED)
-            m_importPath = imagePath;
-    }
+    if (result == APP_E_FILE_CHANGED || result == APP_E_FILE_HAS_LINKS)
+        m_importPath = imagePath;
     if (attempted && Failed(result)) {
         // The file kept its old content: so does the row.
         const CImiRef<CImiImage> again = m_tagsRegistry.OpenImage(path);
@@ -513,6 +499,8 @@ void CMainFrame::AppendReport(HRESULT result, BatchOperation operation)
         message = FormatText(IDS_FILE_LOCKED, m_importPath);
     else if (result == APP_E_FILE_CHANGED)
         message = FormatText(IDS_FILE_CHANGED, m_importPath);
+    else if (result == APP_E_FILE_HAS_LINKS)
+        message = FormatText(IDS_FILE_HAS_LINKS, m_importPath);
     else
         message = GetErrorText(static_cast<std::uint32_t>(result));
     if (message.empty())
@@ -581,22 +569,18 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
         return APP_E_FILE_LOCKED;
     }
     const std::string folder = GetReplaceFolder(target);
-    std::string pattern = folder + "IMIXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) {
+    CTempWorkFolder workFolder;
+    if (workFolder.Create(folder) != 0) {
         m_importPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
-    const std::string workFolder = name.data();
-    const std::string workbook = workFolder + "/export.xls";
+    const std::string workbook = workFolder.GetPath() + "/export.xls";
 
     Platform::CXlsSystem system;
     system.Initialize();
     std::unique_ptr<Platform::IDbDatabase> database = system.CreateDatabase();
     if (!database || !database->Open(nullptr, Platform::XlsConnectionText(workbook, false), "", "", 0)) {
         system.Terminate();
-        RemoveWorkFolder(workFolder);
         m_importPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
@@ -606,7 +590,7 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
         const bool exists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
         database->Close();
         system.Terminate();
-        RemoveWorkFolder(workFolder);
+        workFolder.Remove();
         if (!exists) {
             // The new workbook could not be written at all (a full disk, say):
             // that is no table that exists already.
@@ -629,11 +613,11 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
     if (!closed) {
         result = APP_E_FILE_OPEN_FAILED;
     } else {
-        ::chmod(workbook.c_str(), exists ? (old.st_mode & 07777) : GetDefaultFileMode());
+        CarryOverAttributes(exists ? target : std::string(), workbook);
         if (::rename(workbook.c_str(), target.c_str()) != 0)
             result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
     }
-    RemoveWorkFolder(workFolder);
+    workFolder.Remove();
     if (Failed(result)) {
         m_importPath = exportPath;
         return result;
@@ -650,11 +634,12 @@ HRESULT CMainFrame::ExportTextFile(const std::string& imagePath, const CImiMetad
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
     CImiStreamFileIo file;
-    if ((exists && !S_ISREG(old.st_mode)) || Failed(file.OpenTemporary(GetReplaceFolder(target), "IMI"))) {
+    if ((exists && !S_ISREG(old.st_mode)) ||
+        Failed(file.OpenTemporary(GetReplaceFolder(target), kTempPrefix))) {
         m_importPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
-    file.SetPermissions(exists ? (old.st_mode & 07777) : GetDefaultFileMode());
+    CarryOverAttributes(exists ? target : std::string(), file.GetPath());
     HRESULT result = S_OK;
     if (m_exportTemplate.useTemplate) {
         result = WriteCsvTemplateRows(file, metadata);

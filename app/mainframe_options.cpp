@@ -17,6 +17,7 @@ bool CMainFrame::OnOptions(int, int)
         m_optionColumnIds.push_back(column.tag);
 
     int result = IDCANCEL;
+    const EflEntryArray eflBefore = m_eflTable.GetItems();
     {
         COptionsPropertyDlg dialog(&m_optionColumnIds, &m_eflTable, &m_options, &m_exportTemplate,
                                    COptionsPropertyDlg::kColumnsPage);
@@ -24,6 +25,7 @@ bool CMainFrame::OnOptions(int, int)
     }
     if (result != IDOK)
         return true;
+    m_eflFile.NoteUserChange(eflBefore, m_eflTable);
 
     ClearPanes();
     // A column kept keeps its width wherever it moved; a new one is 100 wide.
@@ -59,9 +61,11 @@ bool CMainFrame::OnCreateTemplate(int, int)
 {
     // The column ids stand as the last Options command left them; column
     // changes made here never reach the file list.
+    const EflEntryArray eflBefore = m_eflTable.GetItems();
     COptionsPropertyDlg dialog(&m_optionColumnIds, &m_eflTable, &m_options, &m_exportTemplate,
                                COptionsPropertyDlg::kExportPage);
-    dialog.DoModal();
+    if (dialog.DoModal() == IDOK)
+        m_eflFile.NoteUserChange(eflBefore, m_eflTable);
     return true;
 }
 

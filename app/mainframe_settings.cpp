@@ -127,11 +127,10 @@ int CMainFrame::LoadSettings()
         // A path too long for the folder buffer is not taken: the first root
         // opens instead of a cut path.
         ReadString(key, kFolder, kMaxFolderPath, m_currentFolderPath);
-
-        const std::string eflPath = CEflTable::DefaultFilePath();
-        if (!eflPath.empty())
-            m_eflTable.LoadXml(eflPath);
     }
+    // The 35 mm table has a file of its own: a settings store that is missing
+    // or damaged does not make the user's factors go.
+    m_eflFile.Load(m_eflTable, CEflTable::DefaultFilePath());
 
     if (m_columns.empty()) {
         for (const char* path : kDefaultColumns)
@@ -164,11 +163,13 @@ int CMainFrame::SaveSettings()
     key.SetStringValue(kFolder, m_currentFolderPath);
     key.Close();
 
+    // Written only when there is something to save, so that a table that was
+    // not read never replaces the file.
     const std::string eflPath = CEflTable::DefaultFilePath();
-    if (!eflPath.empty()) {
+    if (!eflPath.empty() && m_eflFile.NeedsSave(m_eflTable)) {
         MakePath(eflPath, true);
         if (IsFolder(ParentFolder(eflPath)))
-            m_eflTable.SaveXml(eflPath);
+            m_eflFile.Save(m_eflTable, eflPath);
     }
 
     if (const IMILib::TagsFileLocation tags = GetTagsFile(); !tags.savePath.empty())

@@ -8,7 +8,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "imilib/imifd.h"
 
@@ -37,7 +42,114 @@ int CreateTempBeside(const std::string& folder, const std::string& name, std::st
     return -1;
 }
 
+constexpr const char* kAclAccess = "system.posix_acl_access";
+constexpr const char* kAclDefault = "system.posix_acl_default";
+
+// The attributes a replacement carries over: the ones an ordinary program may
+// read and write.
+bool IsCarriedAttribute(std::string_view name)
+{
+    return name.starts_with("user.") || name == kAclAccess || name == kAclDefault;
+}
+
+bool IsUnsupported(int err)
+{
+    return err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+// The names of a file's extended attributes: none on a file system that keeps
+// none. 0 or the errno.
+int ListAttributes(int fd, std::vector<std::string>& names)
+{
+    names.clear();
+    std::vector<char> buffer;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return IsUnsupported(errno) ? 0 : errno;
+        if (size == 0)
+            return 0;
+        buffer.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, buffer.data(), buffer.size());
+        if (got >= 0) {
+            buffer.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) // ERANGE: the list grew meanwhile
+            return errno;
+    }
+    for (std::size_t at = 0; at < buffer.size();) {
+        const std::string name(buffer.data() + at);
+        at += name.size() + 1;
+        if (!name.empty())
+            names.push_back(name);
+    }
+    return 0;
+}
+
+// One attribute's value; 0, ENODATA when it went meanwhile, or the errno.
+int GetAttribute(int fd, const std::string& name, std::vector<char>& value)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+}
+
 } // namespace
+
+int ImiCopyFileAttributes(int fromFd, int toFd)
+{
+    struct stat from {};
+    if (::fstat(fromFd, &from) != 0)
+        return errno;
+    // Our new file lets us write its attributes until they are all set.
+    (void)::fchmod(toFd, S_IRUSR | S_IWUSR);
+
+    std::vector<std::string> names;
+    int err = ListAttributes(fromFd, names);
+    // The user's attributes first: an ACL may take our own write permission away.
+    std::stable_partition(names.begin(), names.end(),
+                          [](const std::string& name) { return name.starts_with("user."); });
+    bool accessAcl = false;
+    std::vector<char> value;
+    for (const std::string& name : names) {
+        if (!IsCarriedAttribute(name))
+            continue;
+        int failed = GetAttribute(fromFd, name, value);
+        if (failed == ENODATA)
+            continue;
+        if (failed == 0 && ::fsetxattr(toFd, name.c_str(), value.data(), value.size(), 0) != 0)
+            failed = errno;
+        if (failed != 0 && err == 0)
+            err = failed;
+        accessAcl = accessAcl || name == kAclAccess;
+    }
+    // An ACL the new file inherited from its folder that the old one lacks.
+    if (!accessAcl && ::fremovexattr(toFd, kAclAccess) != 0 && errno != ENODATA && !IsUnsupported(errno) &&
+        err == 0)
+        err = errno;
+
+    // Owner and group as far as we may: only the superuser gives a file away,
+    // its owner may still give it one of his groups.
+    struct stat to {};
+    if (::fstat(toFd, &to) == 0 && (to.st_uid != from.st_uid || to.st_gid != from.st_gid) &&
+        ::fchown(toFd, from.st_uid, from.st_gid) != 0 && to.st_gid != from.st_gid)
+        (void)::fchown(toFd, static_cast<uid_t>(-1), from.st_gid);
+    // Last: a change of owner clears the set-id bits. A file system without
+    // modes keeps its own.
+    (void)::fchmod(toFd, from.st_mode & 07777);
+    return err;
+}
 
 std::string ImiResolveReplaceTarget(const std::string& path)
 {
@@ -81,8 +193,16 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
         return errno;
 
     int err = 0;
-    if (keepMode)
-        (void)::fchmod(fd.Get(), st.st_mode & 07777); // a file system without modes keeps its own
+    if (keepMode) {
+        // The old file's attributes as far as they can be read; its mode at least.
+        CImiFd old(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+        struct stat oldSt {};
+        if (old.Get() >= 0 && ::fstat(old.Get(), &oldSt) == 0 && oldSt.st_ino == st.st_ino &&
+            oldSt.st_dev == st.st_dev)
+            (void)ImiCopyFileAttributes(old.Get(), fd.Get());
+        else
+            (void)::fchmod(fd.Get(), st.st_mode & 07777); // a file system without modes keeps its own
+    }
     for (std::size_t done = 0; done < bytes.size() && !err;) {
         const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {

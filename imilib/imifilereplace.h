@@ -12,7 +12,20 @@ namespace IMILib {
 // a link), else the path itself.
 std::string ImiResolveReplaceTarget(const std::string& path);
 
-// Replaces path's contents by bytes. A regular file keeps its mode. Answers 0 or
+// Gives a new file the attributes of the file it is to replace, so that the
+// replacement loses nothing the file system keeps beside the bytes: the
+// extended attributes of the user namespace ("user.*"), the POSIX ACLs
+// (through their attributes "system.posix_acl_access" and "_default"; an ACL
+// the new file inherited from its folder goes when the old file has none), the
+// owner and group as far as we may set them, and the mode. Answers 0, or the
+// errno of the first extended attribute or ACL that could not be carried over
+// (the others are carried all the same); owner, group and mode are carried
+// where permitted and never make it fail.
+int ImiCopyFileAttributes(int fromFd, int toFd);
+
+// Replaces path's contents by bytes. A regular file keeps its mode, its
+// extended attributes and ACLs, and its owner and group where permitted
+// (ImiCopyFileAttributes). Answers 0 or
 // the errno of the step that failed; on failure the target is untouched and no
 // temporary file is left. folderFlushed (optional) tells whether the folder
 // entry was flushed as well (the new file is in place either way).

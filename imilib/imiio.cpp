@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ namespace
 {
 
 constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
+// New names tried for a temporary file whose first names a cleaner took.
+constexpr int kTemporaryAttempts = 100;
 
 HRESULT LastErrno()
 {
@@ -505,6 +508,12 @@ CImiStreamFileIo::CImiStreamFileIo(const std::string& path) : m_path(path) {}
 CImiStreamFileIo::~CImiStreamFileIo()
 {
     CImiStreamFileIo::Close();
+    ReleaseLock();
+}
+
+void CImiStreamFileIo::ReleaseLock()
+{
+    CloseQuietly(std::exchange(m_lockFd, -1));
 }
 
 HRESULT CImiStreamFileIo::Created(int fd)
@@ -564,14 +573,50 @@ HRESULT CImiStreamFileIo::OpenTemporary(const std::string& folder, const std::st
     name += prefix + "XXXXXX" + suffix;
     if (suffix.size() > static_cast<std::size_t>(INT_MAX))
         return E_INVALIDARG;
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0)
-        return LastErrno();
-    m_path = buffer.data();
-    m_mode = IMI_IO_WRITE;
-    return Created(fd);
+    ReleaseLock(); // of a file made before
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        std::vector<char> buffer(name.begin(), name.end());
+        buffer.push_back('\0');
+        const int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+        if (fd < 0)
+            return LastErrno();
+        // A cleaner of left-over files may have found the new name before our
+        // lock: it then holds the lock or has removed the name, and we take
+        // another name. Where files cannot be locked, no cleaner can lock
+        // them either.
+        int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR)
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (locked != 0) {
+            if (errno == EWOULDBLOCK) {
+                CloseQuietly(fd);
+                continue;
+            }
+        } else {
+            struct stat opened {};
+            struct stat named {};
+            if (::fstat(fd, &opened) != 0 || ::lstat(buffer.data(), &named) != 0 ||
+                opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+                CloseQuietly(fd);
+                continue;
+            }
+            // The lock lives as long as one descriptor of this open file does.
+            m_lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (m_lockFd < 0) {
+                const HRESULT hr = LastErrno();
+                ::unlink(buffer.data());
+                CloseQuietly(fd);
+                return hr;
+            }
+        }
+        m_path = buffer.data();
+        m_mode = IMI_IO_WRITE;
+        const HRESULT hr = Created(fd);
+        if (Failed(hr))
+            ReleaseLock();
+        return hr;
+    }
+    return HResultFromErrno(EEXIST);
 }
 
 void CImiStreamFileIo::Close()
@@ -658,6 +703,11 @@ HRESULT CImiStreamFileIo::Commit()
 HRESULT CImiStreamFileIo::Discard()
 {
     Close();
+    // The lock goes after the name: nobody else ever removes our file.
+    struct LockRelease {
+        CImiStreamFileIo* io;
+        ~LockRelease() { io->ReleaseLock(); }
+    } release{this};
     if (!m_created)
         return S_OK;
     m_created = false;

@@ -184,6 +184,11 @@ private:
 // creates: it never truncates or writes into an existing file. A finished
 // file is flushed and closed with Commit; Discard removes a file that this IO
 // created (after a failed write, say), but only if the path still names it.
+//
+// A temporary file is locked (flock, exclusive) from its creation until
+// Discard or the end of this IO, also after Commit and in a process the
+// descriptor is handed to: a file of the temporary pattern whose lock can be
+// taken was left behind by a program that no longer runs.
 class CImiStreamFileIo : public CImiBaseIo
 {
 public:
@@ -194,7 +199,8 @@ public:
     // Otherwise opens an existing file for reading.
     HRESULT Open(int mode) override;
     // Creates a new file with a unique name folder/prefixXXXXXXsuffix (mode
-    // 0600) and opens it for writing; GetPath then names it.
+    // 0600, X a letter or digit), locked as said above, and opens it for
+    // writing; GetPath then names it.
     HRESULT OpenTemporary(const std::string& folder, const std::string& prefix,
                           const std::string& suffix = std::string());
     // Closes without flushing; errors are not reported (see Commit).
@@ -213,7 +219,8 @@ public:
     // Flushes the data to the disk and closes, every step checked. The handle
     // is closed whatever the answer.
     HRESULT Commit();
-    // Closes and removes the file this IO created; 0 when there is nothing to remove.
+    // Closes and removes the file this IO created (then gives up a temporary
+    // file's lock); 0 when there is nothing to remove.
     HRESULT Discard();
 
     const std::string& GetPath() const { return m_path; }
@@ -222,9 +229,11 @@ public:
 
 private:
     HRESULT Created(int fd);
+    void ReleaseLock();
 
     std::string m_path;
     int m_fd = -1;
+    int m_lockFd = -1; // a temporary file's lock, held until Discard or the end
     int m_mode = 0;
     bool m_created = false;
     std::uint64_t m_device = 0;

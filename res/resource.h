@@ -284,3 +284,4 @@ constexpr int IDS_TAG_NOT_EDITABLE = 30710;
 constexpr int IDS_EXCEL_INVALID_FORMAT = 30711;
 constexpr int IDS_EXCEL_TABLE_EXISTS = 30712;
 constexpr int IDS_SHELL_TRASH_FAILED = 30713;
+constexpr int IDS_FILE_HAS_LINKS = 30714;

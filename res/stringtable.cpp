@@ -81,6 +81,8 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_EXCEL_INVALID_FORMAT, "Invalid format file %s"},
     {IDS_EXCEL_TABLE_EXISTS, "The table Orvella already exists in the Excel file."},
     {IDS_SHELL_TRASH_FAILED, "%s cannot be moved to the Trash: %s"},
+    {IDS_FILE_HAS_LINKS, "The file %s has more than one name (hard links), which a rewrite would separate; "
+                         "it has been left as it is."},
     {ID_VIEW_FOLDERS, "Show or hide the folder view"},
     {ID_VIEW_PROPERTIES, "Show or hide the property view"},
     {ID_IMPORT_XML, "Load EXIF information from XML file"},

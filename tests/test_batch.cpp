@@ -3,8 +3,12 @@
 // Trash, and the failures that end a batch.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <map>
@@ -108,6 +112,8 @@ protected:
             as = corpusName;
         const std::string target = photos + "/" + as;
         EXPECT_TRUE(fs::copy_file(kCorpus / corpusName, target)) << corpusName;
+        // The user's own photo, whatever mode the corpus keeps its files in.
+        ::chmod(target.c_str(), 0644);
         return target;
     }
 
@@ -181,7 +187,10 @@ protected:
     std::string Trash() const { return dirs.Data() + "/Trash"; }
     QStringList Leftovers() const
     {
-        return QDir(QString::fromStdString(photos)).entryList({QStringLiteral("IMI*")}, QDir::AllEntries);
+        // Our temporary names are hidden ones.
+        return QDir(QString::fromStdString(photos))
+            .entryList({QStringLiteral(".IMI*"), QStringLiteral("IMI*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     ImiTagId Id(const char* path) const { return CTagsRegistry::GetInstance()->GetIdByPath(path); }
 
@@ -688,6 +697,88 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
     }
     EXPECT_TRUE(Leftovers().isEmpty());
     EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/files")).isEmpty());
+}
+
+TEST_F(BatchTest, AFileWeMayNotRewriteIsRefusedBeforeAnyWork)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    ASSERT_EQ(::chmod(a.c_str(), 0444), 0); // read-only, for the superuser as well
+    const std::string elsewhere = dirs.Dir().MakeFolder("home/elsewhere") + "/b.jpg";
+    ASSERT_EQ(::link(b.c_str(), elsewhere.c_str()), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"a.jpg", a, std::string("Error(0x80070005): ") + std::strerror(EACCES) + "\n"},
+        {"b.jpg", b,
+         "Error(0x80040907): The file " + b +
+             " has more than one name (hard links), which a rewrite would separate; it has been left as it "
+             "is.\n"},
+    };
+    StartFrame(true, true);
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "x"));
+    // Nothing at all is made in the folder: no new file was begun.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, photos.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadBytes(c.path);
+        frame->GetProgressDialog().OnCloseCmd();
+        Select({c.name});
+        Batch(BATCH_EDIT);
+        EXPECT_EQ(Log(), "Updating ...\n" + c.path + " ... Fail.Done.\n" + c.error);
+        EXPECT_EQ(ReadBytes(c.path), before);
+    }
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was made in the folder";
+    ::close(watch);
+    EXPECT_EQ(ReadBytes(elsewhere), ReadBytes(b));
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/files")).isEmpty());
+}
+
+TEST_F(BatchTest, ExtendedAttributesAndAnAclSurviveARewriteAndTheExportsKeepTheirs)
+{
+    if (const std::string problem = testutil::XattrSupportProblem(photos); !problem.empty())
+        GTEST_SKIP() << problem;
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string acl = testutil::MakeTestAcl();
+    ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
+    ASSERT_EQ(testutil::SetXattr(a, "user.xdg.tags", "ship,navy"), 0);
+    ASSERT_EQ(testutil::SetXattr(a, "system.posix_acl_access", acl), 0);
+    // Exports of an earlier day that the user tagged and made private.
+    for (const char* extension : {".txt", ".xls"}) {
+        ASSERT_TRUE(testutil::WriteBytes(a + extension, "an old export"));
+        ASSERT_EQ(::chmod((a + extension).c_str(), 0600), 0);
+        ASSERT_EQ(testutil::SetXattr(a + extension, "user.xdg.tags", "export"), 0);
+    }
+    StartFrame(true, false);
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    Select({"a.jpg"});
+    Batch(BATCH_EDIT);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
+    EXPECT_EQ(Tag(a, "IFD0:Artist"), "mine");
+    EXPECT_EQ(testutil::GetXattr(a, "user.xdg.tags"), "ship,navy");
+    EXPECT_EQ(testutil::GetXattr(a, "system.posix_acl_access"), acl);
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    Select({"a.jpg"});
+    Command(ID_EXPORT_CSV);
+    Select({"a.jpg"});
+    Command(ID_EXPORT_EXCEL);
+    for (const char* extension : {".txt", ".xls"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_NE(ReadBytes(a + extension), "an old export");
+        EXPECT_EQ(testutil::GetXattr(a + extension, "user.xdg.tags"), "export");
+        ASSERT_EQ(::stat((a + extension).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    EXPECT_TRUE(Leftovers().isEmpty());
 }
 
 TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -298,6 +301,74 @@ TEST_F(EflTableTest, FailedSaveAnswersFalseAndKeepsTheOldFile)
     ::chmod(ro.toLocal8Bit().constData(), 0755);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(target), "<efls/>");
+}
+
+// What the frame writes back at its close, by what the file was at its start.
+TEST_F(EflTableTest, TheFileIsWrittenOnlyWhenThereIsSomethingToSave)
+{
+    using State = CEflTableFile::State;
+    const std::string good = Doc(Item("<maker>A</maker><model>B</model><factor>1.6</factor>"));
+    const struct {
+        const char* name;
+        const char* content; // null: no file
+        State state;
+        bool cameraSaved; // a camera met by a folder read is written
+    } cases[] = {
+        {"no file", nullptr, State::Missing, true},
+        {"a readable file", "good", State::Read, true},
+        {"an unreadable file", "<efls><eflitem>", State::Unreadable, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(Path()));
+        QFile::remove(QString::fromStdString(CEflTableFile::DamagedPath(Path())));
+        const std::string before =
+            c.content ? (std::string(c.content) == "good" ? good : c.content) : "<none>";
+        if (c.content) {
+            ASSERT_TRUE(WriteBytes(Path(), before));
+        }
+
+        CEflTable table;
+        CEflTableFile file;
+        file.Load(table, Path());
+        EXPECT_EQ(file.GetState(), c.state);
+        EXPECT_EQ(table.GetCount(), c.state == State::Read ? 1u : 0u);
+        // Nothing changed: nothing is written.
+        EXPECT_FALSE(file.NeedsSave(table));
+        EXPECT_TRUE(file.Save(table, Path()));
+        EXPECT_EQ(ReadBytes(Path()), c.content ? before : "<unreadable>");
+
+        const EflEntryArray opened = table.GetItems();
+        ASSERT_TRUE(table.AddItem("C", "D", 0));
+        EXPECT_EQ(file.NeedsSave(table), c.cameraSaved);
+        // The user's change counts for every file; an unreadable one is kept aside first.
+        file.NoteUserChange(opened, table);
+        EXPECT_TRUE(file.NeedsSave(table));
+        ASSERT_TRUE(file.Save(table, Path()));
+        EXPECT_EQ(Rows(table), Rows([&] {
+                      CEflTable back;
+                      back.LoadXml(Path());
+                      return back;
+                  }()));
+        EXPECT_EQ(ReadBytes(CEflTableFile::DamagedPath(Path())),
+                  c.state == State::Unreadable ? before : "<unreadable>");
+        EXPECT_FALSE(file.NeedsSave(table)); // saved now
+    }
+}
+
+TEST_F(EflTableTest, AnUnreadableFileThatCannotBeKeptAsideIsNeverWrittenOver)
+{
+    // A folder where the file should be: it cannot be read, nor copied.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path())));
+    CEflTable table;
+    CEflTableFile file;
+    file.Load(table, Path());
+    EXPECT_EQ(file.GetState(), CEflTableFile::State::Unreadable);
+    const EflEntryArray opened = table.GetItems();
+    table.AddItem("A", "B", 1.5);
+    file.NoteUserChange(opened, table);
+    EXPECT_FALSE(file.Save(table, Path()));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(Path())).isDir());
 }
 
 TEST(EflTableRowsTest, RowsAndCamera)

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -599,6 +600,44 @@ TEST(StreamFileIoTest, TemporaryFiles)
     EXPECT_EQ(b.Discard(), S_OK);
     EXPECT_FALSE(Exists(b.GetPath()));
     EXPECT_EQ(CImiStreamFileIo().OpenTemporary(dir.Path("missing"), "IMI"), kFileNotFound);
+}
+
+// Whether another open file of the path could take the lock now.
+bool Lockable(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return locked;
+}
+
+TEST(StreamFileIoTest, ATemporaryFileIsLockedUntilItIsDiscarded)
+{
+    TempDir dir;
+    std::string path;
+    {
+        CImiStreamFileIo io;
+        ASSERT_EQ(io.OpenTemporary(dir.Root(), ".IMI"), S_OK);
+        path = io.GetPath();
+        EXPECT_FALSE(Lockable(path));
+        ASSERT_EQ(io.WriteBytes("abc", 3), S_OK);
+        ASSERT_EQ(io.Commit(), S_OK); // complete and closed: still ours
+        EXPECT_FALSE(Lockable(path));
+    }
+    // An IO that ends without Discard leaves the file, no longer held.
+    EXPECT_TRUE(Lockable(path));
+
+    CImiStreamFileIo io;
+    ASSERT_EQ(io.OpenTemporary(dir.Root(), ".IMI"), S_OK);
+    const std::string second = io.GetPath();
+    EXPECT_EQ(io.Discard(), S_OK);
+    EXPECT_FALSE(Exists(second));
+    // A file made by the plain write mode is not locked.
+    CImiStreamFileIo plain(dir.Path("plain.jpg"));
+    ASSERT_EQ(plain.Open(IMI_IO_WRITE), S_OK);
+    EXPECT_TRUE(Lockable(dir.Path("plain.jpg")));
 }
 
 TEST(StreamFileIoTest, DiscardOnlyRemovesItsOwnFile)

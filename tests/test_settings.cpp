@@ -3,6 +3,9 @@
 // restart of the frame.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include <QAbstractButton>
 #include <QDir>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -10,12 +13,16 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/editing/customize35mmequivdlgpage.h"
+#include "app/editing/optionspropertydlg.h"
 #include "app/filelistview.h"
 #include "app/folderstreedockview.h"
 #include "app/mainframe.h"
 #include "app/platform/regstore.h"
 #include "app/windowstatemgr.h"
+#include "res/resource.h"
 #include "tests/apptesthelpers.h"
+#include "tests/editdialog_testutil.h"
 #include "tests/testutil_files.h"
 
 using namespace Platform;
@@ -147,12 +154,12 @@ TEST_F(SettingsTest, OnlyVersion1025AsADwordLetsTheValuesIn)
         if (c.taken) {
             EXPECT_EQ(frame->GetColumns(), (std::vector<FileListColumn>{{0x02029209, 55}}));
             EXPECT_EQ(frame->GetCurrentFolderPath(), "/somewhere");
-            EXPECT_EQ(frame->GetEflTable().GetCount(), 1u);
         } else {
             EXPECT_EQ(frame->GetColumns(), DefaultColumns(*frame));
             EXPECT_TRUE(frame->GetCurrentFolderPath().empty());
-            EXPECT_EQ(frame->GetEflTable().GetCount(), 0u); // the file exists but is not read
         }
+        // The 35 mm table has its own file, read whatever the settings hold.
+        EXPECT_EQ(frame->GetEflTable().GetCount(), 1u);
     }
 }
 
@@ -290,14 +297,15 @@ TEST_F(SettingsTest, AnIgnoredVersionIsOverwrittenOnClose)
         const FileListColumn one{0x02029209, 55};
         key.SetBinaryValue("Set0", &one, sizeof one);
     });
+    const std::string efl = testutil::ReadBytes(dirs.EflFile());
     auto frame = Loaded();
     frame->SaveSettings();
     CRegStore::ResetDefault();
     auto again = Loaded();
     EXPECT_EQ(again->GetColumns(), DefaultColumns(*again));
-    // The table that was not read is written empty over the file.
-    EXPECT_EQ(again->GetEflTable().GetCount(), 0u);
-    EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()).find("Canon"), std::string::npos);
+    // The table was read and did not change: its file stays as it was.
+    EXPECT_EQ(again->GetEflTable().GetCount(), 1u);
+    EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()), efl);
 }
 
 TEST_F(SettingsTest, TheTableFilesFolderIsMadeWhenMissing)
@@ -441,6 +449,100 @@ TEST_F(RestartTest, PaneSizesFollowTheScreenSize)
     }
     frame = Start();
     EXPECT_NEAR(frame->GetFoldersPane()->width(), width * 3 / 2, 6);
+}
+
+// ---- The 35 mm table's file ----------------------------------------------------------------------
+
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+TEST_F(RestartTest, ADamagedOrMissingSettingsStoreLeavesThe35mmTableFileAsItIs)
+{
+    WriteEflFile("<eflitem><maker>Canon</maker><model>EOS</model><factor>1.6</factor></eflitem>");
+    const std::string efl = testutil::ReadBytes(dirs.EflFile());
+    const std::string store = dirs.SettingsFile();
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"truncated",
+         [&] {
+             const std::string whole = testutil::ReadBytes(store);
+             ASSERT_TRUE(testutil::WriteBytes(store, whole.substr(0, whole.size() / 2)));
+         }},
+        {"emptied", [&] { ASSERT_TRUE(testutil::WriteBytes(store, "")); }},
+        {"random bytes", [&] { ASSERT_TRUE(testutil::WriteBytes(store, RandomBytes(700, 15))); }},
+        {"deleted", [&] { ASSERT_EQ(::unlink(store.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreValid([&](CRegKey& key) { key.SetStringValue("cwd", dirs.Home()); });
+        c.damage();
+        CRegStore::ResetDefault();
+        auto frame = Start();
+        EXPECT_EQ(frame->GetEflTable().GetCount(), 1u); // read whatever became of the settings
+        Close(frame);
+        EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()), efl);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(dirs.EflFile() + ".damaged")));
+    }
+}
+
+TEST_F(RestartTest, AnUnreadableTableFileIsKeptAsideBeforeTheUsersTableReplacesIt)
+{
+    const std::string efl = dirs.EflFile();
+    const std::string damaged[] = {
+        "<?xml version=\"1.0\"?>\n<efls><eflitem><maker>Canon</maker><mod", // truncated
+        "",                                                                 // emptied
+        RandomBytes(300, 7),
+        "<!DOCTYPE efls [<!ENTITY x \"y\">]><efls><eflitem><maker>&x;</maker>"
+        "<model>B</model></eflitem></efls>", // refused by our reader
+    };
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        StoreValid([](CRegKey&) {});
+        QFile::remove(QString::fromStdString(efl + ".damaged"));
+        WriteEflFile("");
+        ASSERT_TRUE(testutil::WriteBytes(efl, bytes));
+
+        // Cameras met while the file could not be read are no reason to
+        // write over it.
+        auto frame = Start();
+        EXPECT_EQ(frame->GetEflTable().GetCount(), 0u);
+        ASSERT_TRUE(frame->GetEflTable().AddItem("Canon", "EOS", 0));
+        Close(frame);
+        EXPECT_EQ(testutil::ReadBytes(efl), bytes);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(efl + ".damaged")));
+
+        // A change the user makes in the options is written, once the file
+        // we could not read has been kept aside.
+        frame = Start();
+        ASSERT_TRUE(frame->GetEflTable().AddItem("Canon", "EOS", 0));
+        ASSERT_TRUE(frame->GetEflTable().AddItem("Nikon", "D70", 0));
+        bool ran = false;
+        edittest::OnModal<COptionsPropertyDlg>(
+            [](COptionsPropertyDlg& dialog) {
+                dialog.GetTabCtrl().SelectPage(1);
+                CCustomize35mmEquivDlgPage& page = dialog.Get35mmPage();
+                page.GetListView()->selectRow(0);
+                page.OnCommand(IDC_EFL_DELETE);
+                edittest::Control<QAbstractButton>(&dialog, IDOK)->click();
+            },
+            &ran);
+        EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+        EXPECT_TRUE(ran);
+        Close(frame);
+        EXPECT_EQ(testutil::ReadBytes(efl + ".damaged"), bytes);
+        CEflTable table;
+        EXPECT_EQ(table.LoadXml(efl), 1);
+        ASSERT_EQ(table.GetCount(), 1u);
+        EXPECT_EQ(table.GetItems().GetAt(0)->model, "D70");
+    }
 }
 
 } // namespace

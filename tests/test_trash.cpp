@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <regex>
 
 #include "app/batchoperation.h"
+#include "app/errortext.h"
 #include "app/imagereplace.h"
 #include "app/messagebox.h"
 #include "app/platform/shellmenu.h"
@@ -135,6 +138,32 @@ TEST_F(TrashTest, AMissingFileIsAFailureAndLeavesNoInfo)
     Platform::TrashEntry entry;
     EXPECT_TRUE(Failed(Platform::LinkIntoTrash(folder + "/none.jpg", entry)));
     EXPECT_TRUE(TrashInfos().isEmpty());
+}
+
+TEST_F(TrashTest, AnOldTrashInfoWithoutItsItemGivesItsNameBack)
+{
+    ASSERT_EQ(Platform::MoveToTrash(dirs.Dir().MakeFile("photos/first.jpg")), S_OK); // the trash exists
+    // .trashinfo files whose items never came: an old one, left by a run
+    // that was killed; a young one, of a trashing that may be under way; and
+    // an old one that another program holds.
+    const std::string info = Trash() + "/info/";
+    const std::string stale = "[Trash Info]\nPath=/gone.jpg\nDeletionDate=2020-01-01T00:00:00\n";
+    for (const char* name : {"old", "young", "held"})
+        ASSERT_TRUE(testutil::WriteBytes(info + name + ".jpg.trashinfo", stale));
+    const timespec twoDaysAgo[2] = {{std::time(nullptr) - 2 * 86400, 0}, {std::time(nullptr) - 2 * 86400, 0}};
+    for (const char* name : {"old", "held"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (info + name + ".jpg.trashinfo").c_str(), twoDaysAgo, 0), 0);
+    const int holder = ::open((info + "held.jpg.trashinfo").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    for (const char* name : {"old", "young", "held"})
+        ASSERT_EQ(Platform::MoveToTrash(dirs.Dir().MakeFile(std::string("photos/") + name + ".jpg")), S_OK);
+    ::close(holder);
+    EXPECT_EQ(TrashFiles(), (QStringList{"first.jpg", "held.2.jpg", "old.jpg", "young.2.jpg"}));
+    ExpectTrashInfo(Info("old.jpg"), Platform::EncodeTrashInfoPath(folder + "/old.jpg"));
+    EXPECT_EQ(Info("young.jpg"), stale);
+    EXPECT_EQ(Info("held.jpg"), stale);
 }
 
 TEST_F(TrashTest, ASecondNameKeepsTheFileInPlaceAndCanBeTakenBack)
@@ -290,6 +319,110 @@ TEST_F(ReplaceTest, AFailingRenameTakesTheTrashEntryBack)
     EXPECT_TRUE(trashed);
     EXPECT_TRUE(TrashFiles().isEmpty());
     EXPECT_TRUE(TrashInfos().isEmpty());
+}
+
+TEST_F(ReplaceTest, ExtendedAttributesAclOwnerAndModeGoWithTheNewFile)
+{
+    if (const std::string problem = testutil::XattrSupportProblem(folder); !problem.empty())
+        GTEST_SKIP() << problem;
+    const std::string acl = testutil::MakeTestAcl();
+    const std::string rating("\x05\x00rated", 7);
+    ASSERT_EQ(testutil::SetXattr(target, "user.xdg.tags", "holiday,best"), 0);
+    ASSERT_EQ(testutil::SetXattr(target, "user.rating", rating), 0);
+    ASSERT_EQ(testutil::SetXattr(target, "system.posix_acl_access", acl), 0);
+    // Only the superuser may give the file to another owner; the new file
+    // then goes to that owner too.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(target.c_str(), 12345, 12346), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    original = GetReplaceIdentity(target);
+
+    ASSERT_EQ(ReplaceImageFile(newFile, target, original, true), S_OK);
+    EXPECT_EQ(ReadBytes(target), "new image");
+    EXPECT_EQ(testutil::GetXattr(target, "user.xdg.tags"), "holiday,best");
+    EXPECT_EQ(testutil::GetXattr(target, "user.rating"), rating);
+    EXPECT_EQ(testutil::GetXattr(target, "system.posix_acl_access"), acl);
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    // The original in the Trash is the old file, attributes and all.
+    EXPECT_EQ(testutil::GetXattr(Trash() + "/files/img.jpg", "user.xdg.tags"), "holiday,best");
+}
+
+TEST_F(ReplaceTest, AnAclTheNewFileInheritedFromItsFolderGoesWhenTheOriginalHadNone)
+{
+    if (const std::string problem = testutil::XattrSupportProblem(folder); !problem.empty())
+        GTEST_SKIP() << problem;
+    ASSERT_EQ(testutil::SetXattr(folder, "system.posix_acl_default", testutil::MakeTestAcl()), 0);
+    const std::string inheriting = dirs.Dir().MakeFile("photos/IMIdef456", "new image");
+    ASSERT_NE(testutil::GetXattr(inheriting, "system.posix_acl_access"), "<none>");
+    ASSERT_EQ(ReplaceImageFile(inheriting, target, original, false), S_OK);
+    EXPECT_EQ(testutil::GetXattr(target, "system.posix_acl_access"), "<none>");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ReplaceTest, AFileWithASecondNameIsLeftAsItIs)
+{
+    const std::string other = folder + "/other-name.jpg";
+    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    original = GetReplaceIdentity(target);
+    EXPECT_EQ(CheckReplaceTarget(target), APP_E_FILE_HAS_LINKS);
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash);
+        EXPECT_EQ(ReplaceImageFile(newFile, target, original, toTrash), APP_E_FILE_HAS_LINKS);
+        EXPECT_EQ(ReadBytes(target), "old image");
+        EXPECT_EQ(Inode(other), Inode(target));
+        EXPECT_EQ(ReadBytes(newFile), "new image");
+        EXPECT_TRUE(TrashFiles().isEmpty());
+        EXPECT_TRUE(TrashInfos().isEmpty());
+    }
+    // Once the second name is gone, the file is rewritten as any other.
+    ASSERT_EQ(::unlink(other.c_str()), 0);
+    original = GetReplaceIdentity(target);
+    EXPECT_EQ(CheckReplaceTarget(target), S_OK);
+    EXPECT_EQ(ReplaceImageFile(newFile, target, original, false), S_OK);
+}
+
+// As whoever runs the tests, and as an ordinary user (when that is the
+// superuser, through a child that gave up its rights).
+TEST_F(ReplaceTest, AFileWeMayNotWriteIsRefusedAsAccessDenied)
+{
+    const HRESULT denied = HResultFromErrno(EACCES);
+    EXPECT_EQ(GetErrorText(static_cast<std::uint32_t>(denied)), std::strerror(EACCES));
+    // A folder everybody may write in, as a shared photo folder may be.
+    ASSERT_EQ(::chmod(dirs.Dir().Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string mine = dirs.Dir().MakeFile("photos/mine.jpg");
+    const std::string readOnly = dirs.Dir().MakeFile("photos/read-only.jpg");
+    const std::string others = dirs.Dir().MakeFile("photos/others.jpg");
+    ASSERT_EQ(::chmod(mine.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
+
+    EXPECT_EQ(CheckReplaceTarget(mine), S_OK);
+    EXPECT_EQ(CheckReplaceTarget(readOnly), denied); // for the superuser as well
+
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        // The ordinary user's own files; others.jpg stays the superuser's.
+        ASSERT_EQ(::chown(mine.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
+    }
+    const int checks = testutil::RunUnprivileged([&] {
+        int passed = 0;
+        passed |= CheckReplaceTarget(mine) == S_OK ? 1 : 0;
+        passed |= CheckReplaceTarget(readOnly) == denied ? 2 : 0;
+        // Another owner's file can only be made by the superuser.
+        passed |= !root || CheckReplaceTarget(others) == denied ? 4 : 0;
+        return passed;
+    });
+    EXPECT_EQ(checks, 7);
 }
 
 TEST_F(ReplaceTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)

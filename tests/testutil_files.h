@@ -15,7 +15,12 @@
 #include <QString>
 
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace testutil
 {
@@ -61,6 +66,66 @@ inline int RunUnprivileged(const std::function<int()>& fn)
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return 127;
     return WEXITSTATUS(status);
+}
+
+// An extended attribute's value; "<none>" when the file has none of that name.
+inline std::string GetXattr(const std::string& path, const char* name)
+{
+    char value[4096];
+    const ssize_t size = ::lgetxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(size));
+}
+
+// Sets an extended attribute; 0 or the errno (ENOTSUP/EOPNOTSUPP: the file
+// system of the path keeps none of that kind).
+inline int SetXattr(const std::string& path, const char* name, std::string_view value)
+{
+    return ::lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
+// The "system.posix_acl_access" value of an ACL in the kernel's own order:
+// owner rw-, named user 12345 r--, group r--, mask r--, others ---, the ACL of
+// a file of mode 0640 that also lets user 12345 read it.
+inline std::string MakeTestAcl()
+{
+    std::string value;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            value.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        value.push_back(static_cast<char>(tag & 0xFF));
+        value.push_back(static_cast<char>(tag >> 8));
+        value.push_back(static_cast<char>(perm & 0xFF));
+        value.push_back(static_cast<char>(perm >> 8));
+        put32(id);
+    };
+    put32(2);                    // the format's version
+    entry(0x01, 6, 0xFFFFFFFFu); // the owner
+    entry(0x02, 4, 12345);       // a named user
+    entry(0x04, 4, 0xFFFFFFFFu); // the group
+    entry(0x10, 4, 0xFFFFFFFFu); // the mask
+    entry(0x20, 0, 0xFFFFFFFFu); // others
+    return value;
+}
+
+// Why extended attributes of the user namespace and POSIX ACLs cannot be
+// tried in a folder's file system; empty when they can.
+inline std::string XattrSupportProblem(const std::string& folder)
+{
+    const std::string probe = folder + "/.xattr-probe";
+    if (!WriteBytes(probe, "probe"))
+        return "cannot write " + probe;
+    std::string problem;
+    if (const int err = SetXattr(probe, "user.probe", "1"))
+        problem = "the file system of " + folder + " keeps no user extended attributes (" +
+                  std::strerror(err) + ")";
+    else if (const int acl = ::chmod(probe.c_str(), 0640) != 0
+                                 ? errno
+                                 : SetXattr(probe, "system.posix_acl_access", MakeTestAcl()))
+        problem = "the file system of " + folder + " keeps no POSIX ACLs (" + std::strerror(acl) + ")";
+    ::unlink(probe.c_str());
+    return problem;
 }
 
 // xmllint --noout on a file: true when it accepts it. Sets skipped when the

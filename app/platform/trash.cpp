@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+
+#include "imilib/imifd.h"
 
 using namespace IMILib;
 
@@ -21,6 +24,9 @@ namespace {
 constexpr int kMaxNameAttempts = 10000;
 constexpr std::size_t kNameMax = 255;
 constexpr std::string_view kInfoSuffix = ".trashinfo";
+// A .trashinfo without its item this old was left by a program that ended
+// between the two steps; a younger one may belong to a trashing under way.
+constexpr std::time_t kOrphanInfoAge = 3600;
 
 HRESULT ErrnoResult(int err)
 {
@@ -274,22 +280,45 @@ int SyncAndClose(int fd)
     return err;
 }
 
-// Creates info/<name>.trashinfo exclusively. 0, EEXIST when the name is
-// taken, or the error.
+// Creates info/<name>.trashinfo exclusively and flushed. Answers its
+// descriptor, locked, for the caller to hold until the item is in place; or
+// -1 with errno (EEXIST when the name is taken).
 int WriteInfo(const std::string& infoPath, const std::string& content)
 {
     const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return errno;
+        return -1;
+    (void)::flock(fd, LOCK_EX | LOCK_NB); // a new file: nobody else holds it
     int err = WriteAll(fd, content.data(), content.size());
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
     if (err != 0) {
-        ::close(fd);
-    } else {
-        err = SyncAndClose(fd);
-    }
-    if (err != 0)
         ::unlink(infoPath.c_str());
-    return err;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// Takes away a .trashinfo whose item is missing, when it is old and nobody
+// holds it: what a run killed between the two steps left. True when it went.
+bool RemoveOrphanInfo(const std::string& infoPath, const std::string& filePath)
+{
+    struct stat item {};
+    if (::lstat(filePath.c_str(), &item) == 0 || errno != ENOENT)
+        return false;
+    const CImiFd fd(::open(infoPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    struct stat named {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        std::time(nullptr) - info.st_mtime < kOrphanInfoAge || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // Still the same .trashinfo, and still without its item.
+    if (::lstat(infoPath.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
+        named.st_ino != info.st_ino || ::lstat(filePath.c_str(), &item) == 0 || errno != ENOENT)
+        return false;
+    return ::unlink(infoPath.c_str()) == 0;
 }
 
 // Copies a regular file's bytes, mode and times into a new file.
@@ -350,11 +379,19 @@ int PlaceItem(const std::string& path, const TrashPlace& place, PlaceHow how, in
         const std::string candidate = CandidateName(name, n);
         const std::string infoPath = place.folder + "/info/" + candidate + std::string(kInfoSuffix);
         const std::string filePath = place.folder + "/files/" + candidate;
-        int err = WriteInfo(infoPath, content);
+        // The .trashinfo first: it reserves the name, and it is taken away
+        // again when the item does not get there.
+        int infoFd = WriteInfo(infoPath, content);
+        int err = infoFd < 0 ? errno : 0;
+        if (err == EEXIST && RemoveOrphanInfo(infoPath, filePath)) {
+            infoFd = WriteInfo(infoPath, content);
+            err = infoFd < 0 ? errno : 0;
+        }
         if (err == EEXIST)
             continue;
         if (err != 0)
             return err;
+        const CImiFd infoLock(infoFd); // held until the item is in place
         bool copied = how == PlaceHow::Copy;
         switch (how) {
         case PlaceHow::Rename:

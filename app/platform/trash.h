@@ -9,7 +9,10 @@
 // as a copy. Each trashed item gets a name of its own under files/ and an
 // info/<name>.trashinfo with its original path (URL-encoded: absolute in the
 // home trash, relative to $topdir in a volume's trash) and the deletion date.
-// The .trashinfo is created first and exclusively: it reserves the name.
+// The .trashinfo is created first and exclusively: it reserves the name. It
+// stays locked until its item is in place and goes again when the item does
+// not get there; one that a killed program left without its item (an hour old
+// and held by nobody) gives its name back when the name is wanted.
 //
 // A failure to trash is reported as a failure: nothing here ever deletes a
 // file that did not reach the trash.
