@@ -29,6 +29,7 @@
 #include "app/filelistview.h"
 #include "app/folderstreedockview.h"
 #include "app/mainframe.h"
+#include "app/palettecolors.h"
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
@@ -1236,6 +1237,36 @@ TEST(AboutDialogTest, WithoutThePictureTheTextsStandOnTheDialog)
     MaybeGrab(&dialog, QStringLiteral("about-no-picture"));
     Click(&dialog, IDOK);
     EXPECT_EQ(dialog.result(), IDOK);
+}
+
+// The picture keeps its light look in a dark theme: the texts on it take the
+// palette's colour that reads there, the text colour in a light theme.
+TEST(AboutDialogTest, TheTextsReadOnThePictureWhateverTheTheme)
+{
+    const QPalette light = QApplication::style()->standardPalette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    for (const bool isDark : {false, true}) {
+        const QPalette& palette = isDark ? dark : light;
+        CAboutDlg dialog;
+        dialog.setPalette(palette);
+        dialog.CreateDialog();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_FALSE(dialog.GetPicture().isNull());
+        const QImage shot = dialog.grab().toImage();
+        for (const auto& [id, line] : {std::pair(IDC_ABOUT_VERSION, dialog.GetVersionText()),
+                                       std::pair(IDC_ABOUT_OWNERSHIP, dialog.GetOwnershipText())}) {
+            const QRect place = dialog.GetDlgItem(id)->geometry();
+            const QColor text = dialog.GetTextColor(place, line);
+            // The picture's own colour just left of the text, where none is drawn.
+            const QColor under = shot.pixelColor(place.left() - 2, place.center().y());
+            EXPECT_GE(ContrastRatio(text, under), 4.5) << id << " on " << under.name().toStdString();
+            EXPECT_EQ(text, palette.color(isDark ? QPalette::Window : QPalette::WindowText)) << id;
+        }
+        Click(&dialog, IDOK);
+    }
 }
 
 } // namespace
