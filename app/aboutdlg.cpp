@@ -1,11 +1,14 @@
 #include "app/aboutdlg.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QImageReader>
 #include <QPainter>
 #include <qdrawutil.h>
 
 #include "app/messagebox.h"
+#include "app/palettecolors.h"
 #include "res/appresources.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
@@ -101,7 +104,6 @@ void CAboutDlg::paintEvent(QPaintEvent*)
     // An etched edge: a sunken line with a raised one inside it.
     qDrawShadeRect(&painter, client, palette(), true, 1);
 
-    painter.setPen(palette().color(QPalette::WindowText));
     const struct {
         int id;
         const QString* text;
@@ -110,6 +112,27 @@ void CAboutDlg::paintEvent(QPaintEvent*)
         const QWidget* place = GetDlgItem(line.id);
         if (!place)
             continue;
+        painter.setPen(GetTextColor(place->geometry(), *line.text));
         painter.drawText(place->geometry(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, *line.text);
     }
+}
+
+QColor CAboutDlg::GetTextColor(const QRect& place, const QString& text) const
+{
+    const QColor textColor = palette().color(QPalette::WindowText);
+    if (m_picture.isNull() || place.isEmpty() || width() <= 0 || height() <= 0)
+        return textColor;
+    // The picture keeps its own light or dark look whatever the theme: its
+    // texts take the palette's text or window colour, whichever reads better
+    // on the part of the picture under them.
+    const QRect under(
+        place.topLeft(),
+        QSize(std::clamp(fontMetrics().horizontalAdvance(text), 1, place.width()), place.height()));
+    const QRect source(under.x() * m_picture.width() / width(), under.y() * m_picture.height() / height(),
+                       std::max(1, under.width() * m_picture.width() / width()),
+                       std::max(1, under.height() * m_picture.height() / height()));
+    const QColor average =
+        m_picture.copy(source).scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
+    const QColor window = palette().color(QPalette::Window);
+    return ContrastRatio(window, average) > ContrastRatio(textColor, average) ? window : textColor;
 }

@@ -25,6 +25,8 @@ public:
 
     // "%s %u.%01u.%01u" with "Version" and 4, 1, 0.
     static QString FormatVersionText();
+    // The colour of a text drawn at place (client coordinates).
+    QColor GetTextColor(const QRect& place, const QString& text) const;
 
 protected:
     void BuildControls() override;

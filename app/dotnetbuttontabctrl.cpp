@@ -1,7 +1,9 @@
 #include "app/dotnetbuttontabctrl.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,7 +13,8 @@
 
 namespace {
 
-constexpr int kTextPadding = 8; // on each side of a tab's text
+constexpr int kTextPadding = 8;    // on each side of a tab's text
+constexpr int kMinTextPadding = 3; // what is left of it on a narrow strip
 constexpr int kTabGap = 1;
 constexpr int kMargin = 2;
 
@@ -68,10 +71,24 @@ bool CDotNetButtonTabCtrl::SetCurSel(int index)
     return true;
 }
 
+int CDotNetButtonTabCtrl::TextWidth(int index) const
+{
+    // The exact width, rounded up: with more than one device pixel per
+    // pixel (QT_SCALE_FACTOR=2) the glyphs' advances are fractions of a
+    // pixel, and QFontMetrics' rounded width can be less than the text needs,
+    // which then gets cut.
+    const CCustomTabItem* item = GetItem(index);
+    return item ? static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(item->GetText()))) : 0;
+}
+
 int CDotNetButtonTabCtrl::TabWidth(int index) const
 {
-    const CCustomTabItem* item = GetItem(index);
-    return item ? fontMetrics().horizontalAdvance(item->GetText()) + 2 * kTextPadding : 0;
+    return GetItem(index) ? TextWidth(index) + 2 * kTextPadding : 0;
+}
+
+int CDotNetButtonTabCtrl::MinTabWidth(int index) const
+{
+    return GetItem(index) ? TextWidth(index) + 2 * kMinTextPadding : 0;
 }
 
 std::vector<QRect> CDotNetButtonTabCtrl::Layout() const
@@ -80,21 +97,28 @@ std::vector<QRect> CDotNetButtonTabCtrl::Layout() const
     const int count = GetItemCount();
     if (count == 0)
         return rects;
-    int wanted = 0;
-    for (int i = 0; i < count; ++i)
+    long long wanted = 0;
+    long long least = 0;
+    for (int i = 0; i < count; ++i) {
         wanted += TabWidth(i);
-    // Tabs that do not fit share the room by their wanted widths.
-    const int room = std::max(0, width() - 2 * kMargin - (count - 1) * kTabGap);
-    const bool squeeze = wanted > room;
+        least += MinTabWidth(i);
+    }
+    // On a narrow strip the tabs give up their padding first, evenly; only a
+    // strip too narrow for the texts themselves cuts them, each by its share.
+    const long long room = std::max(0, width() - 2 * kMargin - (count - 1) * kTabGap);
     int x = kMargin;
     const int top = 1;
     const int h = std::max(0, height() - 2);
     for (int i = 0; i < count; ++i) {
-        int w = TabWidth(i);
-        if (squeeze && wanted > 0)
-            w = static_cast<int>(static_cast<long long>(w) * room / wanted);
-        rects.emplace_back(x, top, w, h);
-        x += w + kTabGap;
+        long long w = TabWidth(i);
+        if (wanted > room) {
+            if (least <= room && wanted > least)
+                w = MinTabWidth(i) + (w - MinTabWidth(i)) * (room - least) / (wanted - least);
+            else if (wanted > 0)
+                w = w * room / wanted;
+        }
+        rects.emplace_back(x, top, static_cast<int>(w), h);
+        x += static_cast<int>(w) + kTabGap;
     }
     return rects;
 }
@@ -105,6 +129,20 @@ QRect CDotNetButtonTabCtrl::GetItemRect(int index) const
     if (index < 0 || static_cast<std::size_t>(index) >= rects.size())
         return QRect();
     return rects[static_cast<std::size_t>(index)];
+}
+
+QString CDotNetButtonTabCtrl::GetShownText(int index) const
+{
+    const CCustomTabItem* item = GetItem(index);
+    if (!item)
+        return QString();
+    return ShownText(item->GetText(), GetItemRect(index));
+}
+
+QString CDotNetButtonTabCtrl::ShownText(const QString& text, const QRect& tab) const
+{
+    const QRect textRect = tab.adjusted(kMinTextPadding, 0, -kMinTextPadding, 0);
+    return fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
 }
 
 int CDotNetButtonTabCtrl::HitTest(const QPoint& pos) const
@@ -127,7 +165,11 @@ QSize CDotNetButtonTabCtrl::sizeHint() const
 
 QSize CDotNetButtonTabCtrl::minimumSizeHint() const
 {
-    return QSize(2 * kMargin, fontMetrics().height() + 4);
+    // Every tab's text whole.
+    int w = 2 * kMargin;
+    for (int i = 0; i < GetItemCount(); ++i)
+        w += MinTabWidth(i) + (i ? kTabGap : 0);
+    return QSize(w, fontMetrics().height() + 4);
 }
 
 void CDotNetButtonTabCtrl::paintEvent(QPaintEvent*)
@@ -146,11 +188,9 @@ void CDotNetButtonTabCtrl::paintEvent(QPaintEvent*)
             painter.setPen(pal.color(QPalette::Dark));
             painter.drawRect(r.adjusted(0, 0, -1, -1));
         }
-        painter.setPen(pal.color(selected ? QPalette::WindowText : QPalette::ButtonText));
-        const QRect textRect = r.adjusted(kTextPadding / 2, 0, -kTextPadding / 2, 0);
-        const QString text =
-            fontMetrics().elidedText(m_items[i]->GetText(), Qt::ElideRight, textRect.width());
-        painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
+        // Each text in the colour that goes with its background.
+        painter.setPen(pal.color(selected ? QPalette::Text : QPalette::ButtonText));
+        painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, ShownText(m_items[i]->GetText(), r));
         if (selected && hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);

@@ -1,5 +1,6 @@
 // The property pane's strip of tabs drawn as flat buttons: the selected tab is
-// a raised white button, the others are plain text on the button face.
+// a framed button in the palette's base colour (white in a light theme), the
+// others are plain text on the button face.
 #pragma once
 
 #include <QString>
@@ -61,9 +62,13 @@ public:
 
     // The tab's rectangle; empty for a bad index.
     QRect GetItemRect(int index) const;
+    // The text as the tab shows it: cut with "…" only when the strip is too
+    // narrow for the whole texts.
+    QString GetShownText(int index) const;
     int HitTest(const QPoint& pos) const;
 
     QSize sizeHint() const override;
+    // As wide as every tab's whole text needs.
     QSize minimumSizeHint() const override;
 
 signals:
@@ -78,7 +83,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    int TabWidth(int index) const;
+    int TextWidth(int index) const;
+    int TabWidth(int index) const;    // with its full padding
+    int MinTabWidth(int index) const; // the least that shows the whole text
+    QString ShownText(const QString& text, const QRect& tab) const;
     std::vector<QRect> Layout() const;
 
     std::vector<std::unique_ptr<CCustomTabItem>> m_items;

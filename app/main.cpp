@@ -5,6 +5,7 @@
 #include "app/appentry.h"
 #include "app/crashreport.h"
 #include "imilib/imiinit.h"
+#include "res/appresources.h"
 
 int main(int argc, char* argv[])
 {
@@ -17,6 +18,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
     QApplication::setOrganizationName(QStringLiteral("Vantorne"));
+    // The desktop ties the windows to the launcher entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vantorne.Orvella"));
+    QApplication::setWindowIcon(GetAppIcon());
     const int result = RunMainFrame();
     UninstallCrashHandler();
     return result;

@@ -31,10 +31,12 @@
 #include "app/messagebox.h"
 #include "app/platform/regstore.h"
 #include "app/platform/shellmenu.h"
+#include "app/programfiles.h"
 #include "app/propertydockview.h"
 #include "app/tempfiles.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imivartext.h"
+#include "res/appresources.h"
 #include "res/menus.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
@@ -151,7 +153,7 @@ CMainFrame::~CMainFrame()
 bool CMainFrame::CreateFrameWindow()
 {
     setWindowTitle(LoadResQString(IDS_APP_TITLE));
-    setWindowIcon(QIcon(QStringLiteral(":/orvella.svg")));
+    setWindowIcon(GetAppIcon());
     // The system's default placement: three quarters of the screen.
     QSize size(1024, 700);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -567,8 +569,7 @@ QTextBrowser* CMainFrame::GetHelpWindow() const
 
 QString CMainFrame::GetHelpFilePath()
 {
-    const QString program = QCoreApplication::applicationFilePath();
-    return program.isEmpty() ? QString() : program + QStringLiteral(".chm");
+    return FindProgramFile(QCoreApplication::applicationFilePath(), QStringLiteral(".chm"));
 }
 
 void CMainFrame::ShowHelpTopic(unsigned topic)

@@ -80,7 +80,8 @@ public:
                               const QPoint& pt);
     // Opens a file with its program; folders (SFGAO_FOLDER) are not opened.
     bool OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST child, std::uint32_t attributes);
-    // The help file: the executable's path with ".chm" appended; it holds HTML.
+    // The help file: the executable's path with ".chm" appended, or that name in
+    // the installed data folder (programfiles.h); it holds HTML.
     static QString GetHelpFilePath();
     void ShowHelpTopic(unsigned topic);
 

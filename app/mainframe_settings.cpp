@@ -12,6 +12,7 @@
 #include "app/errortext.h"
 #include "app/mainframe.h"
 #include "app/platform/regstore.h"
+#include "app/programfiles.h"
 #include "imilib/tagsfile.h"
 
 using namespace Platform;
@@ -93,7 +94,8 @@ IMILib::TagsFileLocation GetTagsFile()
     const QString program = QCoreApplication::applicationFilePath();
     if (program.isEmpty())
         return {};
-    return IMILib::GetTagsFileLocation(QFile::encodeName(program).toStdString());
+    return IMILib::GetTagsFileLocation(QFile::encodeName(program).toStdString(),
+                                       QFile::encodeName(GetProgramDataFolder(program)).toStdString());
 }
 
 // The columns of a first start: file name, focal length, exposure time,

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/editing/dialogtemplate.h"
+#include "app/editing/filedialog.h"
 
 namespace {
 
@@ -13,13 +14,11 @@ OpenFileDialogHook& Hook()
     return hook;
 }
 
-} // namespace
-
-QString RunOpenFileDialog(const OpenFileDialogRequest& request)
+QString RunDialog(const OpenFileDialogRequest& request)
 {
     if (const OpenFileDialogHook& hook = Hook())
         return hook(request);
-    QFileDialog dialog(GetDialogOwner(request.owner));
+    QFileDialog dialog(GetDialogOwner(request.owner), QString(), request.folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     QStringList filters;
@@ -33,6 +32,17 @@ QString RunOpenFileDialog(const OpenFileDialogRequest& request)
         return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
+}
+
+} // namespace
+
+QString RunOpenFileDialog(const OpenFileDialogRequest& request)
+{
+    OpenFileDialogRequest shown = request;
+    shown.folder = GetFileDialogFolder(request.defaultExtension, request.folder);
+    const QString path = RunDialog(shown);
+    RememberFileDialogFolder(request.defaultExtension, path);
+    return path;
 }
 
 OpenFileDialogHook SetOpenFileDialogHook(OpenFileDialogHook hook)

@@ -1,5 +1,6 @@
 #include "app/property.h"
 
+#include "app/palettecolors.h"
 #include "app/propertylistctrl.h"
 
 #include <QApplication>
@@ -14,19 +15,14 @@ namespace {
 constexpr unsigned kLabelFormat = DT_EDITCONTROL | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
 constexpr unsigned kValueFormat = DT_END_ELLIPSIS | DT_EDITCONTROL | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
 
-// Name box of a selected row under the shaded styles.
-const QColor kSelectedNameBox(177, 185, 207);
-const QColor kShadeTop(255, 255, 255);
-const QColor kShadeBottom(192, 192, 192);
-
-void FillShade(QPainter& p, const QRect& rect)
+void FillShade(const PropertyDrawContext& dc, const QRect& rect)
 {
     if (rect.isEmpty())
         return;
     QLinearGradient g(0, rect.top(), 0, rect.top() + rect.height());
-    g.setColorAt(0, kShadeTop);
-    g.setColorAt(1, kShadeBottom);
-    p.fillRect(rect, g);
+    g.setColorAt(0, dc.shadeTopColor);
+    g.setColorAt(1, dc.shadeBottomColor);
+    dc.painter->fillRect(rect, g);
 }
 
 // The text form of a value; an empty value is empty text.
@@ -55,6 +51,15 @@ std::string CutUtf8(std::string text, std::size_t maxBytes)
 }
 
 } // namespace
+
+void PropertyListShade(PropertyDrawContext& dc)
+{
+    // A quarter of the way from the background to the text, and a fifth of
+    // the way for the name box, which takes a fifth of the highlight besides.
+    dc.shadeTopColor = dc.backColor;
+    dc.shadeBottomColor = BlendColors(dc.backColor, dc.textColor, 0.25);
+    dc.selectedNameBoxColor = BlendColors(BlendColors(dc.backColor, dc.textColor, 0.2), dc.selBackColor, 0.2);
+}
 
 void DrawRowText(QPainter& painter, const QRect& rect, const QString& text, unsigned format,
                  const QColor& background)
@@ -110,7 +115,7 @@ void CProperty::PaintLabel(const PropertyDrawContext& dc)
         text = dc.disabledColor;
     } else if (selected && (dc.listStyle & (PLSTYLE_CAPTION | PLSTYLE_SHADOW))) {
         if (!r.isEmpty()) {
-            p.fillRect(r, kSelectedNameBox);
+            p.fillRect(r, dc.selectedNameBoxColor);
             p.save();
             p.setPen(QPen(dc.selBackColor, 0));
             p.setBrush(Qt::NoBrush);
@@ -219,7 +224,7 @@ void CCategoryProperty::PaintLabel(const PropertyDrawContext& dc)
         p.fillRect(r, dc.borderColor);
         selText = dc.textColor;
     } else if (dc.listStyle & (PLSTYLE_CAPTION | PLSTYLE_SHADOW)) {
-        FillShade(p, r.adjusted(0, 0, 1, 0));
+        FillShade(dc, r.adjusted(0, 0, 1, 0));
         selText = dc.textColor;
     } else {
         p.fillRect(r, selected ? dc.selBackColor : dc.backColor);
@@ -248,7 +253,7 @@ void CCategoryProperty::PaintValue(const PropertyDrawContext& dc)
     if (dc.listStyle & PLSTYLE_FACE)
         dc.painter->fillRect(dc.rect, dc.borderColor);
     else if (dc.listStyle & (PLSTYLE_CAPTION | PLSTYLE_SHADOW))
-        FillShade(*dc.painter, dc.rect);
+        FillShade(dc, dc.rect);
 }
 
 bool CCategoryProperty::OnAction(unsigned action, const QPoint&)

@@ -76,20 +76,32 @@ enum RowTextFormat : unsigned {
 // with the current look; every row drawing gets its own copy.
 struct PropertyDrawContext {
     QPainter* painter = nullptr;
-    QRect rect;                        // the part to draw (name part or value part)
-    unsigned state = 0;                // RowDrawState bits
-    QFont textFont;                    // value rows
-    QFont categoryFont;                // category rows
-    QPen borderPen;                    // 1 pixel, border colour
-    QColor textColor;                  // window text
-    QColor backColor;                  // window background
-    QColor selTextColor;               // highlighted text
-    QColor selBackColor;               // highlight
-    QColor borderColor;                // button face
-    QColor disabledColor;              // grey text
+    QRect rect;           // the part to draw (name part or value part)
+    unsigned state = 0;   // RowDrawState bits
+    QFont textFont;       // value rows
+    QFont categoryFont;   // category rows
+    QPen borderPen;       // 1 pixel, border colour
+    QColor textColor;     // window text
+    QColor backColor;     // window background
+    QColor selTextColor;  // highlighted text
+    QColor selBackColor;  // highlight
+    QColor borderColor;   // button face
+    QColor disabledColor; // grey text
+    // Made from the colours above (PropertyListShade): the shaded band of
+    // category rows, top to bottom, and the name box of a selected row, all
+    // under the shaded styles; text colour stays readable on each.
+    QColor shadeTopColor;
+    QColor shadeBottomColor;
+    QColor selectedNameBoxColor;
     QFontMetrics textMetrics{QFont()}; // of the text font
     unsigned listStyle = 0;            // copy of the list's PropertyListStyle bits
 };
+
+// Fills the shade colours of the context from its window, text and highlight
+// colours: with black on white and a blue highlight, the band runs from white
+// to a grey of about 192 and the name box is a greyish blue, as the classic look
+// had them.
+void PropertyListShade(PropertyDrawContext& dc);
 
 // Draws one line of text into rect with DT_* format bits (alignment, single
 // line, ellipsis); with a valid background colour the text's box is filled

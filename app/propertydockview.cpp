@@ -102,6 +102,27 @@ bool CPropertyListDialog::OnInitDialog()
     return true;
 }
 
+QSize CPropertyListDialog::minimumSizeHint() const
+{
+    if (!m_tabs || !IsCreated())
+        return QSize(0, 0);
+    // The strip takes every change of the dialog's width; the rest is fixed.
+    int fixed = GetTemplateSize().width();
+    for (const DlgTemplateItem& item : GetTemplateItems()) {
+        if (item.id == IDC_PROPERTY_TABS)
+            fixed -= MapDialogRect(QRect(item.x, item.y, item.cx, item.cy)).width();
+    }
+    return QSize(fixed + m_tabs->minimumSizeHint().width(), 0);
+}
+
+bool CPropertyListDialog::event(QEvent* event)
+{
+    // A control outside any layout (the tab strip) changed what it needs.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return CResourcelessDlg::event(event);
+}
+
 int CPropertyListDialog::AddTab(const QString& text, std::intptr_t data, bool select)
 {
     if (!m_tabs)
@@ -187,6 +208,18 @@ CPropertyDockView::CPropertyDockView(const AppOptions* options, QWidget* parent)
 }
 
 CPropertyDockView::~CPropertyDockView() = default;
+
+QSize CPropertyDockView::minimumSizeHint() const
+{
+    return m_dialog ? m_dialog->minimumSizeHint() : QSize(0, 0);
+}
+
+bool CPropertyDockView::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
+}
 
 void CPropertyDockView::resizeEvent(QResizeEvent* event)
 {

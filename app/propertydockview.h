@@ -47,9 +47,14 @@ public:
     QPushButton* GetEditButton() const { return m_editButton; }
     QPushButton* GetToggleButton() const { return m_toggleButton; }
 
+    // Never narrower than the tab strip needs to show every tab's text whole
+    // (a layout stored on a larger screen, or at another scale, may ask for less).
+    QSize minimumSizeHint() const override;
+
 protected:
     void WriteTemplate() override;
     bool OnInitDialog() override;
+    bool event(QEvent* event) override;
 
 private:
     const AppOptions* m_options;
@@ -77,8 +82,12 @@ public:
     // key was handled here; otherwise the frame moves the focus on.
     bool PreTranslateTab(bool back);
 
+    // The dialog's.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QPointer<CPropertyListDialog> m_dialog;

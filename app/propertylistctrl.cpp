@@ -1,5 +1,7 @@
 #include "app/propertylistctrl.h"
 
+#include "app/palettecolors.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,11 +18,6 @@ constexpr int kRowPadding = 3;
 // The divider keeps this far from the list's edges.
 constexpr int kDividerMargin = 10;
 constexpr int kDragLineWidth = 2;
-
-QColor Mix(const QColor& a, const QColor& b)
-{
-    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
-}
 
 void DrawHLine(QPainter& p, int x1, int x2, int y, const QColor& c)
 {
@@ -366,8 +363,9 @@ void CPropertyListImpl::OnSettingChange()
     m_dc.selBackColor = pal.color(QPalette::Active, QPalette::Highlight);
     m_dc.borderColor = pal.color(QPalette::Active, QPalette::Button);
     m_dc.disabledColor = pal.color(QPalette::Disabled, QPalette::Text);
+    PropertyListShade(m_dc);
     // The palette has no caption colour; a light tint of the highlight stands in.
-    m_captionColor = Mix(m_dc.selBackColor, m_dc.backColor);
+    m_captionColor = BlendColors(m_dc.selBackColor, m_dc.backColor, 0.5);
     m_shadowColor = pal.color(QPalette::Active, QPalette::Dark);
     m_dc.borderPen = QPen(m_dc.borderColor, 0, Qt::SolidLine);
     m_dc.textFont = font();
@@ -460,12 +458,13 @@ void CPropertyListImpl::DrawRow(QPainter& p, int index, QRect r)
         if (isCategory) {
             const int cx = left + 6;
             const int cy = r.top() + r.height() / 2;
-            p.fillRect(QRect(cx - 4, cy - 4, 9, 9), Qt::black);
-            p.fillRect(QRect(cx - 3, cy - 3, 7, 7), Qt::white);
-            DrawHLine(p, cx - 2, cx + 3, cy, Qt::black);
+            // The classic black box on white, in the list's text and background.
+            p.fillRect(QRect(cx - 4, cy - 4, 9, 9), m_dc.textColor);
+            p.fillRect(QRect(cx - 3, cy - 3, 7, 7), m_dc.backColor);
+            DrawHLine(p, cx - 2, cx + 3, cy, m_dc.textColor);
             const auto* cat = dynamic_cast<const CCategoryProperty*>(row);
             if (cat && !cat->IsExpanded())
-                DrawVLine(p, cx, cy - 2, cy + 3, Qt::black);
+                DrawVLine(p, cx, cy - 2, cy + 3, m_dc.textColor);
         }
         left += kPropertyGutterWidth;
     }

@@ -5,8 +5,9 @@
 
 namespace IMILib {
 
-// Prepares the libraries beneath ours: Exiv2's XMP toolkit is initialised and
-// Exiv2's log messages go to ImiLogMessage instead of stderr; and starts the
+// Prepares the libraries beneath ours: Exiv2's XMP toolkit is initialised,
+// Exiv2's and libtiff's messages go to ImiLogMessage instead of stderr, and
+// the logging rules are set to kImiDefaultLogRules; and starts the
 // process in which image files are rebuilt (imiwritehelper.h), which is best
 // done while the program is still small. The program and the tests call it
 // once, early, before any other library call; later calls do nothing.
@@ -14,11 +15,24 @@ void ImiLibInitialize();
 
 enum class ImiLogLevel { Debug, Info, Warning, Error };
 
+// Sources of ImiLogMessage for the libraries beneath ours. By default their
+// messages are debug messages of the categories "orvella.exiv2" and
+// "orvella.tiff" (off unless QT_LOGGING_RULES turns them on); only Error, which
+// we give when a library cannot be set up, is shown.
+inline constexpr std::string_view kExiv2LogSource = "Exiv2";
+inline constexpr std::string_view kTiffLogSource = "libtiff";
+
+// The logging rules that ImiLibInitialize sets (QLoggingCategory::setFilterRules;
+// QT_LOGGING_RULES still wins): the warnings of Qt's image readers about
+// damaged pictures, which the imaging layer reports as failed decodes, are off.
+inline constexpr const char* kImiDefaultLogRules = "qt.gui.imageio*.warning=false\n"
+                                                   "qt.gui.imageio*.info=false";
+
 // Where every message of the library and of the libraries beneath it goes.
 void ImiLogMessage(ImiLogLevel level, std::string_view source, std::string_view message);
 
-// Replaces the receiver of ImiLogMessage (null restores the default, the
-// "orvella.imilib" logging category); answers the previous one.
+// Replaces the receiver of ImiLogMessage (null restores the default: the
+// libraries' categories above, else "orvella.imilib"); answers the previous one.
 using ImiLogSink = void (*)(ImiLogLevel level, std::string_view source, std::string_view message);
 ImiLogSink SetImiLogSink(ImiLogSink sink);
 

@@ -144,7 +144,7 @@ bool CTagsRegistryServer::LoadTagsFile(const std::string& path)
     return true;
 }
 
-TagsFileLocation GetTagsFileLocation(const std::string& executablePath)
+TagsFileLocation GetTagsFileLocation(const std::string& executablePath, const std::string& dataFolder)
 {
     const std::string beside = executablePath + ".tags";
     std::string userFolder =
@@ -159,7 +159,13 @@ TagsFileLocation GetTagsFileLocation(const std::string& executablePath)
         folder = ".";
     const bool writable =
         access(folder.c_str(), W_OK) == 0 && (!FileExists(beside) || access(beside.c_str(), W_OK) == 0);
-    return {beside, writable ? beside : user};
+    std::string shipped = beside;
+    if (!FileExists(beside) && !dataFolder.empty()) {
+        const std::string installed = dataFolder + "/" + GetPathFileName(executablePath) + ".tags";
+        if (FileExists(installed))
+            shipped = installed;
+    }
+    return {shipped, writable ? beside : user};
 }
 
 } // namespace IMILib

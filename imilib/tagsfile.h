@@ -14,8 +14,10 @@ struct TagsFileLocation {
 // The file beside the executable (its path + ".tags") while the executable's
 // folder is writable; the same name in the user's data folder
 // (GenericDataLocation/Vantorne/Orvella/) once that exists or when the folder
-// is not writable (an installed program). A file shipped beside an installed
-// program is still read until the user's own file exists.
-TagsFileLocation GetTagsFileLocation(const std::string& executablePath);
+// is not writable (an installed program). Until the user's own file exists,
+// a file shipped with the program is read: beside it, else under the same
+// name in its data folder (dataFolder, may be empty).
+TagsFileLocation GetTagsFileLocation(const std::string& executablePath,
+                                     const std::string& dataFolder = std::string());
 
 } // namespace IMILib

@@ -1,5 +1,6 @@
 #include "res/appresources.h"
 
+#include <QIcon>
 #include <QtGlobal>
 
 // Outside any namespace: the macro declares the generated registration function.
@@ -15,4 +16,13 @@ void InitAppResources()
         return true;
     }();
     (void)registered;
+}
+
+QIcon GetAppIcon()
+{
+    InitAppResources();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/orvella-%1.png").arg(size), QSize(size, size));
+    return icon;
 }

@@ -3,4 +3,10 @@
 // this before the first resource path is opened.
 #pragma once
 
+#include <QIcon>
+
 void InitAppResources();
+
+// The program's icon in every size it comes in (the installed theme icons
+// are the same pictures).
+QIcon GetAppIcon();

@@ -25,6 +25,7 @@
 
 #include "app/appmessages.h"
 #include "app/batchoperation.h"
+#include "app/editing/filedialog.h"
 #include "app/editing/metadataexchange.h"
 #include "app/filelistview.h"
 #include "app/foldertreeitem.h"
@@ -528,6 +529,34 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
+}
+
+// An import's file dialog opens in the folder last chosen for that kind of
+// file, else in the folder of the image shown; never in the working folder.
+TEST_F(BatchTest, AnImportsDialogOpensWhereItsKindOfFileWasChosenLastElseBesideTheImage)
+{
+    ForgetFileDialogFolders();
+    Copy("Reagan.jpg", "a.jpg");
+    StartFrame();
+    Select({"a.jpg"});
+    ASSERT_TRUE(frame->GetCurrentImage());
+    const QString imageFolder = QString::fromStdString(photos);
+    const std::string imports = dirs.Dir().MakeFolder("imports");
+
+    chosenFile.clear(); // cancelled: nothing is remembered
+    Command(ID_IMPORT_XML);
+    chosenFile = dirs.Dir().MakeFile("imports/a.xml", "<not xml");
+    Command(ID_IMPORT_XML);
+    chosenFile.clear();
+    Command(ID_IMPORT_XML);
+    Command(ID_IMPORT_CSV); // another kind
+    ASSERT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(dialogs[0].folder, imageFolder);
+    EXPECT_EQ(dialogs[1].folder, imageFolder);
+    EXPECT_EQ(dialogs[2].folder, QString::fromStdString(imports));
+    EXPECT_EQ(dialogs[3].folder, imageFolder);
+    for (const OpenFileDialogRequest& request : dialogs)
+        EXPECT_NE(request.folder, QDir::currentPath());
 }
 
 TEST_F(BatchTest, AnImportKeepsEveryOccurrenceOfARepeatedTag)

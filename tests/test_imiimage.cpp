@@ -548,15 +548,16 @@ TEST_F(ImageTest, Exiv2MessagesGoToTheLog)
     // A tag that Exiv2 reads with a warning of its own.
     const std::string path = MakeTagged("warn.jpg", {"set Iptc.Application2.TimeCreated String 1"});
     {
-        // Exiv2's warnings are information: not shown unless asked for.
+        // Exiv2's warnings are debug output: not shown unless asked for.
         testutil::CLogCapture log("orvella.exiv2");
         Read(path);
         EXPECT_TRUE(log.Messages().isEmpty());
     }
-    QLoggingCategory::setFilterRules(QStringLiteral("orvella.exiv2.info=true"));
+    const QString defaults = QString::fromLatin1(kImiDefaultLogRules);
+    QLoggingCategory::setFilterRules(defaults + QStringLiteral("\norvella.exiv2.debug=true"));
     testutil::CLogCapture log("orvella.exiv2");
     CImiRef<CImiImage> image = Read(path);
-    QLoggingCategory::setFilterRules(QString());
+    QLoggingCategory::setFilterRules(defaults);
     EXPECT_FALSE(log.Messages().isEmpty());
     // The dataset that Exiv2 could not take as a time is listed as text.
     EXPECT_EQ(Text(image->GetMetadata()->GetValue(0x0302003C)), "1");

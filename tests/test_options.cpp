@@ -29,6 +29,7 @@
 #include "app/filelistview.h"
 #include "app/folderstreedockview.h"
 #include "app/mainframe.h"
+#include "app/palettecolors.h"
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
@@ -86,11 +87,14 @@ void SetTagSelected(QListWidget* available, std::uint32_t id, bool selected)
     available->item(row)->setSelected(selected);
 }
 
-// Answers the next file dialog with a path, or cancels it for an empty one.
-void AnswerFileDialog(const QString& path, bool* ran = nullptr)
+// Answers the next file dialog with a path, or cancels it for an empty one;
+// tells the folder it opened in when asked.
+void AnswerFileDialog(const QString& path, bool* ran = nullptr, QString* openedIn = nullptr)
 {
     OnModal<QFileDialog>(
-        [path](QFileDialog& dialog) {
+        [path, openedIn](QFileDialog& dialog) {
+            if (openedIn)
+                *openedIn = dialog.directory().absolutePath();
             // The dialog would refuse a missing file with a message of its own.
             const bool missing =
                 !path.isEmpty() && dialog.acceptMode() == QFileDialog::AcceptOpen && !QFileInfo::exists(path);
@@ -610,6 +614,43 @@ TEST_F(EflPageTest, DeleteImportAndExportWorkOnTheCopyOnly)
     ASSERT_EQ(data.efl.GetCount(), 2u);
     EXPECT_EQ(data.efl.GetItems().GetAt(0)->maker, "Canon");
     EXPECT_EQ(data.efl.GetItems().GetAt(1)->maker, "Pentax");
+}
+
+// The options' file dialogs open in the folder last chosen for their kind of
+// file (the 35 mm table, the export template), else where the program shows a
+// file (with no frame, the home folder), never in the working folder.
+TEST_F(OptionsPageTest, FileDialogsOpenWhereTheirKindOfFileWasChosenLast)
+{
+    ForgetFileDialogFolders();
+    FrameData data;
+    const QString home = QDir::homePath();
+    const QString tables = QString::fromStdString(dir.MakeFolder("tables"));
+    auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+    CCustomize35mmEquivDlgPage& efl = dialog->Get35mmPage();
+    CCustomizeExportDlgPage& exports = dialog->GetExportPage();
+    QString openedIn;
+
+    AnswerFileDialog(tables + QStringLiteral("/cameras.xml"), nullptr, &openedIn);
+    Click(&efl, IDC_EFL_EXPORT);
+    EXPECT_EQ(openedIn, home);
+    AnswerFileDialog(QString(), nullptr, &openedIn);
+    Click(&efl, IDC_EFL_IMPORT);
+    EXPECT_EQ(openedIn, tables);
+    // Another kind of file keeps its own folder.
+    AnswerFileDialog(QString(), nullptr, &openedIn);
+    Click(&exports, IDC_EXPORT_LOAD);
+    EXPECT_EQ(openedIn, home);
+    EXPECT_NE(openedIn, QDir::currentPath());
+    AnswerFileDialog(QString(), nullptr, &openedIn);
+    Click(&exports, IDC_EXPORT_SAVE);
+    EXPECT_EQ(openedIn, home);
+
+    // A remembered folder that is gone is passed over.
+    ASSERT_TRUE(QDir(tables).removeRecursively());
+    AnswerFileDialog(QString(), nullptr, &openedIn);
+    Click(&efl, IDC_EFL_IMPORT);
+    EXPECT_EQ(openedIn, home);
+    Click(dialog.get(), IDCANCEL);
 }
 
 TEST_F(EflPageTest, CamerasAFolderReadMeetsWhileTheDialogIsOpenOutliveOk)
@@ -1236,6 +1277,36 @@ TEST(AboutDialogTest, WithoutThePictureTheTextsStandOnTheDialog)
     MaybeGrab(&dialog, QStringLiteral("about-no-picture"));
     Click(&dialog, IDOK);
     EXPECT_EQ(dialog.result(), IDOK);
+}
+
+// The picture keeps its light look in a dark theme: the texts on it take the
+// palette's colour that reads there, the text colour in a light theme.
+TEST(AboutDialogTest, TheTextsReadOnThePictureWhateverTheTheme)
+{
+    const QPalette light = QApplication::style()->standardPalette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    for (const bool isDark : {false, true}) {
+        const QPalette& palette = isDark ? dark : light;
+        CAboutDlg dialog;
+        dialog.setPalette(palette);
+        dialog.CreateDialog();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_FALSE(dialog.GetPicture().isNull());
+        const QImage shot = dialog.grab().toImage();
+        for (const auto& [id, line] : {std::pair(IDC_ABOUT_VERSION, dialog.GetVersionText()),
+                                       std::pair(IDC_ABOUT_OWNERSHIP, dialog.GetOwnershipText())}) {
+            const QRect place = dialog.GetDlgItem(id)->geometry();
+            const QColor text = dialog.GetTextColor(place, line);
+            // The picture's own colour just left of the text, where none is drawn.
+            const QColor under = shot.pixelColor(place.left() - 2, place.center().y());
+            EXPECT_GE(ContrastRatio(text, under), 4.5) << id << " on " << under.name().toStdString();
+            EXPECT_EQ(text, palette.color(isDark ? QPalette::Window : QPalette::WindowText)) << id;
+        }
+        Click(&dialog, IDOK);
+    }
 }
 
 } // namespace

@@ -15,9 +15,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -28,6 +30,7 @@
 #include "app/folderstreedockview.h"
 #include "app/imagepreviewdockview.h"
 #include "app/mainframe.h"
+#include "app/palettecolors.h"
 #include "app/propertydockview.h"
 #include "app/propertylistctrl.h"
 #include "imilib/imiimage.h"
@@ -122,6 +125,48 @@ bool IsNear(QColor actual, QColor expected, int tolerance = 40)
     return std::abs(actual.red() - expected.red()) <= tolerance &&
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// A dark theme as applications set it up on Fusion: the window, base, button
+// and text roles changed, the 3D shades (Light, Mid, Dark...) left as they were.
+QPalette DarkFusionPalette()
+{
+    QPalette p = QApplication::style()->standardPalette();
+    const QColor window(53, 53, 53), base(35, 35, 35), highlight(42, 130, 218);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, Qt::white);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, window);
+        p.setColor(group, QPalette::Text, Qt::white);
+        p.setColor(group, QPalette::Button, window);
+        p.setColor(group, QPalette::ButtonText, Qt::white);
+        p.setColor(group, QPalette::Highlight, highlight);
+        p.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
+    return p;
+}
+
+// What a reader sees of a text drawn in an area of a picture: the highest
+// contrast ratio (1 to 21) of a pixel of the area against the background at
+// the same height, taken at x = backgroundX. Coordinates are the widget's;
+// the picture may have more pixels per unit.
+double TextContrast(const QImage& shot, const QRect& area, int backgroundX)
+{
+    const double scale = shot.devicePixelRatio();
+    double best = 1;
+    for (int y = qRound(area.top() * scale); y < qRound((area.top() + area.height()) * scale); ++y) {
+        if (y < 0 || y >= shot.height())
+            continue;
+        const QColor background =
+            shot.pixelColor(std::clamp(qRound(backgroundX * scale), 0, shot.width() - 1), y);
+        for (int x = qRound(area.left() * scale); x < qRound((area.left() + area.width()) * scale); ++x) {
+            if (x >= 0 && x < shot.width())
+                best = std::max(best, ContrastRatio(shot.pixelColor(x, y), background));
+        }
+    }
+    return best;
 }
 
 // Ends every modal dialog of the program that opens while it lives, and
@@ -288,6 +333,53 @@ protected:
         List()->SetTopIndex(index);
         const QRect r = List()->GetItemRect(index);
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
+    }
+
+    // A row's rectangle in the dialog's coordinates.
+    QRect RowRect(int index) const
+    {
+        const QRect r = List()->GetItemRect(index);
+        return QRect(List()->viewport()->mapTo(dialog, r.topLeft()), r.size());
+    }
+
+    // Every text of the pane reads against what it is drawn on: the family
+    // tabs, a group's band, the selected row's name box and its value; and
+    // each tab's text is shown whole. The EXIF tab is chosen and the row of
+    // the tag selected. WCAG's 4.5 for text is asked.
+    void ExpectPaneLegible(ImiTagId selectedTag, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        ClickTab(FamilyTitle(2));
+        const int selected = RowIndexByData(static_cast<std::intptr_t>(selectedTag));
+        ClickRow(selected);
+        ASSERT_EQ(List()->GetCurSel(), selected);
+        List()->SetTopIndex(0);
+        QCoreApplication::processEvents();
+        const QImage shot = dialog->grab().toImage();
+        MaybeGrab(dialog, QString::fromStdString(what));
+        constexpr double kLegible = 4.5;
+
+        const QFontMetrics metrics = Tabs()->fontMetrics();
+        for (int i = 0; i < Tabs()->GetItemCount(); ++i) {
+            const QString text = Tabs()->GetItem(i)->GetText();
+            const QRect tab = Tabs()->GetItemRect(i).translated(Tabs()->pos());
+            EXPECT_GE(tab.width(), metrics.horizontalAdvance(text)) << text.toStdString();
+            EXPECT_EQ(Tabs()->GetShownText(i), text);
+            EXPECT_GE(TextContrast(shot, tab.adjusted(1, 1, -1, -1), tab.left() + 1), kLegible)
+                << text.toStdString();
+        }
+
+        ASSERT_EQ(List()->GetRowAt(0)->GetRowKind(), ROWKIND_CATEGORY);
+        const int gutter = List()->GetGutterWidth();
+        const QRect band = RowRect(0).adjusted(gutter, 0, 0, -1); // above the border line
+        EXPECT_GE(TextContrast(shot, band, band.right() - 1), kLegible) << "group band";
+
+        const QRect row = RowRect(selected).adjusted(gutter, 0, 0, -1);
+        const QRect name(row.left() + 1, row.top() + 1, List()->GetDivider() - 2, row.height() - 1);
+        EXPECT_GE(TextContrast(shot, name, name.right() - 1), kLegible) << "selected name";
+        const QRect value(row.left() + List()->GetDivider() + 1, row.top(),
+                          row.right() - row.left() - List()->GetDivider(), row.height());
+        EXPECT_GE(TextContrast(shot, value, value.right() - 1), kLegible) << "value";
     }
 
     QImage PreviewPicture() const { return Preview()->grab().toImage(); }
@@ -996,6 +1088,100 @@ TEST_F(PanesTest, TabMovesThroughThePanesControls)
     edit->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), tree);
+}
+
+// ---- Themes and scales ------------------------------------------------------------------------------
+
+TEST_F(PanesTest, ThePaneFollowsALightOrADarkPalette)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    const ImiTagId make = Id("/Exif/Image/Make");
+
+    // The light theme keeps the classic look: a band from white to a grey of
+    // 192 and black text.
+    frame->setPalette(QApplication::style()->standardPalette());
+    ExpectPaneLegible(make, "light");
+    const QImage light = dialog->grab().toImage();
+    const QRect band = RowRect(0).adjusted(List()->GetGutterWidth(), 0, 0, -1);
+    const int bandRight = band.right() - 1;
+    EXPECT_TRUE(IsNear(light.pixelColor(bandRight, band.top()), QColor(255, 255, 255), 12));
+    EXPECT_TRUE(IsNear(light.pixelColor(bandRight, band.bottom()), QColor(192, 192, 192), 16))
+        << light.pixelColor(bandRight, band.bottom()).name().toStdString();
+
+    // A dark one: every part drawn in the palette's colours, the band dark
+    // behind white text.
+    const QPalette dark = DarkFusionPalette();
+    frame->setPalette(dark);
+    ExpectPaneLegible(make, "dark");
+    const QImage shot = dialog->grab().toImage();
+    EXPECT_LT(RelativeLuminance(shot.pixelColor(bandRight, band.top())), 0.2);
+    EXPECT_LT(RelativeLuminance(shot.pixelColor(bandRight, band.bottom())), 0.2);
+    const QRect strip = Tabs()->geometry();
+    EXPECT_EQ(shot.pixelColor(strip.right() - 1, strip.center().y()), dark.color(QPalette::Button));
+    // The glyph of a group: a frame in the text colour around the list's background.
+    const QRect glyph = RowRect(0);
+    const QPoint centre(glyph.left() + 6, glyph.top() + glyph.height() / 2);
+    EXPECT_EQ(shot.pixelColor(centre + QPoint(-4, 0)), dark.color(QPalette::Text));
+    EXPECT_EQ(shot.pixelColor(centre + QPoint(-3, -3)), dark.color(QPalette::Base));
+    const QImage preview = PreviewPicture();
+    EXPECT_EQ(preview.pixelColor(1, 1), dark.color(QPalette::Button));
+}
+
+// The property pane's width as stored by a run on a screen of twice the size
+// (the same screen at a scale factor of 1) comes back halved at a scale of 2:
+// the family tabs still show their names whole, and the pane stays legible.
+// Both runs are child processes sharing one home, the second at
+// QT_SCALE_FACTOR=2.
+TEST_F(PanesTest, FamilyTabsReadInFullAtTwiceTheScale)
+{
+    const QByteArray shared = qgetenv("ORVELLA_TEST_SHARED_HOME");
+    if (!shared.isEmpty()) {
+        const std::string base = shared.toStdString();
+        ScopedEnv home("HOME", base + "/home"), config("XDG_CONFIG_HOME", base + "/config"),
+            data("XDG_DATA_HOME", base + "/data");
+        Platform::CRegStore::ResetDefault();
+        StartFrame();
+        OpenFolder(base + "/home/photos");
+        SelectFile("a.jpg");
+        ASSERT_EQ(Tabs()->GetItemCount(), 4);
+        frame->setPalette(DarkFusionPalette());
+        ExpectPaneLegible(Id("/Exif/Image/Make"), "scale " + qgetenv("QT_SCALE_FACTOR").toStdString());
+        frame->close(); // the layout is stored
+        frame.reset();
+        Platform::CRegStore::ResetDefault();
+        return;
+    }
+
+    TestDir home;
+    const std::string base = home.Path();
+    home.MakeFolder("home");
+    home.MakeFolder("config");
+    home.MakeFolder("data");
+    home.MakeFolder("data/Vantorne");
+    home.MakeFolder("data/Vantorne/Orvella");
+    const std::string program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    home.MakeFile("data/Vantorne/Orvella/" + program + ".tags", "<tags/>");
+    ASSERT_TRUE(MakePhoto(home.MakeFolder("home/photos") + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+
+    for (const char* scale : {"1", "2"}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVELLA_TEST_SHARED_HOME"), QString::fromStdString(base));
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        QStringList args = {QStringLiteral("--gtest_filter=PanesTest.FamilyTabsReadInFullAtTwiceTheScale")};
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), args);
+        ASSERT_TRUE(child.waitForFinished(300000)) << scale;
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << "scale " << scale << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << "scale " << scale << "\n" << out.toStdString();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -959,7 +960,11 @@ TEST_F(PropertyPaintTest, SelectionNeedsTheFocusUnlessKept)
     list->SetCurSel(1);
     const QRect row = list->GetItemRect(1);
     const QPoint inName(12 + 4, row.top() + 1);
-    const QColor box(177, 185, 207);
+    // The name box is made from the palette; in the light one it stays close
+    // to the classic greyish blue RGB(177, 185, 207).
+    const QColor box = list->GetDrawContext().selectedNameBoxColor;
+    EXPECT_LE(std::abs(box.red() - 177) + std::abs(box.green() - 185) + std::abs(box.blue() - 207), 24)
+        << box.name().toStdString();
     EXPECT_EQ(At(Grab(), inName.x(), inName.y()), box);
 
     list->clearFocus();

@@ -57,7 +57,9 @@ CFileDialog XmlFileDialog(bool open)
 {
     const unsigned flags = open ? (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT)
                                 : (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
-    return CFileDialog(open, kXmlExt, nullptr, flags, {{"XML Files", "*.xml"}, {"All Files", "*.*"}});
+    CFileDialog dialog(open, kXmlExt, nullptr, flags, {{"XML Files", "*.xml"}, {"All Files", "*.*"}});
+    dialog.SetKind(QStringLiteral("35mm table"));
+    return dialog;
 }
 
 } // namespace

@@ -45,8 +45,10 @@ constexpr const char* kFilePath = "/File/Main/FilePath";
 // The template file dialogs' filter, extension and proposed name.
 CFileDialog TemplateFileDialog(bool open)
 {
-    return CFileDialog(open, "txt", open ? nullptr : "template",
+    CFileDialog dialog(open, "txt", open ? nullptr : "template",
                        OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, {{"Text Files", "*.txt"}});
+    dialog.SetKind(QStringLiteral("export template"));
+    return dialog;
 }
 
 } // namespace

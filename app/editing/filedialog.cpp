@@ -1,13 +1,70 @@
 #include "app/editing/filedialog.h"
 
+#include <map>
+
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "app/editing/dialogtemplate.h"
+#include "app/mainframe.h"
 #include "app/messagebox.h"
 
 namespace {
+
 bool g_nativeDialogs = true;
+
+// Kind of file -> the folder of the file chosen last.
+std::map<QString, QString>& RememberedFolders()
+{
+    static std::map<QString, QString> folders;
+    return folders;
+}
+
+bool IsFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// The folder of the image shown in the panes, else the folder open in the list.
+QString GetFrameFolder()
+{
+    const CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return QString();
+    if (const auto& image = frame->GetCurrentImage(); image && !image->GetIo().GetPath().empty()) {
+        const QString folder = QFileInfo(QFile::decodeName(image->GetIo().GetPath().c_str())).absolutePath();
+        if (IsFolder(folder))
+            return folder;
+    }
+    const QString open = QFile::decodeName(frame->GetCurrentFolderPath().c_str());
+    return IsFolder(open) ? open : QString();
+}
+
 } // namespace
+
+QString GetFileDialogFolder(const QString& kind, const QString& folder)
+{
+    const auto& remembered = RememberedFolders();
+    if (const auto it = remembered.find(kind); it != remembered.end() && IsFolder(it->second))
+        return it->second;
+    if (IsFolder(folder))
+        return folder;
+    const QString shown = GetFrameFolder();
+    return shown.isEmpty() ? QDir::homePath() : shown;
+}
+
+void RememberFileDialogFolder(const QString& kind, const QString& chosenFile)
+{
+    if (!chosenFile.isEmpty())
+        RememberedFolders()[kind] = QFileInfo(chosenFile).absolutePath();
+}
+
+void ForgetFileDialogFolders()
+{
+    RememberedFolders().clear();
+}
 
 CFileDialog::CFileDialog(bool open, const char* defaultExt, const char* fileName, unsigned flags,
                          std::initializer_list<FileDialogFilter> filters)
@@ -43,6 +100,8 @@ int CFileDialog::DoModal(QWidget* owner)
     if (!m_filters.isEmpty())
         dialog.setNameFilters(m_filters);
     dialog.setDefaultSuffix(m_defaultExt);
+    const QString kind = m_kind.isEmpty() ? m_defaultExt : m_kind;
+    dialog.setDirectory(GetFileDialogFolder(kind));
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
     m_path.clear();
@@ -52,5 +111,6 @@ int CFileDialog::DoModal(QWidget* owner)
     if (files.isEmpty() || files.front().isEmpty())
         return IDCANCEL;
     m_path = files.front();
+    RememberFileDialogFolder(kind, m_path);
     return IDOK;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <QString>
 #include <QStringList>
 
 class QWidget;
@@ -21,6 +22,17 @@ struct FileDialogFilter {
     const char* patterns;
 };
 
+// Where a file dialog opens: the folder of the file chosen last in a dialog
+// for the same kind of file during this run, else the given folder, else the
+// folder of the image shown in the panes, else the folder open in the file
+// list, else the home folder; never the process's working folder. Folders that
+// no longer exist are passed over.
+QString GetFileDialogFolder(const QString& kind, const QString& folder = QString());
+// Remembers the folder of a file chosen for the kind.
+void RememberFileDialogFolder(const QString& kind, const QString& chosenFile);
+// Forgets every remembered folder (tests).
+void ForgetFileDialogFolders();
+
 class CFileDialog {
 public:
     // open: an open dialog, else a save dialog. defaultExt (without the dot) is
@@ -28,8 +40,12 @@ public:
     CFileDialog(bool open, const char* defaultExt, const char* fileName, unsigned flags,
                 std::initializer_list<FileDialogFilter> filters);
 
-    // Runs the dialog modally over the owner (the active window when null):
-    // IDOK with a path chosen, else IDCANCEL.
+    // The kind of file the dialog is for (GetFileDialogFolder); without one the
+    // default extension stands for it.
+    void SetKind(const QString& kind) { m_kind = kind; }
+    // Runs the dialog modally over the owner (the active window when null),
+    // opening in GetFileDialogFolder's folder: IDOK with a path chosen (its
+    // folder is remembered for the kind), else IDCANCEL.
     int DoModal(QWidget* owner = nullptr);
     // The chosen file's path (local file-name encoding).
     const QString& GetFilePath() const { return m_path; }
@@ -44,6 +60,7 @@ private:
     QString m_defaultExt;
     QString m_fileName;
     unsigned m_flags;
+    QString m_kind;
     QStringList m_filters;
     QString m_path;
 };
