@@ -163,6 +163,10 @@ void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
             break;
         }
         default:
+            if (s.marker == 0xE2 && StartsWith(s.payload, std::string_view("MPF\0", 4)) &&
+                layout.multiPictureToEnd < 0)
+                layout.multiPictureToEnd = static_cast<long long>(size) -
+                                           (s.payload.data() + 4 - reinterpret_cast<const char*>(data));
             layout.parts.push_back({"segment FF" + Hex(s.marker, 2), whole});
         }
     }

@@ -47,6 +47,10 @@ struct ImiFileLayout {
     std::vector<ImiFilePart> exif;  // EXIF blocks; Exiv2 reads the first
     std::vector<ImiFilePart> xmp;   // XMP packets and extensions; Exiv2 reads the first packet
     std::vector<ImiIptcBlock> iptc; // every IPTC block
+    // JPEG: how far the multi-picture header (APP2 "MPF") lies from the end
+    // of the file, -1 without one. Its offsets count from there to the
+    // pictures appended after the main one.
+    long long multiPictureToEnd = -1;
     // Bytes the layout holds for parts that are not one stretch of the file
     // (decoded text chunks); a deque keeps them in place as it grows.
     std::deque<std::string> storage;

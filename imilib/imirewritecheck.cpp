@@ -331,8 +331,8 @@ struct CImiRewriteCheck::Data {
     std::string xmpPacket;
     bool xmpFromPacket = true;
     std::string thumbnailAfter;
-    bool exifReplaced = false;
     bool iptcReplaced = false;
+    bool blocksReplaced = false; // any block operation
     bool cleared = false;
 };
 
@@ -436,10 +436,9 @@ void CImiRewriteCheck::KeepIptcBytes(Exiv2::IptcData& iptc) const
 
 bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
 {
-    for (ImiBlockOp op : edits.blockOps) {
-        m->exifReplaced = m->exifReplaced || op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToExif;
+    for (ImiBlockOp op : edits.blockOps)
         m->iptcReplaced = m->iptcReplaced || op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
-    }
+    m->blocksReplaced = !edits.blockOps.empty();
     m->cleared = !edits.blockOps.empty() && edits.blockOps.back() == ImiBlockOp::Clear &&
                  edits.exif.empty() && edits.iptc.empty() && edits.thumbnail != ImiThumbnailEdit::Set;
     m->exif = image.exifData();
@@ -547,7 +546,8 @@ private:
 
     bool CheckPreviews(std::string& problem)
     {
-        if (m.exifReplaced)
+        // A block the user replaced takes its previews (XMP thumbnails among them) with it.
+        if (m.blocksReplaced)
             return true;
         std::vector<Preview> back = PreviewsOf(m_back);
         bool thumbnailReplaced = m.thumbnail != m.thumbnailAfter && !m.thumbnail.empty();
@@ -647,17 +647,18 @@ private:
         struct Expected {
             std::string label;
             const std::vector<ImiIptcDataset>* datasets;
-            bool written;
+            bool written; // the block Exiv2 writes
+            bool copy;    // a copy of it that must follow
         };
         std::vector<Expected> expected;
         if (!m.primaryAfter.empty())
-            expected.push_back({"the IPTC block", &m.primaryAfter, true});
+            expected.push_back({"the IPTC block", &m.primaryAfter, true, false});
         for (std::size_t i = m.primary; i < m.layout.iptc.size(); ++i) {
             const ImiIptcBlock& b = m.layout.iptc[i];
             if (m.primary > 0 && b.datasets == m.primaryBefore && m.primaryBefore != m.primaryAfter)
-                expected.push_back({b.label, &m.primaryAfter, false});
+                expected.push_back({b.label, &m.primaryAfter, false, true});
             else
-                expected.push_back({b.label, &b.datasets, false});
+                expected.push_back({b.label, &b.datasets, false, false});
         }
         std::vector<const ImiIptcBlock*> actual;
         for (const ImiIptcBlock& b : m_layout.iptc)
@@ -672,7 +673,8 @@ private:
                 continue;
             }
             if (!e.written) {
-                problem = "would lose the IPTC data in " + e.label;
+                problem = (e.copy ? "would leave the copy of the IPTC data in " + e.label + " unchanged"
+                                  : "would lose the IPTC data in " + e.label);
                 return false;
             }
             // The written block came back otherwise: name the first dataset
@@ -739,6 +741,10 @@ private:
                     return false;
                 }
             }
+        }
+        if (m.layout.multiPictureToEnd != m_layout.multiPictureToEnd) {
+            problem = "would lose the pictures the multi-picture segment (APP2 MPF) points at";
+            return false;
         }
         if (m.cleared)
             return true;

@@ -821,6 +821,64 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
     ExpectRefused(*image, Path("different-out.tif"), "would lose the IPTC data in Exif.Image.ImageResources");
 }
 
+// A multi-picture JPEG (APP2 "MPF") finds its further pictures, appended after
+// the main one, by offsets from its own header: a rewrite may move the header
+// and the pictures together, never apart. Exiv2 puts an XMP segment that came
+// after the MPF segment before it: such a file is refused.
+TEST_F(ImageWriteTest, AMultiPictureJpegKeepsItsPicturesInReach)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const std::string main = testutil::ReadBytes(MakeJpeg("main.jpg").string());
+    QImage small(16, 12, QImage::Format_RGB32);
+    small.fill(qRgb(0, 200, 0));
+    std::vector<std::uint8_t> encoded;
+    ASSERT_TRUE(ImiEncodeJpeg(small, 80, encoded));
+    const std::string second(encoded.begin(), encoded.end());
+    // After the JFIF segment, as cameras write it.
+    ASSERT_EQ(main.substr(2, 4), std::string("\xFF\xE0\0\x10", 4));
+    const std::size_t at = 20;
+    const auto build = [&](const std::string& after) {
+        // The MP header after the marker, the length and "MPF\0"; its directory at 8.
+        const auto index = [&](std::uint32_t secondAt) {
+            const std::string entries =
+                Bytes32(0x20030000) + Bytes32(static_cast<std::uint32_t>(main.size())) + Bytes32(0) +
+                Bytes32(0) + Bytes32(0x00010001) + Bytes32(static_cast<std::uint32_t>(second.size())) +
+                Bytes32(secondAt) + Bytes32(0);
+            return "II*" + std::string(1, '\0') + Bytes32(8) +
+                   Directory({{0xB000, 7, 4, "0100"}, {0xB001, 4, 1, Bytes32(2)}, {0xB002, 7, 32, entries}},
+                             8);
+        };
+        const std::size_t segment = 4 + 4 + index(0).size();
+        const std::size_t secondAt = segment - 8 + after.size() + main.size() - at;
+        return main.substr(0, at) + Segment(0xE2, "MPF" + std::string(1, '\0') + index(secondAt)) + after +
+               main.substr(at) + second;
+    };
+    const std::string xmp = Segment(
+        0xE1,
+        std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+            R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+            R"(<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" dc:format="image/jpeg"/>)"
+            R"(</rdf:RDF></x:xmpmeta>)");
+    const fs::path plain = Path("mpf.jpg");
+    const fs::path withXmp = Path("mpf-xmp.jpg");
+    ASSERT_TRUE(testutil::WriteBytes(plain.string(), build({})));
+    ASSERT_TRUE(testutil::WriteBytes(withXmp.string(), build(xmp)));
+    ASSERT_EQ(BinaryTag(plain, "MPImage2:PreviewImage"), second)
+        << "exiftool does not see the second picture";
+    ASSERT_EQ(BinaryTag(withXmp, "MPImage2:PreviewImage"), second);
+
+    CImiRef<CImiImage> image = Read(plain);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK) << image->GetLastWriteProblem();
+    EXPECT_EQ(BinaryTag(Path("out.jpg"), "MPImage2:PreviewImage"), second);
+
+    image = Read(withXmp);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ExpectRefused(*image, Path("out-xmp.jpg"),
+                  "would lose the pictures the multi-picture segment (APP2 MPF) points at");
+}
+
 // Exiv2 0.27 rewrites the header box of a JPEG 2000 file from what it knows:
 // the boxes after the colour specification (capture and display resolution)
 // would be dropped and the colour space replaced. The header box stays as it was.
