@@ -256,16 +256,21 @@ struct Preview {
     std::uint32_t height = 0;
 };
 
-std::vector<Preview> PreviewsOf(const Exiv2::Image& image)
+// Every preview Exiv2's preview manager lists; none when it fails on the file.
+std::optional<std::vector<Preview>> PreviewsOf(const Exiv2::Image& image)
 {
-    std::vector<Preview> previews;
-    Exiv2::PreviewManager manager(image);
-    for (const Exiv2::PreviewProperties& p : manager.getPreviewProperties()) {
-        const Exiv2::PreviewImage preview = manager.getPreviewImage(p);
-        previews.push_back({std::string(reinterpret_cast<const char*>(preview.pData()), preview.size()),
-                            preview.width(), preview.height()});
+    try {
+        std::vector<Preview> previews;
+        Exiv2::PreviewManager manager(image);
+        for (const Exiv2::PreviewProperties& p : manager.getPreviewProperties()) {
+            const Exiv2::PreviewImage preview = manager.getPreviewImage(p);
+            previews.push_back({std::string(reinterpret_cast<const char*>(preview.pData()), preview.size()),
+                                preview.width(), preview.height()});
+        }
+        return previews;
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return previews;
 }
 
 std::string IptcName(const ImiIptcDataset& d)
@@ -313,7 +318,7 @@ struct CImiRewriteCheck::Data {
     Exiv2::ByteOrder order = Exiv2::littleEndian;
     ImiFileLayout layout; // of the file: its parts and blocks (TIFF: the image resources)
     bool blocksKnown = false;
-    std::vector<Preview> previews;
+    std::optional<std::vector<Preview>> previews; // none: Exiv2 could not list them
     std::string thumbnail;
 
     // The IPTC datasets Exiv2 read, found in the file's blocks [0, primary).
@@ -547,11 +552,16 @@ private:
     bool CheckPreviews(std::string& problem)
     {
         // A block the user replaced takes its previews (XMP thumbnails among them) with it.
-        if (m.blocksReplaced)
+        if (m.blocksReplaced || !m.previews)
             return true;
-        std::vector<Preview> back = PreviewsOf(m_back);
+        std::optional<std::vector<Preview>> listed = PreviewsOf(m_back);
+        if (!listed) {
+            problem = "the previews of the rewritten file do not read";
+            return false;
+        }
+        std::vector<Preview>& back = *listed;
         bool thumbnailReplaced = m.thumbnail != m.thumbnailAfter && !m.thumbnail.empty();
-        for (const Preview& p : m.previews) {
+        for (const Preview& p : *m.previews) {
             if (thumbnailReplaced && p.bytes == m.thumbnail) {
                 thumbnailReplaced = false;
                 continue;
