@@ -41,7 +41,15 @@ struct ImiIptcBlock {
     std::vector<ImiIptcDataset> datasets;
 };
 
+// Parts point into the walked file and into the layout's own storage: a
+// layout may be moved, not copied.
 struct ImiFileLayout {
+    ImiFileLayout() = default;
+    ImiFileLayout(const ImiFileLayout&) = delete;
+    ImiFileLayout& operator=(const ImiFileLayout&) = delete;
+    ImiFileLayout(ImiFileLayout&&) = default;
+    ImiFileLayout& operator=(ImiFileLayout&&) = default;
+
     ImiContainer container = ImiContainer::Other;
     std::vector<ImiFilePart> parts; // what is not metadata, in file order
     std::vector<ImiFilePart> exif;  // EXIF blocks; Exiv2 reads the first

@@ -36,8 +36,9 @@ using TagKey = std::pair<std::string, std::uint16_t>; // Exiv2 group name, tag
 // - the bytes of a maker note Exiv2 decoded: its tags are compared one by one;
 // - the blocks EXIF carries in TIFF files (XMLPacket, IPTCNAA, ImageResources):
 //   compared as XMP and IPTC.
-// The changes the user and the Parts ask for (edited tags, a derived
-// ApertureValue, the GPS version and datum) are part of what was written.
+// What the write stores besides the user's changes (a derived ApertureValue,
+// the GPS version and datum; listed in imiimagewrite.cpp) comes as edits:
+// it is part of what was written.
 
 bool IsPointerTag(std::uint16_t tag)
 {
