@@ -389,6 +389,14 @@ HRESULT CImiImage::WriteMetadata(CImiStreamFileIo& target)
     return WriteInto(target);
 }
 
+// What a write stores that the user did not change, the one list:
+// - the ApertureValue the read derived from FNumber (an entry marked
+//   modified) is stored on every write;
+// - GPSVersionID 2.2.0.0 and GPSMapDatum "WGS-84" are added when GPS tags are
+//   written without them (AddGpsDefaults);
+// - the File pseudo-tags are never written: only EXIF and IPTC entries make edits.
+// Everything else in the file stays as it was, or the write helper refuses the
+// rebuilt file (imirewritecheck.h).
 HRESULT CImiImage::MakeEdits(ImiImageEdits& edits)
 {
     try {

@@ -1,14 +1,18 @@
 #include "imilib/imirewritecheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include <exiv2/exiv2.hpp>
+
+#include "imilib/imifilelayout.h"
+#include "imilib/imiwritehelper.h"
 
 namespace IMILib {
 
@@ -16,51 +20,69 @@ namespace {
 
 using TagKey = std::pair<std::string, std::uint16_t>; // Exiv2 group name, tag
 
-// Datums whose values a rewrite recomputes: directory pointers, offsets of
-// data that moves, Exiv2's own maker-note bookkeeping, and blocks rebuilt
-// from the IPTC and XMP data (compared as such).
-const char* const kRebuiltKeys[] = {
-    "Exif.Image.ExifTag",           "Exif.Image.GPSTag",         "Exif.Photo.InteroperabilityTag",
-    "Exif.Image.SubIFDs",           "Exif.Image.XMLPacket",      "Exif.Image.IPTCNAA",
-    "Exif.Image.ImageResources",    "Exif.MakerNote.Offset",     "Exif.MakerNote.ByteOrder",
-    "Exif.Nikon3.Preview",          "Exif.Pentax.PreviewOffset", "Exif.PentaxDng.PreviewOffset",
-    "Exif.Olympus.ThumbnailOffset",
-};
+// ---- What a rewrite changes by design ---------------------------------------------------------
+//
+// The one list of what may differ between the metadata that was written and
+// what the rebuilt file holds, and how the check follows each:
+// - directory pointers (ExifTag, GPSTag, InteroperabilityTag, SubIFDs, the
+//   maker note's place and its sub-directories): their values, the tags of
+//   the directories they point at are compared one by one;
+// - Exiv2's own record of a maker note it decoded (Exif.MakerNote.Offset and
+//   ByteOrder): the maker note's tags are compared one by one;
+// - offsets of data (StripOffsets, TileOffsets, JPEGInterchangeFormat, the
+//   maker-note preview offsets): their values, when the check compares the
+//   data they point at byte for byte (Exiv2 holds it, or the file is a TIFF
+//   whose offsets count from its start); otherwise the value must stay;
+// - the bytes of a maker note Exiv2 decoded: its tags are compared one by one;
+// - the blocks EXIF carries in TIFF files (XMLPacket, IPTCNAA, ImageResources):
+//   compared as XMP and IPTC.
+// What the write stores besides the user's changes (a derived ApertureValue,
+// the GPS version and datum; listed in imiimagewrite.cpp) comes as edits:
+// it is part of what was written.
 
-// Tags that hold offsets in whichever directory they stand.
-bool IsOffsetTag(std::uint16_t tag)
+bool IsPointerTag(std::uint16_t tag)
 {
     switch (tag) {
-    case 0x0111: // StripOffsets
-    case 0x0144: // TileOffsets
-    case 0x0201: // JPEGInterchangeFormat
+    case 0x8769: // ExifTag
+    case 0x8825: // GPSTag
+    case 0xa005: // InteroperabilityTag
+    case 0x014a: // SubIFDs
         return true;
     default:
         return false;
     }
 }
 
-// What Exiv2 leaves out of the EXIF block of a compressed image (JPEG, PNG,
-// PSD, JPEG 2000) by design: image-structure tags and the directories of
-// other images, which the EXIF standard does not record there.
-const char* const kNotRecordedInCompressedKeys[] = {
-    "Exif.Image.PhotometricInterpretation",
-    "Exif.Image.StripOffsets",
-    "Exif.Image.RowsPerStrip",
-    "Exif.Image.StripByteCounts",
-    "Exif.Image.JPEGInterchangeFormat",
-    "Exif.Image.JPEGInterchangeFormatLength",
-    "Exif.Image.SubIFDs",
-};
-const char* const kNotRecordedInCompressedGroups[] = {
-    "SubImage1", "SubImage2", "SubImage3", "SubImage4",    "SubImage5", "SubImage6", "SubImage7",
-    "SubImage8", "SubImage9", "SubThumb1", "PanasonicRaw", "Image2",    "Image3",
-};
+const char* const kPointerKeys[] = {"Exif.Nikon3.Preview"};
 
-// Maker-note tags that point at data Exiv2 does not follow: when Exiv2
-// rebuilds such a maker note, the data is left behind.
+bool IsBlockInExif(const TagKey& key)
+{
+    return key.first == "Image" && (key.second == 0x02bc || key.second == 0x83bb || key.second == 0x8649);
+}
+
+// The length tag that goes with an offset tag in the same directory (of the
+// standard ones: maker notes give their tags other meanings).
+std::uint16_t LengthTagOf(const Exiv2::Exifdatum& d)
+{
+    if (Exiv2::ExifTags::isMakerGroup(d.groupName()))
+        return 0;
+    switch (d.tag()) {
+    case 0x0111: // StripOffsets
+        return 0x0117;
+    case 0x0144: // TileOffsets
+        return 0x0145;
+    case 0x0201: // JPEGInterchangeFormat
+        return 0x0202;
+    default:
+        return 0;
+    }
+}
+
+// Maker-note tags that point at data Exiv2 does not follow: when Exiv2 moves
+// or rebuilds such a maker note, the data is left behind.
 const char* const kUnfollowedPointerKeys[] = {
-    "Exif.Nikon3.ScanIFD",
+    "Exif.Nikon3.ScanIFD", // a scanner's directory
+    "Exif.Nikon1.0x0011",  // the preview directory of the older Nikon maker note
 };
 
 TagKey KeyOf(const char* key)
@@ -70,12 +92,13 @@ TagKey KeyOf(const char* key)
 }
 
 // Keys the installed Exiv2 does not know are left out.
-std::set<TagKey> KeySet(const char* const* keys, std::size_t n)
+template <std::size_t N>
+std::set<TagKey> KeySet(const char* const (&keys)[N])
 {
     std::set<TagKey> set;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (const char* key : keys) {
         try {
-            set.insert(KeyOf(keys[i]));
+            set.insert(KeyOf(key));
         } catch (const std::exception&) {
         }
     }
@@ -85,7 +108,7 @@ std::set<TagKey> KeySet(const char* const* keys, std::size_t n)
 // The datum's bytes in the given order. Both sides of an EXIF comparison use
 // the rebuilt file's order: undefined bytes (a Unicode comment written as the
 // file holds it) are never turned around, whatever their value type.
-std::string BytesOf(const Exiv2::Metadatum& datum, Exiv2::ByteOrder order = Exiv2::littleEndian)
+std::string BytesOf(const Exiv2::Metadatum& datum, Exiv2::ByteOrder order = Exiv2::bigEndian)
 {
     const long size = datum.size();
     std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
@@ -94,120 +117,460 @@ std::string BytesOf(const Exiv2::Metadatum& datum, Exiv2::ByteOrder order = Exiv
     return bytes;
 }
 
-bool IsCompressedContainer(const std::string& mimeType)
+std::string DataAreaOf(const Exiv2::Exifdatum& datum)
 {
-    return mimeType != "image/tiff" && mimeType != "image/x-canon-cr2" && mimeType != "image/x-olympus-orf";
+    if (datum.sizeDataArea() <= 0)
+        return {};
+    const Exiv2::DataBuf area(datum.dataArea());
+    return std::string(reinterpret_cast<const char*>(area.pData_), static_cast<std::size_t>(area.size_));
 }
+
+std::string_view View(const std::uint8_t* data, std::size_t size)
+{
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// The datums of an EXIF block by key, in order (the k-th occurrence at k).
+using ExifIndex = std::map<TagKey, std::vector<const Exiv2::Exifdatum*>>;
+
+ExifIndex IndexOf(const Exiv2::ExifData& exif)
+{
+    ExifIndex index;
+    for (const Exiv2::Exifdatum& d : exif)
+        index[{d.groupName(), d.tag()}].push_back(&d);
+    return index;
+}
+
+const Exiv2::Exifdatum* Find(const ExifIndex& index, const TagKey& key, std::size_t k)
+{
+    const auto it = index.find(key);
+    return it != index.end() && k < it->second.size() ? it->second[k] : nullptr;
+}
+
+// The data an offset datum points at: its data area when Exiv2 holds one,
+// else, in a TIFF file, the stretches its offsets and the matching lengths
+// name. None when the check cannot find it.
+struct DataBehind {
+    std::string owned;
+    std::vector<std::string_view> stretches;
+
+    std::vector<std::string_view> Pieces() const
+    {
+        return stretches.empty() ? std::vector<std::string_view>{owned} : stretches;
+    }
+    // The same bytes, however they are cut into stretches.
+    bool Equals(const std::vector<std::string_view>& other) const
+    {
+        const std::vector<std::string_view> mine = Pieces();
+        std::size_t i = 0, j = 0, a = 0, b = 0;
+        for (;;) {
+            while (i < mine.size() && a == mine[i].size())
+                ++i, a = 0;
+            while (j < other.size() && b == other[j].size())
+                ++j, b = 0;
+            if (i == mine.size() || j == other.size())
+                return i == mine.size() && j == other.size();
+            const std::size_t n = std::min(mine[i].size() - a, other[j].size() - b);
+            if (mine[i].substr(a, n) != other[j].substr(b, n))
+                return false;
+            a += n;
+            b += n;
+        }
+    }
+    bool operator==(const DataBehind& other) const { return Equals(other.Pieces()); }
+};
+
+bool IsOffsetDatum(const Exiv2::Exifdatum& d)
+{
+    return LengthTagOf(d) != 0 || d.sizeDataArea() > 0;
+}
+
+std::optional<DataBehind> DataOf(const ExifIndex& index, const Exiv2::Exifdatum& d, std::size_t k,
+                                 std::string_view tiffFile)
+{
+    DataBehind data;
+    if (d.sizeDataArea() > 0) {
+        data.owned = DataAreaOf(d);
+        return data;
+    }
+    const std::uint16_t lengthTag = LengthTagOf(d);
+    const Exiv2::Exifdatum* lengths = lengthTag ? Find(index, {d.groupName(), lengthTag}, k) : nullptr;
+    if (!lengths || lengths->count() != d.count())
+        return std::nullopt;
+    bool none = true;
+    for (long i = 0; i < lengths->count(); ++i)
+        none = none && lengths->toLong(i) == 0;
+    if (none)
+        return data; // nothing behind it, wherever it points
+    if (tiffFile.empty())
+        return std::nullopt;
+    for (long i = 0; i < d.count(); ++i) {
+        const long offset = d.toLong(i);
+        const long length = lengths->toLong(i);
+        if (offset < 0 || length < 0 || static_cast<std::size_t>(offset) > tiffFile.size() ||
+            static_cast<std::size_t>(length) > tiffFile.size() - static_cast<std::size_t>(offset))
+            return std::nullopt;
+        data.stretches.push_back(
+            tiffFile.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+    }
+    return data;
+}
+
+// What the data behind an offset datum is, for a reason text.
+std::string Describe(const Exiv2::Exifdatum& d)
+{
+    const std::string group = d.groupName();
+    const std::string key = d.key();
+    if (group == "Thumbnail")
+        return "the EXIF thumbnail (" + key + ")";
+    if (Exiv2::ExifTags::isMakerGroup(group))
+        return "the maker-note preview (" + key + ")";
+    if (d.tag() == 0x0111 || d.tag() == 0x0144)
+        return "the image data (" + key + ")";
+    return "the preview image (" + key + ")";
+}
+
+bool IsTiffBased(const Exiv2::Image& image)
+{
+    return dynamic_cast<const Exiv2::TiffImage*>(&image) || dynamic_cast<const Exiv2::Cr2Image*>(&image) ||
+           dynamic_cast<const Exiv2::OrfImage*>(&image) || dynamic_cast<const Exiv2::Rw2Image*>(&image);
+}
+
+// The IPTC blocks a TIFF file carries in IFD0, and the other image resources.
+void ReadTiffBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, std::deque<std::string>& storage,
+                    std::vector<ImiIptcBlock>& iptc, std::vector<ImiFilePart>& parts)
+{
+    const auto naa = exif.findKey(Exiv2::ExifKey("Exif.Image.IPTCNAA"));
+    if (naa != exif.end())
+        iptc.push_back({naa->key(), ImiReadIptcDatasets(BytesOf(*naa, order))});
+    const auto resources = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
+    if (resources != exif.end()) {
+        const std::string& bytes = storage.emplace_back(BytesOf(*resources, order));
+        if (!ImiReadImageResources(bytes, resources->key(), iptc, &parts))
+            parts.push_back({resources->key(), bytes});
+    }
+}
+
+struct Preview {
+    std::string bytes;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Every preview Exiv2's preview manager lists; none when it fails on the file.
+std::optional<std::vector<Preview>> PreviewsOf(const Exiv2::Image& image)
+{
+    try {
+        std::vector<Preview> previews;
+        Exiv2::PreviewManager manager(image);
+        for (const Exiv2::PreviewProperties& p : manager.getPreviewProperties()) {
+            const Exiv2::PreviewImage preview = manager.getPreviewImage(p);
+            previews.push_back({std::string(reinterpret_cast<const char*>(preview.pData()), preview.size()),
+                                preview.width(), preview.height()});
+        }
+        return previews;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string IptcName(const ImiIptcDataset& d)
+{
+    try {
+        return Exiv2::IptcKey(d.tag, d.record).key();
+    } catch (const std::exception&) {
+        return "IPTC dataset " + std::to_string(d.record) + ":" + std::to_string(d.tag);
+    }
+}
+
+// The first dataset of expected that actual lacks or holds otherwise (by
+// dataset and occurrence), as a reason.
+std::string FirstIptcDifference(const std::vector<ImiIptcDataset>& expected,
+                                const std::vector<ImiIptcDataset>& actual)
+{
+    std::map<std::pair<int, int>, std::vector<const ImiIptcDataset*>> index;
+    for (const ImiIptcDataset& d : actual)
+        index[{d.record, d.tag}].push_back(&d);
+    std::map<std::pair<int, int>, std::size_t> seen;
+    for (const ImiIptcDataset& d : expected) {
+        const std::size_t k = seen[{d.record, d.tag}]++;
+        const auto& list = index[{d.record, d.tag}];
+        if (k >= list.size())
+            return "would lose " + IptcName(d);
+        if (list[k]->bytes != d.bytes)
+            return "would change " + IptcName(d);
+    }
+    return "would change the order of the IPTC datasets";
+}
+
+std::vector<ImiIptcDataset> EncodedIptc(const Exiv2::IptcData& iptc)
+{
+    if (iptc.empty())
+        return {};
+    const Exiv2::DataBuf raw = Exiv2::IptcParser::encode(iptc);
+    return ImiReadIptcDatasets(View(raw.pData_, static_cast<std::size_t>(std::max(raw.size_, 0L))));
+}
+
+} // namespace
+
+struct CImiRewriteCheck::Data {
+    std::string_view file;
+    bool tiff = false;
+    Exiv2::ByteOrder order = Exiv2::littleEndian;
+    ImiFileLayout layout; // of the file: its parts and blocks (TIFF: the image resources)
+    bool blocksKnown = false;
+    std::optional<std::vector<Preview>> previews; // none: Exiv2 could not list them
+    std::string thumbnail;
+
+    // The IPTC datasets Exiv2 read, found in the file's blocks [0, primary).
+    bool iptcMatched = false;
+    std::size_t primary = 0;
+    std::vector<ImiIptcDataset> primaryBefore;
+    std::vector<ImiIptcDataset> stored;  // each dataset Exiv2 read, as stored
+    std::vector<ImiIptcDataset> dropped; // datasets of that block Exiv2 did not take
+
+    // What was written.
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    std::vector<ImiIptcDataset> primaryAfter;
+    Exiv2::XmpData xmp;
+    std::string xmpPacket;
+    bool xmpFromPacket = true;
+    std::string thumbnailAfter;
+    bool iptcReplaced = false;
+    bool blocksReplaced = false; // any block operation
+    bool cleared = false;
+};
+
+CImiRewriteCheck::CImiRewriteCheck() : m(std::make_unique<Data>()) {}
+
+CImiRewriteCheck::~CImiRewriteCheck() = default;
+
+void CImiRewriteCheck::Begin(const Exiv2::Image& image, std::string_view file)
+{
+    m->file = file;
+    m->tiff = IsTiffBased(image);
+    m->order = image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : image.byteOrder();
+    if (m->tiff) {
+        ReadTiffBlocks(image.exifData(), m->order, m->layout.storage, m->layout.iptc, m->layout.parts);
+        m->blocksKnown = true;
+    } else {
+        ImiReadFileLayout(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), m->layout);
+        m->blocksKnown = m->layout.container != ImiContainer::Other;
+    }
+    m->previews = PreviewsOf(image);
+    const Exiv2::DataBuf thumbnail = Exiv2::ExifThumbC(image.exifData()).copy();
+    m->thumbnail.assign(reinterpret_cast<const char*>(thumbnail.pData_),
+                        static_cast<std::size_t>(std::max(thumbnail.size_, 0L)));
+
+    // Which blocks Exiv2 read its IPTC datasets from, and their stored bytes:
+    // the fewest leading blocks in which every dataset it holds is found in
+    // order with the same value (Exiv2 leaves out a repeated dataset that may
+    // not repeat, and so loses it on write).
+    const Exiv2::IptcData& iptc = image.iptcData();
+    if (!m->blocksKnown)
+        return;
+    if (iptc.empty()) {
+        m->iptcMatched = true;
+        return;
+    }
+    std::vector<ImiIptcDataset> datasets;
+    for (std::size_t n = 1; n <= m->layout.iptc.size() && !m->iptcMatched; ++n) {
+        const std::vector<ImiIptcDataset>& add = m->layout.iptc[n - 1].datasets;
+        datasets.insert(datasets.end(), add.begin(), add.end());
+        std::vector<ImiIptcDataset> stored;
+        std::vector<ImiIptcDataset> dropped;
+        std::size_t j = 0;
+        bool matched = true;
+        for (const Exiv2::Iptcdatum& d : iptc) {
+            while (j < datasets.size() && (datasets[j].record != d.record() || datasets[j].tag != d.tag()))
+                dropped.push_back(datasets[j++]);
+            if (j == datasets.size()) {
+                matched = false;
+                break;
+            }
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(d.typeId());
+            const std::string& raw = datasets[j].bytes;
+            if (!value.get() || value->read(reinterpret_cast<const Exiv2::byte*>(raw.data()),
+                                            static_cast<long>(raw.size()), Exiv2::bigEndian) != 0) {
+                matched = false;
+                break;
+            }
+            std::string read(static_cast<std::size_t>(value->size()), '\0');
+            value->copy(reinterpret_cast<Exiv2::byte*>(read.data()), Exiv2::bigEndian);
+            if (read != BytesOf(d)) {
+                matched = false;
+                break;
+            }
+            stored.push_back(datasets[j]);
+            ++j;
+        }
+        if (!matched)
+            continue;
+        dropped.insert(dropped.end(), datasets.begin() + static_cast<long>(j), datasets.end());
+        // A repetition of a dataset Exiv2 kept, byte for byte, says nothing more.
+        const auto repeats = [&](const ImiIptcDataset& x) {
+            std::size_t i = 0;
+            for (const Exiv2::Iptcdatum& d : iptc) {
+                if (d.record() == x.record && d.tag() == x.tag && stored[i].bytes == x.bytes)
+                    return true;
+                ++i;
+            }
+            return false;
+        };
+        dropped.erase(std::remove_if(dropped.begin(), dropped.end(), repeats), dropped.end());
+        m->iptcMatched = true;
+        m->primary = n;
+        m->primaryBefore = datasets;
+        m->stored = std::move(stored);
+        m->dropped = std::move(dropped);
+    }
+}
+
+void CImiRewriteCheck::KeepIptcBytes(Exiv2::IptcData& iptc) const
+{
+    if (!m->iptcMatched || m->stored.size() != static_cast<std::size_t>(iptc.count()))
+        return;
+    auto it = iptc.begin();
+    for (const ImiIptcDataset& d : m->stored) {
+        Exiv2::StringValue value;
+        value.read(reinterpret_cast<const Exiv2::byte*>(d.bytes.data()), static_cast<long>(d.bytes.size()),
+                   Exiv2::bigEndian);
+        (it++)->setValue(&value);
+    }
+}
+
+bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
+{
+    for (ImiBlockOp op : edits.blockOps)
+        m->iptcReplaced = m->iptcReplaced || op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
+    m->blocksReplaced = !edits.blockOps.empty();
+    m->cleared = !edits.blockOps.empty() && edits.blockOps.back() == ImiBlockOp::Clear &&
+                 edits.exif.empty() && edits.iptc.empty() && edits.thumbnail != ImiThumbnailEdit::Set;
+    m->exif = image.exifData();
+    m->iptc = image.iptcData();
+    m->primaryAfter = EncodedIptc(image.iptcData());
+    m->xmp = image.xmpData();
+    m->xmpPacket = image.xmpPacket();
+    m->xmpFromPacket = edits.xmpFromPacket;
+    const Exiv2::DataBuf thumbnail = Exiv2::ExifThumbC(image.exifData()).copy();
+    m->thumbnailAfter.assign(reinterpret_cast<const char*>(thumbnail.pData_),
+                             static_cast<std::size_t>(std::max(thumbnail.size_, 0L)));
+    if (m->iptcReplaced || !m->iptcMatched)
+        return true;
+    if (!m->dropped.empty()) {
+        problem = "would lose " + IptcName(m->dropped.front());
+        return false;
+    }
+    // A dataset nobody edited goes out with the bytes it was stored with.
+    std::set<std::pair<int, int>> edited;
+    for (const ImiDatumEdit& e : edits.iptc)
+        edited.insert({e.record, e.tag});
+    std::map<std::pair<int, int>, std::vector<const ImiIptcDataset*>> written;
+    for (const ImiIptcDataset& d : m->primaryAfter)
+        written[{d.record, d.tag}].push_back(&d);
+    std::map<std::pair<int, int>, std::size_t> seen;
+    for (const ImiIptcDataset& d : m->stored) {
+        const std::pair<int, int> key{d.record, d.tag};
+        const std::size_t k = seen[key]++;
+        if (edited.count(key))
+            continue;
+        const auto& list = written[key];
+        if (k >= list.size() || list[k]->bytes != d.bytes) {
+            problem = (k >= list.size() ? "would lose " : "would change ") + IptcName(d);
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
 
 class CChecker {
 public:
-    CChecker(const Exiv2::Image& expected, const Exiv2::Image& back) : m_expected(expected), m_back(back) {}
-
-    bool Run(bool xmpFromPacket, std::string& problem)
+    CChecker(const CImiRewriteCheck::Data& before, const Exiv2::Image& back, std::string_view file)
+        : m(before), m_back(back), m_file(file), m_expected(IndexOf(before.exif)),
+          m_actual(IndexOf(back.exifData()))
     {
-        return CheckExif(problem) && CheckIptc(problem) && CheckXmp(xmpFromPacket, problem);
+        if (m.tiff)
+            ReadTiffBlocks(back.exifData(), back.byteOrder(), m_layout.storage, m_layout.iptc,
+                           m_layout.parts);
+        else
+            ImiReadFileLayout(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), m_layout);
+    }
+
+    bool Run(std::string& problem)
+    {
+        return CheckDataBehindOffsets(problem) && CheckPreviews(problem) && CheckExif(problem) &&
+               CheckIptc(problem) && CheckXmp(problem) && CheckParts(problem) && CheckCleared(problem);
     }
 
 private:
-    bool CheckExif(std::string& problem)
+    std::string_view TiffFile(bool before) const
     {
-        static const std::set<TagKey> rebuilt = KeySet(kRebuiltKeys, std::size(kRebuiltKeys));
-        static const std::set<TagKey> notRecorded =
-            KeySet(kNotRecordedInCompressedKeys, std::size(kNotRecordedInCompressedKeys));
-        static const std::set<std::string> notRecordedGroups(std::begin(kNotRecordedInCompressedGroups),
-                                                             std::end(kNotRecordedInCompressedGroups));
-        static const std::set<TagKey> unfollowed =
-            KeySet(kUnfollowedPointerKeys, std::size(kUnfollowedPointerKeys));
-        const bool compressed = IsCompressedContainer(m_back.mimeType());
-        const Exiv2::ByteOrder order =
-            m_back.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : m_back.byteOrder();
+        if (!m.tiff)
+            return {};
+        return before ? m.file : m_file;
+    }
 
-        std::map<TagKey, std::vector<const Exiv2::Exifdatum*>> back;
-        for (const Exiv2::Exifdatum& d : m_back.exifData())
-            back[{d.groupName(), d.tag()}].push_back(&d);
-
-        // A maker note that Exiv2 decoded is rebuilt from its tags, which are
-        // compared one by one; one it could not decode must come back whole.
-        const TagKey makerNote = KeyOf("Exif.Photo.MakerNote");
-        const bool decodedMakerNote =
-            m_expected.exifData().findKey(Exiv2::ExifKey("Exif.MakerNote.Offset")) !=
-            m_expected.exifData().end();
-        bool makerNoteRebuilt = false;
-        bool unfollowedPointer = false;
-
+    bool CheckDataBehindOffsets(std::string& problem)
+    {
         std::map<TagKey, std::size_t> seen;
-        for (const Exiv2::Exifdatum& d : m_expected.exifData()) {
-            TagKey key{d.groupName(), d.tag()};
+        for (const Exiv2::Exifdatum& d : m.exif) {
+            const TagKey key{d.groupName(), d.tag()};
             const std::size_t k = seen[key]++;
-            if (unfollowed.count(key))
-                unfollowedPointer = true;
-            if (rebuilt.count(key) || IsOffsetTag(key.second))
+            if (!IsOffsetDatum(d))
                 continue;
-            if (compressed && (notRecorded.count(key) || notRecordedGroups.count(key.first)))
-                continue;
-            const auto it = back.find(key);
-            const Exiv2::Exifdatum* other =
-                it != back.end() && k < it->second.size() ? it->second[k] : nullptr;
-            if (key == makerNote && decodedMakerNote) {
-                makerNoteRebuilt = !other || BytesOf(d, order) != BytesOf(*other, order);
-                continue;
-            }
-            if (!other) {
-                problem = "lost " + d.key();
-                return false;
-            }
-            if (other->typeId() != d.typeId() || other->count() != d.count() ||
-                BytesOf(*other, order) != BytesOf(d, order)) {
-                problem = "changed " + d.key();
+            const std::optional<DataBehind> expected = DataOf(m_expected, d, k, TiffFile(true));
+            if (!expected)
+                continue; // its value is compared as any other
+            const Exiv2::Exifdatum* other = Find(m_actual, key, k);
+            const std::optional<DataBehind> actual =
+                other ? DataOf(m_actual, *other, k, TiffFile(false)) : std::nullopt;
+            if (!actual || !(*actual == *expected)) {
+                problem = "would lose " + Describe(d);
                 return false;
             }
         }
-        if (makerNoteRebuilt && unfollowedPointer) {
-            problem = "maker note rebuilt with data Exiv2 does not follow";
+        return true;
+    }
+
+    // What a preview of the original is, for a reason text.
+    std::string DescribePreview(const Preview& p) const
+    {
+        std::map<TagKey, std::size_t> seen;
+        for (const Exiv2::Exifdatum& d : m.exif) {
+            const std::size_t k = seen[{d.groupName(), d.tag()}]++;
+            if (!IsOffsetDatum(d))
+                continue;
+            const std::optional<DataBehind> data = DataOf(m_expected, d, k, TiffFile(true));
+            if (data && data->Equals({p.bytes}))
+                return Describe(d);
+        }
+        return "a preview image of " + std::to_string(p.width) + "x" + std::to_string(p.height) + " pixels";
+    }
+
+    bool CheckPreviews(std::string& problem)
+    {
+        // A block the user replaced takes its previews (XMP thumbnails among them) with it.
+        if (m.blocksReplaced || !m.previews)
+            return true;
+        std::optional<std::vector<Preview>> listed = PreviewsOf(m_back);
+        if (!listed) {
+            problem = "the previews of the rewritten file do not read";
             return false;
         }
-        return true;
-    }
-
-    bool CheckIptc(std::string& problem)
-    {
-        std::map<TagKey, std::vector<std::string>> back;
-        for (const Exiv2::Iptcdatum& d : m_back.iptcData())
-            back[{std::to_string(d.record()), d.tag()}].push_back(BytesOf(d));
-        std::map<TagKey, std::size_t> seen;
-        for (const Exiv2::Iptcdatum& d : m_expected.iptcData()) {
-            TagKey key{std::to_string(d.record()), d.tag()};
-            const std::size_t k = seen[key]++;
-            const auto it = back.find(key);
-            if (it == back.end() || k >= it->second.size()) {
-                problem = "lost " + d.key();
-                return false;
+        std::vector<Preview>& back = *listed;
+        bool thumbnailReplaced = m.thumbnail != m.thumbnailAfter && !m.thumbnail.empty();
+        for (const Preview& p : *m.previews) {
+            if (thumbnailReplaced && p.bytes == m.thumbnail) {
+                thumbnailReplaced = false;
+                continue;
             }
-            if (it->second[k] != BytesOf(d)) {
-                problem = "changed " + d.key();
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool CheckXmp(bool xmpFromPacket, std::string& problem)
-    {
-        if (xmpFromPacket) {
-            if (m_back.xmpPacket() != m_expected.xmpPacket()) {
-                problem = "XMP packet changed (" + std::to_string(m_expected.xmpPacket().size()) +
-                          " bytes, " + std::to_string(m_back.xmpPacket().size()) + " read back)";
-                return false;
-            }
-            return true;
-        }
-        std::multiset<std::pair<std::string, std::string>> back;
-        for (const Exiv2::Xmpdatum& d : m_back.xmpData())
-            back.insert({d.key(), d.toString()});
-        for (const Exiv2::Xmpdatum& d : m_expected.xmpData()) {
-            const auto it = back.find({d.key(), d.toString()});
+            const auto it =
+                std::find_if(back.begin(), back.end(), [&](const Preview& b) { return b.bytes == p.bytes; });
             if (it == back.end()) {
-                problem = "lost or changed " + d.key();
+                problem = "would lose " + DescribePreview(p);
                 return false;
             }
             back.erase(it);
@@ -215,23 +578,265 @@ private:
         return true;
     }
 
-    const Exiv2::Image& m_expected;
+    bool CheckExif(std::string& problem)
+    {
+        static const std::set<TagKey> pointers = KeySet(kPointerKeys);
+        static const std::set<TagKey> unfollowed = KeySet(kUnfollowedPointerKeys);
+        // Both sides in the rebuilt file's order (see BytesOf).
+        const Exiv2::ByteOrder order =
+            m_back.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : m_back.byteOrder();
+
+        // A maker note that Exiv2 decoded is rebuilt from its tags, which are
+        // compared one by one; one it could not decode must come back whole.
+        const TagKey makerNote = KeyOf("Exif.Photo.MakerNote");
+        const TagKey makerNoteOffset = KeyOf("Exif.MakerNote.Offset");
+        const TagKey makerNoteOrder = KeyOf("Exif.MakerNote.ByteOrder");
+        const bool decodedMakerNote = m_expected.count(makerNoteOffset) != 0;
+        bool makerNoteMoved = false;
+        std::string unfollowedKey;
+
+        std::map<TagKey, std::size_t> seen;
+        for (const Exiv2::Exifdatum& d : m.exif) {
+            const TagKey key{d.groupName(), d.tag()};
+            const std::size_t k = seen[key]++;
+            if (unfollowed.count(key) && unfollowedKey.empty())
+                unfollowedKey = d.key();
+            if (IsBlockInExif(key) || key == makerNoteOrder)
+                continue;
+            const Exiv2::Exifdatum* other = Find(m_actual, key, k);
+            if ((key == makerNote && decodedMakerNote) || key == makerNoteOffset) {
+                makerNoteMoved = makerNoteMoved || !other || BytesOf(d, order) != BytesOf(*other, order);
+                continue;
+            }
+            if (!other) {
+                problem = "would lose " + d.key();
+                return false;
+            }
+            const bool pointer =
+                IsPointerTag(key.second) || pointers.count(key) || d.typeId() == Exiv2::tiffIfd;
+            const bool offsetOfComparedData =
+                IsOffsetDatum(d) && DataOf(m_expected, d, k, TiffFile(true)).has_value();
+            if ((pointer || offsetOfComparedData) && other->count() == d.count())
+                continue;
+            if (other->typeId() != d.typeId() || other->count() != d.count() ||
+                BytesOf(*other, order) != BytesOf(d, order)) {
+                problem = (IsOffsetDatum(d) ? "would lose the data behind " : "would change ") + d.key();
+                return false;
+            }
+        }
+        if (makerNoteMoved && !unfollowedKey.empty()) {
+            problem = "would lose the maker-note data behind " + unfollowedKey;
+            return false;
+        }
+        return true;
+    }
+
+    bool CheckIptc(std::string& problem)
+    {
+        if (!m.blocksKnown || !m.iptcMatched || m.iptcReplaced) {
+            // What Exiv2 reads back of it is all the check can compare.
+            std::map<std::pair<int, int>, std::vector<std::string>> back;
+            for (const Exiv2::Iptcdatum& d : m_back.iptcData())
+                back[{d.record(), d.tag()}].push_back(BytesOf(d));
+            std::map<std::pair<int, int>, std::size_t> seen;
+            for (const Exiv2::Iptcdatum& d : m.iptc) {
+                const std::size_t k = seen[{d.record(), d.tag()}]++;
+                const auto& list = back[{d.record(), d.tag()}];
+                if (k >= list.size()) {
+                    problem = "would lose " + d.key();
+                    return false;
+                }
+                if (list[k] != BytesOf(d)) {
+                    problem = "would change " + d.key();
+                    return false;
+                }
+            }
+            return true;
+        }
+        // Every block by the stored bytes of its datasets: the one Exiv2 read
+        // becomes what was written, a copy of it must follow, others stay.
+        struct Expected {
+            std::string label;
+            const std::vector<ImiIptcDataset>* datasets;
+            bool written; // the block Exiv2 writes
+            bool copy;    // a copy of it that must follow
+        };
+        std::vector<Expected> expected;
+        if (!m.primaryAfter.empty())
+            expected.push_back({"the IPTC block", &m.primaryAfter, true, false});
+        for (std::size_t i = m.primary; i < m.layout.iptc.size(); ++i) {
+            const ImiIptcBlock& b = m.layout.iptc[i];
+            if (m.primary > 0 && b.datasets == m.primaryBefore && m.primaryBefore != m.primaryAfter)
+                expected.push_back({b.label, &m.primaryAfter, false, true});
+            else
+                expected.push_back({b.label, &b.datasets, false, false});
+        }
+        std::vector<const ImiIptcBlock*> actual;
+        for (const ImiIptcBlock& b : m_layout.iptc)
+            actual.push_back(&b);
+        for (const Expected& e : expected) {
+            if (e.datasets->empty() && !e.written)
+                continue;
+            const auto it = std::find_if(actual.begin(), actual.end(),
+                                         [&](const ImiIptcBlock* b) { return b->datasets == *e.datasets; });
+            if (it != actual.end()) {
+                actual.erase(it);
+                continue;
+            }
+            if (!e.written) {
+                problem = (e.copy ? "would leave the copy of the IPTC data in " + e.label + " unchanged"
+                                  : "would lose the IPTC data in " + e.label);
+                return false;
+            }
+            // The written block came back otherwise: name the first dataset
+            // that differs in the block most like it.
+            const ImiIptcBlock* closest = nullptr;
+            for (const ImiIptcBlock* b : actual)
+                if (!closest || b->datasets.size() == e.datasets->size())
+                    closest = b;
+            problem =
+                closest ? FirstIptcDifference(*e.datasets, closest->datasets) : "would lose the IPTC data";
+            return false;
+        }
+        // Further copies of what was written (Exiv2 puts it into every place a
+        // TIFF file keeps IPTC in) are no loss.
+        for (const ImiIptcBlock* b : actual) {
+            if (b->datasets != m.primaryAfter && !b->datasets.empty()) {
+                problem = "would change the IPTC data in " + b->label;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool CheckXmp(std::string& problem)
+    {
+        if (m.xmpFromPacket) {
+            if (m_back.xmpPacket() != m.xmpPacket) {
+                problem = "would change the XMP packet (" + std::to_string(m.xmpPacket.size()) + " bytes, " +
+                          std::to_string(m_back.xmpPacket().size()) + " read back)";
+                return false;
+            }
+            return true;
+        }
+        std::multiset<std::pair<std::string, std::string>> back;
+        for (const Exiv2::Xmpdatum& d : m_back.xmpData())
+            back.insert({d.key(), d.toString()});
+        for (const Exiv2::Xmpdatum& d : m.xmp) {
+            const auto it = back.find({d.key(), d.toString()});
+            if (it == back.end()) {
+                problem = "would lose or change " + d.key();
+                return false;
+            }
+            back.erase(it);
+        }
+        return true;
+    }
+
+    // Every part that is not metadata, in order, and the EXIF and XMP blocks
+    // Exiv2 neither reads nor writes.
+    bool CheckParts(std::string& problem)
+    {
+        for (const bool resources : {false, true}) {
+            std::vector<const ImiFilePart*> before, after;
+            for (const ImiFilePart& p : m.layout.parts)
+                if (p.resource == resources)
+                    before.push_back(&p);
+            for (const ImiFilePart& p : m_layout.parts)
+                if (p.resource == resources)
+                    after.push_back(&p);
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                if (i >= after.size() || after[i]->bytes != before[i]->bytes) {
+                    const bool changed = i < after.size() && after[i]->label == before[i]->label;
+                    problem = (changed ? "would change the " : "would lose the ") + before[i]->label;
+                    return false;
+                }
+            }
+        }
+        if (m.layout.multiPictureToEnd != m_layout.multiPictureToEnd) {
+            problem = "would lose the pictures the multi-picture segment (APP2 MPF) points at";
+            return false;
+        }
+        if (m.cleared)
+            return true;
+        const auto keeps = [&](const std::vector<ImiFilePart>& list, const ImiFilePart& block) {
+            return std::any_of(list.begin(), list.end(),
+                               [&](const ImiFilePart& p) { return p.bytes == block.bytes; });
+        };
+        for (std::size_t i = 1; i < m.layout.exif.size(); ++i) {
+            if (!keeps(m_layout.exif, m.layout.exif[i])) {
+                problem = "would lose the further EXIF block (" + m.layout.exif[i].label + ")";
+                return false;
+            }
+        }
+        bool packet = false; // Exiv2's own: the first XMP packet
+        for (const ImiFilePart& x : m.layout.xmp) {
+            const bool extension = x.label.find("extended") != std::string::npos;
+            if (!extension && !packet) {
+                packet = true;
+                continue;
+            }
+            if (!keeps(m_layout.xmp, x)) {
+                problem = "would lose the " + x.label;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A file whose blocks were cleared holds none any more.
+    bool CheckCleared(std::string& problem)
+    {
+        if (!m.cleared)
+            return true;
+        for (const Exiv2::Exifdatum& d : m_back.exifData()) {
+            const std::string group = d.groupName();
+            // A TIFF file's own directories describe its image; they stay.
+            const bool image = m.tiff && group != "Photo" && group != "GPSInfo" && group != "Iop" &&
+                               group != "MakerNote" && !Exiv2::ExifTags::isMakerGroup(group) &&
+                               !(group == "Image" && (d.tag() == 0x02bc || d.tag() == 0x83bb));
+            if (!image) {
+                problem = "would keep " + d.key() + " of the cleared EXIF block";
+                return false;
+            }
+        }
+        if (!m_back.iptcData().empty() || !m_layout.iptc.empty()) {
+            problem = "would keep the IPTC data in " +
+                      (m_layout.iptc.empty() ? std::string("the file") : m_layout.iptc.front().label);
+            return false;
+        }
+        if (!m_back.xmpData().empty() || !m_layout.xmp.empty()) {
+            problem = "would keep the XMP data" +
+                      (m_layout.xmp.empty() ? std::string() : " in the " + m_layout.xmp.front().label);
+            return false;
+        }
+        if (!m_layout.exif.empty()) {
+            problem = "would keep the EXIF data in the " + m_layout.exif.front().label;
+            return false;
+        }
+        return true;
+    }
+
+    const CImiRewriteCheck::Data& m;
     const Exiv2::Image& m_back;
+    std::string_view m_file;
+    ExifIndex m_expected;
+    ExifIndex m_actual;
+    ImiFileLayout m_layout;
 };
 
 } // namespace
 
-bool ImiCheckRewrite(const Exiv2::Image& expected, const unsigned char* data, long size, bool xmpFromPacket,
-                     std::string& problem)
+bool CImiRewriteCheck::Check(const std::uint8_t* data, std::size_t size, std::string& problem) const
 {
     try {
-        Exiv2::Image::AutoPtr back = Exiv2::ImageFactory::open(data, size);
+        Exiv2::Image::AutoPtr back = Exiv2::ImageFactory::open(data, static_cast<long>(size));
         if (!back.get()) {
             problem = "the rewritten file does not open";
             return false;
         }
         back->readMetadata();
-        return CChecker(expected, *back).Run(xmpFromPacket, problem);
+        return CChecker(*m, *back, View(data, size)).Run(problem);
     } catch (const std::exception& e) {
         problem = std::string("the rewritten file does not read: ") + e.what();
         return false;
@@ -239,6 +844,11 @@ bool ImiCheckRewrite(const Exiv2::Image& expected, const unsigned char* data, lo
         problem = "the rewritten file does not read";
         return false;
     }
+}
+
+bool ImiIsTiffContainer(const Exiv2::Image& image)
+{
+    return IsTiffBased(image);
 }
 
 } // namespace IMILib

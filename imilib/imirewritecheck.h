@@ -1,27 +1,61 @@
-// The check that a file Exiv2 rebuilt still holds everything it was meant to
-// hold. Exiv2 0.27 loses data on some rewrites without telling (it rebuilds an
-// Olympus maker note in another layout and drops its tags, it misreads a Nikon
-// shot-info block it wrote itself): the rebuilt bytes are read back and
-// compared, datum by datum, with the metadata that was written.
+// The check that a file Exiv2 rebuilt holds everything it was meant to hold.
+// Exiv2 0.27 loses data on some rewrites without telling: it rebuilds an
+// Olympus maker note in another layout and drops its tags, misreads a Nikon
+// shot-info block it wrote itself, drops maker-note previews and large tags
+// when the EXIF block of a JPEG outgrows its segment, leaves the data behind
+// maker-note pointers it does not follow, rewrites one IPTC block of several.
+// The check compares what it can see: every EXIF, IPTC and XMP datum, the
+// data behind offsets (thumbnail, strips and tiles, maker-note previews),
+// every preview Exiv2's preview manager lists, every IPTC block by the raw
+// bytes of its datasets, and every part of the file that is not metadata.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace Exiv2 {
 class Image;
-}
+class IptcData;
+} // namespace Exiv2
 
 namespace IMILib {
 
-// True when the image Exiv2 parses from data holds every EXIF, IPTC and XMP
-// datum of expected with the same type and value, apart from what a rewrite
-// rebuilds by design (offsets and pointers, blocks Exiv2 regenerates, the
-// image-structure tags that the EXIF standard does not record in compressed
-// images, and the maker-note bytes of a maker note whose tags are compared
-// one by one). xmpFromPacket: expected writes its XMP packet as it is, so the
-// packet must come back byte for byte. Otherwise problem names the first
-// difference. Exiv2 errors are caught (a file that does not read back fails).
-bool ImiCheckRewrite(const Exiv2::Image& expected, const unsigned char* data, long size, bool xmpFromPacket,
-                     std::string& problem);
+struct ImiImageEdits;
+
+class CImiRewriteCheck {
+public:
+    CImiRewriteCheck();
+    ~CImiRewriteCheck();
+    CImiRewriteCheck(const CImiRewriteCheck&) = delete;
+    CImiRewriteCheck& operator=(const CImiRewriteCheck&) = delete;
+
+    // Before anything changes: the file's bytes (which must stay alive and
+    // unchanged until Check) and Exiv2's image read from them.
+    void Begin(const Exiv2::Image& image, std::string_view file);
+    // Gives every dataset Exiv2 read from the file's IPTC block the bytes the
+    // file stores, so that Exiv2 writes it back as it was (it would write a
+    // time without zone with "+00:00", say). Only for the block Begin saw.
+    void KeepIptcBytes(Exiv2::IptcData& iptc) const;
+    // After the changes, before Exiv2 writes: what the rebuilt file must hold.
+    // False, with the reason ("would lose ..."), when the write would lose
+    // data whatever Exiv2 does.
+    bool Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem);
+    // The rebuilt file. False, with the reason ("would lose ...", "would
+    // change ..."), when it lacks something or changed what was not edited.
+    // Exiv2's errors are caught (a file that does not read back fails).
+    bool Check(const std::uint8_t* data, std::size_t size, std::string& problem) const;
+
+    struct Data; // what Begin and Expect saw (imirewritecheck.cpp)
+
+private:
+    std::unique_ptr<Data> m;
+};
+
+// Whether Exiv2 writes the image as a TIFF file (TIFF, DNG, NEF, PEF, CR2,
+// ORF...) rather than an EXIF block inside another container.
+bool ImiIsTiffContainer(const Exiv2::Image& image);
 
 } // namespace IMILib

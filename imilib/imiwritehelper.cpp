@@ -23,6 +23,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/imichildtask.h"
+#include "imilib/imifilelayout.h"
 #include "imilib/imirewritecheck.h"
 
 namespace IMILib {
@@ -282,6 +283,52 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits)
         iptc.erase(iptc.begin() + static_cast<long>(index));
 }
 
+// ---- What Exiv2 0.27 does to some files, mended ---------------------------------------------
+
+// Exiv2 leaves a fixed list of IFD0 tags out of the EXIF block of every
+// container but TIFF ("not recorded" in compressed images), and only the
+// first datum of each key. A file that holds such a tag keeps it: a second
+// datum stands in for the one Exiv2 removes. (Offsets in that list are not
+// kept: the data behind them would not follow; the check refuses the write.)
+void KeepUnrecordedTags(Exiv2::Image& image)
+{
+    if (ImiIsTiffContainer(image))
+        return;
+    static const char* const kKeys[] = {"Exif.Image.PhotometricInterpretation", "Exif.Image.RowsPerStrip"};
+    Exiv2::ExifData& exif = image.exifData();
+    for (const char* key : kKeys) {
+        const auto it = exif.findKey(Exiv2::ExifKey(key));
+        if (it != exif.end()) {
+            const Exiv2::Exifdatum copy = *it;
+            exif.add(copy);
+        }
+    }
+}
+
+// A cleared JPEG keeps what Exiv2 does not read: further EXIF and XMP
+// segments, XMP extensions, the IPTC of further Photoshop segments.
+bool ClearsJpeg(const Exiv2::Image& image, const ImiImageEdits& edits)
+{
+    return image.mimeType() == "image/jpeg" && !edits.blockOps.empty() &&
+           edits.blockOps.back() == ImiBlockOp::Clear && edits.exif.empty() && edits.iptc.empty() &&
+           edits.thumbnail != ImiThumbnailEdit::Set;
+}
+
+bool NeedsMending(const Exiv2::Image& image, const ImiImageEdits& edits)
+{
+    return image.mimeType() == "image/jp2" || ClearsJpeg(image, edits);
+}
+
+void Mend(const Exiv2::Image& image, const std::vector<std::uint8_t>& original, const ImiImageEdits& edits,
+          std::vector<std::uint8_t>& rewritten)
+{
+    if (image.mimeType() == "image/jp2")
+        ImiRestoreJp2Header(std::string_view(reinterpret_cast<const char*>(original.data()), original.size()),
+                            rewritten);
+    if (ClearsJpeg(image, edits))
+        ImiRemoveJpegMetadata(rewritten);
+}
+
 // ---- The helper process ---------------------------------------------------------------------
 
 bool WriteAll(int fd, const void* data, std::size_t size)
@@ -450,8 +497,7 @@ HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
 
 // The image file's bytes, read into memory that stays from one write to the
 // next (mapping the file anew each time costs a fault per page and a TLB
-// flush). Private and writable: Exiv2 rebuilds TIFF-based files in the buffer
-// it is given.
+// flush).
 bool ReadSource(int fd, std::uint64_t size, std::vector<std::uint8_t>& buffer)
 {
     try {
@@ -626,7 +672,10 @@ void ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits)
 
 HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink, std::string& text)
 {
-    static std::vector<std::uint8_t> source; // kept between writes (see ReadSource)
+    // Kept between writes (see ReadSource): the file as read, for the check,
+    // and the copy Exiv2 works on (it rebuilds TIFF-based files in place).
+    static std::vector<std::uint8_t> original;
+    static std::vector<std::uint8_t> source;
     const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         text = "the image file cannot be opened again";
@@ -637,7 +686,7 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
                       static_cast<std::uint64_t>(st.st_ino) == request.inode &&
                       static_cast<std::uint64_t>(st.st_size) == request.size && request.size > 0 &&
                       request.size <= static_cast<std::uint64_t>(std::numeric_limits<long>::max());
-    const bool read = same && ReadSource(fd, request.size, source);
+    const bool read = same && ReadSource(fd, request.size, original);
     ::close(fd);
     if (!same) {
         text = "the image file changed since it was opened";
@@ -649,29 +698,51 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
     }
     HRESULT hr = S_OK;
     try {
+        source.assign(original.begin(), original.end());
         Exiv2::Image::AutoPtr image =
             Exiv2::ImageFactory::open(source.data(), static_cast<long>(request.size));
         if (!image.get())
             throw Exiv2::Error(Exiv2::kerUnsupportedImageType);
         image->readMetadata();
+        CImiRewriteCheck check;
+        check.Begin(*image,
+                    std::string_view(reinterpret_cast<const char*>(original.data()), original.size()));
         for (ImiBlockOp op : request.edits.blockOps)
             ImiApplyBlockOp(*image, op);
+        if (std::none_of(request.edits.blockOps.begin(), request.edits.blockOps.end(), [](ImiBlockOp op) {
+                return op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
+            }))
+            check.KeepIptcBytes(image->iptcData());
         ImiApplyEdits(*image, request.edits);
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        const long size = io.size();
-        const Exiv2::byte* data = size > 0 ? io.mmap(false) : nullptr;
         std::string problem;
-        if (!data) {
-            hr = IMI_E_WRITE_FAILED;
-            text = "Exiv2 gave no file";
-        } else if (!ImiCheckRewrite(*image, data, size, request.edits.xmpFromPacket, problem)) {
+        if (!check.Expect(*image, request.edits, problem)) {
+            text = problem;
             hr = IMI_E_WRITE_NOT_SUPPORTED;
-            text = "Exiv2 would lose data: " + problem;
         } else {
-            hr = sink(data, static_cast<std::size_t>(size));
-            if (Failed(hr))
-                text = "the new file cannot be written";
+            KeepUnrecordedTags(*image);
+            image->writeMetadata();
+            Exiv2::BasicIo& io = image->io();
+            const long size = io.size();
+            const Exiv2::byte* data = size > 0 ? io.mmap(false) : nullptr;
+            std::vector<std::uint8_t> mended;
+            if (data && NeedsMending(*image, request.edits)) {
+                mended.assign(data, data + size);
+                Mend(*image, original, request.edits, mended);
+            }
+            const std::uint8_t* out = mended.empty() ? data : mended.data();
+            const std::size_t outSize =
+                mended.empty() ? static_cast<std::size_t>(std::max(size, 0L)) : mended.size();
+            if (!out) {
+                hr = IMI_E_WRITE_FAILED;
+                text = "Exiv2 gave no file";
+            } else if (!check.Check(out, outSize, problem)) {
+                hr = IMI_E_WRITE_NOT_SUPPORTED;
+                text = problem;
+            } else {
+                hr = sink(out, outSize);
+                if (Failed(hr))
+                    text = "the new file cannot be written";
+            }
         }
     } catch (const Exiv2::AnyError& e) {
         hr = e.code() == Exiv2::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
@@ -681,8 +752,10 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
         hr = IMI_E_WRITE_FAILED;
         text = e.what();
     }
-    if (source.capacity() > (64u << 20))
-        std::vector<std::uint8_t>().swap(source); // not a very large file's worth kept
+    // Not a very large file's worth kept.
+    for (std::vector<std::uint8_t>* buffer : {&original, &source})
+        if (buffer->capacity() > (64u << 20))
+            std::vector<std::uint8_t>().swap(*buffer);
     return hr;
 }
 

@@ -7,7 +7,11 @@
 // its new, empty file with the request; the helper reads the image file anew,
 // applies the edits, lets Exiv2 rebuild the file, reads the result back to
 // make sure nothing was lost (imirewritecheck.h), writes it into that file and
-// answers; the caller flushes and closes the file, or removes it.
+// answers; the caller flushes and closes the file, or removes it. On the way it
+// mends what Exiv2 0.27 would change that nobody asked to change: an IPTC
+// dataset it would store otherwise (a time without zone), an image-structure
+// tag of a JPEG's EXIF block, the header box of a JPEG 2000 file, the metadata
+// it leaves in a cleared JPEG.
 //
 // The helper is forked once, at start-up (ImiLibInitialize), while the
 // program is still small: on this kind of system every page a process writes
@@ -90,7 +94,9 @@ using ImiRewriteSink = std::function<HRESULT(const std::uint8_t* data, std::size
 // The whole rebuild, in this process: what the helper runs. The new file's
 // bytes go to sink; S_OK, IMI_E_WRITE_NOT_SUPPORTED when Exiv2 cannot write
 // the format or would lose data, IMI_E_WRITE_FAILED when the file changed or
-// Exiv2 fails, or what sink answered. text says why. Exiv2's errors are caught.
+// Exiv2 fails, or what sink answered. text says why; for data that would be
+// lost it names it ("would lose the maker-note preview
+// (Exif.Pentax.PreviewOffset)"). Exiv2's errors are caught.
 HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink, std::string& text);
 
 // The rebuild in the helper, which writes the new file through target (an

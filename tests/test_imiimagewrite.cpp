@@ -4,6 +4,7 @@
 // copies; the GPS defaults; repeated IPTC datasets; the thumbnail; the focal
 // length; keys. Files come from the corpus of real camera files or are made
 // here with exiv2 and exiftool.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
@@ -34,6 +37,7 @@
 #include "imilib/imiinit.h"
 #include "imilib/imivars.h"
 #include "imilib/imiwritehelper.h"
+#include "imilib/tagsregistry.h"
 #include "tests/testutil_exiv2.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_registry.h"
@@ -49,6 +53,7 @@ const fs::path kCorpus = ORVELLA_CORPUS_DIR;
 constexpr ImiTagId kArtist = 0x0201013B;
 constexpr ImiTagId kHeadline = 0x03020069;
 constexpr ImiTagId kKeywords = 0x03020019;
+constexpr ImiTagId kDescription = 0x0201010E;
 
 CImiRef<CImiVar> Ascii(const char* text)
 {
@@ -86,15 +91,12 @@ bool StartsWith(const std::string& text, const char* prefix)
 // What a write may change beyond the tags the user changed, each documented:
 // - tags the write adds on purpose: the ApertureValue derived from FNumber,
 //   the GPS version and map datum of a file with GPS tags;
-// - image-structure tags of IFD0 that Exiv2 never writes into a compressed
-//   image (the EXIF standard does not record them there);
-// - an IPTC time without zone, which Exiv2 writes with "+00:00";
 // - PSD only: the XMP block, serialised anew (Exiv2 0.27 cannot write a PSD's
 //   packet as it was), which renames the toolkit and moves rdf:about into
 //   xmpMM:InstanceID.
 // Empty when the difference is one of these, else its description.
 std::string UnexpectedDifference(const std::string& key, const std::string* before, const std::string* after,
-                                 bool compressed, bool psd)
+                                 bool psd)
 {
     if (!before && after) {
         if (key == "ExifIFD:ApertureValue" || (key == "GPS:GPSMapDatum" && *after == "WGS-84") ||
@@ -103,34 +105,27 @@ std::string UnexpectedDifference(const std::string& key, const std::string* befo
         if (psd && key == "XMP-xmpMM:InstanceID")
             return {};
     }
-    if (before && !after) {
-        static const std::set<std::string> kNotRecorded = {"IFD0:PhotometricInterpretation",
-                                                           "IFD0:StripOffsets", "IFD0:RowsPerStrip",
-                                                           "IFD0:StripByteCounts", "IFD0:SubIFDs"};
-        if (compressed && kNotRecorded.count(key))
-            return {};
-        if (psd && key == "XMP-rdf:About")
-            return {};
-    }
+    if (before && !after && psd && key == "XMP-rdf:About")
+        return {};
     if (before && after) {
-        const bool time = key.find("Time") != std::string::npos;
-        if (time && (StartsWith(key, "IPTC:") || StartsWith(key, "Composite:")) &&
-            *after == *before + "+00:00")
-            return {};
         if (psd && key == "XMP-x:XMPToolkit")
             return {};
         if (*before == *after)
             return {};
     }
-    return key + ": " + (before ? *before : "<none>") + " -> " + (after ? *after : "<none>");
+    const auto shown = [](const std::string* v) {
+        if (!v)
+            return std::string("<none>");
+        return v->size() > 80 ? v->substr(0, 80) + "... (" + std::to_string(v->size()) + " bytes)" : *v;
+    };
+    return key + ": " + shown(before) + " -> " + shown(after);
 }
 
 // Every difference between two exiftool listings that is not expected; the
 // tags named in changed must differ.
 std::vector<std::string> UnexpectedDifferences(const std::map<std::string, std::string>& before,
                                                const std::map<std::string, std::string>& after,
-                                               const std::set<std::string>& changed, bool compressed,
-                                               bool psd)
+                                               const std::set<std::string>& changed, bool psd)
 {
     std::set<std::string> keys;
     for (const auto& [k, v] : before)
@@ -144,7 +139,7 @@ std::vector<std::string> UnexpectedDifferences(const std::map<std::string, std::
         const auto b = before.find(key);
         const auto a = after.find(key);
         std::string d = UnexpectedDifference(key, b != before.end() ? &b->second : nullptr,
-                                             a != after.end() ? &a->second : nullptr, compressed, psd);
+                                             a != after.end() ? &a->second : nullptr, psd);
         if (!d.empty())
             differences.push_back(std::move(d));
     }
@@ -185,14 +180,6 @@ std::vector<std::string> NewWarnings(const std::multiset<std::string>& before,
         added.push_back(w);
     }
     return added;
-}
-
-bool HasExif(const std::map<std::string, std::string>& tags)
-{
-    for (const auto& [key, value] : tags)
-        if (StartsWith(key, "IFD0:") || StartsWith(key, "ExifIFD:"))
-            return true;
-    return false;
 }
 
 class ImageWriteTest : public ::testing::Test {
@@ -313,9 +300,8 @@ TEST_F(ImageWriteTest, OneExifAndOneIptcChangeInEveryWritableFormat)
         EXPECT_EQ(after.count("IFD0:Artist") ? after.at("IFD0:Artist") : "", "Orvella Tester");
         EXPECT_EQ(after.count("IPTC:Headline") ? after.at("IPTC:Headline") : "", "A headline");
         const std::string ext = original.extension().string();
-        const bool compressed = ext == ".jpg" || ext == ".png" || ext == ".jp2" || ext == ".psd";
-        for (const std::string& d : UnexpectedDifferences(before, after, {"IFD0:Artist", "IPTC:Headline"},
-                                                          compressed, ext == ".psd"))
+        for (const std::string& d :
+             UnexpectedDifferences(before, after, {"IFD0:Artist", "IPTC:Headline"}, ext == ".psd"))
             ADD_FAILURE() << d;
         for (const std::string& w : NewWarnings(warningsBefore, testutil::ExiftoolWarnings(target), {}))
             ADD_FAILURE() << "new warning: " << w;
@@ -365,20 +351,117 @@ TEST_F(ImageWriteTest, FormatsExiv2CannotWriteWithoutLossAreRefusedUntouched)
     }
 }
 
-// Every file of the corpus that reads is either written with nothing lost or
-// refused; none makes the write fail otherwise.
-TEST_F(ImageWriteTest, EveryCorpusFileIsWrittenWholeOrRefused)
+// ---- Every corpus file: what was not edited survives, or the write says why --------------------
+
+// exiv2 keys whose values a rewrite recomputes: pointers to directories and
+// offsets of data that moved (the data itself is compared by exiftool's
+// binary values), and the maker-note bytes whose tags are listed one by one.
+bool IsExiv2PositionKey(const std::string& key)
+{
+    static const std::set<std::string> kKeys = {
+        "Exif.Image.ExifTag",  "Exif.Image.GPSTag",         "Exif.Photo.InteroperabilityTag",
+        "Exif.Image.SubIFDs",  "Exif.MakerNote.Offset",     "Exif.Photo.MakerNote",
+        "Exif.Nikon3.Preview", "Exif.Pentax.PreviewOffset", "Exif.Image.IPTCNAA",
+    };
+    static const char* const kSuffixes[] = {".StripOffsets", ".TileOffsets", ".JPEGInterchangeFormat"};
+    if (kKeys.count(key))
+        return true;
+    for (const char* suffix : kSuffixes) {
+        const std::size_t n = std::strlen(suffix);
+        if (key.size() > n && key.compare(key.size() - n, n, suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+// exiv2's datums that differ between two listings (by key, occurrence by
+// occurrence), leaving out the edited keys, the positions and the datums the
+// write adds on purpose (ApertureValue, the GPS version and datum).
+std::vector<std::string>
+UnexpectedExiv2Differences(const std::vector<std::pair<std::string, std::string>>& before,
+                           const std::vector<std::pair<std::string, std::string>>& after,
+                           const std::set<std::string>& edited)
+{
+    std::map<std::string, std::vector<std::string>> b, a;
+    for (const auto& [key, value] : before)
+        b[key].push_back(value);
+    for (const auto& [key, value] : after)
+        a[key].push_back(value);
+    static const std::set<std::string> kAdded = {"Exif.Photo.ApertureValue", "Exif.GPSInfo.GPSVersionID",
+                                                 "Exif.GPSInfo.GPSMapDatum"};
+    std::set<std::string> keys;
+    for (const auto& [key, values] : b)
+        keys.insert(key);
+    for (const auto& [key, values] : a)
+        keys.insert(key);
+    std::vector<std::string> differences;
+    for (const std::string& key : keys) {
+        if (edited.count(key) || IsExiv2PositionKey(key) || (kAdded.count(key) && !b.count(key)))
+            continue;
+        // XMP properties keep their values; Exiv2 may list them in another order.
+        std::vector<std::string> x = b[key], y = a[key];
+        if (StartsWith(key, "Xmp.")) {
+            std::sort(x.begin(), x.end());
+            std::sort(y.begin(), y.end());
+        }
+        if (x != y)
+            differences.push_back(key + ": " + (x.empty() ? "<none>" : x.front().substr(0, 80)) + " -> " +
+                                  (y.empty() ? "<none>" : y.front().substr(0, 80)));
+    }
+    return differences;
+}
+
+// The items of a JSON list as exiftool gives it (a single value is a list of one).
+QStringList JsonItems(const std::string& text)
+{
+    QStringList items;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString("[" + text + "]"));
+    const QJsonValue v = doc.array().first();
+    if (v.isArray()) {
+        for (const QJsonValue& item : v.toArray())
+            items << (item.isString() ? item.toString() : QString::number(item.toDouble()));
+    } else if (!text.empty()) {
+        items << QString::fromStdString(text);
+    }
+    return items;
+}
+
+// Every file of the corpus that reads is rewritten through the library's own
+// path (opened through the registry) with one EXIF tag, one text with
+// non-ASCII letters and one IPTC keyword (the second where there are several)
+// changed. exiftool's listing with binary values (every preview, thumbnail and
+// embedded image byte for byte) and exiv2's listing then differ only in those
+// tags, in where data lies, in the tags the write adds on purpose, and in the
+// documented PSD exception; no validation warning is added. A file the
+// library refuses must say what it would lose.
+TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
 {
     if (!HasCorpus() || !HasTools())
         GTEST_SKIP() << "no corpus or no exiftool/exiv2";
-    const std::set<std::string> refused = {"Minolta.mrw",
-                                           "FujiFilm.raf",
-                                           "CanonRaw.crw",
-                                           "Olympus2.jpg",
-                                           "32-lens_data.jpeg",
-                                           "Nikon.nef",
-                                           "issue_ghsa_496f_x7cq_cq39_poc.jpg"};
-    int written = 0;
+    const std::map<std::string, std::string> refused = {
+        {"Minolta.mrw", "Exiv2 cannot write this format"},
+        {"FujiFilm.raf", "Exiv2 cannot write this format"},
+        {"CanonRaw.crw", "would lose the data Exiv2 does not understand in a Canon CRW file"},
+        // Exiv2 rebuilds the Olympus maker note in another layout without its tags.
+        {"Olympus2.jpg", "would lose Exif.Olympus2.SpecialMode"},
+        // The preview directory is damaged: a rebuild drops the pointer (and
+        // Exiv2 misreads the shot info it wrote).
+        {"32-lens_data.jpeg", "would lose Exif.Nikon3.Preview"},
+        {"Nikon.nef", "would lose the maker-note data behind Exif.Nikon3.ScanIFD"},
+        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "Exiv2 cannot write this format"},
+    };
+    const char* const description = "Grüße aus Köln, Ærøskøbing";
+    const char* const keyword = "Orvella keyword";
+
+    CTagsRegistry registry;
+    struct Written {
+        fs::path original;
+        fs::path target;
+        int keywordIndex; // the keyword that changed
+        bool exifCreated;
+    };
+    std::vector<Written> written;
+    std::set<std::string> seenRefused;
     for (const auto& entry : fs::directory_iterator(kCorpus)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name == "MANIFEST.tsv" || name == "README.md")
@@ -386,45 +469,457 @@ TEST_F(ImageWriteTest, EveryCorpusFileIsWrittenWholeOrRefused)
         SCOPED_TRACE(name);
         const fs::path original = CopyCorpus(name);
         const std::string bytes = testutil::ReadBytes(original.string());
-        CImiRef<CImiImage> image(new CImiImage());
-        if (Failed(image->Open(original.string())) || Failed(image->ReadMetadata())) {
-            // A broken file cannot be written either; it stays as it is.
-            EXPECT_TRUE(Failed(image->WriteMetadata(Path("out-" + name).string())));
-            EXPECT_FALSE(fs::exists(Path("out-" + name)));
-            continue;
-        }
-        const auto before = testutil::ExiftoolTags(original);
-        const auto warningsBefore = testutil::ExiftoolWarnings(original);
-        image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
         const fs::path target = Path("out-" + name);
-        const HRESULT hr = image->WriteMetadata(target.string());
-        image->Close();
-        EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
-        if (refused.count(name)) {
-            EXPECT_EQ(hr, IMI_E_WRITE_NOT_SUPPORTED);
+        CImiRef<CImiImage> image = registry.OpenImage(original.string());
+        if (!image || Failed(image->ReadMetadata())) {
+            // A broken file cannot be written either; it stays as it is.
+            EXPECT_TRUE(!image || Failed(image->WriteMetadata(target.string())));
             EXPECT_FALSE(fs::exists(target));
             continue;
         }
-        ASSERT_EQ(hr, S_OK);
-        ++written;
-        const auto after = testutil::ExiftoolTags(target);
+        CImiMetadata& metadata = *image->GetMetadata();
+        const bool exifCreated = metadata.GetCount(IMI_FAMILY_EXIF) == 0;
+        ASSERT_TRUE(metadata.SetValue(kArtist, Ascii("Orvella Tester")));
+        ASSERT_TRUE(metadata.SetValue(kDescription, Ascii(description)));
+        // The k-th of several keywords, or a new one.
+        int keywordIndex = 0;
+        ImiMetadataPosition pos = metadata.FindItem(kKeywords);
+        if (pos != IMI_NO_POSITION) {
+            const ImiMetadataPosition second = metadata.FindItem(kKeywords, pos);
+            keywordIndex = second != IMI_NO_POSITION ? 1 : 0;
+            metadata.GetAt(second != IMI_NO_POSITION ? second : pos)->SetValue(Ascii(keyword));
+        } else {
+            metadata.AddItem(kKeywords, Ascii(keyword));
+        }
+        const HRESULT hr = image->WriteMetadata(target.string());
+        const std::string problem = image->GetLastWriteProblem();
+        image->Close();
+        EXPECT_EQ(testutil::ReadBytes(original.string()), bytes) << "the original changed";
+        const auto reason = refused.find(name);
+        if (reason != refused.end()) {
+            seenRefused.insert(name);
+            EXPECT_EQ(hr, IMI_E_WRITE_NOT_SUPPORTED) << "now written: take it off the list of refused files";
+            EXPECT_EQ(problem, reason->second);
+            EXPECT_FALSE(fs::exists(target));
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK) << problem;
+        written.push_back({original, target, keywordIndex, exifCreated});
+    }
+    EXPECT_EQ(seenRefused.size(), refused.size());
+
+    std::vector<fs::path> files;
+    for (const Written& w : written)
+        files.insert(files.end(), {w.original, w.target});
+    const auto tags = testutil::ExiftoolTagsOf(files, {QStringLiteral("-b")});
+    const auto listings = testutil::Exiv2ListingOf(files);
+    const auto warnings = testutil::ExiftoolWarningsOf(files);
+    for (const Written& w : written) {
+        const std::string name = w.original.filename().string();
+        SCOPED_TRACE(name);
+        const auto& before = tags.at(w.original.string());
+        const auto& after = tags.at(w.target.string());
         EXPECT_EQ(after.count("IFD0:Artist") ? after.at("IFD0:Artist") : "", "Orvella Tester");
-        const std::string ext = target.extension().string();
-        const bool compressed =
-            ext != ".tif" && ext != ".tiff" && ext != ".dng" && ext != ".cr2" && ext != ".nef";
+        EXPECT_EQ(after.count("IFD0:ImageDescription") ? after.at("IFD0:ImageDescription") : "", description);
+        // The keywords: the k-th changed, the others as they were.
+        QStringList keywordsBefore =
+            JsonItems(before.count("IPTC:Keywords") ? before.at("IPTC:Keywords") : "");
+        const QStringList keywordsAfter =
+            JsonItems(after.count("IPTC:Keywords") ? after.at("IPTC:Keywords") : "");
+        if (keywordsBefore.isEmpty())
+            keywordsBefore << QString();
+        keywordsBefore[w.keywordIndex] = QString::fromUtf8(keyword);
+        EXPECT_EQ(keywordsAfter, keywordsBefore);
+
+        const std::string ext = w.target.extension().string();
+        std::set<std::string> changed = {"IFD0:Artist", "IFD0:ImageDescription", "IPTC:Keywords"};
         WarningAllowance allow;
-        allow.exifCreated = !HasExif(before);
+        allow.exifCreated = w.exifCreated;
         allow.png = ext == ".png";
         // The byte order appears with a new EXIF block; PNG's is Exiv2's own.
-        std::set<std::string> changed = {"IFD0:Artist"};
         if (allow.exifCreated || allow.png)
             changed.insert("File:ExifByteOrder");
-        for (const std::string& d : UnexpectedDifferences(before, after, changed, compressed, ext == ".psd"))
+        for (const std::string& d : UnexpectedDifferences(before, after, changed, ext == ".psd"))
             ADD_FAILURE() << d;
-        for (const std::string& w : NewWarnings(warningsBefore, testutil::ExiftoolWarnings(target), allow))
-            ADD_FAILURE() << "new warning: " << w;
+        for (const std::string& d : UnexpectedExiv2Differences(
+                 listings.at(w.original.string()), listings.at(w.target.string()),
+                 {"Exif.Image.Artist", "Exif.Image.ImageDescription", "Iptc.Application2.Keywords"}))
+            ADD_FAILURE() << "exiv2: " << d;
+        for (const std::string& warning :
+             NewWarnings(warnings.at(w.original.string()), warnings.at(w.target.string()), allow))
+            ADD_FAILURE() << "new warning: " << warning;
     }
-    std::printf("[ corpus   ] %d files written with nothing lost, %zu refused\n", written, refused.size());
+    std::printf("[ corpus   ] %zu files written with nothing else changed, %zu refused\n", written.size(),
+                refused.size());
+}
+
+// ---- Faults of Exiv2 0.27 the write mends or refuses, one fixture each ------------------------------
+
+// Bytes in either order, for the structures the fixtures build by hand.
+std::string Bytes16(std::uint16_t v, bool big = false)
+{
+    std::string b(2, '\0');
+    WriteU16(b.data(), v, big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
+    return b;
+}
+
+std::string Bytes32(std::uint32_t v, bool big = false)
+{
+    std::string b(4, '\0');
+    WriteU32(b.data(), v, big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
+    return b;
+}
+
+// A little-endian TIFF directory that starts at offset at: entries (tag,
+// type, count, value bytes) sorted by tag, values of more than four bytes
+// after it, no next directory.
+struct Entry {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::uint32_t count;
+    std::string value;
+};
+
+std::string Directory(std::vector<Entry> entries, std::size_t at)
+{
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    std::string head = Bytes16(static_cast<std::uint16_t>(entries.size()));
+    std::string data;
+    const std::size_t dataAt = at + 2 + 12 * entries.size() + 4;
+    for (const Entry& e : entries) {
+        head += Bytes16(e.tag) + Bytes16(e.type) + Bytes32(e.count);
+        if (e.value.size() <= 4) {
+            head += e.value + std::string(4 - e.value.size(), '\0');
+        } else {
+            head += Bytes32(static_cast<std::uint32_t>(dataAt + data.size()));
+            data += e.value + (e.value.size() % 2 ? std::string(1, '\0') : std::string());
+        }
+    }
+    return head + Bytes32(0) + data;
+}
+
+// A JPEG segment with its marker and length.
+std::string Segment(std::uint8_t marker, const std::string& payload)
+{
+    return std::string{'\xFF', static_cast<char>(marker)} +
+           Bytes16(static_cast<std::uint16_t>(payload.size() + 2), true) + payload;
+}
+
+// jpeg with segment put right after its start marker.
+std::string WithSegment(const std::string& jpeg, const std::string& segment)
+{
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+// An IPTC dataset and a Photoshop resource holding IPTC datasets.
+std::string Dataset(int record, int tag, const std::string& value)
+{
+    return std::string{'\x1C', static_cast<char>(record), static_cast<char>(tag)} +
+           Bytes16(static_cast<std::uint16_t>(value.size()), true) + value;
+}
+
+std::string IptcResource(const std::string& datasets)
+{
+    return "8BIM" + Bytes16(0x0404, true) + std::string(2, '\0') +
+           Bytes32(static_cast<std::uint32_t>(datasets.size()), true) + datasets +
+           (datasets.size() % 2 ? std::string(1, '\0') : std::string());
+}
+
+// A TIFF file with one more IFD0 entry: IFD0 copied to the end of the file
+// with it, the header pointed there.
+std::string WithIfd0Entry(std::string tiff, const Entry& entry)
+{
+    const bool big = tiff[0] == 'M';
+    const auto u16 = [&](std::size_t at) {
+        return ReadU16(tiff.data() + at, big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
+    };
+    const auto u32 = [&](std::size_t at) {
+        return ReadU32(tiff.data() + at, big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
+    };
+    const std::size_t ifd = u32(4);
+    const std::size_t n = u16(ifd);
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < n; ++i)
+        entries.push_back(tiff.substr(ifd + 2 + 12 * i, 12));
+    const std::string next = tiff.substr(ifd + 2 + 12 * n, 4);
+    tiff.resize(tiff.size() + tiff.size() % 2);
+    const std::size_t valueAt = tiff.size();
+    tiff += entry.value + std::string(entry.value.size() % 2, '\0');
+    std::string added = Bytes16(entry.tag, big) + Bytes16(entry.type, big) + Bytes32(entry.count, big) +
+                        Bytes32(static_cast<std::uint32_t>(valueAt), big);
+    entries.push_back(added);
+    std::sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
+        return ReadU16(a.data(), big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN) <
+               ReadU16(b.data(), big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
+    });
+    const std::size_t newIfd = tiff.size();
+    tiff += Bytes16(static_cast<std::uint16_t>(entries.size()), big);
+    for (const std::string& e : entries)
+        tiff += e;
+    tiff += next;
+    tiff.replace(4, 4, Bytes32(static_cast<std::uint32_t>(newIfd), big));
+    return tiff;
+}
+
+// The write is refused for the reason given and leaves no file.
+void ExpectRefused(CImiImage& image, const fs::path& target, const char* reason)
+{
+    EXPECT_EQ(image.WriteMetadata(target.string()), IMI_E_WRITE_NOT_SUPPORTED);
+    EXPECT_EQ(image.GetLastWriteProblem(), reason);
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// exiftool's binary value of a tag (empty when there is none).
+std::string BinaryTag(const fs::path& file, const char* tag)
+{
+    return testutil::RunTool("exiftool", {QStringLiteral("-b"), QStringLiteral("-") + QString::fromUtf8(tag),
+                                          testutil::Q(file)})
+        .toStdString();
+}
+
+// Exiv2 keeps a maker-note preview when the EXIF block is rebuilt; when the
+// block outgrows its JPEG segment, Exiv2 drops previews over 32 KB, and the
+// write is refused saying so. The EXIF segment of a Pentax JPEG of the
+// corpus, on a small picture of our own.
+TEST_F(ImageWriteTest, AMakerNotePreviewFollowsItsNoteOrTheWriteIsRefused)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool/exiv2";
+    const std::string pentax = testutil::ReadBytes((kCorpus / "exiv2-bug884c.jpg").string());
+    ASSERT_EQ(pentax.substr(20, 4), "\xFF\xE1\xCB\x08") << "the corpus file is not the one expected";
+    const std::string exifSegment = pentax.substr(20, 2 + 0xCB08);
+    const fs::path original = Path("pentax.jpg");
+    ASSERT_TRUE(testutil::WriteBytes(
+        original.string(), WithSegment(testutil::ReadBytes(MakeJpeg("plain.jpg").string()), exifSegment)));
+    const std::string preview = BinaryTag(original, "PreviewImage");
+    ASSERT_EQ(preview.size(), 38828u);
+
+    CImiRef<CImiImage> image = Read(original);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ASSERT_EQ(image->WriteMetadata(Path("artist.jpg").string()), S_OK);
+    EXPECT_EQ(BinaryTag(Path("artist.jpg"), "PreviewImage"), preview);
+
+    // 15,000 characters more do not fit beside the preview in one segment.
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kDescription, Ascii(std::string(15000, 'x').c_str())));
+    ExpectRefused(*image, Path("long.jpg"), "would lose the maker-note preview (Exif.Pentax.PreviewOffset)");
+}
+
+// The older Nikon maker note ("Nikon1": a bare directory whose offsets count
+// from the TIFF header) points with its tag 0x0011 at a preview directory that
+// Exiv2 does not follow: a write that leaves the EXIF block in place keeps it,
+// one that moves the maker note is refused.
+TEST_F(ImageWriteTest, AnOlderNikonPreviewIsNeverLeftBehind)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const std::string jpeg = testutil::ReadBytes(MakeJpeg("plain.jpg").string());
+    const std::string make("NIKON CORPORATION\0", 18);
+    const std::string artist("Somebody with a long name\0", 26);
+    // Layout: header, IFD0 (Make, Artist, ExifTag), the EXIF directory with
+    // the maker note, the preview directory, the preview.
+    const auto ifd0 = [&](std::uint32_t exifAt) {
+        return Directory({{0x010F, 2, 18, make}, {0x013B, 2, 26, artist}, {0x8769, 4, 1, Bytes32(exifAt)}},
+                         8);
+    };
+    const std::size_t exifAt = 8 + ifd0(0).size();
+    const auto makerNote = [&](std::uint32_t previewAt, std::size_t at) {
+        return Directory({{0x0001, 7, 4, "0100"},
+                          {0x0002, 3, 2, Bytes16(0) + Bytes16(100)},
+                          {0x0011, 4, 1, Bytes32(previewAt)}},
+                         at);
+    };
+    const std::size_t noteSize = makerNote(0, 0).size();
+    const auto exif = [&](const std::string& note) {
+        return Directory({{0x9000, 7, 4, "0220"}, {0x927C, 7, static_cast<std::uint32_t>(note.size()), note}},
+                         exifAt);
+    };
+    const std::size_t noteAt = exifAt + 2 + 2 * 12 + 4;
+    const std::size_t previewDirAt = exifAt + exif(std::string(noteSize, '\0')).size();
+    const auto previewDir = [&](std::uint32_t jpegAt) {
+        return Directory({{0x0103, 3, 1, Bytes16(6)},
+                          {0x0201, 4, 1, Bytes32(jpegAt)},
+                          {0x0202, 4, 1, Bytes32(static_cast<std::uint32_t>(jpeg.size()))}},
+                         previewDirAt);
+    };
+    const std::size_t previewAt = previewDirAt + previewDir(0).size();
+    const std::string tiff = "II*" + std::string(1, '\0') + Bytes32(8) +
+                             ifd0(static_cast<std::uint32_t>(exifAt)) +
+                             exif(makerNote(static_cast<std::uint32_t>(previewDirAt), noteAt)) +
+                             previewDir(static_cast<std::uint32_t>(previewAt)) + jpeg;
+    ASSERT_EQ(tiff.size(), previewAt + jpeg.size());
+    const fs::path original = Path("nikon.jpg");
+    ASSERT_TRUE(testutil::WriteBytes(original.string(),
+                                     WithSegment(jpeg, Segment(0xE1, std::string("Exif\0\0", 6) + tiff))));
+    ASSERT_EQ(BinaryTag(original, "PreviewImage"), jpeg) << "exiftool does not see the preview";
+
+    // A shorter Artist fits where the old one was: nothing moves.
+    CImiRef<CImiImage> image = Read(original);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ASSERT_EQ(image->WriteMetadata(Path("in-place.jpg").string()), S_OK) << image->GetLastWriteProblem();
+    EXPECT_EQ(BinaryTag(Path("in-place.jpg"), "PreviewImage"), jpeg);
+
+    // A new tag makes Exiv2 rebuild the block and move the maker note.
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kDescription, Ascii("A description")));
+    ExpectRefused(*image, Path("moved.jpg"), "would lose the maker-note data behind Exif.Nikon1.0x0011");
+}
+
+// Exiv2 reads an IPTC time without zone ("101500") and would write it with
+// "+0000"; a dataset that was not edited keeps its stored bytes.
+TEST_F(ImageWriteTest, IptcDatasetsThatWereNotEditedKeepTheirBytes)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const std::string datasets = Dataset(2, 0, std::string("\0\4", 2)) + Dataset(2, 25, "one") +
+                                 Dataset(2, 25, "two") + Dataset(2, 55, "20240102") +
+                                 Dataset(2, 60, "101500") + Dataset(2, 63, "235959");
+    const fs::path original = Path("times.jpg");
+    ASSERT_TRUE(testutil::WriteBytes(
+        original.string(),
+        WithSegment(testutil::ReadBytes(MakeJpeg("plain.jpg").string()),
+                    Segment(0xED, std::string("Photoshop 3.0\0", 14) + IptcResource(datasets)))));
+    CImiRef<CImiImage> image = Read(original);
+    CImiMetadata& metadata = *image->GetMetadata();
+    ASSERT_TRUE(metadata.SetValue(kArtist, Ascii("Orvella Tester")));
+    const ImiMetadataPosition first = metadata.FindItem(kKeywords);
+    ASSERT_NE(first, IMI_NO_POSITION);
+    metadata.GetAt(metadata.FindItem(kKeywords, first))->SetValue(Ascii("zwei"));
+    ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK) << image->GetLastWriteProblem();
+
+    const auto after = testutil::ExiftoolTags(Path("out.jpg"));
+    EXPECT_EQ(after.at("IPTC:TimeCreated"), "10:15:00");
+    EXPECT_EQ(after.at("IPTC:DigitalCreationTime"), "23:59:59");
+    EXPECT_EQ(after.at("IPTC:DateCreated"), "2024:01:02");
+    EXPECT_EQ(testutil::ExiftoolList(Path("out.jpg"), "Keywords"), (QStringList{"one", "zwei"}));
+}
+
+// A TIFF file may keep IPTC twice: in its IPTCNAA tag and among the Photoshop
+// resources of its ImageResources tag. Exiv2 writes what it read from the
+// first into both: two copies stay in step, a second block that said
+// something else would be lost, and the write is refused.
+TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool/exiv2";
+    const std::string other =
+        IptcResource(Dataset(2, 0, std::string("\0\4", 2)) + Dataset(2, 120, "Caption in the second block") +
+                     Dataset(2, 25, "second"));
+
+    // Two copies: exiv2 puts what the IPTCNAA tag holds into the resources it sets.
+    const fs::path copies = CopyCorpus("ExifTool.tif", "copies.tif");
+    QString bytes;
+    for (unsigned char c : other)
+        bytes += QString::number(c) + QLatin1Char(' ');
+    Exiv2Modify(copies, {QStringLiteral("set Exif.Image.ImageResources Undefined ") + bytes.trimmed()});
+    ASSERT_EQ(testutil::ExiftoolTags(copies).at("IPTC2:Keywords"),
+              testutil::ExiftoolTags(copies).at("IPTC:Keywords"));
+    CImiRef<CImiImage> image = Read(copies);
+    image->GetMetadata()->AddItem(kKeywords, Ascii("added"));
+    ASSERT_EQ(image->WriteMetadata(Path("copies-out.tif").string()), S_OK) << image->GetLastWriteProblem();
+    const auto after = testutil::ExiftoolTags(Path("copies-out.tif"));
+    EXPECT_EQ(after.at("IPTC:Keywords"), R"(["exiftool","test","picture","added"])");
+    EXPECT_EQ(after.at("IPTC2:Keywords"), after.at("IPTC:Keywords"));
+
+    // Another block: its caption would be lost.
+    const fs::path different = Path("different.tif");
+    ASSERT_TRUE(testutil::WriteBytes(
+        different.string(), WithIfd0Entry(testutil::ReadBytes((kCorpus / "ExifTool.tif").string()),
+                                          {0x8649, 7, static_cast<std::uint32_t>(other.size()), other})));
+    ASSERT_EQ(testutil::ExiftoolTags(different).at("IPTC2:Caption-Abstract"), "Caption in the second block");
+    image = Read(different);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ExpectRefused(*image, Path("different-out.tif"), "would lose the IPTC data in Exif.Image.ImageResources");
+}
+
+// A multi-picture JPEG (APP2 "MPF") finds its further pictures, appended after
+// the main one, by offsets from its own header: a rewrite may move the header
+// and the pictures together, never apart. Exiv2 puts an XMP segment that came
+// after the MPF segment before it: such a file is refused.
+TEST_F(ImageWriteTest, AMultiPictureJpegKeepsItsPicturesInReach)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const std::string main = testutil::ReadBytes(MakeJpeg("main.jpg").string());
+    QImage small(16, 12, QImage::Format_RGB32);
+    small.fill(qRgb(0, 200, 0));
+    std::vector<std::uint8_t> encoded;
+    ASSERT_TRUE(ImiEncodeJpeg(small, 80, encoded));
+    const std::string second(encoded.begin(), encoded.end());
+    // After the JFIF segment, as cameras write it.
+    ASSERT_EQ(main.substr(2, 4), std::string("\xFF\xE0\0\x10", 4));
+    const std::size_t at = 20;
+    const auto build = [&](const std::string& after) {
+        // The MP header after the marker, the length and "MPF\0"; its directory at 8.
+        const auto index = [&](std::uint32_t secondAt) {
+            const std::string entries =
+                Bytes32(0x20030000) + Bytes32(static_cast<std::uint32_t>(main.size())) + Bytes32(0) +
+                Bytes32(0) + Bytes32(0x00010001) + Bytes32(static_cast<std::uint32_t>(second.size())) +
+                Bytes32(secondAt) + Bytes32(0);
+            return "II*" + std::string(1, '\0') + Bytes32(8) +
+                   Directory({{0xB000, 7, 4, "0100"}, {0xB001, 4, 1, Bytes32(2)}, {0xB002, 7, 32, entries}},
+                             8);
+        };
+        const std::size_t segment = 4 + 4 + index(0).size();
+        const std::size_t secondAt = segment - 8 + after.size() + main.size() - at;
+        return main.substr(0, at) + Segment(0xE2, "MPF" + std::string(1, '\0') + index(secondAt)) + after +
+               main.substr(at) + second;
+    };
+    const std::string xmp = Segment(
+        0xE1,
+        std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+            R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+            R"(<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" dc:format="image/jpeg"/>)"
+            R"(</rdf:RDF></x:xmpmeta>)");
+    const fs::path plain = Path("mpf.jpg");
+    const fs::path withXmp = Path("mpf-xmp.jpg");
+    ASSERT_TRUE(testutil::WriteBytes(plain.string(), build({})));
+    ASSERT_TRUE(testutil::WriteBytes(withXmp.string(), build(xmp)));
+    ASSERT_EQ(BinaryTag(plain, "MPImage2:PreviewImage"), second)
+        << "exiftool does not see the second picture";
+    ASSERT_EQ(BinaryTag(withXmp, "MPImage2:PreviewImage"), second);
+
+    CImiRef<CImiImage> image = Read(plain);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK) << image->GetLastWriteProblem();
+    EXPECT_EQ(BinaryTag(Path("out.jpg"), "MPImage2:PreviewImage"), second);
+
+    image = Read(withXmp);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ExpectRefused(*image, Path("out-xmp.jpg"),
+                  "would lose the pictures the multi-picture segment (APP2 MPF) points at");
+}
+
+// Exiv2 0.27 rewrites the header box of a JPEG 2000 file from what it knows:
+// the boxes after the colour specification (capture and display resolution)
+// would be dropped and the colour space replaced. The header box stays as it was.
+TEST_F(ImageWriteTest, AJpeg2000HeaderKeepsEveryBox)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool/exiv2";
+    std::string jp2 = testutil::ReadBytes((kCorpus / "Reagan.jp2").string());
+    ASSERT_EQ(jp2.substr(36, 4), "jp2h");
+    const std::uint32_t headerSize = ReadU32(jp2.data() + 32, IMI_BIG_ENDIAN);
+    // A capture resolution of 300 per metre both ways, and a greyscale colour space.
+    const std::string resolution = Bytes32(18, true) + "resc" + Bytes16(300, true) + Bytes16(1, true) +
+                                   Bytes16(300, true) + Bytes16(1, true) + std::string(2, '\0');
+    const std::string res =
+        Bytes32(static_cast<std::uint32_t>(8 + resolution.size()), true) + "res " + resolution;
+    std::string header = jp2.substr(32, headerSize) + res;
+    header.replace(0, 4, Bytes32(static_cast<std::uint32_t>(header.size()), true));
+    const std::size_t colour = header.find("colr");
+    ASSERT_NE(colour, std::string::npos);
+    header.replace(colour + 4 + 3, 4, Bytes32(17, true));
+    jp2.replace(32, headerSize, header);
+    const fs::path original = Path("header.jp2");
+    ASSERT_TRUE(testutil::WriteBytes(original.string(), jp2));
+    ASSERT_EQ(testutil::ExiftoolTags(original).at("Jpeg2000:CaptureXResolution"), "300");
+
+    CImiRef<CImiImage> image = Read(original);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ASSERT_EQ(image->WriteMetadata(Path("out.jp2").string()), S_OK) << image->GetLastWriteProblem();
+    EXPECT_EQ(testutil::ReadBytes(Path("out.jp2").string()).substr(32, header.size()), header);
+    const auto after = testutil::ExiftoolTags(Path("out.jp2"));
+    EXPECT_EQ(after.at("Jpeg2000:CaptureXResolution"), "300");
+    EXPECT_EQ(after.at("IFD0:Artist"), "Orvella Tester");
 }
 
 TEST_F(ImageWriteTest, TheCrashFileCostsOnlyItsWrite)
@@ -994,24 +1489,31 @@ TEST_F(ImageWriteTest, GpsVersionAndDatumAreAddedWhereMissing)
 
 // ---- Clearing and copying blocks -----------------------------------------------------------------------
 
+// Clearing removes every EXIF, IPTC and XMP block the file holds, also those
+// Exiv2 does not read: a second Photoshop segment with IPTC, XMP extensions.
 TEST_F(ImageWriteTest, ClearingEmptiesEveryBlock)
 {
     if (!HasCorpus() || !HasTools())
         GTEST_SKIP() << "no corpus or no exiftool";
-    const fs::path original = CopyCorpus("Reagan.jpg");
-    CImiRef<CImiImage> image = Read(original);
-    image->ClearMetadata();
-    EXPECT_TRUE(image->LastBlockOperationSucceeded());
-    image->SetMetadata(CImiRef<CImiMetadata>());
-    ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK);
-    const auto before = testutil::ExiftoolTags(original);
-    const auto after = testutil::ExiftoolTags(Path("out.jpg"));
-    for (const auto& [key, value] : after) {
-        EXPECT_FALSE(StartsWith(key, "IFD") || StartsWith(key, "ExifIFD:") || StartsWith(key, "GPS:") ||
-                     StartsWith(key, "IPTC:") || StartsWith(key, "XMP"))
-            << key;
+    for (const char* name : {"Reagan.jpg", "iptc-psAPP13-wIPTC1-psAPP13-wIPTC2.jpg", "ExtendedXMP.jpg",
+                             "ReaganSmallPng.png", "Reagan.jp2", "Photoshop.psd"}) {
+        SCOPED_TRACE(name);
+        const fs::path original = CopyCorpus(name);
+        CImiRef<CImiImage> image = Read(original);
+        image->ClearMetadata();
+        EXPECT_TRUE(image->LastBlockOperationSucceeded());
+        image->SetMetadata(CImiRef<CImiMetadata>());
+        const fs::path target = Path(std::string("out-") + name);
+        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK) << image->GetLastWriteProblem();
+        const auto before = testutil::ExiftoolTags(original);
+        const auto after = testutil::ExiftoolTags(target);
+        for (const auto& [key, value] : after) {
+            EXPECT_FALSE(StartsWith(key, "IFD") || StartsWith(key, "ExifIFD:") || StartsWith(key, "GPS:") ||
+                         StartsWith(key, "IPTC") || StartsWith(key, "XMP"))
+                << key;
+        }
+        EXPECT_EQ(after.at("Composite:ImageSize"), before.at("Composite:ImageSize"));
     }
-    EXPECT_EQ(after.at("File:ImageWidth"), before.at("File:ImageWidth"));
 }
 
 TEST_F(ImageWriteTest, EachCopyReplacesItsTargetBlock)
@@ -1072,8 +1574,8 @@ TEST_F(ImageWriteTest, AContainerWithoutAFamilyKeepsItsBlock)
     CImiRef<CImiImage> image = Read(original);
     image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
     ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK);
-    for (const std::string& d : UnexpectedDifferences(
-             testutil::ExiftoolTags(original), testutil::ExiftoolTags(Path("out.jpg")), {}, true, false))
+    for (const std::string& d : UnexpectedDifferences(testutil::ExiftoolTags(original),
+                                                      testutil::ExiftoolTags(Path("out.jpg")), {}, false))
         ADD_FAILURE() << d;
 }
 

@@ -18,6 +18,7 @@
 
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
+#include "imilib/imirewritecheck.h"
 #include "imilib/imithumbnail.h"
 #include "imilib/imivartext.h"
 #include "imilib/imiwritehelper.h"
@@ -236,6 +237,53 @@ TEST_F(WriteHelperFileTest, AForkedProcessStartsItsOwnHelper)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ImiWriteHelperPid(), parentHelper);
     EXPECT_TRUE(fs::exists(out));
+}
+
+// The check sees what a rebuilt file lost, whatever lost it: the original
+// file itself passes, a copy with one thing damaged is named.
+TEST(RewriteCheckTest, NamesWhatTheRebuiltFileLacks)
+{
+    const fs::path file = fs::path(ORVELLA_CORPUS_DIR) / "exiv2-bug884c.jpg";
+    if (!fs::exists(file))
+        GTEST_SKIP() << "no corpus";
+    ImiLibInitialize();
+    const std::string original = testutil::ReadBytes(file.string());
+    // Where exiftool finds the Pentax preview and the scan.
+    constexpr std::size_t kPreview = 13162;
+    const std::size_t scan = original.rfind(std::string("\xFF\xDA", 2));
+    ASSERT_NE(scan, std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem; // empty: passes
+    };
+    std::string preview = original, picture = original, noJfif = original;
+    preview[kPreview + 100] = static_cast<char>(preview[kPreview + 100] ^ 0x55);
+    picture[original.size() - 10] = static_cast<char>(picture[original.size() - 10] ^ 0x55);
+    noJfif.erase(2, 18); // the JFIF segment
+    const Case cases[] = {
+        {"as it was", original, ""},
+        {"a preview byte changed", preview, "would lose the maker-note preview (Exif.Pentax.PreviewOffset)"},
+        {"a byte of the picture changed", picture, "would change the image data"},
+        {"the JFIF segment gone", noJfif, "would lose the segment FFE0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(original.data()), static_cast<long>(original.size()));
+        ASSERT_TRUE(image.get());
+        image->readMetadata();
+        CImiRewriteCheck check;
+        check.Begin(*image, original);
+        std::string problem;
+        ImiImageEdits edits;
+        ASSERT_TRUE(check.Expect(*image, edits, problem)) << problem;
+        const bool passed =
+            check.Check(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size(), problem);
+        EXPECT_EQ(passed, !*c.problem);
+        EXPECT_EQ(passed ? std::string() : problem, c.problem);
+    }
 }
 
 } // namespace

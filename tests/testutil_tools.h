@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -51,17 +53,10 @@ inline QString Q(const std::filesystem::path& p)
     return QString::fromStdString(p.string());
 }
 
-// exiftool -j -G1 -a of a file without the file-system group: tag -> value
-// text (duplicates are kept apart by exiftool's "-a" names, e.g. "IFD0:Make").
-inline std::map<std::string, std::string> ExiftoolTags(const std::filesystem::path& file,
-                                                       const QStringList& extra = {})
+// The tags of one file in exiftool's JSON form: tag -> value text.
+inline std::map<std::string, std::string> ExiftoolObjectTags(const QJsonObject& object)
 {
     std::map<std::string, std::string> tags;
-    QStringList args{QStringLiteral("-j"),           QStringLiteral("-G1"),      QStringLiteral("-a"),
-                     QStringLiteral("--System:all"), QStringLiteral("-charset"), QStringLiteral("UTF8")};
-    args << extra << QStringLiteral("--") << Q(file);
-    const QJsonDocument doc = QJsonDocument::fromJson(RunTool("exiftool", args));
-    const QJsonObject object = doc.array().first().toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (key == QLatin1String("SourceFile"))
@@ -83,20 +78,116 @@ inline std::map<std::string, std::string> ExiftoolTags(const std::filesystem::pa
     return tags;
 }
 
-// The warnings of exiftool -validate -warning -a for a file, each once per
-// occurrence (the JSON form keeps only one of several).
-inline std::multiset<std::string> ExiftoolWarnings(const std::filesystem::path& file)
+// exiftool -j -G1 -a of several files in one run, without the file-system
+// group: file (as given) -> tag -> value text (duplicates are kept apart by
+// exiftool's "-a" names, e.g. "IFD0:Make"; with "-b" in extra, binary values
+// come as "base64:...").
+inline std::map<std::string, std::map<std::string, std::string>>
+ExiftoolTagsOf(const std::vector<std::filesystem::path>& files, const QStringList& extra = {})
 {
-    std::multiset<std::string> warnings;
-    const QByteArray out =
-        RunTool("exiftool", {QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"),
-                             QStringLiteral("-s"), QStringLiteral("--"), Q(file)});
+    std::map<std::string, std::map<std::string, std::string>> result;
+    if (files.empty())
+        return result;
+    QStringList args{QStringLiteral("-j"),           QStringLiteral("-G1"),      QStringLiteral("-a"),
+                     QStringLiteral("--System:all"), QStringLiteral("-charset"), QStringLiteral("UTF8")};
+    args << extra << QStringLiteral("--");
+    for (const std::filesystem::path& f : files) {
+        args << Q(f);
+        result[f.string()];
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(RunTool("exiftool", args));
+    for (const QJsonValue& v : doc.array()) {
+        const QJsonObject object = v.toObject();
+        result[object.value(QStringLiteral("SourceFile")).toString().toStdString()] =
+            ExiftoolObjectTags(object);
+    }
+    return result;
+}
+
+inline std::map<std::string, std::string> ExiftoolTags(const std::filesystem::path& file,
+                                                       const QStringList& extra = {})
+{
+    auto all = ExiftoolTagsOf({file}, extra);
+    return all.empty() ? std::map<std::string, std::string>() : all.begin()->second;
+}
+
+// The warnings of exiftool -validate -warning -a for several files in one
+// run, each once per occurrence (the JSON form keeps only one of several).
+inline std::map<std::string, std::multiset<std::string>>
+ExiftoolWarningsOf(const std::vector<std::filesystem::path>& files)
+{
+    std::map<std::string, std::multiset<std::string>> warnings;
+    if (files.empty())
+        return warnings;
+    QStringList args{QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"),
+                     QStringLiteral("-s"), QStringLiteral("--")};
+    for (const std::filesystem::path& f : files) {
+        args << Q(f);
+        warnings[f.string()];
+    }
+    const QByteArray out = RunTool("exiftool", args);
+    // Several files come each after a "======== path" line; one alone has none.
+    std::string current = files.front().string();
     for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("======== ")) {
+            current = line.mid(9).trimmed().toStdString();
+            continue;
+        }
         const int colon = line.indexOf(':');
         if (colon > 0 && line.left(colon).trimmed() == "Warning")
-            warnings.insert(line.mid(colon + 1).trimmed().toStdString());
+            warnings[current].insert(line.mid(colon + 1).trimmed().toStdString());
     }
     return warnings;
+}
+
+inline std::multiset<std::string> ExiftoolWarnings(const std::filesystem::path& file)
+{
+    return ExiftoolWarningsOf({file})[file.string()];
+}
+
+// exiv2 -pa -u -b of several files in one run: file (as given) -> every
+// datum as (key, "type count value"), in exiv2's order; a value over several
+// lines stays one.
+inline std::map<std::string, std::vector<std::pair<std::string, std::string>>>
+Exiv2ListingOf(const std::vector<std::filesystem::path>& files)
+{
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> result;
+    if (files.empty())
+        return result;
+    QStringList args{QStringLiteral("-pa"), QStringLiteral("-u"), QStringLiteral("-b")};
+    for (const std::filesystem::path& f : files) {
+        args << Q(f);
+        result[f.string()];
+    }
+    const QString out = QString::fromUtf8(RunTool("exiv2", args));
+    std::vector<std::pair<std::string, std::string>>* entries = nullptr;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        // exiv2 puts the file's path and two spaces before each datum when
+        // it lists several files.
+        QString rest = line;
+        bool start = false;
+        for (const std::filesystem::path& f : files) {
+            const QString prefix = Q(f) + QStringLiteral("  ");
+            if (files.size() > 1 && line.startsWith(prefix)) {
+                entries = &result[f.string()];
+                rest = line.mid(prefix.size());
+                start = true;
+                break;
+            }
+        }
+        if (files.size() == 1) {
+            entries = &result[files.front().string()];
+            start = rest.startsWith(QLatin1String("Exif.")) || rest.startsWith(QLatin1String("Iptc.")) ||
+                    rest.startsWith(QLatin1String("Xmp."));
+        }
+        if (start) {
+            const int space = rest.indexOf(QLatin1Char(' '));
+            entries->emplace_back(rest.left(space).toStdString(), rest.mid(space).simplified().toStdString());
+        } else if (entries && !entries->empty()) {
+            entries->back().second += "\n" + line.toStdString();
+        }
+    }
+    return result;
 }
 
 // Every value of one tag in file order (exiftool -a -s3 -b separates nothing,

@@ -1,0 +1,627 @@
+#include "imilib/imifilelayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include <QByteArray>
+
+#include "imilib/imiconvert.h"
+#include "imilib/imitypes.h"
+
+namespace IMILib {
+
+namespace {
+
+std::uint16_t Be16(const std::uint8_t* p)
+{
+    return ReadU16(p, IMI_BIG_ENDIAN);
+}
+
+std::uint32_t Be32(const std::uint8_t* p)
+{
+    return ReadU32(p, IMI_BIG_ENDIAN);
+}
+
+std::string_view View(const std::uint8_t* p, std::size_t n)
+{
+    return {reinterpret_cast<const char*>(p), n};
+}
+
+bool StartsWith(std::string_view bytes, std::string_view prefix)
+{
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+std::string Hex(unsigned value, int digits)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+}
+
+// ---- JPEG --------------------------------------------------------------------------------
+
+constexpr std::string_view kExifId{"Exif\0\0", 6};
+constexpr std::string_view kXmpId{"http://ns.adobe.com/xap/1.0/\0", 29};
+constexpr std::string_view kXmpExtensionId{"http://ns.adobe.com/xmp/extension/\0", 35};
+constexpr std::string_view kPhotoshopId{"Photoshop 3.0\0", 14};
+
+enum class JpegKind { Other, Exif, Xmp, XmpExtension, Photoshop };
+
+struct JpegSegment {
+    std::size_t offset = 0; // of the marker
+    std::size_t size = 0;   // marker included
+    std::uint8_t marker = 0;
+    JpegKind kind = JpegKind::Other;
+    std::string_view payload; // after the length (and the signature, for the kinds we know)
+};
+
+JpegKind KindOf(std::uint8_t marker, std::string_view& payload)
+{
+    struct Signature {
+        std::uint8_t marker;
+        std::string_view id;
+        JpegKind kind;
+    };
+    static const Signature kSignatures[] = {
+        {0xE1, kExifId, JpegKind::Exif},
+        {0xE1, kXmpId, JpegKind::Xmp},
+        {0xE1, kXmpExtensionId, JpegKind::XmpExtension},
+        {0xED, kPhotoshopId, JpegKind::Photoshop},
+    };
+    for (const Signature& s : kSignatures) {
+        if (marker == s.marker && StartsWith(payload, s.id)) {
+            payload.remove_prefix(s.id.size());
+            return s.kind;
+        }
+    }
+    return JpegKind::Other;
+}
+
+// The segments before the scan; rest is where the scan (or the end marker)
+// begins, size when the walk ran off the file. False when it is no JPEG.
+bool WalkJpeg(const std::uint8_t* data, std::size_t size, std::vector<JpegSegment>& segments,
+              std::size_t& rest)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    std::size_t pos = 2;
+    for (;;) {
+        // Fill bytes may come before a marker.
+        std::size_t m = pos;
+        while (m + 1 < size && data[m] == 0xFF && data[m + 1] == 0xFF)
+            ++m;
+        if (m + 4 > size || data[m] != 0xFF) {
+            rest = pos;
+            return true;
+        }
+        const std::uint8_t marker = data[m + 1];
+        if (marker == 0xDA || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            rest = pos;
+            return true;
+        }
+        const std::size_t length = Be16(data + m + 2);
+        if (length < 2 || m + 2 + length > size) {
+            rest = pos;
+            return true;
+        }
+        JpegSegment s;
+        s.offset = pos;
+        s.size = m + 2 + length - pos;
+        s.marker = marker;
+        s.payload = View(data + m + 4, length - 2);
+        s.kind = KindOf(marker, s.payload);
+        segments.push_back(s);
+        pos = m + 2 + length;
+    }
+}
+
+void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
+{
+    std::vector<JpegSegment> segments;
+    std::size_t rest = 0;
+    if (!WalkJpeg(data, size, segments, rest))
+        return;
+    layout.container = ImiContainer::Jpeg;
+    layout.parts.push_back({"SOI", View(data, 2)});
+    // Photoshop resources may continue from one segment into the next.
+    std::string pending;
+    int photoshopSegment = 0;
+    const auto flushPending = [&] {
+        if (pending.empty())
+            return;
+        const std::string& stored = layout.storage.emplace_back(std::move(pending));
+        pending.clear();
+        const std::string label = "APP13 segment " + std::to_string(photoshopSegment);
+        if (!ImiReadImageResources(stored, label, layout.iptc, &layout.parts))
+            layout.parts.push_back({label, stored});
+    };
+    for (const JpegSegment& s : segments) {
+        const std::string_view whole = View(data + s.offset, s.size);
+        if (s.kind != JpegKind::Photoshop)
+            flushPending();
+        switch (s.kind) {
+        case JpegKind::Exif:
+            layout.exif.push_back({"APP1 EXIF", s.payload});
+            break;
+        case JpegKind::Xmp:
+            layout.xmp.push_back({"APP1 XMP", s.payload});
+            break;
+        case JpegKind::XmpExtension:
+            layout.xmp.push_back({"APP1 extended XMP", whole});
+            break;
+        case JpegKind::Photoshop: {
+            if (pending.empty())
+                ++photoshopSegment;
+            pending.append(s.payload);
+            std::vector<ImiIptcBlock> probe;
+            if (ImiReadImageResources(pending, {}, probe, nullptr))
+                flushPending();
+            break;
+        }
+        default:
+            if (s.marker == 0xE2 && StartsWith(s.payload, std::string_view("MPF\0", 4)) &&
+                layout.multiPictureToEnd < 0)
+                layout.multiPictureToEnd = static_cast<long long>(size) -
+                                           (s.payload.data() + 4 - reinterpret_cast<const char*>(data));
+            layout.parts.push_back({"segment FF" + Hex(s.marker, 2), whole});
+        }
+    }
+    flushPending();
+    if (rest < size)
+        layout.parts.push_back({"image data", View(data + rest, size - rest)});
+}
+
+// ---- PNG ---------------------------------------------------------------------------------
+
+constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
+
+// zlib data inflated; empty when it is not (or when it would be very large).
+std::string Inflate(std::string_view compressed)
+{
+    constexpr std::size_t kLimit = 64u << 20;
+    if (compressed.empty() || compressed.size() > kLimit)
+        return {};
+    // qUncompress wants the expected size in front; it grows past a low guess.
+    QByteArray input(4, '\0');
+    const std::uint32_t guess = static_cast<std::uint32_t>(std::min(compressed.size() * 4, kLimit));
+    WriteU32(input.data(), guess, IMI_BIG_ENDIAN);
+    input.append(compressed.data(), static_cast<qsizetype>(compressed.size()));
+    const QByteArray out = qUncompress(input);
+    if (static_cast<std::size_t>(out.size()) > kLimit)
+        return {};
+    return std::string(out.constData(), static_cast<std::size_t>(out.size()));
+}
+
+// The text of a tEXt, zTXt or iTXt chunk and its keyword; false when it cannot be read.
+bool ChunkText(std::string_view type, std::string_view data, std::string& keyword, std::string& text)
+{
+    const std::size_t nul = data.find('\0');
+    if (nul == std::string_view::npos)
+        return false;
+    keyword.assign(data.substr(0, nul));
+    data.remove_prefix(nul + 1);
+    if (type == "tEXt") {
+        text.assign(data);
+        return true;
+    }
+    if (type == "zTXt") {
+        if (data.empty() || data[0] != 0)
+            return false;
+        text = Inflate(data.substr(1));
+        return !text.empty();
+    }
+    // iTXt: compression flag and method, language and translated keyword, then the text.
+    if (data.size() < 2)
+        return false;
+    const bool compressed = data[0] != 0;
+    data.remove_prefix(2);
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t end = data.find('\0');
+        if (end == std::string_view::npos)
+            return false;
+        data.remove_prefix(end + 1);
+    }
+    if (!compressed) {
+        text.assign(data);
+        return true;
+    }
+    text = Inflate(data);
+    return !text.empty();
+}
+
+// The bytes of a "Raw profile type" text: a line with its name, one with
+// the length, then the bytes in hexadecimal.
+bool RawProfileBytes(std::string_view text, std::string& bytes)
+{
+    std::size_t pos = 0;
+    const auto skipSpace = [&] {
+        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+            ++pos;
+    };
+    skipSpace();
+    while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos])))
+        ++pos; // the name
+    skipSpace();
+    std::size_t length = 0;
+    bool digits = false;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        length = length * 10 + static_cast<std::size_t>(text[pos++] - '0');
+        digits = true;
+        if (length > text.size())
+            return false;
+    }
+    if (!digits)
+        return false;
+    QByteArray hex;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex.append(c);
+        else if (!std::isspace(static_cast<unsigned char>(c)))
+            return false;
+    }
+    if (static_cast<std::size_t>(hex.size()) != 2 * length)
+        return false;
+    const QByteArray decoded = QByteArray::fromHex(hex);
+    bytes.assign(decoded.constData(), static_cast<std::size_t>(decoded.size()));
+    return bytes.size() == length;
+}
+
+void ReadPng(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
+{
+    if (size < kPngSignature.size() || View(data, kPngSignature.size()) != kPngSignature)
+        return;
+    layout.container = ImiContainer::Png;
+    layout.parts.push_back({"PNG signature", View(data, kPngSignature.size())});
+    std::size_t pos = kPngSignature.size();
+    int iptcBlocks = 0;
+    while (pos + 12 <= size) {
+        const std::size_t length = Be32(data + pos);
+        if (length > size - pos - 12)
+            break;
+        const std::string_view type = View(data + pos + 4, 4);
+        const std::string_view chunk = View(data + pos, length + 12);
+        const std::string_view body = View(data + pos + 8, length);
+        pos += length + 12;
+        if (type == "eXIf") {
+            layout.exif.push_back({"chunk eXIf", body});
+            continue;
+        }
+        std::string keyword, text;
+        if ((type == "tEXt" || type == "zTXt" || type == "iTXt") && ChunkText(type, body, keyword, text)) {
+            if (keyword == "Raw profile type exif" || keyword == "Raw profile type APP1") {
+                layout.exif.push_back({"chunk " + std::string(type) + " " + keyword, chunk});
+                continue;
+            }
+            if (keyword == "XML:com.adobe.xmp" || keyword == "Raw profile type xmp") {
+                layout.xmp.push_back({"chunk " + std::string(type) + " " + keyword, chunk});
+                continue;
+            }
+            std::string bytes;
+            if (keyword == "Raw profile type iptc" && RawProfileBytes(text, bytes)) {
+                const std::string label = "PNG IPTC chunk " + std::to_string(++iptcBlocks);
+                if (StartsWith(bytes, "8BIM")) {
+                    const std::string& stored = layout.storage.emplace_back(std::move(bytes));
+                    if (ImiReadImageResources(stored, label, layout.iptc, &layout.parts))
+                        continue;
+                } else {
+                    layout.iptc.push_back({label, ImiReadIptcDatasets(bytes)});
+                    continue;
+                }
+            }
+        }
+        layout.parts.push_back({"chunk " + std::string(type), chunk});
+    }
+    if (pos < size)
+        layout.parts.push_back({"after the chunks", View(data + pos, size - pos)});
+}
+
+// ---- JPEG 2000 ---------------------------------------------------------------------------
+
+constexpr std::string_view kJp2Signature{"\0\0\0\x0cjP  \r\n\x87\n", 12};
+constexpr std::string_view kJp2UuidExif{"JpgTiffExif->JP2", 16};
+constexpr std::string_view kJp2UuidIptc{"\x33\xc7\xa4\xd2\xb8\x1d\x47\x23\xa0\xba\xf1\xa3\xe0\x97\xad\x38",
+                                        16};
+constexpr std::string_view kJp2UuidXmp{"\xbe\x7a\xcf\xcb\x97\xa9\x42\xe8\x9c\x71\x99\x94\x91\xe3\xaf\xac",
+                                       16};
+
+std::string Trimmed(std::string_view type)
+{
+    while (!type.empty() && type.back() == ' ')
+        type.remove_suffix(1);
+    return std::string(type);
+}
+
+struct Jp2Box {
+    std::string_view type;
+    std::string_view whole;
+    std::string_view body;
+};
+
+// The boxes of bytes, in order; false when one does not fit (the rest is then
+// not listed).
+bool WalkJp2Boxes(std::string_view bytes, std::vector<Jp2Box>& boxes)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 8)
+            return false;
+        std::uint64_t length = Be32(p + pos);
+        std::size_t header = 8;
+        if (length == 1) {
+            if (bytes.size() - pos < 16)
+                return false;
+            length = static_cast<std::uint64_t>(Be32(p + pos + 8)) << 32 | Be32(p + pos + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = bytes.size() - pos;
+        }
+        if (length < header || length > bytes.size() - pos)
+            return false;
+        const std::size_t n = static_cast<std::size_t>(length);
+        boxes.push_back(
+            {bytes.substr(pos + 4, 4), bytes.substr(pos, n), bytes.substr(pos + header, n - header)});
+        pos += n;
+    }
+    return true;
+}
+
+void ReadJp2(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
+{
+    const std::string_view file = View(data, size);
+    if (!StartsWith(file, kJp2Signature))
+        return;
+    layout.container = ImiContainer::Jp2;
+    std::vector<Jp2Box> boxes;
+    const bool whole = WalkJp2Boxes(file, boxes);
+    std::size_t walked = 0;
+    for (const Jp2Box& box : boxes) {
+        walked += box.whole.size();
+        const std::string type = Trimmed(box.type);
+        if (type == "uuid" && box.body.size() >= 16) {
+            const std::string_view id = box.body.substr(0, 16);
+            const std::string_view content = box.body.substr(16);
+            if (id == kJp2UuidExif) {
+                layout.exif.push_back({"box uuid EXIF", content});
+                continue;
+            }
+            if (id == kJp2UuidXmp) {
+                layout.xmp.push_back({"box uuid XMP", content});
+                continue;
+            }
+            if (id == kJp2UuidIptc) {
+                layout.iptc.push_back({"box uuid IPTC", ImiReadIptcDatasets(content)});
+                continue;
+            }
+        }
+        std::vector<Jp2Box> inner;
+        if (type == "jp2h" && WalkJp2Boxes(box.body, inner)) {
+            for (const Jp2Box& b : inner)
+                layout.parts.push_back({"box jp2h/" + Trimmed(b.type), b.whole});
+            continue;
+        }
+        layout.parts.push_back({"box " + type, box.whole});
+    }
+    if (!whole)
+        layout.parts.push_back({"after the boxes", file.substr(walked)});
+}
+
+// ---- Photoshop ---------------------------------------------------------------------------
+
+void ReadPsd(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
+{
+    constexpr std::size_t kHeader = 26;
+    if (size < kHeader + 8 || std::memcmp(data, "8BPS", 4) != 0)
+        return;
+    layout.container = ImiContainer::Psd;
+    layout.parts.push_back({"header", View(data, kHeader)});
+    std::size_t pos = kHeader;
+    const std::size_t colourModeData = Be32(data + pos);
+    if (colourModeData > size - pos - 4) {
+        layout.parts.push_back({"sections", View(data + pos, size - pos)});
+        return;
+    }
+    layout.parts.push_back({"colour mode data", View(data + pos, 4 + colourModeData)});
+    pos += 4 + colourModeData;
+    if (size - pos < 4) {
+        layout.parts.push_back({"sections", View(data + pos, size - pos)});
+        return;
+    }
+    const std::size_t resources = Be32(data + pos);
+    if (resources > size - pos - 4) {
+        layout.parts.push_back({"sections", View(data + pos, size - pos)});
+        return;
+    }
+    const std::string_view block = View(data + pos + 4, resources);
+    // The EXIF and XMP resources are metadata blocks; the IPTC one is read below.
+    std::vector<ImiFilePart> resourceParts;
+    std::vector<ImiIptcBlock> iptc;
+    if (ImiReadImageResources(block, "image resources", iptc, &resourceParts)) {
+        for (ImiFilePart& part : resourceParts) {
+            if (part.label == "image resources 8BIM 0x0422")
+                layout.exif.push_back(std::move(part));
+            else if (part.label == "image resources 8BIM 0x0424")
+                layout.xmp.push_back(std::move(part));
+            else
+                layout.parts.push_back(std::move(part));
+        }
+        for (ImiIptcBlock& b : iptc)
+            layout.iptc.push_back(std::move(b));
+    } else {
+        layout.parts.push_back({"image resources", block});
+    }
+    pos += 4 + resources;
+    if (pos < size)
+        layout.parts.push_back({"layers and image data", View(data + pos, size - pos)});
+}
+
+} // namespace
+
+std::vector<ImiIptcDataset> ImiReadIptcDatasets(std::string_view bytes)
+{
+    std::vector<ImiIptcDataset> datasets;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t pos = 0;
+    while (bytes.size() - pos >= 5) {
+        // Bytes between datasets are passed over, as Exiv2 does.
+        if (p[pos] != 0x1C) {
+            ++pos;
+            continue;
+        }
+        ImiIptcDataset d;
+        d.record = p[pos + 1];
+        d.tag = p[pos + 2];
+        std::size_t length = Be16(p + pos + 3);
+        pos += 5;
+        if (length & 0x8000) {
+            // An extended dataset: the next n bytes give the length.
+            const std::size_t n = length & 0x7FFF;
+            if (n > 4 || bytes.size() - pos < n)
+                break;
+            length = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                length = length << 8 | p[pos + i];
+            pos += n;
+        }
+        if (length > bytes.size() - pos)
+            break;
+        d.bytes.assign(bytes.substr(pos, length));
+        pos += length;
+        datasets.push_back(std::move(d));
+    }
+    return datasets;
+}
+
+bool ImiReadImageResources(std::string_view bytes, const std::string& label, std::vector<ImiIptcBlock>& iptc,
+                           std::vector<ImiFilePart>* parts)
+{
+    static const char* const kSignatures[] = {"8BIM", "AgHg", "DCSR", "PHUT"};
+    std::vector<ImiIptcBlock> blocks;
+    std::vector<ImiFilePart> others;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 12)
+            return false;
+        bool known = false;
+        for (const char* s : kSignatures)
+            known = known || std::memcmp(p + pos, s, 4) == 0;
+        if (!known)
+            return false;
+        const std::uint16_t id = Be16(p + pos + 4);
+        // A Pascal name padded to an even size, then the data, padded too.
+        std::size_t name = p[pos + 6] + 1u;
+        name += name & 1;
+        if (bytes.size() - pos < 6 + name + 4)
+            return false;
+        const std::size_t length = Be32(p + pos + 6 + name);
+        const std::size_t start = pos + 6 + name + 4;
+        if (length > bytes.size() - start)
+            return false;
+        const std::size_t end = std::min(bytes.size(), start + length + (length & 1));
+        if (id == 0x0404) {
+            blocks.push_back({label, ImiReadIptcDatasets(bytes.substr(start, length))});
+        } else {
+            others.push_back({label + " 8BIM 0x" + Hex(id, 4), bytes.substr(pos, end - pos), true});
+        }
+        pos = end;
+    }
+    for (ImiIptcBlock& b : blocks)
+        iptc.push_back(std::move(b));
+    if (parts)
+        for (ImiFilePart& o : others)
+            parts->push_back(std::move(o));
+    return true;
+}
+
+void ImiReadFileLayout(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
+{
+    layout = ImiFileLayout();
+    if (!data || size == 0)
+        return;
+    ReadJpeg(data, size, layout);
+    if (layout.container == ImiContainer::Other)
+        ReadPng(data, size, layout);
+    if (layout.container == ImiContainer::Other)
+        ReadJp2(data, size, layout);
+    if (layout.container == ImiContainer::Other)
+        ReadPsd(data, size, layout);
+}
+
+bool ImiRestoreJp2Header(std::string_view original, std::vector<std::uint8_t>& rewritten)
+{
+    const std::string_view now(reinterpret_cast<const char*>(rewritten.data()), rewritten.size());
+    if (!StartsWith(original, kJp2Signature) || !StartsWith(now, kJp2Signature))
+        return false;
+    const auto header = [](std::string_view file) -> std::string_view {
+        std::vector<Jp2Box> boxes;
+        WalkJp2Boxes(file, boxes);
+        for (const Jp2Box& b : boxes)
+            if (b.type == "jp2h")
+                return b.whole;
+        return {};
+    };
+    const std::string_view before = header(original);
+    const std::string_view after = header(now);
+    if (before.empty() || after.empty())
+        return false;
+    if (before == after)
+        return true;
+    const std::size_t at = static_cast<std::size_t>(after.data() - now.data());
+    std::vector<std::uint8_t> mended;
+    mended.reserve(rewritten.size() - after.size() + before.size());
+    mended.insert(mended.end(), rewritten.begin(), rewritten.begin() + static_cast<long>(at));
+    mended.insert(mended.end(), before.begin(), before.end());
+    mended.insert(mended.end(), rewritten.begin() + static_cast<long>(at + after.size()), rewritten.end());
+    rewritten.swap(mended);
+    return true;
+}
+
+bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes)
+{
+    std::vector<JpegSegment> segments;
+    std::size_t rest = 0;
+    if (!WalkJpeg(bytes.data(), bytes.size(), segments, rest))
+        return false;
+    std::vector<std::uint8_t> kept(bytes.begin(), bytes.begin() + 2);
+    kept.reserve(bytes.size());
+    std::size_t pos = 2;
+    for (const JpegSegment& s : segments) {
+        // Bytes between segments (fill) stay.
+        kept.insert(kept.end(), bytes.begin() + static_cast<long>(pos),
+                    bytes.begin() + static_cast<long>(s.offset));
+        pos = s.offset + s.size;
+        if (s.kind == JpegKind::Exif || s.kind == JpegKind::Xmp || s.kind == JpegKind::XmpExtension)
+            continue;
+        std::vector<ImiIptcBlock> iptc;
+        std::vector<ImiFilePart> others;
+        if (s.kind != JpegKind::Photoshop || !ImiReadImageResources(s.payload, {}, iptc, &others) ||
+            iptc.empty()) {
+            kept.insert(kept.end(), bytes.begin() + static_cast<long>(s.offset),
+                        bytes.begin() + static_cast<long>(pos));
+            continue;
+        }
+        if (others.empty())
+            continue;
+        std::string payload(kPhotoshopId);
+        for (const ImiFilePart& o : others)
+            payload.append(o.bytes);
+        if (payload.size() + 2 > 0xFFFF)
+            return false;
+        kept.push_back(0xFF);
+        kept.push_back(0xED);
+        kept.push_back(static_cast<std::uint8_t>((payload.size() + 2) >> 8));
+        kept.push_back(static_cast<std::uint8_t>(payload.size() + 2));
+        kept.insert(kept.end(), payload.begin(), payload.end());
+    }
+    kept.insert(kept.end(), bytes.begin() + static_cast<long>(pos), bytes.end());
+    bytes.swap(kept);
+    return true;
+}
+
+} // namespace IMILib

@@ -1,0 +1,93 @@
+// An image file's parts as its container lays them out, walked without
+// Exiv2: JPEG segments, PNG chunks, JPEG 2000 boxes, the sections and image
+// resources of a Photoshop file. The rewrite check (imirewritecheck.h) wants
+// every part that is not metadata back byte for byte and every IPTC block kept
+// in step, Exiv2 reading and writing only one of them; the write helper mends
+// with it what Exiv2 0.27 does to some containers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace IMILib {
+
+enum class ImiContainer : std::uint8_t { Other, Jpeg, Png, Jp2, Psd };
+
+// A part of the file, or of a metadata block, by its bytes (which point into
+// the walked file or into the layout's own storage).
+struct ImiFilePart {
+    std::string label; // "segment FFDB", "chunk pHYs", "box jp2h/colr"...
+    std::string_view bytes;
+    // Photoshop image resources keep their order among themselves, whichever
+    // segment of the file holds them.
+    bool resource = false;
+};
+
+// One IPTC dataset as the file stores it.
+struct ImiIptcDataset {
+    std::uint16_t record = 0;
+    std::uint16_t tag = 0;
+    std::string bytes;
+
+    bool operator==(const ImiIptcDataset&) const = default;
+};
+
+struct ImiIptcBlock {
+    std::string label; // where it lies ("APP13 segment 2", "Exif.Image.IPTCNAA"...)
+    std::vector<ImiIptcDataset> datasets;
+};
+
+// Parts point into the walked file and into the layout's own storage: a
+// layout may be moved, not copied.
+struct ImiFileLayout {
+    ImiFileLayout() = default;
+    ImiFileLayout(const ImiFileLayout&) = delete;
+    ImiFileLayout& operator=(const ImiFileLayout&) = delete;
+    ImiFileLayout(ImiFileLayout&&) = default;
+    ImiFileLayout& operator=(ImiFileLayout&&) = default;
+
+    ImiContainer container = ImiContainer::Other;
+    std::vector<ImiFilePart> parts; // what is not metadata, in file order
+    std::vector<ImiFilePart> exif;  // EXIF blocks; Exiv2 reads the first
+    std::vector<ImiFilePart> xmp;   // XMP packets and extensions; Exiv2 reads the first packet
+    std::vector<ImiIptcBlock> iptc; // every IPTC block
+    // JPEG: how far the multi-picture header (APP2 "MPF") lies from the end
+    // of the file, -1 without one. Its offsets count from there to the
+    // pictures appended after the main one.
+    long long multiPictureToEnd = -1;
+    // Bytes the layout holds for parts that are not one stretch of the file
+    // (decoded text chunks); a deque keeps them in place as it grows.
+    std::deque<std::string> storage;
+};
+
+// Walks a JPEG, PNG, JPEG 2000 or Photoshop file; any other gives an empty
+// layout of container Other. A part the walk cannot take apart is one part,
+// so a damaged file still compares byte for byte.
+void ImiReadFileLayout(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout);
+
+// The datasets of raw IPTC bytes (a block may end in padding).
+std::vector<ImiIptcDataset> ImiReadIptcDatasets(std::string_view bytes);
+
+// Photoshop image resources ("8BIM" records): each IPTC resource as a block
+// labelled with label, the others as parts. False when the bytes are not a
+// whole sequence of resources (nothing is added then).
+bool ImiReadImageResources(std::string_view bytes, const std::string& label, std::vector<ImiIptcBlock>& iptc,
+                           std::vector<ImiFilePart>* parts);
+
+// Exiv2 0.27 rewrites a JPEG 2000 header box from what it understands: every
+// box after the colour specification (the capture and display resolutions)
+// is dropped and the colour space is replaced. Puts the original header box
+// back into the rewritten file; false when either file has none.
+bool ImiRestoreJp2Header(std::string_view original, std::vector<std::uint8_t>& rewritten);
+
+// Removes what Exiv2 leaves of the metadata when a JPEG's blocks are cleared:
+// further EXIF and XMP segments, XMP extensions and the IPTC resources of
+// every Photoshop segment (a segment left without resources goes). False when
+// the file is not a JPEG whose segments can be walked.
+bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes);
+
+} // namespace IMILib
