@@ -46,8 +46,7 @@ constexpr int LVCOLSORT_DATE = 7;
 constexpr int LVCOLSORT_TIME = 8;
 constexpr int LVCOLSORT_CUSTOM = 9;
 
-class CFileListModel : public QAbstractTableModel
-{
+class CFileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The longest cell text shown, in bytes; longer texts are cut at a
@@ -77,6 +76,8 @@ public:
     void Clear();
     // Appends a record's row at the end (see kFlushIntervalMs); answers its position.
     FileListPosition Append(std::unique_ptr<FileListItem> item);
+    // Removes a record and its row (shown or waiting); false when there is none.
+    bool Remove(FileListPosition position);
     // Tells the view of every row still waiting.
     void FlushPendingRows();
     std::size_t GetPendingCount() const { return m_pending.size(); }
@@ -124,8 +125,7 @@ private:
 
 // The list control: single selection of whole rows, grid lines, sorting by a
 // click on a column header (a click on the sorted column reverses the order).
-class CFileListViewCtrl : public QTableView
-{
+class CFileListViewCtrl : public QTableView {
     Q_OBJECT
 public:
     explicit CFileListViewCtrl(QWidget* parent = nullptr);
@@ -146,8 +146,7 @@ private:
     bool m_sortDescending = false;
 };
 
-class CFileListView : public QWidget
-{
+class CFileListView : public QWidget {
     Q_OBJECT
 public:
     // columns: the frame's array (not owned).

@@ -38,8 +38,7 @@
 #include "res/resource.h"
 #include "res/stringtable.h"
 
-namespace
-{
+namespace {
 
 CMainFrame* g_mainFrame = nullptr;
 
@@ -66,8 +65,7 @@ CMainFrame* GetMainFrame()
 
 // ---- Command routing ------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 using F = CMainFrame;
 } // namespace
 
@@ -627,8 +625,7 @@ bool CMainFrame::OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST c
 
 // ---- Private messages and notifications ------------------------------------------------------
 
-namespace
-{
+namespace {
 
 // The top-left corner of a rectangle of a widget, in screen coordinates.
 QPoint ScreenTopLeft(const QWidget* widget, const QRect& rect)
@@ -681,9 +678,12 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
             const QModelIndex hit = list->indexAt(list->viewport()->mapFromGlobal(screenPoint));
             row = hit.isValid() ? hit.row() : -1;
         }
-        const FileListItem* record = row >= 0 ? m_fileListView->GetItem(model->GetPosition(row)) : nullptr;
-        if (record)
-            ShowShellContextMenu(m_fileListView, record->folder.get(), record->child, point);
+        const FileListPosition position = model->GetPosition(row);
+        const FileListItem* record = row >= 0 ? m_fileListView->GetItem(position) : nullptr;
+        std::string path;
+        if (record && GetItemDisplayName(record->folder.get(), record->child, SHGDN_FORPARSING, path) &&
+            ShowShellContextMenu(m_fileListView, record->folder.get(), record->child, point))
+            RemoveRowIfGone(position, path); // moved to the Trash, say
     } else if (m_foldersPane && IsWithin(source, m_foldersPane)) {
         TraceMessage(WM_CONTEXTMENU, "CMainFrame::OnContextMenu folder tree");
         QTreeWidget* tree = m_foldersTree->GetTreeCtrl();
@@ -702,6 +702,45 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
         if (const FolderTreeItem* record = CFoldersTreeDockView::GetRecord(item))
             ShowShellContextMenu(m_foldersTree, record->folder.get(), record->relative, point);
     }
+}
+
+namespace {
+
+bool PathExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+void CMainFrame::RemoveRowIfGone(FileListPosition position, const std::string& path)
+{
+    if (PathExists(path))
+        return;
+    // A running batch walks the rows by their index: the row goes at its end.
+    if (m_batchWorker.IsRunning()) {
+        m_goneRows.emplace_back(position, path);
+        return;
+    }
+    RemoveRow(position);
+}
+
+void CMainFrame::RemoveGoneRows()
+{
+    for (const auto& [position, path] : std::exchange(m_goneRows, {})) {
+        if (!PathExists(path))
+            RemoveRow(position);
+    }
+}
+
+void CMainFrame::RemoveRow(FileListPosition position)
+{
+    // The panes follow the focus to a neighbouring row; the last row leaves them empty.
+    if (!m_fileListView->GetModel()->Remove(position) || m_fileListView->GetFocusedPosition())
+        return;
+    SetCurrentImage(IMILib::CImiRef<IMILib::CImiImage>());
+    ClearPanes();
 }
 
 void CMainFrame::OnOpenSelected()
@@ -782,8 +821,7 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     return true;
 }
 
-namespace
-{
+namespace {
 
 // The text of a value that is exactly of the ASCII kind; empty otherwise.
 std::string GetAsciiValue(const IMILib::CImiMetadata& metadata, IMILib::ImiTagId id)

@@ -14,6 +14,7 @@
 #include "app/backgroundfolderreader.h"
 #include "app/backgroundwork.h"
 #include "app/efltable.h"
+#include "app/filelistview.h"
 #include "app/foldertreeitem.h"
 #include "app/platform/shellfolder.h"
 #include "app/progressdialog.h"
@@ -154,6 +155,10 @@ public:
     // Answers 1.
     int ShowItem(const FileListItem* record);
 
+    // A row whose file is gone (its context menu moved it to the Trash)
+    // leaves the list; while a batch runs, at the batch's end.
+    void RemoveRowIfGone(FileListPosition position, const std::string& path);
+
     // ---- Options and About (mainframe_options.cpp) ---------------------------------------
     // The columns' tag ids as the options dialog edits them: refilled from the
     // columns by every Options command, kept in between.
@@ -250,6 +255,10 @@ public:
 private:
     static const CommandRoute s_commandRoutes[];
 
+    void RemoveGoneRows();
+    void RemoveRow(FileListPosition position);
+    std::vector<std::pair<FileListPosition, std::string>> m_goneRows; // to go when the batch ends
+
     // ---- Members, in the order of construction ----------------------------------------
     std::vector<FileListColumn> m_columns;        // file-list columns; the "Custom" tab's tags
     std::vector<std::uint32_t> m_optionColumnIds; // the columns' tag ids for the options dialog
@@ -330,8 +339,27 @@ private:
     bool StopBatch();
     // The row's values from the image's metadata (empty without metadata).
     void RefreshRowValues(FileListItem& record, const IMILib::CImiImage* image) const;
+    // The row's values read from the file as it is now (empty when it is gone).
+    void RefreshRowFromFile(FileListItem& record, const std::string& path);
+    // Opens and reads a batch step's file; on failure the code and its reason
+    // in words (the system's text for a file that is gone).
+    IMILib::HRESULT OpenBatchImage(const std::string& path, IMILib::CImiRef<IMILib::CImiImage>& image,
+                                   std::string& reason);
+    // Logs a processed row's outcome (a failure with its reason, when there
+    // is one), counts it, and takes the row out of the selection unless it
+    // has the focus.
+    void FinishBatchRow(int row, IMILib::HRESULT result, bool unchanged, const std::string& reason);
     void AppendReport(IMILib::HRESULT result, BatchOperation operation);
+
+    // What the rows of the running batch came to, for its report.
+    struct BatchTally {
+        int failed = 0;      // rows that failed, the batch going on or not
+        int unchanged = 0;   // rows whose file needed no change and was left as it is
+        int written = 0;     // rows whose file was rewritten
+        std::string problem; // the library's reason of the write that failed last
+    };
 
     CProgressDialog m_progressDialog; // its window exists from a batch's start until the user closes it
     bool m_inBatchItem = false;       // a row's step is running (a stop must not wait for it)
+    BatchTally m_batchTally;
 };

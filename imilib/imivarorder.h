@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-namespace IMILib
-{
+namespace IMILib {
 
 class CImiVar;
 
@@ -22,6 +21,11 @@ bool ImiVarIsEmpty(const CImiVar* value);
 // families: answers true and sets result. False when the kinds must compare
 // their content.
 bool ImiVarPreCompare(const CImiVar* self, const CImiVar* other, int& result);
+
+// True when both values are empty pointers, or are of the same kind and type
+// with the same elements (the same raw bytes): unlike the order, letter case
+// counts. What tells a changed value from one set to what it was.
+bool ImiVarSameContent(const CImiVar* a, const CImiVar* b);
 
 // A 64-bit difference clamped so that its sign survives in an int.
 int ImiClampCompare(std::int64_t difference);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -197,6 +199,9 @@ protected:
 };
 
 const char* const kWritten = "EXIF data has been written successfully.\n";
+// A file the batch found nothing to change in, and the end of a batch that changed no file.
+const char* const kUnchanged = " ... Nothing to change, left as it is.";
+const char* const kNothingChanged = "No file needed a change: no file has been rewritten.\n";
 
 // ---- Writing the pending edit ------------------------------------------------------------------
 
@@ -267,8 +272,9 @@ TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppe
     EXPECT_EQ(Tag(a, "IFD0:Make"), "Orvella");
     EXPECT_EQ(Tag(a, "IFD1:ThumbnailLength"), "<none>");
     EXPECT_FALSE(fs::exists(Trash() + "/files/a.jpg"));
-    const std::string once = "Updating ...\n" + a + " ... OK.Done.\n" + kWritten;
-    EXPECT_EQ(Log(), once + once);
+    // The second batch finds the file as the edit wants it and leaves it alone.
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten + "Updating ...\n" + a + kUnchanged +
+                         "Done.\n" + kNothingChanged);
 }
 
 // ---- Clearing and copying ----------------------------------------------------------------------
@@ -667,11 +673,10 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
     const struct {
         const char* corpus;
         const char* name;
-        std::string error;
     } cases[] = {
-        {"FujiFilm.raf", "a.raf", "Error(0x80040261): Feature is not supported.\n"},
+        {"FujiFilm.raf", "a.raf"},
         // Exiv2 crashes writing this one: it is refused before.
-        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "b.jpg", "Error(0x80040261): Feature is not supported.\n"},
+        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "b.jpg"},
     };
     for (const auto& c : cases)
         Copy(c.corpus, c.name);
@@ -683,7 +688,15 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
         frame->GetProgressDialog().OnCloseCmd();
         Select({c.name});
         Batch(BATCH_EDIT);
-        EXPECT_EQ(Log(), "Updating ...\n" + path + " ... Fail.Done.\n" + c.error);
+        // The library's reason follows the file's outcome and the code's text.
+        const std::string log = Log();
+        const std::string head = "Updating ...\n" + path + " ... Fail. (";
+        ASSERT_EQ(log.rfind(head, 0), 0u) << log;
+        const std::size_t end = log.find(")Done.\n", head.size());
+        ASSERT_NE(end, std::string::npos) << log;
+        const std::string reason = log.substr(head.size(), end - head.size());
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(log.substr(end), ")Done.\nError(0x80040261): Feature is not supported. (" + reason + ")\n");
         EXPECT_EQ(ReadBytes(path), ReadBytes((kCorpus / c.corpus).string()));
     }
     EXPECT_TRUE(Leftovers().isEmpty());
@@ -712,7 +725,7 @@ TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
     EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/info")).isEmpty());
 }
 
-TEST_F(BatchTest, AVanishedFileIsPassedOverAndNoSelectionStillReports)
+TEST_F(BatchTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillReports)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
     const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
@@ -724,7 +737,9 @@ TEST_F(BatchTest, AVanishedFileIsPassedOverAndNoSelectionStillReports)
         std::string("Export completed.The resulting Text files have the same names as\n") + kExportLines[0] +
         kExportLines[1] + kExportLines[2] +
         "The resulting Text files location in the source images directory.\n";
-    EXPECT_EQ(Log(), b + " ... OK.Done.\n" + completion);
+    // The other files are done; the end claims no completion for the one that failed.
+    EXPECT_EQ(Log(), a + " ... Fail. (" + std::strerror(ENOENT) + ")" + b +
+                         " ... OK.Done.\nFiles that failed: 1. The others are done.\n");
     EXPECT_EQ(frame->GetProgressDialog().GetPosition(), 2); // the vanished file counts too
     EXPECT_EQ(frame->GetProgressDialog().GetStatusText().toStdString(), b);
     EXPECT_FALSE(fs::exists(a + ".txt"));

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <unordered_map>
 
 #include "app/platform/dbkit.h"
 #include "app/platform/xlsdbkit.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imiio.h"
+#include "imilib/imivarorder.h"
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregistryserver.h"
 #include "imilib/tagsregnode.h"
@@ -273,13 +275,15 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 // ---- Import -------------------------------------------------------------------------------
 
-void ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata,
-                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
-                        std::vector<std::string>& failed)
+int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata,
+                       const std::vector<std::string>& tags, const std::vector<std::string>& values,
+                       std::vector<std::string>& failed)
 {
-    // The pairs go into a copy first: a pair it refuses changes nothing.
+    // The pairs go into a copy first, in which only what they change is
+    // marked; the image then takes those entries over.
     CImiMetadata working(metadata);
-    std::vector<ImiTagId> taken;
+    working.SetAllModified(false);
+    std::unordered_map<ImiTagId, int> occurrences;
     const std::size_t count = std::min(tags.size(), values.size());
     for (std::size_t i = 0; i < count; ++i) {
         const ImiTagId id = server.GetIdByPath(tags[i]);
@@ -288,28 +292,38 @@ void ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadat
                 ? CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(
                       server.FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get()))
                 : CImiRef<CTagsRegNodeTag>();
-        // System and ReadOnly tags are never written: accepting them would
-        // report an import that did not happen.
-        CImiRef<CImiVar> value;
-        if (!node || (node->GetFlags() & (IMI_TAG_SYSTEM | IMI_TAG_READONLY)) ||
-            !ParseImportedValue(*node, working.GetValue(id), values[i], value) ||
-            !working.SetValue(id, value))
+        if (!node) {
             failed.push_back(tags[i]);
+            continue;
+        }
+        // The k-th pair of a tag stands for its k-th entry, as in the file it came from.
+        const int k = occurrences[id]++;
+        ImiMetadataPosition pos = working.FindItem(id);
+        for (int n = 0; n < k && pos != IMI_NO_POSITION; ++n)
+            pos = working.FindItem(id, pos);
+        CImiMetadataItem* item = working.GetAt(pos);
+        const CImiRef<CImiVar> current = item ? item->GetValue() : CImiRef<CImiVar>();
+        // The text the entry is exported as: there is nothing to change, and
+        // a tag that is never written (System, ReadOnly) is no failure then.
+        std::string text;
+        if (current && ImiGetExchangeText(*node, current, text) && text == values[i])
+            continue;
+        // System and ReadOnly tags are never written: accepting another value
+        // for them would report an import that did not happen.
+        CImiRef<CImiVar> value;
+        if ((node->GetFlags() & (IMI_TAG_SYSTEM | IMI_TAG_READONLY)) ||
+            !ParseImportedValue(*node, current, values[i], value) ||
+            (value->GetType().GetCode() != node->GetType() &&
+             (!current || value->GetType().GetCode() != current->GetType().GetCode()))) {
+            failed.push_back(tags[i]);
+            continue;
+        }
+        if (ImiVarSameContent(current.Get(), value.Get()))
+            continue;
+        if (item)
+            item->SetValue(value);
         else
-            taken.push_back(id);
+            working.AddValue(id, *value);
     }
-    // Every entry is stored again by the write that follows. Taking the copy
-    // over entry by entry would fold the occurrences of a repeated tag (IPTC
-    // keywords) into its first one: the entries are marked instead, and only
-    // the imported tags get the copy's value, in their first entry; further
-    // entries of such a tag stay as the file has them.
-    metadata.SetAllModified(true);
-    for (const ImiTagId id : taken) {
-        CImiMetadataItem& item = metadata.GetOrCreateItem(id);
-        item.SetValue(working.GetValue(id));
-        item.SetModified(true);
-        for (ImiMetadataPosition pos = metadata.FindItem(id, item.GetPosition()); pos != IMI_NO_POSITION;
-             pos = metadata.FindItem(id, pos))
-            metadata.GetAt(pos)->SetModified(false);
-    }
+    return metadata.ApplyChanges(working);
 }

@@ -91,12 +91,13 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 // ---- Import -------------------------------------------------------------------------------
 
-// Sets the pairs in a copy of the metadata, then gives each accepted tag's
-// first entry in the metadata the copy's value and marks every entry
-// modified (each occurrence of a repeated tag keeps its own value), so that
-// a write afterwards stores every writable EXIF and IPTC entry. Tags that do not
-// resolve, that are System or ReadOnly, or whose value does not parse, are
-// appended to failed.
-void ApplyImportedPairs(const IMILib::CTagsRegistryServer& server, IMILib::CImiMetadata& metadata,
-                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
-                        std::vector<std::string>& failed);
+// Sets the pairs in a copy of the metadata (the k-th pair of a tag in its
+// k-th entry), then gives the metadata the entries the pairs changed, marked
+// modified; nothing else is marked, so that a write afterwards stores only
+// those. A pair whose text is the entry's own exchange text changes nothing.
+// Tags that do not resolve, whose value does not parse, or that are System or
+// ReadOnly and would get another value, are appended to failed. Answers how
+// many entries got another value.
+int ApplyImportedPairs(const IMILib::CTagsRegistryServer& server, IMILib::CImiMetadata& metadata,
+                       const std::vector<std::string>& tags, const std::vector<std::string>& values,
+                       std::vector<std::string>& failed);

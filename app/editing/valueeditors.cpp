@@ -199,12 +199,15 @@ void CTextValueEditorDlg::FillValueControl(const CTagsRegNode&)
 void CTextValueEditorDlg::LoadValueBox()
 {
     DDX_Text(GetValueControlId(), m_text, false);
+    m_loadedText = m_text;
 }
 
 void CTextValueEditorDlg::OnOK()
 {
     DDX_Text(GetValueControlId(), m_text, true);
-    if (m_metadata) {
+    // The text as it was shown stores nothing: the shown text of a value need
+    // not parse back into that value.
+    if (m_metadata && m_text != m_loadedText) {
         if (CImiRef<CImiVar> value = GetOrCreateValue()) {
             // What the text does not fill stays as it was; the value is stored all the same.
             value->FromString(m_text.toStdString(), 0);
@@ -292,6 +295,8 @@ void EditMetadataRationalType::FillValueControl(const CTagsRegNode&)
 void EditMetadataRationalType::LoadValueBox()
 {
     ExchangeNumber(false);
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_RATIONAL_VALUE)))
+        m_loadedText = edit->text();
 }
 
 bool EditMetadataRationalType::ExchangeNumber(bool save)
@@ -309,7 +314,10 @@ void EditMetadataRationalType::OnOK()
 {
     if (!ExchangeNumber(true))
         return;
-    if (m_metadata) {
+    // The number as it was shown stores nothing: it is the fraction seen in
+    // single precision, which would not give the stored fraction back.
+    const auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_RATIONAL_VALUE));
+    if (m_metadata && (!edit || edit->text() != m_loadedText)) {
         if (CImiRef<CImiVar> value = GetOrCreateValue()) {
             value->FromString(NumberToFractionText(m_number), 0);
             m_metadata->SetValue(m_tagId, value);

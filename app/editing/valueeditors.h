@@ -75,9 +75,11 @@ public:
 protected:
     void FillValueControl(const IMILib::CTagsRegNode& node) override;
     void LoadValueBox() override;
+    // Stores the value only when the text is not the one shown at the start.
     void OnOK() override;
 
     QString m_text;
+    QString m_loadedText;
 };
 
 class EditMetadataIntegerType : public CTextValueEditorDlg {
@@ -131,6 +133,7 @@ private:
     bool ExchangeNumber(bool save);
 
     double m_number = 0;
+    QString m_loadedText; // the box's text at the start; OK with it stores nothing
 };
 
 // ---- Choosing and running an editor -------------------------------------------------------------
