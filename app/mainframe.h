@@ -137,9 +137,10 @@ public:
     const IMILib::CImiRef<IMILib::CImiImage>& GetCurrentImage() const { return m_currentImage; }
     void SetCurrentImage(IMILib::CImiRef<IMILib::CImiImage> image) { m_currentImage = std::move(image); }
     // The property list's double click on a row with this data word (a tag or
-    // group id): the tag's value editor; on OK batch operation 1 starts.
-    // Answers whether the editor ended with OK.
-    bool EditPropertyValue(IMILib::ImiTagId id);
+    // group id): the tag's value editor, on the occurrence-th entry with the
+    // tag (a repeated IPTC dataset lists one row per entry); on OK batch
+    // operation 1 starts. Answers whether the editor ended with OK.
+    bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
     // Stops a running batch (waiting for its end) and starts one with the
     // operation (BatchOperation; 1: edit) over the file list's selection.
     void StartBatch(int operation);

@@ -753,8 +753,8 @@ HRESULT CMainFrame::ImportCsv(const std::string& path, CImiImage& image)
     m_failedTags.clear();
     if (!image.GetMetadata())
         image.SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
-    return ApplyImportedPairs(m_tagsRegistry, *image.GetMetadata(), m_importTags, m_importValues,
-                              m_failedTags) == 0
+    return ApplyImportedPairs(m_tagsRegistry, *image.GetMetadata(), m_importTags, m_importValues, m_failedTags,
+                              true) == 0
                ? S_FALSE
                : S_OK;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "imilib/imivardate.h"
 #include "imilib/imivarorder.h"
 #include "imilib/tagsregistryserver.h"
 
@@ -26,6 +27,12 @@ CImiRef<CTagsRegNodeTag> FindTagNode(ImiTagId id)
 CImiRef<CImiVar> CloneOf(const CImiRef<CImiVar>& value)
 {
     return value ? value->Clone() : CImiRef<CImiVar>();
+}
+
+bool IsDateShift(const CImiRef<CImiVar>& value)
+{
+    const auto* date = ImiDynamicCast<CImiVarExifDateTime>(value.Get());
+    return date && date->GetOperation() != '=';
 }
 
 } // namespace
@@ -330,6 +337,10 @@ int CImiMetadata::ApplyChanges(const CImiMetadata& other)
         for (int i = 0; i < k && pos != IMI_NO_POSITION; ++i)
             pos = FindItem(source.m_id, pos);
         CImiMetadataItem* target = GetAt(pos);
+        // A date shift needs a date to shift: an image without one has nothing to change.
+        if (IsDateShift(source.m_value) &&
+            !(target && target->m_value && target->m_value->IsClass(source.m_value->GetRuntimeClass())))
+            continue;
         if (!target)
             target = &Append(CImiMetadataItem(source.m_id, CImiRef<CImiVar>()));
         // The value may be changed in place: what it was is kept apart.

@@ -160,8 +160,9 @@ public:
     // where it stands: the k-th entry with an id into the k-th entry with that
     // id (appended when there are fewer), so that each occurrence of a
     // repeated tag (IPTC Keywords) keeps its own value. Unmodified entries of
-    // other are ignored. Answers how many entries here got another value than
-    // they had (a removal of a value counts, a value set to what it was does not).
+    // other are ignored, and so is a date shift where there is no date to
+    // shift. Answers how many entries here got another value than they had (a
+    // removal of a value counts, a value set to what it was does not).
     int ApplyChanges(const CImiMetadata& other);
 
     // Stores a clone of the value under a tag the registry knows, replacing the

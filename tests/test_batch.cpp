@@ -35,6 +35,7 @@
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
+#include "tests/frametest_util.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_tools.h"
 
@@ -77,7 +78,7 @@ std::set<std::string> Groups(const std::string& file)
     return groups;
 }
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public frametest::FrameFolderTest {
 protected:
     void SetUp() override
     {
@@ -85,21 +86,11 @@ protected:
             GTEST_SKIP() << "exiftool or exiv2 is not installed";
         if (!fs::exists(kCorpus))
             GTEST_SKIP() << "no corpus";
-        photos = dirs.Dir().MakeFolder("home/photos");
-        oldBox = SetMessageBoxHook([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return boxAnswer;
-        });
-        oldDialog = SetOpenFileDialogHook([this](const OpenFileDialogRequest& r) {
-            dialogs.push_back(r);
-            return QString::fromStdString(chosenFile);
-        });
+        FrameFolderTest::SetUp();
     }
     void TearDown() override
     {
-        frame.reset();
-        SetMessageBoxHook(oldBox);
-        SetOpenFileDialogHook(oldDialog);
+        FrameFolderTest::TearDown();
         SetReplaceImageHook({});
         SetMessageTraceHook({});
     }
@@ -113,89 +104,16 @@ protected:
         return target;
     }
 
-    // A frame showing the photos folder; options are set before its window.
-    void StartFrame(bool toTrash = false, bool createThumbnail = false)
-    {
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(
-            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
-        frame->GetOptions().MoveToRecycleBin = toTrash ? 1 : 0;
-        frame->GetOptions().CreateExifThumbnail = createThumbnail ? 1 : 0;
-        FolderTreeItem record;
-        ASSERT_TRUE(MakeFolderTreeItem(photos, record));
-        frame->OpenFolder(&record);
-        ASSERT_TRUE(PumpUntil([&] {
-            return !frame->GetFolderReader().IsRunning() &&
-                   frame->GetFileListView()->GetModel()->GetPendingCount() == 0;
-        }));
-        // Rows by name, so that the files' order is known.
-        frame->GetFileListView()->GetListCtrl()->SortByHeaderClick(0);
-    }
-
-    int Row(const std::string& name) const
-    {
-        CFileListModel* model = frame->GetFileListView()->GetModel();
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->data(model->index(r, 0)).toString().toStdString() == name)
-                return r;
-        ADD_FAILURE() << "no row " << name;
-        return -1;
-    }
-    // Selects the files' rows; the first one has the focus.
-    void Select(const std::vector<std::string>& names)
-    {
-        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
-        QItemSelectionModel* selection = list->selectionModel();
-        selection->clearSelection();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const QModelIndex index = list->GetModel()->index(Row(names[i]), 0);
-            if (i == 0)
-                selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
-    std::vector<std::string> SelectedNames() const
-    {
-        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
-        std::vector<std::string> names;
-        for (const QModelIndex& index : list->selectionModel()->selectedRows())
-            names.push_back(list->GetModel()->data(index).toString().toStdString());
-        return names;
-    }
-
-    void WaitForBatch()
-    {
-        ASSERT_TRUE(PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000));
-        QCoreApplication::processEvents();
-    }
-    void Command(int id)
-    {
-        EXPECT_TRUE(frame->OnCommand(id, 0));
-        WaitForBatch();
-    }
     void Batch(BatchOperation operation)
     {
         frame->StartBatch(operation);
         WaitForBatch();
     }
-    std::string Log() const { return frame->GetProgressDialog().GetLogText().toStdString(); }
     std::string Trash() const { return dirs.Data() + "/Trash"; }
     QStringList Leftovers() const
     {
         return QDir(QString::fromStdString(photos)).entryList({QStringLiteral("IMI*")}, QDir::AllEntries);
     }
-    ImiTagId Id(const char* path) const { return CTagsRegistry::GetInstance()->GetIdByPath(path); }
-
-    IsolatedUserDirs dirs;
-    std::string photos;
-    std::unique_ptr<CMainFrame> frame;
-    std::vector<MessageBoxRequest> boxes;
-    int boxAnswer = IDYES;
-    std::vector<OpenFileDialogRequest> dialogs;
-    std::string chosenFile;
-    MessageBoxHook oldBox;
-    OpenFileDialogHook oldDialog;
 };
 
 const char* const kWritten = "EXIF data has been written successfully.\n";

@@ -127,6 +127,14 @@ TEST(CsvTextTest, AFileIsReadWholeAndOnlyWhenItIsText)
     // Windows-1252 text of older files reads as such.
     ASSERT_EQ(ReadCsvFile(dir.MakeFile("cp1252.txt", "\"/Exif/Image/Artist\", \"Jos\xE9\""), read), S_OK);
     EXPECT_EQ(Parse(read), (Pairs{{"/Exif/Image/Artist", "Jos\xC3\xA9"}}));
+    // Each line on its own: a Latin-1 line leaves a UTF-8 line as it is.
+    ASSERT_EQ(ReadCsvFile(dir.MakeFile("mixed.txt", "\"/Iptc/Application/City\", \"G\xF6teborg\"\r\n"
+                                                    "\"/Exif/Image/Artist\", \"Jos\xC3\xA9\"\r\n"),
+                          read),
+              S_OK);
+    EXPECT_EQ(
+        read,
+        "\"/Iptc/Application/City\", \"G\xC3\xB6teborg\"\r\n\"/Exif/Image/Artist\", \"Jos\xC3\xA9\"\r\n");
 
     // The byte-order mark spreadsheet programs write does not stick to the first tag.
     ASSERT_EQ(ReadCsvFile(dir.MakeFile("bom.txt", "\xEF\xBB\xBF\"/Exif/Image/Artist\", \"A\"\r\n"), read),

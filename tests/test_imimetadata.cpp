@@ -458,8 +458,13 @@ TEST_F(MetadataTest, ApplyChangesShiftsEachImagesOwnDate)
     shift->SetShift('+', CImiDateTimeSpan(1, 2, 0, 0));
     CImiMetadata edit;
     edit.AddItem(kDateTime, CImiRef<CImiVar>(shift));
-    first.ApplyChanges(edit);
-    second.ApplyChanges(edit);
+    EXPECT_EQ(first.ApplyChanges(edit), 1);
+    EXPECT_EQ(second.ApplyChanges(edit), 1);
+    // An image without the date has nothing to shift.
+    CImiMetadata none;
+    none.AddItem(kMake, Ascii("Canon"));
+    EXPECT_EQ(none.ApplyChanges(edit), 0);
+    EXPECT_EQ(Ids(none), std::vector<ImiTagId>{kMake});
     auto dateOf = [](const CImiMetadata& md) {
         return static_cast<const CImiVarExifDateTime&>(*md.GetValue(kDateTime)).GetDateTime();
     };

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -51,17 +52,10 @@ inline QString Q(const std::filesystem::path& p)
     return QString::fromStdString(p.string());
 }
 
-// exiftool -j -G1 -a of a file without the file-system group: tag -> value
-// text (duplicates are kept apart by exiftool's "-a" names, e.g. "IFD0:Make").
-inline std::map<std::string, std::string> ExiftoolTags(const std::filesystem::path& file,
-                                                       const QStringList& extra = {})
+// One file's object of exiftool's JSON: tag -> value text.
+inline std::map<std::string, std::string> ExiftoolObjectTags(const QJsonObject& object)
 {
     std::map<std::string, std::string> tags;
-    QStringList args{QStringLiteral("-j"),           QStringLiteral("-G1"),      QStringLiteral("-a"),
-                     QStringLiteral("--System:all"), QStringLiteral("-charset"), QStringLiteral("UTF8")};
-    args << extra << QStringLiteral("--") << Q(file);
-    const QJsonDocument doc = QJsonDocument::fromJson(RunTool("exiftool", args));
-    const QJsonObject object = doc.array().first().toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (key == QLatin1String("SourceFile"))
@@ -81,6 +75,42 @@ inline std::map<std::string, std::string> ExiftoolTags(const std::filesystem::pa
         tags[key.toStdString()] = text.toStdString();
     }
     return tags;
+}
+
+inline QStringList ExiftoolTagArgs(const QStringList& extra)
+{
+    return QStringList{QStringLiteral("-j"),           QStringLiteral("-G1"),      QStringLiteral("-a"),
+                       QStringLiteral("--System:all"), QStringLiteral("-charset"), QStringLiteral("UTF8")} +
+           extra;
+}
+
+// exiftool -j -G1 -a of a file without the file-system group: tag -> value
+// text (duplicates are kept apart by exiftool's "-a" names, e.g. "IFD0:Make").
+inline std::map<std::string, std::string> ExiftoolTags(const std::filesystem::path& file,
+                                                       const QStringList& extra = {})
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        RunTool("exiftool", ExiftoolTagArgs(extra) << QStringLiteral("--") << Q(file)));
+    return ExiftoolObjectTags(doc.array().first().toObject());
+}
+
+// The same for many files in one run of exiftool: file path -> its tags.
+inline std::map<std::string, std::map<std::string, std::string>>
+ExiftoolTagsOfFiles(const std::vector<std::string>& files, const QStringList& extra = {})
+{
+    std::map<std::string, std::map<std::string, std::string>> result;
+    if (files.empty())
+        return result;
+    QStringList args = ExiftoolTagArgs(extra) << QStringLiteral("--");
+    for (const std::string& file : files)
+        args << QString::fromStdString(file);
+    const QJsonDocument doc = QJsonDocument::fromJson(RunTool("exiftool", args));
+    for (const QJsonValue& value : doc.array()) {
+        const QJsonObject object = value.toObject();
+        result[object.value(QLatin1String("SourceFile")).toString().toStdString()] =
+            ExiftoolObjectTags(object);
+    }
+    return result;
 }
 
 // The warnings of exiftool -validate -warning -a for a file, each once per

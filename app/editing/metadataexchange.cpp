@@ -188,8 +188,20 @@ HRESULT ReadCsvFile(const std::string& path, std::string& text)
     // which would otherwise stick to the first line's tag.
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
         bytes.erase(0, 3);
-    text = ToValidUtf8(bytes);
+    // Line by line: a value of another character set (an export keeps the
+    // bytes of Latin-1 IPTC texts) does not make the other lines Windows-1252.
+    text.clear();
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+        text += ToValidUtf8(std::string_view(bytes).substr(at, end - at));
+        at = end;
+    }
     return S_OK;
+}
+
+std::string CsvReadBack(std::string_view value)
+{
+    return std::string(Trim(Trim(Trim(value, IsBlank), IsQuote), IsBlank));
 }
 
 void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::vector<std::string>& values)
@@ -209,9 +221,8 @@ void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::ve
         if (tag.find(kExifMark) == std::string_view::npos)
             continue;
         tag = Trim(Trim(tag, IsQuote), IsBlank);
-        value = Trim(Trim(value, IsQuote), IsBlank);
         tags.emplace_back(tag);
-        values.emplace_back(value);
+        values.push_back(CsvReadBack(value));
     }
 }
 
@@ -277,7 +288,7 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata,
                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
-                       std::vector<std::string>& failed)
+                       std::vector<std::string>& failed, bool fromTextFile)
 {
     // The pairs go into a copy first, in which only what they change is
     // marked; the image then takes those entries over.
@@ -306,7 +317,8 @@ int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata
         // The text the entry is exported as: there is nothing to change, and
         // a tag that is never written (System, ReadOnly) is no failure then.
         std::string text;
-        if (current && ImiGetExchangeText(*node, current, text) && text == values[i])
+        if (current && ImiGetExchangeText(*node, current, text) &&
+            (fromTextFile ? CsvReadBack(text) : text) == values[i])
             continue;
         // System and ReadOnly tags are never written: accepting another value
         // for them would report an import that did not happen.

@@ -1,6 +1,7 @@
 #include "app/editing/valueeditors.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <QComboBox>
@@ -100,9 +101,41 @@ bool CValueEditorDlg::OnInitDialog()
     return true;
 }
 
+CImiMetadataItem* CValueEditorDlg::FindEntry() const
+{
+    if (!m_metadata)
+        return nullptr;
+    ImiMetadataPosition pos = m_metadata->FindItem(m_tagId);
+    for (int i = 0; i < m_occurrence && pos != IMI_NO_POSITION; ++i)
+        pos = m_metadata->FindItem(m_tagId, pos);
+    return m_metadata->GetAt(pos);
+}
+
+CImiRef<CImiVar> CValueEditorDlg::GetValue() const
+{
+    const CImiMetadataItem* item = FindEntry();
+    return item ? item->GetValue() : CImiRef<CImiVar>();
+}
+
+void CValueEditorDlg::StoreValue(const CImiRef<CImiVar>& value)
+{
+    if (!m_metadata)
+        return;
+    CImiMetadataItem* item = m_occurrence > 0 ? FindEntry() : nullptr;
+    if (!item) {
+        m_metadata->SetValue(m_tagId, value);
+        return;
+    }
+    // A later occurrence of a repeated tag is stored in its own place; the
+    // others stay as they are.
+    if (item->GetValue().Get() != value.Get())
+        item->SetValue(value);
+    item->SetModified(true);
+}
+
 CImiRef<CImiVar> CValueEditorDlg::GetOrCreateValue() const
 {
-    CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    CImiRef<CImiVar> value = GetValue();
     // A tag listed without a value gets a new one of its kind.
     if (!value)
         value = CreateVarForTag(m_tagId);
@@ -146,7 +179,7 @@ void EditMetadataEnumType::FillValueControl(const CTagsRegNode& node)
     // Select the first item whose text begins with the value's display text,
     // searching from item 1 and wrapping round to item 0.
     const CTagsRegistry* registry = CTagsRegistry::GetInstance();
-    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    const CImiRef<CImiVar> value = GetValue();
     if (registry && value) {
         const QString text = QString::fromStdString(registry->GetValueText(m_tagId, value));
         const int count = combo->count();
@@ -170,18 +203,18 @@ void EditMetadataEnumType::OnSelChange()
     const int data = combo->currentData().toInt(&ok);
     if (!ok)
         return;
-    CImiRef<CImiVar> value = m_metadata->GetValue(m_tagId);
+    CImiRef<CImiVar> value = GetValue();
     if (!value) {
         value = CreateVarForTag(m_tagId);
         if (value && SetEnumElement(*value, data))
-            m_metadata->SetValue(m_tagId, value);
+            StoreValue(value);
         return;
     }
     int element = 0;
     if (value->GetElement(&element, 0) && element != data) {
         // The entry's own value is changed, then stored again as modified.
         value->SetElement(data, 0);
-        m_metadata->SetValue(m_tagId, value);
+        StoreValue(value);
     }
 }
 
@@ -190,7 +223,7 @@ void EditMetadataEnumType::OnSelChange()
 void CTextValueEditorDlg::FillValueControl(const CTagsRegNode&)
 {
     const CTagsRegistry* registry = CTagsRegistry::GetInstance();
-    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    const CImiRef<CImiVar> value = GetValue();
     // Without a value the box starts empty rather than showing "<undefined>",
     // which OK would otherwise store as text.
     m_text = registry && value ? QString::fromStdString(registry->GetValueText(m_tagId, value)) : QString();
@@ -211,7 +244,7 @@ void CTextValueEditorDlg::OnOK()
         if (CImiRef<CImiVar> value = GetOrCreateValue()) {
             // What the text does not fill stays as it was; the value is stored all the same.
             value->FromString(m_text.toStdString(), 0);
-            m_metadata->SetValue(m_tagId, value);
+            StoreValue(value);
         }
     }
     EndDialog(IDOK);
@@ -271,7 +304,7 @@ std::string EditMetadataRationalType::NumberToFractionText(double number)
 
 void EditMetadataRationalType::FillValueControl(const CTagsRegNode&)
 {
-    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    const CImiRef<CImiVar> value = GetValue();
     std::string text = "0/1";
     if (value) {
         std::string full;
@@ -320,7 +353,7 @@ void EditMetadataRationalType::OnOK()
     if (m_metadata && (!edit || edit->text() != m_loadedText)) {
         if (CImiRef<CImiVar> value = GetOrCreateValue()) {
             value->FromString(NumberToFractionText(m_number), 0);
-            m_metadata->SetValue(m_tagId, value);
+            StoreValue(value);
         }
     }
     EndDialog(IDOK);
@@ -357,7 +390,7 @@ ValueEditorKind ChooseValueEditor(ImiTagId id)
     }
 }
 
-int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CImiMetadata& edit)
+int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CImiMetadata& edit, int occurrence)
 {
     const ValueEditorKind kind = ChooseValueEditor(id);
     if (kind == ValueEditorKind::None)
@@ -369,16 +402,23 @@ int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CIm
     else
         edit.RemoveAll();
     edit.SetAllModified(false);
+    std::unique_ptr<CValueEditorDlg> editor;
     switch (kind) {
     case ValueEditorKind::Enum:
-        return EditMetadataEnumType(id, &edit).DoModal(owner);
+        editor = std::make_unique<EditMetadataEnumType>(id, &edit);
+        break;
     case ValueEditorKind::Integer:
-        return EditMetadataIntegerType(id, &edit).DoModal(owner);
+        editor = std::make_unique<EditMetadataIntegerType>(id, &edit);
+        break;
     case ValueEditorKind::Rational:
-        return EditMetadataRationalType(id, &edit).DoModal(owner);
+        editor = std::make_unique<EditMetadataRationalType>(id, &edit);
+        break;
     case ValueEditorKind::String:
-        return EditMetadataStringType(id, &edit).DoModal(owner);
+        editor = std::make_unique<EditMetadataStringType>(id, &edit);
+        break;
     default:
         return 0;
     }
+    editor->SetOccurrence(occurrence);
+    return editor->DoModal(owner);
 }
