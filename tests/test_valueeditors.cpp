@@ -72,6 +72,9 @@ TEST_F(ValueEditorTest, EditorByKindAndType)
         {"/Iptc/Application/TimeCreated", ValueEditorKind::None},
         {"/File/Main/DateLastWrite", ValueEditorKind::None},
         {"/Xmp/Dublin Core Schema/Title", ValueEditorKind::None},
+        // Never written: no editor would change a file.
+        {"/Exif/Image/SamplesPerPixel", ValueEditorKind::None},
+        {"/Exif/Image/StripOffsets", ValueEditorKind::None},
     };
     for (const auto& c : cases) {
         const ImiTagId id = Id(c.path);

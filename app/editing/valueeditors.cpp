@@ -373,6 +373,10 @@ ValueEditorKind ChooseValueEditor(ImiTagId id)
         return ValueEditorKind::Enum;
     if (!node->IsKindOf(IMI_RUNTIME_CLASS(CTagsRegNodeTag)))
         return ValueEditorKind::None;
+    // A tag the write never stores gets no editor: its OK would report a
+    // change that never reaches a file.
+    if (registry->GetTagFlags(id) & (IMI_TAG_READONLY | IMI_TAG_SYSTEM))
+        return ValueEditorKind::None;
     switch (registry->GetTagType(id)) {
     case IMI_TYPE_ASCII:
     case IMI_TYPE_UNDEFINED:
@@ -390,7 +394,8 @@ ValueEditorKind ChooseValueEditor(ImiTagId id)
     }
 }
 
-int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CImiMetadata& edit, int occurrence)
+int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CImiMetadata& edit,
+                   int occurrence)
 {
     const ValueEditorKind kind = ChooseValueEditor(id);
     if (kind == ValueEditorKind::None)

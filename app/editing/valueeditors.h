@@ -155,7 +155,7 @@ enum class ValueEditorKind { None, Enum, Integer, Rational, String };
 // The editor of a tag: an enumeration node gets the list; other tag nodes
 // by type code (ascii and undefined: string; rationals: rational; byte,
 // short, long and signed long: integer). None for ids without a tag node
-// (category rows) and other types.
+// (category rows), other types, and ReadOnly and System tags, which no write stores.
 ValueEditorKind ChooseValueEditor(IMILib::ImiTagId id);
 
 // The property list's double click on a tag row of the current image: when
