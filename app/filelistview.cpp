@@ -18,7 +18,8 @@
 
 using namespace IMILib;
 
-namespace {
+namespace
+{
 
 const CTagsRegistry* Registry()
 {

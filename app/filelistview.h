@@ -46,7 +46,8 @@ constexpr int LVCOLSORT_DATE = 7;
 constexpr int LVCOLSORT_TIME = 8;
 constexpr int LVCOLSORT_CUSTOM = 9;
 
-class CFileListModel : public QAbstractTableModel {
+class CFileListModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     // The longest cell text shown, in bytes; longer texts are cut at a
@@ -125,7 +126,8 @@ private:
 
 // The list control: single selection of whole rows, grid lines, sorting by a
 // click on a column header (a click on the sorted column reverses the order).
-class CFileListViewCtrl : public QTableView {
+class CFileListViewCtrl : public QTableView
+{
     Q_OBJECT
 public:
     explicit CFileListViewCtrl(QWidget* parent = nullptr);
@@ -146,7 +148,8 @@ private:
     bool m_sortDescending = false;
 };
 
-class CFileListView : public QWidget {
+class CFileListView : public QWidget
+{
     Q_OBJECT
 public:
     // columns: the frame's array (not owned).

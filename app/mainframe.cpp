@@ -38,7 +38,8 @@
 #include "res/resource.h"
 #include "res/stringtable.h"
 
-namespace {
+namespace
+{
 
 CMainFrame* g_mainFrame = nullptr;
 
@@ -65,7 +66,8 @@ CMainFrame* GetMainFrame()
 
 // ---- Command routing ------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 using F = CMainFrame;
 } // namespace
 
@@ -625,7 +627,8 @@ bool CMainFrame::OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST c
 
 // ---- Private messages and notifications ------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // The top-left corner of a rectangle of a widget, in screen coordinates.
 QPoint ScreenTopLeft(const QWidget* widget, const QRect& rect)
@@ -704,7 +707,8 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
     }
 }
 
-namespace {
+namespace
+{
 
 bool PathExists(const std::string& path)
 {
@@ -821,7 +825,8 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     return true;
 }
 
-namespace {
+namespace
+{
 
 // The text of a value that is exactly of the ASCII kind; empty otherwise.
 std::string GetAsciiValue(const IMILib::CImiMetadata& metadata, IMILib::ImiTagId id)

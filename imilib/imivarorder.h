@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace IMILib {
+namespace IMILib
+{
 
 class CImiVar;
 

@@ -4,7 +4,8 @@
 
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 // Kept sorted by id; a test checks the order.
 constexpr StringTableEntry kStrings[] = {
