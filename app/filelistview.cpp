@@ -244,6 +244,21 @@ FileListPosition CFileListModel::Append(std::unique_ptr<FileListItem> item)
     return position;
 }
 
+bool CFileListModel::Remove(FileListPosition position)
+{
+    if (m_records.find(position) == m_records.end())
+        return false;
+    if (const int row = FindRow(position); row >= 0) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.erase(m_rows.begin() + row);
+        endRemoveRows();
+    } else {
+        m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), position), m_pending.end());
+    }
+    m_records.erase(position);
+    return true;
+}
+
 void CFileListModel::FlushPendingRows()
 {
     m_flushTimer->stop();

@@ -77,6 +77,8 @@ public:
     void Clear();
     // Appends a record's row at the end (see kFlushIntervalMs); answers its position.
     FileListPosition Append(std::unique_ptr<FileListItem> item);
+    // Removes a record and its row (shown or waiting); false when there is none.
+    bool Remove(FileListPosition position);
     // Tells the view of every row still waiting.
     void FlushPendingRows();
     std::size_t GetPendingCount() const { return m_pending.size(); }

@@ -683,9 +683,12 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
             const QModelIndex hit = list->indexAt(list->viewport()->mapFromGlobal(screenPoint));
             row = hit.isValid() ? hit.row() : -1;
         }
-        const FileListItem* record = row >= 0 ? m_fileListView->GetItem(model->GetPosition(row)) : nullptr;
-        if (record)
-            ShowShellContextMenu(m_fileListView, record->folder.get(), record->child, point);
+        const FileListPosition position = model->GetPosition(row);
+        const FileListItem* record = row >= 0 ? m_fileListView->GetItem(position) : nullptr;
+        std::string path;
+        if (record && GetItemDisplayName(record->folder.get(), record->child, SHGDN_FORPARSING, path) &&
+            ShowShellContextMenu(m_fileListView, record->folder.get(), record->child, point))
+            RemoveRowIfGone(position, path); // moved to the Trash, say
     } else if (m_foldersPane && IsWithin(source, m_foldersPane)) {
         TraceMessage(WM_CONTEXTMENU, "CMainFrame::OnContextMenu folder tree");
         QTreeWidget* tree = m_foldersTree->GetTreeCtrl();
@@ -704,6 +707,46 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
         if (const FolderTreeItem* record = CFoldersTreeDockView::GetRecord(item))
             ShowShellContextMenu(m_foldersTree, record->folder.get(), record->relative, point);
     }
+}
+
+namespace
+{
+
+bool PathExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+void CMainFrame::RemoveRowIfGone(FileListPosition position, const std::string& path)
+{
+    if (PathExists(path))
+        return;
+    // A running batch walks the rows by their index: the row goes at its end.
+    if (m_batchWorker.IsRunning()) {
+        m_goneRows.emplace_back(position, path);
+        return;
+    }
+    RemoveRow(position);
+}
+
+void CMainFrame::RemoveGoneRows()
+{
+    for (const auto& [position, path] : std::exchange(m_goneRows, {})) {
+        if (!PathExists(path))
+            RemoveRow(position);
+    }
+}
+
+void CMainFrame::RemoveRow(FileListPosition position)
+{
+    // The panes follow the focus to a neighbouring row; the last row leaves them empty.
+    if (!m_fileListView->GetModel()->Remove(position) || m_fileListView->GetFocusedPosition())
+        return;
+    SetCurrentImage(IMILib::CImiRef<IMILib::CImiImage>());
+    ClearPanes();
 }
 
 void CMainFrame::OnOpenSelected()

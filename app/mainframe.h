@@ -14,6 +14,7 @@
 #include "app/backgroundfolderreader.h"
 #include "app/backgroundwork.h"
 #include "app/efltable.h"
+#include "app/filelistview.h"
 #include "app/foldertreeitem.h"
 #include "app/platform/shellfolder.h"
 #include "app/progressdialog.h"
@@ -137,9 +138,10 @@ public:
     const IMILib::CImiRef<IMILib::CImiImage>& GetCurrentImage() const { return m_currentImage; }
     void SetCurrentImage(IMILib::CImiRef<IMILib::CImiImage> image) { m_currentImage = std::move(image); }
     // The property list's double click on a row with this data word (a tag or
-    // group id): the tag's value editor; on OK batch operation 1 starts.
-    // Answers whether the editor ended with OK.
-    bool EditPropertyValue(IMILib::ImiTagId id);
+    // group id): the tag's value editor, on the occurrence-th entry with the
+    // tag (a repeated IPTC dataset lists one row per entry); on OK batch
+    // operation 1 starts. Answers whether the editor ended with OK.
+    bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
     // Stops a running batch (waiting for its end) and starts one with the
     // operation (BatchOperation; 1: edit) over the file list's selection.
     void StartBatch(int operation);
@@ -154,6 +156,10 @@ public:
     // becomes the current image; it is opened for this and closed again.
     // Answers 1.
     int ShowItem(const FileListItem* record);
+
+    // A row whose file is gone (its context menu moved it to the Trash)
+    // leaves the list; while a batch runs, at the batch's end.
+    void RemoveRowIfGone(FileListPosition position, const std::string& path);
 
     // ---- Options and About (mainframe_options.cpp) ---------------------------------------
     // The columns' tag ids as the options dialog edits them: refilled from the
@@ -251,6 +257,10 @@ public:
 private:
     static const CommandRoute s_commandRoutes[];
 
+    void RemoveGoneRows();
+    void RemoveRow(FileListPosition position);
+    std::vector<std::pair<FileListPosition, std::string>> m_goneRows; // to go when the batch ends
+
     // ---- Members, in the order of construction ----------------------------------------
     std::vector<FileListColumn> m_columns;        // file-list columns; the "Custom" tab's tags
     std::vector<std::uint32_t> m_optionColumnIds; // the columns' tag ids for the options dialog
@@ -332,8 +342,27 @@ private:
     bool StopBatch();
     // The row's values from the image's metadata (empty without metadata).
     void RefreshRowValues(FileListItem& record, const IMILib::CImiImage* image) const;
+    // The row's values read from the file as it is now (empty when it is gone).
+    void RefreshRowFromFile(FileListItem& record, const std::string& path);
+    // Opens and reads a batch step's file; on failure the code and its reason
+    // in words (the system's text for a file that is gone).
+    IMILib::HRESULT OpenBatchImage(const std::string& path, IMILib::CImiRef<IMILib::CImiImage>& image,
+                                   std::string& reason);
+    // Logs a processed row's outcome (a failure with its reason, when there
+    // is one), counts it, and takes the row out of the selection unless it
+    // has the focus.
+    void FinishBatchRow(int row, IMILib::HRESULT result, bool unchanged, const std::string& reason);
     void AppendReport(IMILib::HRESULT result, BatchOperation operation);
+
+    // What the rows of the running batch came to, for its report.
+    struct BatchTally {
+        int failed = 0;      // rows that failed, the batch going on or not
+        int unchanged = 0;   // rows whose file needed no change and was left as it is
+        int written = 0;     // rows whose file was rewritten
+        std::string problem; // the library's reason of the write that failed last
+    };
 
     CProgressDialog m_progressDialog; // its window exists from a batch's start until the user closes it
     bool m_inBatchItem = false;       // a row's step is running (a stop must not wait for it)
+    BatchTally m_batchTally;
 };

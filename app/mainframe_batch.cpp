@@ -105,11 +105,6 @@ std::vector<int> CompletionLines(BatchOperation operation)
     }
 }
 
-bool IsCopyOperation(BatchOperation operation)
-{
-    return operation >= BATCH_COPY_EXIF_TO_XMP && operation <= BATCH_COPY_XMP_TO_IPTC;
-}
-
 class CFlagScope {
 public:
     explicit CFlagScope(bool& flag) : m_flag(flag), m_old(std::exchange(flag, true)) {}
@@ -287,6 +282,7 @@ void CMainFrame::OnBatchStart(int selectedCount, BatchOperation operation)
     // The refused tags reported at the end are this batch's: an import that
     // processes no file has none.
     m_failedTags.clear();
+    m_batchTally = BatchTally();
     if (operation == BATCH_EDIT) {
         m_progressDialog.AppendText(LoadResString(IDS_BATCH_UPDATING));
         m_progressDialog.AppendNewLine();
@@ -302,6 +298,57 @@ void CMainFrame::RefreshRowValues(FileListItem& record, const CImiImage* image) 
         return;
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         record.values[i] = metadata->GetValue(m_columns[i].tag);
+}
+
+void CMainFrame::RefreshRowFromFile(FileListItem& record, const std::string& path)
+{
+    // Read as the list reads a file it adds: a file that is gone leaves the row empty.
+    const CImiRef<CImiImage> image = path.empty() ? CImiRef<CImiImage>() : OpenImage(path);
+    RefreshRowValues(record, image.Get());
+}
+
+HRESULT CMainFrame::OpenBatchImage(const std::string& path, CImiRef<CImiImage>& image, std::string& reason)
+{
+    image.Reset();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const HRESULT result = HResultFromErrno(errno);
+        reason = GetErrorText(static_cast<std::uint32_t>(result));
+        return result;
+    }
+    image = m_tagsRegistry.OpenImage(path);
+    if (!image || Failed(image->ReadMetadata())) {
+        image.Reset();
+        reason = LoadResString(IDS_BATCH_FILE_UNREADABLE);
+        return IMI_E_READ_FAILED;
+    }
+    return S_OK;
+}
+
+void CMainFrame::FinishBatchRow(int row, HRESULT result, bool unchanged, const std::string& reason)
+{
+    std::string outcome;
+    if (Failed(result)) {
+        ++m_batchTally.failed;
+        outcome = " ... Fail.";
+        if (!reason.empty())
+            outcome += FormatText(IDS_BATCH_REASON, reason);
+    } else if (unchanged) {
+        ++m_batchTally.unchanged;
+        outcome = LoadResString(IDS_BATCH_UNCHANGED);
+    } else {
+        outcome = " ... OK.";
+    }
+    m_progressDialog.AppendText(outcome);
+
+    // Every processed row but the focused one leaves the selection; the worker
+    // goes on from this row's index, so the walk is not disturbed.
+    CFileListModel* model = m_fileListView->GetModel();
+    CFileListViewCtrl* list = m_fileListView->GetListCtrl();
+    const QModelIndex index = model->index(row, 0);
+    if (list->selectionModel() && list->selectionModel()->currentIndex().row() != row)
+        list->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    model->UpdateRow(row);
 }
 
 HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
@@ -320,11 +367,16 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         path.clear();
     m_progressDialog.SetStatusText(path);
 
-    // A file that cannot be opened or read is passed over without a word.
-    CImiRef<CImiImage> image = path.empty() ? CImiRef<CImiImage>() : m_tagsRegistry.OpenImage(path);
-    if (!image || Failed(image->ReadMetadata()))
+    if (path.empty())
         return S_OK;
     m_progressDialog.AppendText(path);
+    // A file that is gone or cannot be read fails with its reason; the batch goes on.
+    CImiRef<CImiImage> image;
+    std::string reason;
+    if (const HRESULT opened = OpenBatchImage(path, image, reason); Failed(opened)) {
+        FinishBatchRow(row, opened, false, reason);
+        return S_OK;
+    }
 
     const std::string imagePath = image->GetIo().GetPath();
     // A link is kept: the file it names is the one rewritten.
@@ -335,12 +387,11 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         original.size != image->GetIo().GetSize())
         original.valid = false;
     CImiStreamFileIo temporary;
-    bool attempted = false; // the operation rewrites the image
     bool written = false;   // the new file is complete
+    bool unchanged = false; // the operation found nothing to change: the file stays as it is
     // A file we may not rewrite is refused before any work is done on it.
     HRESULT result = IsImageRewrite(operation) ? CheckReplaceTarget(target) : S_OK;
     const auto write = [&] {
-        attempted = true;
         result = temporary.OpenTemporary(GetReplaceFolder(target), kTempPrefix);
         if (Succeeded(result))
             result = image->WriteMetadata(temporary);
@@ -351,7 +402,11 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     case BATCH_EDIT:
         if (!image->GetMetadata())
             image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
-        image->GetMetadata()->ApplyChanges(m_editMetadata);
+        // Only what the edit changes in this file is written; a file it
+        // changes nothing in is not rewritten at all.
+        unchanged = image->GetMetadata()->ApplyChanges(m_editMetadata) == 0;
+        if (unchanged)
+            break;
         if (m_options.CreateExifThumbnail && !image->GetThumbnail())
             AddExifThumbnail(*image);
         write();
@@ -372,8 +427,11 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     }
     case BATCH_IMPORT_XML:
         result = image->ImportXml(m_importPath);
-        if (Succeeded(result))
+        unchanged = result == S_FALSE;
+        if (result == S_OK)
             write();
+        else if (unchanged)
+            result = S_OK;
         break;
     case BATCH_EXPORT_EXCEL:
         result = ExportExcelFile(imagePath, image->GetMetadata().Get());
@@ -388,8 +446,10 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         m_failedTags.clear();
         if (!image->GetMetadata())
             image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
-        ApplyImportedPairs(m_tagsRegistry, *image->GetMetadata(), m_importTags, m_importValues, m_failedTags);
-        write();
+        unchanged = ApplyImportedPairs(m_tagsRegistry, *image->GetMetadata(), m_importTags, m_importValues,
+                                       m_failedTags) == 0;
+        if (!unchanged)
+            write();
         break;
     case BATCH_EXPORT_TEXT:
         result = ExportTextFile(imagePath, image->GetMetadata().Get());
@@ -400,7 +460,10 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         result = ImportCsv(m_importPath, *image);
         if (Failed(result))
             return result;
-        write();
+        unchanged = result == S_FALSE;
+        result = S_OK;
+        if (!unchanged)
+            write();
         break;
     case BATCH_COPY_EXIF_TO_XMP:
     case BATCH_COPY_XMP_TO_EXIF:
@@ -424,33 +487,24 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         break;
     }
 
-    // The row shows what the image holds now: after a clear or a copy the
-    // blocks changed underneath the container, which is read anew.
-    if (operation == BATCH_CLEAR || IsCopyOperation(operation))
-        image->ReadMetadata();
-    RefreshRowValues(*record, image.Get());
-    image.Reset(); // the file's mapping ends here
+    // Why a write failed, in the library's words; the image goes before its file is replaced.
+    if (Failed(result)) {
+        reason = m_batchTally.problem = image->GetLastWriteProblem();
+        // A file refused before any work (no right to write it, say) has its system text.
+        if (reason.empty() && (static_cast<std::uint32_t>(result) & 0xFFFF0000u) == 0x80070000u)
+            reason = GetErrorText(static_cast<std::uint32_t>(result));
+    }
+    image.Reset();
 
     if (written)
         result = ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0);
     if (result == APP_E_FILE_CHANGED || result == APP_E_FILE_HAS_LINKS)
         m_importPath = imagePath;
-    if (attempted && Failed(result)) {
-        // The file kept its old content: so does the row.
-        const CImiRef<CImiImage> again = m_tagsRegistry.OpenImage(path);
-        if (again && Succeeded(again->ReadMetadata()))
-            RefreshRowValues(*record, again.Get());
-    }
-
-    m_progressDialog.AppendText(Succeeded(result) ? " ... OK." : " ... Fail.");
-
-    // Every processed row but the focused one leaves the selection; the worker
-    // goes on from this row's index, so the walk is not disturbed.
-    CFileListViewCtrl* list = m_fileListView->GetListCtrl();
-    const QModelIndex index = model->index(row, 0);
-    if (list->selectionModel() && list->selectionModel()->currentIndex().row() != row)
-        list->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    model->UpdateRow(row);
+    else if (written && Succeeded(result))
+        ++m_batchTally.written;
+    // The row shows the file as it is now: the new one, or the old one where it was kept.
+    RefreshRowFromFile(*record, path);
+    FinishBatchRow(row, result, unchanged, reason);
 
     // A new file that did not take the image's place goes.
     temporary.Discard();
@@ -462,6 +516,7 @@ void CMainFrame::OnBatchDone(HRESULT result, BatchOperation operation)
     TraceMessage(WM_USER_BATCH_DONE, "CMainFrame::OnBatchDone");
     m_progressDialog.AppendText(LoadResString(IDS_BATCH_DONE));
     m_progressDialog.AppendNewLine();
+    RemoveGoneRows();
     if (m_fileListView) {
         if (const FileListPosition focused = m_fileListView->GetFocusedPosition()) {
             if (const FileListItem* record = m_fileListView->GetItem(focused))
@@ -475,10 +530,21 @@ void CMainFrame::OnBatchDone(HRESULT result, BatchOperation operation)
 void CMainFrame::AppendReport(HRESULT result, BatchOperation operation)
 {
     if (Succeeded(result)) {
-        for (int id : CompletionLines(operation)) {
-            if (id != 0)
-                m_progressDialog.AppendText(LoadResString(id));
+        // The completion lines claim every file: not when one failed, and not
+        // when no file needed a change.
+        if (m_batchTally.failed > 0) {
+            m_progressDialog.AppendText(
+                FormatText(IDS_BATCH_FILES_FAILED, std::to_string(m_batchTally.failed)));
             m_progressDialog.AppendNewLine();
+        } else if (m_batchTally.unchanged > 0 && m_batchTally.written == 0) {
+            m_progressDialog.AppendText(LoadResString(IDS_BATCH_NOTHING_CHANGED));
+            m_progressDialog.AppendNewLine();
+        } else {
+            for (int id : CompletionLines(operation)) {
+                if (id != 0)
+                    m_progressDialog.AppendText(LoadResString(id));
+                m_progressDialog.AppendNewLine();
+            }
         }
     }
     if ((Succeeded(result) || result == APP_E_BATCH_STOPPED) &&
@@ -505,6 +571,9 @@ void CMainFrame::AppendReport(HRESULT result, BatchOperation operation)
         message = GetErrorText(static_cast<std::uint32_t>(result));
     if (message.empty())
         return;
+    // The library's reason for a write it refused follows its code's text.
+    if (!m_batchTally.problem.empty())
+        message += FormatText(IDS_BATCH_REASON, m_batchTally.problem);
     m_progressDialog.AppendText(ErrorPrefix(result) + message);
     m_progressDialog.AppendNewLine();
 }
@@ -673,6 +742,8 @@ HRESULT CMainFrame::ImportCsv(const std::string& path, CImiImage& image)
     m_failedTags.clear();
     if (!image.GetMetadata())
         image.SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
-    ApplyImportedPairs(m_tagsRegistry, *image.GetMetadata(), m_importTags, m_importValues, m_failedTags);
-    return S_OK;
+    return ApplyImportedPairs(m_tagsRegistry, *image.GetMetadata(), m_importTags, m_importValues, m_failedTags,
+                              true) == 0
+               ? S_FALSE
+               : S_OK;
 }

@@ -32,13 +32,13 @@ bool CMainFrame::OnEditExifData(int, int)
     return true;
 }
 
-bool CMainFrame::EditPropertyValue(ImiTagId id)
+bool CMainFrame::EditPropertyValue(ImiTagId id, int occurrence)
 {
     if (id == 0 || !m_currentImage)
         return false;
     const CImiRef<CImiMetadata> current = m_currentImage->GetMetadata();
     CImiMetadata edit(m_editMetadata);
-    if (RunValueEditor(this, id, current.Get(), edit) != IDOK)
+    if (RunValueEditor(this, id, current.Get(), edit, occurrence) != IDOK)
         return false;
     StartEditBatch(edit);
     return true;

@@ -243,9 +243,18 @@ bool CMainFrame::OnPropertySelChange(int, int)
 bool CMainFrame::OnPropertyDblClk(int, int)
 {
     CPropertyListDialog* dialog = m_propertyView ? m_propertyView->GetDialog() : nullptr;
-    const IProperty* row = dialog ? dialog->GetPropertyList()->GetSelectedRow() : nullptr;
-    if (row)
-        EditPropertyValue(static_cast<ImiTagId>(row->GetRowData()));
+    const CPropertyListCtrl* list = dialog ? dialog->GetPropertyList() : nullptr;
+    const IProperty* row = list ? list->GetSelectedRow() : nullptr;
+    if (!row)
+        return false;
+    // The rows of a tag follow its entries in order: the rows of the same tag
+    // above this one tell which entry it shows.
+    int occurrence = 0;
+    for (int i = list->FindRow(row) - 1; i >= 0; --i) {
+        const IProperty* above = list->GetRowAt(i);
+        occurrence += above && above->GetRowKind() != ROWKIND_CATEGORY && above->GetRowData() == row->GetRowData();
+    }
+    EditPropertyValue(static_cast<ImiTagId>(row->GetRowData()), occurrence);
     return false;
 }
 

@@ -161,8 +161,9 @@ public:
     // Only the template's tags, in its order; tags the image lacks are written empty.
     HRESULT ExportXmlTemplate(const std::string& path, std::vector<ImiTagId> ids) const;
     // Applies the EXIF and IPTC values of such a file to the container, marked
-    // modified. IMI_E_XML_PARSE when the file is not one we can read (too
-    // large, not well-formed, declaring entities); 0x8007xxxx when it cannot be read.
+    // modified; S_FALSE when no value changed (nothing to write). IMI_E_XML_PARSE
+    // when the file is not one we can read (too large, not well-formed,
+    // declaring entities); 0x8007xxxx when it cannot be read.
     HRESULT ImportXml(const std::string& path);
 
 private:

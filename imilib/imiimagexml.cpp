@@ -80,12 +80,13 @@ HRESULT CImiImage::ImportXml(const std::string& path)
     if (!m_metadata)
         m_metadata = CImiRef<CImiMetadata>(new CImiMetadata());
     // The root's name and attributes are not examined; File values are never imported.
+    int changed = 0;
     for (xmlNodePtr element : ImiXmlChildElements(doc.GetRoot())) {
         const std::string name = ImiXmlGetName(element);
         if (name == "ExifInfo" || name == "IptcInfo")
-            m_metadata->ReadXml(doc.Get(), element);
+            m_metadata->ReadXml(doc.Get(), element, &changed);
     }
-    return S_OK;
+    return changed > 0 ? S_OK : S_FALSE;
 }
 
 } // namespace IMILib

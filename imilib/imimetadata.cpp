@@ -1,7 +1,10 @@
 #include "imilib/imimetadata.h"
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "imilib/imivardate.h"
+#include "imilib/imivarorder.h"
 #include "imilib/tagsregistryserver.h"
 
 namespace IMILib {
@@ -24,6 +27,12 @@ CImiRef<CTagsRegNodeTag> FindTagNode(ImiTagId id)
 CImiRef<CImiVar> CloneOf(const CImiRef<CImiVar>& value)
 {
     return value ? value->Clone() : CImiRef<CImiVar>();
+}
+
+bool IsDateShift(const CImiRef<CImiVar>& value)
+{
+    const auto* date = ImiDynamicCast<CImiVarExifDateTime>(value.Get());
+    return date && date->GetOperation() != '=';
 }
 
 } // namespace
@@ -304,7 +313,7 @@ void CImiMetadata::CopyItems(const CImiMetadata& other)
         return;
     }
     for (const CImiMetadataItem& item : other.m_items)
-        AppendItem(item);
+        AppendItem(item).m_modified = item.m_modified;
 }
 
 CImiMetadataItem& CImiMetadata::GetOrCreateItem(ImiTagId id)
@@ -314,15 +323,33 @@ CImiMetadataItem& CImiMetadata::GetOrCreateItem(ImiTagId id)
     return Append(CImiMetadataItem(id, CImiRef<CImiVar>()));
 }
 
-void CImiMetadata::ApplyChanges(const CImiMetadata& other)
+int CImiMetadata::ApplyChanges(const CImiMetadata& other)
 {
+    if (&other == this)
+        return 0;
+    int changed = 0;
+    std::unordered_map<ImiTagId, int> occurrences;
     for (const CImiMetadataItem& source : other.m_items) {
+        const int k = occurrences[source.m_id]++;
         if (!source.m_modified)
             continue;
-        CImiMetadataItem& target = GetOrCreateItem(source.m_id);
-        if (&target != &source)
-            target.SetValue(source.m_value);
+        ImiMetadataPosition pos = FindItem(source.m_id);
+        for (int i = 0; i < k && pos != IMI_NO_POSITION; ++i)
+            pos = FindItem(source.m_id, pos);
+        CImiMetadataItem* target = GetAt(pos);
+        // A date shift needs a date to shift: an image without one has nothing to change.
+        if (IsDateShift(source.m_value) &&
+            !(target && target->m_value && target->m_value->IsClass(source.m_value->GetRuntimeClass())))
+            continue;
+        if (!target)
+            target = &Append(CImiMetadataItem(source.m_id, CImiRef<CImiVar>()));
+        // The value may be changed in place: what it was is kept apart.
+        const CImiRef<CImiVar> before = CloneOf(target->m_value);
+        target->SetValue(source.m_value);
+        if (!ImiVarSameContent(before.Get(), target->m_value.Get()))
+            ++changed;
     }
+    return changed;
 }
 
 bool CImiMetadata::SetValue(ImiTagId id, const CImiRef<CImiVar>& value)

@@ -95,7 +95,8 @@ class CImiMetadata : public CImiRefCounted {
     IMI_DECLARE_RUNTIME_CLASS(CImiMetadata, CImiRefCounted)
 public:
     CImiMetadata() = default;
-    // Copies of every entry: values cloned, every copy modified, no XMP names.
+    // Copies of every entry: values cloned, each copy modified exactly when
+    // its entry is (a copy is not a change), no XMP names.
     CImiMetadata(const CImiMetadata& other);
     CImiMetadata& operator=(const CImiMetadata& other);
     ~CImiMetadata() override = default;
@@ -113,13 +114,15 @@ public:
     // True.
     virtual bool WriteXmlTags(_xmlDoc* doc, _xmlNode* section, std::vector<ImiTagId> ids,
                               std::uint16_t family) const;
-    // Reads the "Property" elements of section into the container, each
-    // modified: the k-th element of a tag goes to the k-th entry with its id
-    // (appended when missing; a second element of a tag that is not
-    // repeatable and has one entry replaces that entry's value). Elements that
-    // do not fit (unknown, System or ReadOnly tags, bad type or count, a value
-    // the tag refuses) are skipped. True.
-    virtual bool ReadXml(_xmlDoc* doc, _xmlNode* section);
+    // Reads the "Property" elements of section into the container: the k-th
+    // element of a tag goes to the k-th entry with its id (appended when
+    // missing; a second element of a tag that is not repeatable and has one
+    // entry replaces that entry's value), marked modified. An element that
+    // gives an entry the value it has changes nothing and marks nothing (an
+    // export imported again stores nothing). Elements that do not fit
+    // (unknown, System or ReadOnly tags, bad type or count, a value the tag
+    // refuses) are skipped. Adds the number of entries changed to *changed. True.
+    virtual bool ReadXml(_xmlDoc* doc, _xmlNode* section, int* changed = nullptr);
 
     // Number of entries that match the filter (0: all).
     int GetCount(std::uint16_t filter = 0) const;
@@ -148,14 +151,19 @@ public:
     // Assigns the entry to the first one with its id and removes the later
     // ones with that id; appends a copy when there is none.
     CImiMetadataItem& SetItem(const CImiMetadataItem& item);
-    // Appends copies of every entry of other, in order.
+    // Appends copies of every entry of other, in order, with their modified flags.
     void CopyItems(const CImiMetadata& other);
     // The first entry with the id, or a new one without value and with the
     // modified flag clear.
     CImiMetadataItem& GetOrCreateItem(ImiTagId id);
-    // Copies every modified entry of other into the first entry with its id
-    // here (created when missing); unmodified entries of other are ignored.
-    void ApplyChanges(const CImiMetadata& other);
+    // Copies every modified entry of other into the entry here that stands
+    // where it stands: the k-th entry with an id into the k-th entry with that
+    // id (appended when there are fewer), so that each occurrence of a
+    // repeated tag (IPTC Keywords) keeps its own value. Unmodified entries of
+    // other are ignored, and so is a date shift where there is no date to
+    // shift. Answers how many entries here got another value than they had (a
+    // removal of a value counts, a value set to what it was does not).
+    int ApplyChanges(const CImiMetadata& other);
 
     // Stores a clone of the value under a tag the registry knows, replacing the
     // first entry with the id and removing the others. False, changing nothing,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imilib/imimetadata.h"
+#include "imilib/imivarorder.h"
 #include "imilib/imixml.h"
 #include "imilib/tagsregistryserver.h"
 
@@ -124,8 +125,9 @@ bool CImiMetadata::WriteXmlTags(_xmlDoc*, _xmlNode* section, std::vector<ImiTagI
     return true;
 }
 
-bool CImiMetadata::ReadXml(_xmlDoc*, _xmlNode* section)
+bool CImiMetadata::ReadXml(_xmlDoc*, _xmlNode* section, int* changed)
 {
+    int changes = 0;
     const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
     if (!server || !section)
         return true;
@@ -165,23 +167,26 @@ bool CImiMetadata::ReadXml(_xmlDoc*, _xmlNode* section)
 
         // The text the entry would be exported as: its value stays as it is,
         // bytes included (a text that is not UTF-8, a value the tag's parser
-        // cannot read back), and is stored again.
+        // cannot read back), and there is nothing to store.
         std::string current;
         if (item && item->HasValue() && ExportText(*node, item->GetValue(), current) &&
-            ImiXmlCleanText(current) == valueText) {
-            item->SetModified(true);
+            ImiXmlCleanText(current) == valueText)
             continue;
-        }
         CImiRef<CImiVar> value;
         // A value the text could not fill (an empty text, bytes of a fixed
         // count it cannot take) would only empty the entry.
         if (!node->CreateValue(value, valueText) || !value || !value->IsValid())
             continue;
+        if (item && ImiVarSameContent(item->GetValue().Get(), value.Get()))
+            continue;
         if (item)
             item->SetValue(value);
         else
             AddItem(id, value);
+        ++changes;
     }
+    if (changed)
+        *changed += changes;
     return true;
 }
 

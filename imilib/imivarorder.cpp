@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "imilib/imivardate.h"
 #include "imilib/imivargps.h"
@@ -103,6 +105,23 @@ int ImiCompareDoubles(double a, double b)
     if (na || nb)
         return na == nb ? 0 : (na ? 1 : -1);
     return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool ImiVarSameContent(const CImiVar* a, const CImiVar* b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->GetType() != b->GetType() || a->GetCount() != b->GetCount() || a->GetSize() != b->GetSize() ||
+        !a->IsClass(b->GetRuntimeClass()))
+        return false;
+    const int size = a->GetSize();
+    if (size > 0) {
+        std::vector<std::uint8_t> ra(static_cast<std::size_t>(size)), rb(static_cast<std::size_t>(size));
+        if (a->GetRaw(ra.data(), size, IMI_LITTLE_ENDIAN) && b->GetRaw(rb.data(), size, IMI_LITTLE_ENDIAN))
+            return ra == rb;
+    }
+    std::string ta, tb;
+    return a->ToString(ta, 0) && b->ToString(tb, 0) && ta == tb;
 }
 
 } // namespace IMILib

@@ -23,6 +23,11 @@ bool ImiVarIsEmpty(const CImiVar* value);
 // their content.
 bool ImiVarPreCompare(const CImiVar* self, const CImiVar* other, int& result);
 
+// True when both values are empty pointers, or are of the same kind and type
+// with the same elements (the same raw bytes): unlike the order, letter case
+// counts. What tells a changed value from one set to what it was.
+bool ImiVarSameContent(const CImiVar* a, const CImiVar* b);
+
 // A 64-bit difference clamped so that its sign survives in an int.
 int ImiClampCompare(std::int64_t difference);
 // -1, 0 or 1; NaN sorts after every number and equals NaN.

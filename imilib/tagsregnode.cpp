@@ -1,6 +1,7 @@
 #include "imilib/tagsregnode.h"
 
 #include "imilib/imivarfactory_tag.h"
+#include "imilib/imivarorder.h"
 #include "imilib/tagsregistryserver.h"
 
 namespace IMILib {
@@ -242,26 +243,10 @@ bool CTagsRegNodeEnum::GetDisplayText(const CImiRef<CImiVar>& value, std::string
 
 namespace {
 
-// Same kind of value, same elements.
-bool SameValue(const CImiVar& a, const CImiVar& b)
-{
-    if (a.GetType() != b.GetType() || a.GetCount() != b.GetCount() || a.GetSize() != b.GetSize() ||
-        !a.IsClass(b.GetRuntimeClass()))
-        return false;
-    const int size = a.GetSize();
-    if (size > 0) {
-        std::vector<std::uint8_t> ra(static_cast<std::size_t>(size)), rb(static_cast<std::size_t>(size));
-        if (a.GetRaw(ra.data(), size, IMI_LITTLE_ENDIAN) && b.GetRaw(rb.data(), size, IMI_LITTLE_ENDIAN))
-            return ra == rb;
-    }
-    std::string ta, tb;
-    return a.ToString(ta, 0) && b.ToString(tb, 0) && ta == tb;
-}
-
 bool ReadsBack(const CTagsRegNodeTag& node, const CImiVar& value, const std::string& text)
 {
     CImiRef<CImiVar> parsed;
-    return node.CreateValue(parsed, text) && parsed && SameValue(*parsed, value);
+    return node.CreateValue(parsed, text) && parsed && ImiVarSameContent(parsed.Get(), &value);
 }
 
 } // namespace

@@ -285,3 +285,10 @@ constexpr int IDS_EXCEL_INVALID_FORMAT = 30711;
 constexpr int IDS_EXCEL_TABLE_EXISTS = 30712;
 constexpr int IDS_SHELL_TRASH_FAILED = 30713;
 constexpr int IDS_FILE_HAS_LINKS = 30714;
+// A row's outcome besides " ... OK." and " ... Fail.", and the batch's end
+// when its completion lines would claim too much.
+constexpr int IDS_BATCH_UNCHANGED = 30715;
+constexpr int IDS_BATCH_REASON = 30716;
+constexpr int IDS_BATCH_FILE_UNREADABLE = 30717;
+constexpr int IDS_BATCH_FILES_FAILED = 30718;
+constexpr int IDS_BATCH_NOTHING_CHANGED = 30719;

@@ -83,6 +83,11 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_SHELL_TRASH_FAILED, "%s cannot be moved to the Trash: %s"},
     {IDS_FILE_HAS_LINKS, "The file %s has more than one name (hard links), which a rewrite would separate; "
                          "it has been left as it is."},
+    {IDS_BATCH_UNCHANGED, " ... Nothing to change, left as it is."},
+    {IDS_BATCH_REASON, " (%s)"},
+    {IDS_BATCH_FILE_UNREADABLE, "its metadata cannot be read"},
+    {IDS_BATCH_FILES_FAILED, "Files that failed: %s. The others are done."},
+    {IDS_BATCH_NOTHING_CHANGED, "No file needed a change: no file has been rewritten."},
     {ID_VIEW_FOLDERS, "Show or hide the folder view"},
     {ID_VIEW_PROPERTIES, "Show or hide the property view"},
     {ID_IMPORT_XML, "Load EXIF information from XML file"},

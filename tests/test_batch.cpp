@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <filesystem>
 #include <map>
 
@@ -38,6 +37,7 @@
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
+#include "tests/frametest_util.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_tools.h"
 
@@ -80,7 +80,7 @@ std::set<std::string> Groups(const std::string& file)
     return groups;
 }
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public frametest::FrameFolderTest {
 protected:
     void SetUp() override
     {
@@ -88,21 +88,11 @@ protected:
             GTEST_SKIP() << "exiftool or exiv2 is not installed";
         if (!fs::exists(kCorpus))
             GTEST_SKIP() << "no corpus";
-        photos = dirs.Dir().MakeFolder("home/photos");
-        oldBox = SetMessageBoxHook([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return boxAnswer;
-        });
-        oldDialog = SetOpenFileDialogHook([this](const OpenFileDialogRequest& r) {
-            dialogs.push_back(r);
-            return QString::fromStdString(chosenFile);
-        });
+        FrameFolderTest::SetUp();
     }
     void TearDown() override
     {
-        frame.reset();
-        SetMessageBoxHook(oldBox);
-        SetOpenFileDialogHook(oldDialog);
+        FrameFolderTest::TearDown();
         SetReplaceImageHook({});
         SetMessageTraceHook({});
     }
@@ -118,73 +108,11 @@ protected:
         return target;
     }
 
-    // A frame showing the photos folder; options are set before its window.
-    void StartFrame(bool toTrash = false, bool createThumbnail = false)
-    {
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(
-            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
-        frame->GetOptions().MoveToRecycleBin = toTrash ? 1 : 0;
-        frame->GetOptions().CreateExifThumbnail = createThumbnail ? 1 : 0;
-        FolderTreeItem record;
-        ASSERT_TRUE(MakeFolderTreeItem(photos, record));
-        frame->OpenFolder(&record);
-        ASSERT_TRUE(PumpUntil([&] {
-            return !frame->GetFolderReader().IsRunning() &&
-                   frame->GetFileListView()->GetModel()->GetPendingCount() == 0;
-        }));
-        // Rows by name, so that the files' order is known.
-        frame->GetFileListView()->GetListCtrl()->SortByHeaderClick(0);
-    }
-
-    int Row(const std::string& name) const
-    {
-        CFileListModel* model = frame->GetFileListView()->GetModel();
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->data(model->index(r, 0)).toString().toStdString() == name)
-                return r;
-        ADD_FAILURE() << "no row " << name;
-        return -1;
-    }
-    // Selects the files' rows; the first one has the focus.
-    void Select(const std::vector<std::string>& names)
-    {
-        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
-        QItemSelectionModel* selection = list->selectionModel();
-        selection->clearSelection();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const QModelIndex index = list->GetModel()->index(Row(names[i]), 0);
-            if (i == 0)
-                selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
-    std::vector<std::string> SelectedNames() const
-    {
-        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
-        std::vector<std::string> names;
-        for (const QModelIndex& index : list->selectionModel()->selectedRows())
-            names.push_back(list->GetModel()->data(index).toString().toStdString());
-        return names;
-    }
-
-    void WaitForBatch()
-    {
-        ASSERT_TRUE(PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000));
-        QCoreApplication::processEvents();
-    }
-    void Command(int id)
-    {
-        EXPECT_TRUE(frame->OnCommand(id, 0));
-        WaitForBatch();
-    }
     void Batch(BatchOperation operation)
     {
         frame->StartBatch(operation);
         WaitForBatch();
     }
-    std::string Log() const { return frame->GetProgressDialog().GetLogText().toStdString(); }
     std::string Trash() const { return dirs.Data() + "/Trash"; }
     QStringList Leftovers() const
     {
@@ -193,20 +121,12 @@ protected:
             .entryList({QStringLiteral(".IMI*"), QStringLiteral("IMI*")},
                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
-    ImiTagId Id(const char* path) const { return CTagsRegistry::GetInstance()->GetIdByPath(path); }
-
-    IsolatedUserDirs dirs;
-    std::string photos;
-    std::unique_ptr<CMainFrame> frame;
-    std::vector<MessageBoxRequest> boxes;
-    int boxAnswer = IDYES;
-    std::vector<OpenFileDialogRequest> dialogs;
-    std::string chosenFile;
-    MessageBoxHook oldBox;
-    OpenFileDialogHook oldDialog;
 };
 
 const char* const kWritten = "EXIF data has been written successfully.\n";
+// A file the batch found nothing to change in, and the end of a batch that changed no file.
+const char* const kUnchanged = " ... Nothing to change, left as it is.";
+const char* const kNothingChanged = "No file needed a change: no file has been rewritten.\n";
 
 // ---- Writing the pending edit ------------------------------------------------------------------
 
@@ -277,8 +197,9 @@ TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppe
     EXPECT_EQ(Tag(a, "IFD0:Make"), "Orvella");
     EXPECT_EQ(Tag(a, "IFD1:ThumbnailLength"), "<none>");
     EXPECT_FALSE(fs::exists(Trash() + "/files/a.jpg"));
-    const std::string once = "Updating ...\n" + a + " ... OK.Done.\n" + kWritten;
-    EXPECT_EQ(Log(), once + once);
+    // The second batch finds the file as the edit wants it and leaves it alone.
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten + "Updating ...\n" + a + kUnchanged +
+                         "Done.\n" + kNothingChanged);
 }
 
 // ---- Clearing and copying ----------------------------------------------------------------------
@@ -705,11 +626,10 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
     const struct {
         const char* corpus;
         const char* name;
-        std::string error;
     } cases[] = {
-        {"FujiFilm.raf", "a.raf", "Error(0x80040261): Feature is not supported.\n"},
+        {"FujiFilm.raf", "a.raf"},
         // Exiv2 crashes writing this one: it is refused before.
-        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "b.jpg", "Error(0x80040261): Feature is not supported.\n"},
+        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "b.jpg"},
     };
     for (const auto& c : cases)
         Copy(c.corpus, c.name);
@@ -721,7 +641,15 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
         frame->GetProgressDialog().OnCloseCmd();
         Select({c.name});
         Batch(BATCH_EDIT);
-        EXPECT_EQ(Log(), "Updating ...\n" + path + " ... Fail.Done.\n" + c.error);
+        // The library's reason follows the file's outcome and the code's text.
+        const std::string log = Log();
+        const std::string head = "Updating ...\n" + path + " ... Fail. (";
+        ASSERT_EQ(log.rfind(head, 0), 0u) << log;
+        const std::size_t end = log.find(")Done.\n", head.size());
+        ASSERT_NE(end, std::string::npos) << log;
+        const std::string reason = log.substr(head.size(), end - head.size());
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(log.substr(end), ")Done.\nError(0x80040261): Feature is not supported. (" + reason + ")\n");
         EXPECT_EQ(ReadBytes(path), ReadBytes((kCorpus / c.corpus).string()));
     }
     EXPECT_TRUE(Leftovers().isEmpty());
@@ -832,7 +760,7 @@ TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
     EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/info")).isEmpty());
 }
 
-TEST_F(BatchTest, AVanishedFileIsPassedOverAndNoSelectionStillReports)
+TEST_F(BatchTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillReports)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
     const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
@@ -844,7 +772,9 @@ TEST_F(BatchTest, AVanishedFileIsPassedOverAndNoSelectionStillReports)
         std::string("Export completed.The resulting Text files have the same names as\n") + kExportLines[0] +
         kExportLines[1] + kExportLines[2] +
         "The resulting Text files location in the source images directory.\n";
-    EXPECT_EQ(Log(), b + " ... OK.Done.\n" + completion);
+    // The other files are done; the end claims no completion for the one that failed.
+    EXPECT_EQ(Log(), a + " ... Fail. (" + std::strerror(ENOENT) + ")" + b +
+                         " ... OK.Done.\nFiles that failed: 1. The others are done.\n");
     EXPECT_EQ(frame->GetProgressDialog().GetPosition(), 2); // the vanished file counts too
     EXPECT_EQ(frame->GetProgressDialog().GetStatusText().toStdString(), b);
     EXPECT_FALSE(fs::exists(a + ".txt"));

@@ -127,6 +127,14 @@ TEST(CsvTextTest, AFileIsReadWholeAndOnlyWhenItIsText)
     // Windows-1252 text of older files reads as such.
     ASSERT_EQ(ReadCsvFile(dir.MakeFile("cp1252.txt", "\"/Exif/Image/Artist\", \"Jos\xE9\""), read), S_OK);
     EXPECT_EQ(Parse(read), (Pairs{{"/Exif/Image/Artist", "Jos\xC3\xA9"}}));
+    // Each line on its own: a Latin-1 line leaves a UTF-8 line as it is.
+    ASSERT_EQ(ReadCsvFile(dir.MakeFile("mixed.txt", "\"/Iptc/Application/City\", \"G\xF6teborg\"\r\n"
+                                                    "\"/Exif/Image/Artist\", \"Jos\xC3\xA9\"\r\n"),
+                          read),
+              S_OK);
+    EXPECT_EQ(
+        read,
+        "\"/Iptc/Application/City\", \"G\xC3\xB6teborg\"\r\n\"/Exif/Image/Artist\", \"Jos\xC3\xA9\"\r\n");
 
     // The byte-order mark spreadsheet programs write does not stick to the first tag.
     ASSERT_EQ(ReadCsvFile(dir.MakeFile("bom.txt", "\xEF\xBB\xBF\"/Exif/Image/Artist\", \"A\"\r\n"), read),
@@ -303,7 +311,7 @@ TEST_F(ExchangeRowsTest, FamiliesInContainerOrderWithoutSystemTagsAndTemplatesWi
     EXPECT_EQ(rows.size(), 2u);
 }
 
-TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndEveryEntryIsTakenOver)
+TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndOnlyWhatThePairsChangeIsTakenOver)
 {
     CImiMetadata md;
     Put(md, "/Exif/Image/Make", "Canon");
@@ -327,7 +335,7 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndEveryEntryIsTakenOver)
                                         "/Exif/Image/Copyright"};
     const std::vector<std::string> values{"O'Brien \"x\"", "1", "many", "Nikon", "1", "'); DROP TABLE x;--"};
     std::vector<std::string> failed{"from before"};
-    ApplyImportedPairs(registry, md, tags, values, failed);
+    EXPECT_EQ(ApplyImportedPairs(registry, md, tags, values, failed), 3);
 
     std::vector<std::string> expectedFailed{"from before", "/Exif/Image/NoSuchTag",
                                             "/Exif/Photo/ISOSpeedRatings", system};
@@ -340,9 +348,13 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndEveryEntryIsTakenOver)
     EXPECT_EQ(text, "'); DROP TABLE x;--");
     md.GetValue(Id("/Exif/Image/Make"))->ToString(text, 0);
     EXPECT_EQ(text, "Nikon");
-    // Every entry is modified: the write that follows stores them all.
+    // Only the entries the pairs changed are modified: the write that follows stores only those.
+    std::vector<ImiTagId> modified;
     for (ImiMetadataPosition pos = md.GetFirstPosition(0); pos != IMI_NO_POSITION; md.GetNextPosition(pos, 0))
-        EXPECT_TRUE(md.GetAt(pos)->IsModified()) << md.GetAt(pos)->GetId();
+        if (md.GetAt(pos)->IsModified())
+            modified.push_back(md.GetAt(pos)->GetId());
+    EXPECT_EQ(modified, (std::vector<ImiTagId>{Id("/Exif/Image/Make"), Id("/Exif/Image/Artist"),
+                                               Id("/Exif/Image/Copyright")}));
     // Each occurrence of a repeated tag keeps its own value.
     std::vector<std::string> words;
     for (ImiMetadataPosition pos = md.FindItem(keywords); pos != IMI_NO_POSITION;
@@ -352,10 +364,27 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndEveryEntryIsTakenOver)
     }
     EXPECT_EQ(words, (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
+    // The same pairs again change nothing and mark nothing.
+    md.SetAllModified(false);
+    failed.clear();
+    EXPECT_EQ(ApplyImportedPairs(registry, md, tags, values, failed), 0);
+    for (const CImiMetadataItem& item : md.GetItems())
+        EXPECT_FALSE(item.IsModified()) << item.GetId();
+
+    // A ReadOnly tag is refused a new value; its own value passes without a word.
     if (!readOnly.empty()) {
         failed.clear();
         ApplyImportedPairs(registry, md, {readOnly}, {"1"}, failed);
         EXPECT_EQ(failed, std::vector<std::string>{readOnly});
+        Put(md, readOnly.c_str(), "1");
+        std::vector<ExchangeRow> rows;
+        CollectFamilyRows(registry, md, IMI_FAMILY_EXIF, rows);
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const ExchangeRow& r) { return r.tag == readOnly; });
+        ASSERT_NE(row, rows.end());
+        failed.clear();
+        EXPECT_EQ(ApplyImportedPairs(registry, md, {row->tag}, {row->value}, failed), 0);
+        EXPECT_TRUE(failed.empty());
     }
 }
 

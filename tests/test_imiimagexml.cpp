@@ -170,9 +170,14 @@ TEST_F(ImageXmlTest, ExportThenImportChangesNoValue)
     EXPECT_NE(text.find("<Value>a&lt;b&gt;c</Value>"), std::string::npos);
     EXPECT_NE(text.find("Ünïcödé ✓"), std::string::npos);
 
-    // Into the image it came from: every value stays, every imported entry is modified.
+    // Into the image it came from: every value stays and nothing is marked,
+    // so that nothing would be written.
     const CImiRef<CImiImage> target = Read(original);
-    ASSERT_EQ(target->ImportXml(xml.string()), S_OK);
+    std::vector<ImiTagId> markedBefore;
+    for (const CImiMetadataItem& item : target->GetMetadata()->GetItems())
+        if (item.IsModified())
+            markedBefore.push_back(item.GetId());
+    ASSERT_EQ(target->ImportXml(xml.string()), S_FALSE);
     const CImiMetadata& before = *source->GetMetadata();
     const CImiMetadata& after = *target->GetMetadata();
     int compared = 0;
@@ -185,18 +190,14 @@ TEST_F(ImageXmlTest, ExportThenImportChangesNoValue)
             continue;
         EXPECT_EQ(Values(after, item.GetId()), Values(before, item.GetId()))
             << m_registry->GetTagName(item.GetId());
-        // A text with a character XML cannot carry (the escape sequence of
-        // CodedCharacterSet) is not exported, so not imported either.
-        const std::string text = Text(item.GetValue());
-        const bool carried = std::none_of(text.begin(), text.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
-        });
-        for (ImiMetadataPosition p = after.FindItem(item.GetId()); p != IMI_NO_POSITION;
-             p = after.FindItem(item.GetId(), p))
-            EXPECT_EQ(after.GetAt(p)->IsModified(), carried) << m_registry->GetTagName(item.GetId());
         ++compared;
     }
     EXPECT_GT(compared, 50);
+    std::vector<ImiTagId> markedAfter;
+    for (const CImiMetadataItem& item : after.GetItems())
+        if (item.IsModified())
+            markedAfter.push_back(item.GetId());
+    EXPECT_EQ(markedAfter, markedBefore); // what the reader marked (the File tags, the aperture)
     const std::vector<std::string> keywords = Values(before, kKeywords);
     ASSERT_GE(keywords.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(keywords.end() - 4, keywords.end()),
@@ -215,6 +216,7 @@ TEST_F(ImageXmlTest, ExportThenImportChangesNoValue)
     EXPECT_EQ(Values(before, kGpsVersionId).size(), 1u);
 
     // Written back, with every entry stored again, the file reads as before.
+    target->GetMetadata()->SetAllModified(true);
     ASSERT_EQ(target->WriteMetadata(Path("out.jpg").string()), S_OK);
     const auto tagsBefore = testutil::ExiftoolTags(original);
     const auto tagsAfter = testutil::ExiftoolTags(Path("out.jpg"));
@@ -248,7 +250,7 @@ TEST_F(ImageXmlTest, RoundTripKeepsTheBytesOfOtherCharacterSets)
     EXPECT_EQ(Values(*source->GetMetadata(), kCity), std::vector<std::string>{"G\xC3\xB6teborg"});
     ASSERT_EQ(source->ExportXml(Path("latin1.xml").string()), S_OK);
     const CImiRef<CImiImage> target = Read(original);
-    ASSERT_EQ(target->ImportXml(Path("latin1.xml").string()), S_OK);
+    ASSERT_EQ(target->ImportXml(Path("latin1.xml").string()), S_FALSE); // no value changes
     for (const CImiMetadataItem& item : source->GetMetadata()->GetItems()) {
         if (GetTagIdFamily(item.GetId()) == IMI_FAMILY_IPTC && item.HasValue()) {
             EXPECT_EQ(Values(*target->GetMetadata(), item.GetId()),
@@ -462,7 +464,9 @@ TEST_F(ImageXmlTest, ImportRules)
         SCOPED_TRACE(c.name);
         const CImiRef<CImiImage> image = Bare();
         image->GetMetadata()->AddItem(kMake, Ascii("Nikon")).SetModified(false);
-        ASSERT_EQ(Import(*image, Document(c.exif, c.iptc, c.file)), S_OK);
+        // S_FALSE: the file changed no value.
+        const std::vector<std::string> before = Values(*image->GetMetadata(), c.id);
+        ASSERT_EQ(Import(*image, Document(c.exif, c.iptc, c.file)), before == c.expected ? S_FALSE : S_OK);
         EXPECT_EQ(Values(*image->GetMetadata(), c.id), c.expected);
     }
 

@@ -21,6 +21,7 @@ constexpr ImiTagId kFNumber = 0x0202829D;    // Exif/Photo/FNumber, rational
 constexpr ImiTagId kIso = 0x02028827;        // Exif/Photo/ISOSpeedRatings, ushort, picky parser
 constexpr ImiTagId kGpsVersion = 0x02030000; // Exif/Gps/GPSVersionID, byte
 constexpr ImiTagId kObjectName = 0x03020005; // Iptc/Application/ObjectName, ascii
+constexpr ImiTagId kKeywords = 0x03020019;   // Iptc/Application/Keywords, ascii, repeatable
 constexpr ImiTagId kFileSize = 0x01010005;   // File/Main/FileSize
 constexpr ImiTagId kUnknown = 0x02011234;    // no tag
 
@@ -386,7 +387,7 @@ TEST_F(MetadataTest, ApplyChangesCopiesModifiedEntriesOnly)
 
     CImiMetadata edit(image);
     edit.SetAllModified(false);
-    image.ApplyChanges(edit); // nothing modified: nothing changes
+    EXPECT_EQ(image.ApplyChanges(edit), 0); // nothing modified: nothing changes
     EXPECT_EQ(Ids(image), (std::vector<ImiTagId>{kMake, kModel, kObjectName}));
     for (const CImiMetadataItem& item : image.GetItems())
         EXPECT_FALSE(item.IsModified());
@@ -394,7 +395,8 @@ TEST_F(MetadataTest, ApplyChangesCopiesModifiedEntriesOnly)
     edit.GetAt(edit.FindItem(kMake))->SetValue(Ascii("Nikon"));
     edit.GetAt(edit.FindItem(kModel))->SetValue(CImiRef<CImiVar>()); // remove Model
     edit.GetOrCreateItem(kFNumber).SetValue(CImiRef<CImiVar>());     // remove a tag the image lacks
-    image.ApplyChanges(edit);
+    edit.GetAt(edit.FindItem(kObjectName))->SetValue(Ascii("keep")); // the value it has
+    EXPECT_EQ(image.ApplyChanges(edit), 2);                          // Make and Model changed
 
     EXPECT_EQ(image.GetValue(kMake).Get(), imageMake.Get()); // copied into the image's own object
     EXPECT_EQ(Text(imageMake), "Nikon");
@@ -405,7 +407,39 @@ TEST_F(MetadataTest, ApplyChangesCopiesModifiedEntriesOnly)
     ASSERT_NE(fnumber, nullptr);
     EXPECT_FALSE(fnumber->GetValue());
     EXPECT_TRUE(fnumber->IsModified());
-    EXPECT_FALSE(image.GetAt(image.FindItem(kObjectName))->IsModified());
+    EXPECT_EQ(Text(image.GetValue(kObjectName)), "keep");
+}
+
+TEST_F(MetadataTest, ApplyChangesKeepsEachOccurrenceOfARepeatedTagInItsPlace)
+{
+    CImiMetadata image;
+    for (const char* word : {"alpha", "beta", "gamma"})
+        image.AddItem(kKeywords, Ascii(word));
+    image.AddItem(kMake, Ascii("Canon"));
+    image.SetAllModified(false);
+    auto words = [](const CImiMetadata& md) {
+        std::vector<std::string> out;
+        for (ImiMetadataPosition p = md.FindItem(kKeywords); p != IMI_NO_POSITION;
+             p = md.FindItem(kKeywords, p))
+            out.push_back(Text(md.GetAt(p)->GetValue()) + (md.GetAt(p)->IsModified() ? "*" : ""));
+        return out;
+    };
+
+    // The edit is a copy of the image with only its second keyword changed.
+    CImiMetadata edit(image);
+    ImiMetadataPosition second = edit.FindItem(kKeywords, edit.FindItem(kKeywords));
+    edit.GetAt(second)->SetValue(Ascii("BETA"));
+    EXPECT_EQ(image.ApplyChanges(edit), 1);
+    EXPECT_EQ(words(image), (std::vector<std::string>{"alpha", "BETA*", "gamma"}));
+    EXPECT_FALSE(image.GetAt(image.FindItem(kMake))->IsModified());
+
+    // A fourth keyword of the edit is appended; a removal empties its own occurrence.
+    image.SetAllModified(false);
+    CImiMetadata more(image);
+    more.AddItem(kKeywords, Ascii("delta"));
+    more.GetAt(more.FindItem(kKeywords))->SetValue(CImiRef<CImiVar>());
+    EXPECT_EQ(image.ApplyChanges(more), 2);
+    EXPECT_EQ(words(image), (std::vector<std::string>{"<none>*", "BETA", "gamma", "delta*"}));
 }
 
 TEST_F(MetadataTest, ApplyChangesShiftsEachImagesOwnDate)
@@ -424,8 +458,13 @@ TEST_F(MetadataTest, ApplyChangesShiftsEachImagesOwnDate)
     shift->SetShift('+', CImiDateTimeSpan(1, 2, 0, 0));
     CImiMetadata edit;
     edit.AddItem(kDateTime, CImiRef<CImiVar>(shift));
-    first.ApplyChanges(edit);
-    second.ApplyChanges(edit);
+    EXPECT_EQ(first.ApplyChanges(edit), 1);
+    EXPECT_EQ(second.ApplyChanges(edit), 1);
+    // An image without the date has nothing to shift.
+    CImiMetadata none;
+    none.AddItem(kMake, Ascii("Canon"));
+    EXPECT_EQ(none.ApplyChanges(edit), 0);
+    EXPECT_EQ(Ids(none), std::vector<ImiTagId>{kMake});
     auto dateOf = [](const CImiMetadata& md) {
         return static_cast<const CImiVarExifDateTime&>(*md.GetValue(kDateTime)).GetDateTime();
     };
@@ -433,13 +472,14 @@ TEST_F(MetadataTest, ApplyChangesShiftsEachImagesOwnDate)
     EXPECT_EQ(dateOf(second), CImiDateTime(2020, 5, 21, 12, 0, 0));
 }
 
-TEST_F(MetadataTest, CopiesAreModifiedClonesWithoutNames)
+TEST_F(MetadataTest, CopiesAreClonesWithTheirModifiedFlagsAndWithoutNames)
 {
     CImiMetadata md;
     CImiRef<CImiVar> v = Ascii("a");
     md.AddItem(kMake, v).SetName("xmpname");
     md.AddItem(kModel, {});
     md.SetAllModified(false);
+    md.GetAt(md.FindItem(kModel))->SetModified(true);
 
     const CImiMetadata copy(md);
     CImiMetadata assigned;
@@ -447,8 +487,9 @@ TEST_F(MetadataTest, CopiesAreModifiedClonesWithoutNames)
     assigned = md;
     for (const CImiMetadata* c : std::vector<const CImiMetadata*>{&copy, &assigned}) {
         EXPECT_EQ(Ids(*c), (std::vector<ImiTagId>{kMake, kModel}));
+        // A copy is no change: only the entry that was modified is.
         for (const CImiMetadataItem& item : c->GetItems()) {
-            EXPECT_TRUE(item.IsModified());
+            EXPECT_EQ(item.IsModified(), item.GetId() == kModel);
             EXPECT_TRUE(item.GetName().empty());
         }
         EXPECT_NE(c->GetValue(kMake).Get(), v.Get());

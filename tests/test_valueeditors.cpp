@@ -72,6 +72,9 @@ TEST_F(ValueEditorTest, EditorByKindAndType)
         {"/Iptc/Application/TimeCreated", ValueEditorKind::None},
         {"/File/Main/DateLastWrite", ValueEditorKind::None},
         {"/Xmp/Dublin Core Schema/Title", ValueEditorKind::None},
+        // Never written: no editor would change a file.
+        {"/Exif/Image/SamplesPerPixel", ValueEditorKind::None},
+        {"/Exif/Image/StripOffsets", ValueEditorKind::None},
     };
     for (const auto& c : cases) {
         const ImiTagId id = Id(c.path);
@@ -216,6 +219,15 @@ TEST_F(ValueEditorTest, IntegerAndStringEditorsStoreWhatTheTextGives)
         EXPECT_EQ(beeps, 0);
         EXPECT_TRUE(boxes.empty());
     }
+    md.SetAllModified(false);
+    {
+        // OK with the text as shown stores nothing.
+        EditMetadataIntegerType dialog(Id("/Exif/Image/ImageWidth"), &md);
+        Start(dialog);
+        Click(&dialog, IDOK);
+        EXPECT_EQ(dialog.result(), IDOK);
+        EXPECT_FALSE(IsModified(md, "/Exif/Image/ImageWidth"));
+    }
     {
         EditMetadataStringType dialog(Id("/Exif/Image/Model"), &md);
         Start(dialog);
@@ -248,8 +260,9 @@ TEST_F(ValueEditorTest, RationalEditorNumbersAndFractions)
         const char* typed; // null: OK without a change
         const char* expected;
     } cases[] = {
-        {"28/10", "2.79999995231628", nullptr, "14/5"},
-        {"1/3", "0.333333343267441", nullptr, "16666667/50000000"},
+        // OK with the number as shown stores nothing: the fraction stays as it was.
+        {"28/10", "2.79999995231628", nullptr, "14/5"}, // as the tag's parser stored it
+        {"1/3", "0.333333343267441", nullptr, "1/3"},
         {"1/2", "0.5", "0.5", "1/2"},
         {"1/2", "0.5", "1.1", "11/10"},
         {"1/2", "0.5", "0.0000001", "0/1"},
@@ -270,7 +283,7 @@ TEST_F(ValueEditorTest, RationalEditorNumbersAndFractions)
         Click(&dialog, IDOK);
         EXPECT_EQ(dialog.result(), IDOK) << c.stored;
         EXPECT_EQ(Full(md, "/Exif/Photo/FNumber"), c.expected) << c.stored << " " << (c.typed ? c.typed : "");
-        EXPECT_TRUE(IsModified(md, "/Exif/Photo/FNumber"));
+        EXPECT_EQ(IsModified(md, "/Exif/Photo/FNumber"), c.typed && std::string(c.typed) != c.shown);
         EXPECT_TRUE(boxes.empty()) << c.stored;
     }
     EXPECT_EQ(EditMetadataRationalType::NumberToFractionText(0.5), "1/2");

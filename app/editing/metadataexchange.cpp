@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <unordered_map>
 
 #include "app/platform/dbkit.h"
 #include "app/platform/xlsdbkit.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imiio.h"
+#include "imilib/imivarorder.h"
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregistryserver.h"
 #include "imilib/tagsregnode.h"
@@ -186,8 +188,20 @@ HRESULT ReadCsvFile(const std::string& path, std::string& text)
     // which would otherwise stick to the first line's tag.
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
         bytes.erase(0, 3);
-    text = ToValidUtf8(bytes);
+    // Line by line: a value of another character set (an export keeps the
+    // bytes of Latin-1 IPTC texts) does not make the other lines Windows-1252.
+    text.clear();
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+        text += ToValidUtf8(std::string_view(bytes).substr(at, end - at));
+        at = end;
+    }
     return S_OK;
+}
+
+std::string CsvReadBack(std::string_view value)
+{
+    return std::string(Trim(Trim(Trim(value, IsBlank), IsQuote), IsBlank));
 }
 
 void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::vector<std::string>& values)
@@ -207,9 +221,8 @@ void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::ve
         if (tag.find(kExifMark) == std::string_view::npos)
             continue;
         tag = Trim(Trim(tag, IsQuote), IsBlank);
-        value = Trim(Trim(value, IsQuote), IsBlank);
         tags.emplace_back(tag);
-        values.emplace_back(value);
+        values.push_back(CsvReadBack(value));
     }
 }
 
@@ -273,13 +286,15 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 // ---- Import -------------------------------------------------------------------------------
 
-void ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata,
-                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
-                        std::vector<std::string>& failed)
+int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata,
+                       const std::vector<std::string>& tags, const std::vector<std::string>& values,
+                       std::vector<std::string>& failed, bool fromTextFile)
 {
-    // The pairs go into a copy first: a pair it refuses changes nothing.
+    // The pairs go into a copy first, in which only what they change is
+    // marked; the image then takes those entries over.
     CImiMetadata working(metadata);
-    std::vector<ImiTagId> taken;
+    working.SetAllModified(false);
+    std::unordered_map<ImiTagId, int> occurrences;
     const std::size_t count = std::min(tags.size(), values.size());
     for (std::size_t i = 0; i < count; ++i) {
         const ImiTagId id = server.GetIdByPath(tags[i]);
@@ -288,28 +303,39 @@ void ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadat
                 ? CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(
                       server.FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get()))
                 : CImiRef<CTagsRegNodeTag>();
-        // System and ReadOnly tags are never written: accepting them would
-        // report an import that did not happen.
-        CImiRef<CImiVar> value;
-        if (!node || (node->GetFlags() & (IMI_TAG_SYSTEM | IMI_TAG_READONLY)) ||
-            !ParseImportedValue(*node, working.GetValue(id), values[i], value) ||
-            !working.SetValue(id, value))
+        if (!node) {
             failed.push_back(tags[i]);
+            continue;
+        }
+        // The k-th pair of a tag stands for its k-th entry, as in the file it came from.
+        const int k = occurrences[id]++;
+        ImiMetadataPosition pos = working.FindItem(id);
+        for (int n = 0; n < k && pos != IMI_NO_POSITION; ++n)
+            pos = working.FindItem(id, pos);
+        CImiMetadataItem* item = working.GetAt(pos);
+        const CImiRef<CImiVar> current = item ? item->GetValue() : CImiRef<CImiVar>();
+        // The text the entry is exported as: there is nothing to change, and
+        // a tag that is never written (System, ReadOnly) is no failure then.
+        std::string text;
+        if (current && ImiGetExchangeText(*node, current, text) &&
+            (fromTextFile ? CsvReadBack(text) : text) == values[i])
+            continue;
+        // System and ReadOnly tags are never written: accepting another value
+        // for them would report an import that did not happen.
+        CImiRef<CImiVar> value;
+        if ((node->GetFlags() & (IMI_TAG_SYSTEM | IMI_TAG_READONLY)) ||
+            !ParseImportedValue(*node, current, values[i], value) ||
+            (value->GetType().GetCode() != node->GetType() &&
+             (!current || value->GetType().GetCode() != current->GetType().GetCode()))) {
+            failed.push_back(tags[i]);
+            continue;
+        }
+        if (ImiVarSameContent(current.Get(), value.Get()))
+            continue;
+        if (item)
+            item->SetValue(value);
         else
-            taken.push_back(id);
+            working.AddValue(id, *value);
     }
-    // Every entry is stored again by the write that follows. Taking the copy
-    // over entry by entry would fold the occurrences of a repeated tag (IPTC
-    // keywords) into its first one: the entries are marked instead, and only
-    // the imported tags get the copy's value, in their first entry; further
-    // entries of such a tag stay as the file has them.
-    metadata.SetAllModified(true);
-    for (const ImiTagId id : taken) {
-        CImiMetadataItem& item = metadata.GetOrCreateItem(id);
-        item.SetValue(working.GetValue(id));
-        item.SetModified(true);
-        for (ImiMetadataPosition pos = metadata.FindItem(id, item.GetPosition()); pos != IMI_NO_POSITION;
-             pos = metadata.FindItem(id, pos))
-            metadata.GetAt(pos)->SetModified(false);
-    }
+    return metadata.ApplyChanges(working);
 }

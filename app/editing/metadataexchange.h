@@ -58,14 +58,16 @@ bool FormatCsvLine(const ExchangeRow& row, std::string& line);
 // Writes the rows' lines; 0 or the first failed write's code.
 IMILib::HRESULT WriteCsvLines(IMILib::CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows);
 // Reads a text import file whole: a regular file of at most kMaxCsvFileSize
-// bytes with no zero byte; text that is not UTF-8 is read as Windows-1252,
+// bytes with no zero byte; a line that is not UTF-8 is read as Windows-1252,
 // a leading UTF-8 byte-order mark is dropped.
 // 0x8007xxxx when it cannot be read, E_INVALIDARG when it is no text file.
 IMILib::HRESULT ReadCsvFile(const std::string& path, std::string& text);
+// What the text file gives back of a value written into a line: blanks, then
+// double quotes and blanks again trimmed at both ends.
+std::string CsvReadBack(std::string_view value);
 // Cuts the text into lines at CR and LF (empty lines skipped); each line is
-// tag before the first comma, value after it, blanks and then double quotes
-// and blanks again trimmed at both ends. Appends the pairs whose tag holds
-// "/Exif/" (letter case counts).
+// tag before the first comma, value after it, each trimmed as CsvReadBack
+// does. Appends the pairs whose tag holds "/Exif/" (letter case counts).
 void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::vector<std::string>& values);
 
 // ---- Workbook ----------------------------------------------------------------------------
@@ -91,12 +93,14 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 // ---- Import -------------------------------------------------------------------------------
 
-// Sets the pairs in a copy of the metadata, then gives each accepted tag's
-// first entry in the metadata the copy's value and marks every entry
-// modified (each occurrence of a repeated tag keeps its own value), so that
-// a write afterwards stores every writable EXIF and IPTC entry. Tags that do not
-// resolve, that are System or ReadOnly, or whose value does not parse, are
-// appended to failed.
-void ApplyImportedPairs(const IMILib::CTagsRegistryServer& server, IMILib::CImiMetadata& metadata,
-                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
-                        std::vector<std::string>& failed);
+// Sets the pairs in a copy of the metadata (the k-th pair of a tag in its
+// k-th entry), then gives the metadata the entries the pairs changed, marked
+// modified; nothing else is marked, so that a write afterwards stores only
+// those. A pair whose text is the entry's own exchange text changes nothing
+// (fromTextFile: the text as the text file gives it back, which loses blanks
+// and double quotes at the ends). Tags that do not resolve, whose value does
+// not parse, or that are System or ReadOnly and would get another value, are
+// appended to failed. Answers how many entries got another value.
+int ApplyImportedPairs(const IMILib::CTagsRegistryServer& server, IMILib::CImiMetadata& metadata,
+                       const std::vector<std::string>& tags, const std::vector<std::string>& values,
+                       std::vector<std::string>& failed, bool fromTextFile = false);

@@ -1,6 +1,7 @@
 #include "app/editing/valueeditors.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <QComboBox>
@@ -100,9 +101,41 @@ bool CValueEditorDlg::OnInitDialog()
     return true;
 }
 
+CImiMetadataItem* CValueEditorDlg::FindEntry() const
+{
+    if (!m_metadata)
+        return nullptr;
+    ImiMetadataPosition pos = m_metadata->FindItem(m_tagId);
+    for (int i = 0; i < m_occurrence && pos != IMI_NO_POSITION; ++i)
+        pos = m_metadata->FindItem(m_tagId, pos);
+    return m_metadata->GetAt(pos);
+}
+
+CImiRef<CImiVar> CValueEditorDlg::GetValue() const
+{
+    const CImiMetadataItem* item = FindEntry();
+    return item ? item->GetValue() : CImiRef<CImiVar>();
+}
+
+void CValueEditorDlg::StoreValue(const CImiRef<CImiVar>& value)
+{
+    if (!m_metadata)
+        return;
+    CImiMetadataItem* item = m_occurrence > 0 ? FindEntry() : nullptr;
+    if (!item) {
+        m_metadata->SetValue(m_tagId, value);
+        return;
+    }
+    // A later occurrence of a repeated tag is stored in its own place; the
+    // others stay as they are.
+    if (item->GetValue().Get() != value.Get())
+        item->SetValue(value);
+    item->SetModified(true);
+}
+
 CImiRef<CImiVar> CValueEditorDlg::GetOrCreateValue() const
 {
-    CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    CImiRef<CImiVar> value = GetValue();
     // A tag listed without a value gets a new one of its kind.
     if (!value)
         value = CreateVarForTag(m_tagId);
@@ -146,7 +179,7 @@ void EditMetadataEnumType::FillValueControl(const CTagsRegNode& node)
     // Select the first item whose text begins with the value's display text,
     // searching from item 1 and wrapping round to item 0.
     const CTagsRegistry* registry = CTagsRegistry::GetInstance();
-    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    const CImiRef<CImiVar> value = GetValue();
     if (registry && value) {
         const QString text = QString::fromStdString(registry->GetValueText(m_tagId, value));
         const int count = combo->count();
@@ -170,18 +203,18 @@ void EditMetadataEnumType::OnSelChange()
     const int data = combo->currentData().toInt(&ok);
     if (!ok)
         return;
-    CImiRef<CImiVar> value = m_metadata->GetValue(m_tagId);
+    CImiRef<CImiVar> value = GetValue();
     if (!value) {
         value = CreateVarForTag(m_tagId);
         if (value && SetEnumElement(*value, data))
-            m_metadata->SetValue(m_tagId, value);
+            StoreValue(value);
         return;
     }
     int element = 0;
     if (value->GetElement(&element, 0) && element != data) {
         // The entry's own value is changed, then stored again as modified.
         value->SetElement(data, 0);
-        m_metadata->SetValue(m_tagId, value);
+        StoreValue(value);
     }
 }
 
@@ -190,7 +223,7 @@ void EditMetadataEnumType::OnSelChange()
 void CTextValueEditorDlg::FillValueControl(const CTagsRegNode&)
 {
     const CTagsRegistry* registry = CTagsRegistry::GetInstance();
-    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    const CImiRef<CImiVar> value = GetValue();
     // Without a value the box starts empty rather than showing "<undefined>",
     // which OK would otherwise store as text.
     m_text = registry && value ? QString::fromStdString(registry->GetValueText(m_tagId, value)) : QString();
@@ -199,16 +232,19 @@ void CTextValueEditorDlg::FillValueControl(const CTagsRegNode&)
 void CTextValueEditorDlg::LoadValueBox()
 {
     DDX_Text(GetValueControlId(), m_text, false);
+    m_loadedText = m_text;
 }
 
 void CTextValueEditorDlg::OnOK()
 {
     DDX_Text(GetValueControlId(), m_text, true);
-    if (m_metadata) {
+    // The text as it was shown stores nothing: the shown text of a value need
+    // not parse back into that value.
+    if (m_metadata && m_text != m_loadedText) {
         if (CImiRef<CImiVar> value = GetOrCreateValue()) {
             // What the text does not fill stays as it was; the value is stored all the same.
             value->FromString(m_text.toStdString(), 0);
-            m_metadata->SetValue(m_tagId, value);
+            StoreValue(value);
         }
     }
     EndDialog(IDOK);
@@ -268,7 +304,7 @@ std::string EditMetadataRationalType::NumberToFractionText(double number)
 
 void EditMetadataRationalType::FillValueControl(const CTagsRegNode&)
 {
-    const CImiRef<CImiVar> value = m_metadata ? m_metadata->GetValue(m_tagId) : CImiRef<CImiVar>();
+    const CImiRef<CImiVar> value = GetValue();
     std::string text = "0/1";
     if (value) {
         std::string full;
@@ -292,6 +328,8 @@ void EditMetadataRationalType::FillValueControl(const CTagsRegNode&)
 void EditMetadataRationalType::LoadValueBox()
 {
     ExchangeNumber(false);
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_RATIONAL_VALUE)))
+        m_loadedText = edit->text();
 }
 
 bool EditMetadataRationalType::ExchangeNumber(bool save)
@@ -309,10 +347,13 @@ void EditMetadataRationalType::OnOK()
 {
     if (!ExchangeNumber(true))
         return;
-    if (m_metadata) {
+    // The number as it was shown stores nothing: it is the fraction seen in
+    // single precision, which would not give the stored fraction back.
+    const auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_RATIONAL_VALUE));
+    if (m_metadata && (!edit || edit->text() != m_loadedText)) {
         if (CImiRef<CImiVar> value = GetOrCreateValue()) {
             value->FromString(NumberToFractionText(m_number), 0);
-            m_metadata->SetValue(m_tagId, value);
+            StoreValue(value);
         }
     }
     EndDialog(IDOK);
@@ -333,6 +374,10 @@ ValueEditorKind ChooseValueEditor(ImiTagId id)
         return ValueEditorKind::Enum;
     if (!node->IsKindOf(IMI_RUNTIME_CLASS(CTagsRegNodeTag)))
         return ValueEditorKind::None;
+    // A tag the write never stores gets no editor: its OK would report a
+    // change that never reaches a file.
+    if (registry->GetTagFlags(id) & (IMI_TAG_READONLY | IMI_TAG_SYSTEM))
+        return ValueEditorKind::None;
     switch (registry->GetTagType(id)) {
     case IMI_TYPE_ASCII:
     case IMI_TYPE_UNDEFINED:
@@ -350,7 +395,8 @@ ValueEditorKind ChooseValueEditor(ImiTagId id)
     }
 }
 
-int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CImiMetadata& edit)
+int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CImiMetadata& edit,
+                   int occurrence)
 {
     const ValueEditorKind kind = ChooseValueEditor(id);
     if (kind == ValueEditorKind::None)
@@ -362,16 +408,23 @@ int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CIm
     else
         edit.RemoveAll();
     edit.SetAllModified(false);
+    std::unique_ptr<CValueEditorDlg> editor;
     switch (kind) {
     case ValueEditorKind::Enum:
-        return EditMetadataEnumType(id, &edit).DoModal(owner);
+        editor = std::make_unique<EditMetadataEnumType>(id, &edit);
+        break;
     case ValueEditorKind::Integer:
-        return EditMetadataIntegerType(id, &edit).DoModal(owner);
+        editor = std::make_unique<EditMetadataIntegerType>(id, &edit);
+        break;
     case ValueEditorKind::Rational:
-        return EditMetadataRationalType(id, &edit).DoModal(owner);
+        editor = std::make_unique<EditMetadataRationalType>(id, &edit);
+        break;
     case ValueEditorKind::String:
-        return EditMetadataStringType(id, &edit).DoModal(owner);
+        editor = std::make_unique<EditMetadataStringType>(id, &edit);
+        break;
     default:
         return 0;
     }
+    editor->SetOccurrence(occurrence);
+    return editor->DoModal(owner);
 }

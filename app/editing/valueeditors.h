@@ -23,6 +23,9 @@ public:
     CValueEditorDlg(int resourceId, IMILib::ImiTagId id, IMILib::CImiMetadata* metadata, QWidget* parent);
 
     IMILib::ImiTagId GetTagId() const { return m_tagId; }
+    // Which entry with the tag is edited (0: the first): a row of a repeated
+    // tag (IPTC Keywords) edits its own occurrence.
+    void SetOccurrence(int occurrence) { m_occurrence = occurrence; }
     QWidget* GetExchangeWindow() const override { return const_cast<CValueEditorDlg*>(this); }
 
 protected:
@@ -38,11 +41,20 @@ protected:
     virtual int GetDescriptionId() const = 0;
     virtual DlgItemKind GetValueControlKind() const { return DlgItemKind::Edit; }
 
-    // The tag's value in the metadata; a new one of the tag's kind when it has none.
+    // The edited entry's value in the metadata; empty when it has none.
+    IMILib::CImiRef<IMILib::CImiVar> GetValue() const;
+    // The same; a new one of the tag's kind when it has none.
     IMILib::CImiRef<IMILib::CImiVar> GetOrCreateValue() const;
+    // Stores the value as the edited entry's, marked modified: the first entry
+    // through CImiMetadata::SetValue, a later occurrence in its own place.
+    void StoreValue(const IMILib::CImiRef<IMILib::CImiVar>& value);
 
     IMILib::ImiTagId m_tagId;
     IMILib::CImiMetadata* m_metadata; // not owned
+
+private:
+    IMILib::CImiMetadataItem* FindEntry() const;
+    int m_occurrence = 0;
 };
 
 class EditMetadataEnumType : public CValueEditorDlg {
@@ -75,9 +87,11 @@ public:
 protected:
     void FillValueControl(const IMILib::CTagsRegNode& node) override;
     void LoadValueBox() override;
+    // Stores the value only when the text is not the one shown at the start.
     void OnOK() override;
 
     QString m_text;
+    QString m_loadedText;
 };
 
 class EditMetadataIntegerType : public CTextValueEditorDlg {
@@ -131,6 +145,7 @@ private:
     bool ExchangeNumber(bool save);
 
     double m_number = 0;
+    QString m_loadedText; // the box's text at the start; OK with it stores nothing
 };
 
 // ---- Choosing and running an editor -------------------------------------------------------------
@@ -140,13 +155,14 @@ enum class ValueEditorKind { None, Enum, Integer, Rational, String };
 // The editor of a tag: an enumeration node gets the list; other tag nodes
 // by type code (ascii and undefined: string; rationals: rational; byte,
 // short, long and signed long: integer). None for ids without a tag node
-// (category rows) and other types.
+// (category rows), other types, and ReadOnly and System tags, which no write stores.
 ValueEditorKind ChooseValueEditor(IMILib::ImiTagId id);
 
 // The property list's double click on a tag row of the current image: when
 // the tag has an editor, the edit metadata becomes a copy of the current
-// metadata with every modified flag cleared and the editor runs on it.
-// Answers the editor's result (IDOK: the edit metadata holds the change and a
-// batch should apply it); 0 when the tag has no editor and nothing was done.
+// metadata with every modified flag cleared and the editor runs on it, on the
+// occurrence-th entry with the tag. Answers the editor's result (IDOK: the
+// edit metadata holds the change and a batch should apply it); 0 when the tag
+// has no editor and nothing was done.
 int RunValueEditor(QWidget* owner, IMILib::ImiTagId id, const IMILib::CImiMetadata* current,
-                   IMILib::CImiMetadata& edit);
+                   IMILib::CImiMetadata& edit, int occurrence = 0);

@@ -1,0 +1,142 @@
+// A running frame over a folder of test images: its rows by file name, the
+// selection, the batches and their progress log, with message boxes and open
+// dialogs answered by the test.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QItemSelectionModel>
+#include <gtest/gtest.h>
+
+#include "app/filelistview.h"
+#include "app/foldertreeitem.h"
+#include "app/mainframe.h"
+#include "app/messagebox.h"
+#include "app/openfiledialog.h"
+#include "imilib/tagsregistry.h"
+#include "tests/apptesthelpers.h"
+
+namespace frametest {
+
+// Processes events until the condition holds; false when it still does not
+// after a generous time (a frame that hangs fails its test instead of hanging it).
+inline bool WaitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(std::chrono::minutes(10));
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+class FrameFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        photos = dirs.Dir().MakeFolder("home/photos");
+        oldBox = SetMessageBoxHook([this](const MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return boxAnswer;
+        });
+        oldDialog = SetOpenFileDialogHook([this](const OpenFileDialogRequest& r) {
+            dialogs.push_back(r);
+            return QString::fromStdString(chosenFile);
+        });
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        SetMessageBoxHook(oldBox);
+        SetOpenFileDialogHook(oldDialog);
+    }
+
+    std::string Path(const std::string& name) const { return photos + "/" + name; }
+
+    // A frame showing the photos folder, rows sorted by name; options are set
+    // before its window.
+    void StartFrame(bool toTrash = false, bool createThumbnail = false)
+    {
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->CreateFrameWindow());
+        ASSERT_TRUE(
+            WaitFor([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+        frame->GetOptions().MoveToRecycleBin = toTrash ? 1 : 0;
+        frame->GetOptions().CreateExifThumbnail = createThumbnail ? 1 : 0;
+        FolderTreeItem record;
+        ASSERT_TRUE(MakeFolderTreeItem(photos, record));
+        frame->OpenFolder(&record);
+        ASSERT_TRUE(WaitFor([&] {
+            return !frame->GetFolderReader().IsRunning() &&
+                   frame->GetFileListView()->GetModel()->GetPendingCount() == 0;
+        }));
+        frame->GetFileListView()->GetListCtrl()->SortByHeaderClick(0);
+    }
+
+    int Row(const std::string& name) const
+    {
+        CFileListModel* model = frame->GetFileListView()->GetModel();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->data(model->index(r, 0)).toString().toStdString() == name)
+                return r;
+        ADD_FAILURE() << "no row " << name;
+        return -1;
+    }
+    // Selects the files' rows; the first one has the focus and is shown in the panes.
+    void Select(const std::vector<std::string>& names)
+    {
+        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+        QItemSelectionModel* selection = list->selectionModel();
+        selection->clearSelection();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QModelIndex index = list->GetModel()->index(Row(names[i]), 0);
+            if (i == 0)
+                selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    std::vector<std::string> SelectedNames() const
+    {
+        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+        std::vector<std::string> names;
+        for (const QModelIndex& index : list->selectionModel()->selectedRows())
+            names.push_back(list->GetModel()->data(index).toString().toStdString());
+        return names;
+    }
+
+    void WaitForBatch()
+    {
+        ASSERT_TRUE(WaitFor([&] { return !frame->GetBatchWorker().IsRunning(); }));
+        QCoreApplication::processEvents();
+    }
+    void Command(int id)
+    {
+        EXPECT_TRUE(frame->OnCommand(id, 0));
+        WaitForBatch();
+    }
+    std::string Log() const { return frame->GetProgressDialog().GetLogText().toStdString(); }
+    IMILib::ImiTagId Id(const char* path) const
+    {
+        return IMILib::CTagsRegistry::GetInstance()->GetIdByPath(path);
+    }
+
+    IsolatedUserDirs dirs;
+    std::string photos;
+    std::unique_ptr<CMainFrame> frame;
+    std::vector<MessageBoxRequest> boxes;
+    int boxAnswer = IDYES;
+    std::vector<OpenFileDialogRequest> dialogs;
+    std::string chosenFile;
+    MessageBoxHook oldBox;
+    OpenFileDialogHook oldDialog;
+};
+
+} // namespace frametest

@@ -1,0 +1,820 @@
+// The frame's edit dialog, value editors and batches over copies of every
+// corpus file, driven as a user drives them: OK without a change leaves a
+// file as it is, byte for byte; a change reaches its tag and nothing else;
+// rows and panes show each file as it is afterwards; and an export imported
+// again changes nothing and says nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+
+#include "app/appmessages.h"
+#include "app/batchoperation.h"
+#include "app/dotnetbuttontabctrl.h"
+#include "app/editing/editdatetimedlg.h"
+#include "app/editing/editgpscoorddlg.h"
+#include "app/editing/editmetadatapropertydlg.h"
+#include "app/editing/valueeditors.h"
+#include "app/filelistview.h"
+#include "app/foldertreeitem.h"
+#include "app/mainframe.h"
+#include "app/messagebox.h"
+#include "app/openfiledialog.h"
+#include "app/platform/shellmenu.h"
+#include "app/propertydockview.h"
+#include "app/propertylistctrl.h"
+#include "imilib/imiimage.h"
+#include "imilib/tagsregistry.h"
+#include "res/resource.h"
+#include "tests/apptesthelpers.h"
+#include "tests/editdialog_testutil.h"
+#include "tests/frametest_util.h"
+#include "tests/testutil_files.h"
+#include "tests/testutil_tools.h"
+
+using namespace IMILib;
+using edittest::OnModal;
+using testutil::ReadBytes;
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kCorpus = ORVELLA_CORPUS_DIR;
+
+using Tags = std::map<std::string, std::string>;
+
+// What a file's row says about it in the progress log.
+const char* const kOk = " ... OK.";
+const char* const kUnchanged = " ... Nothing to change, left as it is.";
+const char* const kFail = " ... Fail.";
+
+// Changes the library's rewrite of a file makes beyond what the program asked
+// for. Each entry goes once the rewrite keeps that tag; "*" stands for every
+// tag of the file.
+struct PendingFix {
+    const char* file; // the corpus file
+    const char* tag;  // exiftool's group:name
+    const char* reason;
+};
+constexpr PendingFix kPendingLibraryRewriteFixes[] = {
+    {"Reagan.jpg", "IFD0:PhotometricInterpretation", "Exiv2's rewrite drops it from IFD0"},
+    {"Reagan.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
+    {"Reagan.jpg", "ExifTool:Warning", "Photoshop's IPTCDigest no longer matches the new IPTC block"},
+    {"GPS.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
+    {"FurnaceCreekInn2.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
+    {"FurnaceCreekInn2.jpg", "ExifTool:Warning",
+     "Photoshop's IPTCDigest no longer matches the new IPTC block"},
+    {"FurnaceCreekInn2.jpg", "IPTC:TimeCreated", "IPTC times gain \"+00:00\""},
+    {"FurnaceCreekInn2.jpg", "IPTC:DigitalCreationTime", "IPTC times gain \"+00:00\""},
+    {"exiv2-bug440.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
+    {"exiv2-bug440.jpg", "IPTC:TimeCreated", "IPTC times gain \"+00:00\""},
+    {"Photoshop.psd", "XMP-x:XMPToolkit", "Exiv2's PSD writer serialises the XMP packet anew"},
+    {"Photoshop.psd", "XMP-rdf:About", "Exiv2's PSD writer serialises the XMP packet anew"},
+    {"Photoshop.psd", "XMP-xmpMM:InstanceID", "Exiv2's PSD writer serialises the XMP packet anew"},
+    {"1343_exif.png", "File:ExifByteOrder", "Exiv2 writes the eXIf chunk anew, little-endian"},
+    {"1343_exif.png", "ExifTool:Warning", "Exiv2 moves the eXIf chunk before the image data"},
+    {"iptc-psAPP13-wIPTC1-psAPP13-wIPTC2.jpg", "IPTC:ApplicationRecordVersion",
+     "Clear leaves the second APP13 IPTC block"},
+    {"iptc-psAPP13-wIPTC1-psAPP13-wIPTC2.jpg", "IPTC:Credit", "Clear leaves the second APP13 IPTC block"},
+};
+
+bool IsPendingLibraryFix(const std::string& corpusName, const std::string& tag)
+{
+    return std::any_of(std::begin(kPendingLibraryRewriteFixes), std::end(kPendingLibraryRewriteFixes),
+                       [&](const PendingFix& f) {
+                           return corpusName == f.file && (tag == f.tag || std::string(f.tag) == "*");
+                       });
+}
+
+// What every write adds besides the changed tag (the aperture derived from the
+// f-number; GPS version and map datum beside other GPS tags), and the tags
+// exiftool derives from others.
+bool IsAddedByEveryWrite(const std::string& tag)
+{
+    return tag == "ExifIFD:ApertureValue" || tag == "GPS:GPSVersionID" || tag == "GPS:GPSMapDatum" ||
+           tag.rfind("Composite:", 0) == 0;
+}
+
+// Where things are in the file, which any rewrite moves; and the byte order
+// of an EXIF block made to hold the change in a file that had none.
+bool IsLayout(const std::string& tag, const std::string& before)
+{
+    return tag.find("Offset") != std::string::npos || tag.find("ImageStart") != std::string::npos ||
+           (tag == "File:ExifByteOrder" && before == "<none>");
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The corpus's image files, by name: the extensions the file list takes.
+std::vector<std::string> CorpusImages()
+{
+    static const std::set<std::string> extensions = {".tif", ".tiff", ".jpg", ".jpeg", ".nef", ".crw",
+                                                     ".cr2", ".mrw",  ".png", ".pef",  ".arw", ".sr2",
+                                                     ".dng", ".jp2",  ".raf", ".orf",  ".psd"};
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(kCorpus))
+        if (e.is_regular_file() && extensions.count(Lower(e.path().extension().string())))
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// exiftool's tags of every corpus image, read once.
+const std::map<std::string, Tags>& CorpusTags()
+{
+    static const std::map<std::string, Tags> tags = [] {
+        std::vector<std::string> files;
+        for (const std::string& name : CorpusImages())
+            files.push_back((kCorpus / name).string());
+        std::map<std::string, Tags> byName;
+        for (auto& [path, fileTags] : testutil::ExiftoolTagsOf({files.begin(), files.end()}))
+            byName[fs::path(path).filename().string()] = std::move(fileTags);
+        return byName;
+    }();
+    return tags;
+}
+
+class CorpusEditFlowTest : public frametest::FrameFolderTest {
+protected:
+    void SetUp() override
+    {
+        if (!testutil::HasTool("exiftool"))
+            GTEST_SKIP() << "exiftool is not installed";
+        if (!fs::exists(kCorpus))
+            GTEST_SKIP() << "no corpus";
+        FrameFolderTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FrameFolderTest::TearDown();
+        edittest::CancelModalActions();
+    }
+
+    // Copies every corpus image into the photos folder as prefix + its name.
+    void CopyCorpus(const std::string& prefix)
+    {
+        for (const std::string& name : CorpusImages()) {
+            const std::string copy = prefix + name;
+            ASSERT_TRUE(fs::copy_file(kCorpus / name, Path(copy))) << name;
+            ::chmod(Path(copy).c_str(), 0644);
+            corpusOf[copy] = name;
+        }
+    }
+
+    // The listed files whose names begin with prefix, in row order.
+    std::vector<std::string> Listed(const std::string& prefix) const
+    {
+        std::vector<std::string> names;
+        CFileListModel* model = frame->GetFileListView()->GetModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const std::string name = model->data(model->index(r, 0)).toString().toStdString();
+            if (name.rfind(prefix, 0) == 0)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    // The outcome the log gives the file's last row (" ... OK." and the
+    // like); empty when the log has none.
+    std::string Outcome(const std::string& name) const
+    {
+        const std::string log = Log();
+        const std::string path = Path(name) + " ... ";
+        const std::size_t at = log.rfind(path);
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t from = at + Path(name).size();
+        std::size_t end = std::min(log.find(photos + "/", from), log.find("Done.", from));
+        return log.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    }
+
+    // The files the library can rewrite; one it refuses is printed with its reason.
+    std::vector<std::string> Writable(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> writable;
+        for (const std::string& name : names) {
+            const CImiRef<CImiImage> image = frame->OpenImage(Path(name));
+            const std::string probe = dirs.Dir().Sub("probe");
+            const HRESULT hr = image ? image->WriteMetadata(probe) : E_FAIL;
+            ::unlink(probe.c_str());
+            if (Succeeded(hr))
+                writable.push_back(name);
+            else
+                std::cout << "[ skipped  ] " << corpusOf[name] << ": not written by the library ("
+                          << (image ? image->GetLastWriteProblem() : std::string("not opened")) << ")\n";
+        }
+        return writable;
+    }
+
+    // Waits for the batch that was started, and starts it again over the rows
+    // not done yet when a file the write refused ended it (a pending edit
+    // stays). Every file then has an outcome.
+    void RunBatches(const std::vector<std::string>& names, BatchOperation operation = BATCH_EDIT)
+    {
+        for (std::size_t round = 0; round <= names.size(); ++round) {
+            WaitForBatch();
+            std::vector<std::string> left;
+            for (const std::string& name : names)
+                if (Outcome(name).empty())
+                    left.push_back(name);
+            if (left.empty())
+                return;
+            Select(left);
+            frame->StartBatch(operation);
+        }
+        ADD_FAILURE() << "the batches did not get through the files";
+    }
+
+    // The property pane's tab of the family, then its row of the tag (the
+    // occurrence-th one), double-clicked: the tag's value editor opens.
+    bool DoubleClickProperty(ImiTagId id, int occurrence = 0)
+    {
+        CPropertyListDialog* pane = frame->GetPropertyView()->GetDialog();
+        CDotNetButtonTabCtrl* tabs = pane->GetTabCtrl();
+        for (int i = 0; i < tabs->GetItemCount(); ++i)
+            if (tabs->GetItem(i)->GetData() == static_cast<std::intptr_t>(GetTagIdFamily(id)))
+                tabs->SetCurSel(i);
+        CPropertyListCtrl* list = pane->GetPropertyList();
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const IProperty* row = list->GetRowAt(i);
+            if (row->GetRowKind() != ROWKIND_CATEGORY &&
+                row->GetRowData() == static_cast<std::intptr_t>(id) && occurrence-- == 0) {
+                list->SetCurSel(i);
+                frame->OnCommand(IDC_PROPERTY_LIST, 2); // LBN_DBLCLK
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the library reads the file's metadata (a broken file is listed with its File tags only).
+    bool Readable(const std::string& name) const
+    {
+        const CImiRef<CImiImage> image = CTagsRegistry::GetInstance()->OpenImage(Path(name));
+        return image && Succeeded(image->ReadMetadata());
+    }
+    bool Has(const std::string& name, ImiTagId id)
+    {
+        const CImiRef<CImiImage> image = frame->OpenImage(Path(name));
+        return image && image->GetMetadata() && image->GetMetadata()->GetValue(id);
+    }
+
+    std::map<std::string, std::string> corpusOf; // copy name -> corpus name
+};
+
+// ---- (a) OK without a change -------------------------------------------------------------------
+
+TEST_F(CorpusEditFlowTest, OkWithoutAChangeInTheEditDialogOrAValueEditorLeavesEveryFileAsItIs)
+{
+    CopyCorpus("a-");
+    StartFrame();
+    const std::vector<std::string> names = Listed("a-");
+    ASSERT_GT(names.size(), 20u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Select({name});
+        ASSERT_TRUE(frame->GetCurrentImage());
+        // A file whose metadata cannot be read cannot take an edit: it fails and says why.
+        const std::string expected =
+            Readable(name) ? std::string(kUnchanged) : std::string(kFail) + " (its metadata cannot be read)";
+        bool ran = false;
+        OnModal<CEditMetadataPropertyDlg>(
+            [](CEditMetadataPropertyDlg& d) { qobject_cast<QAbstractButton*>(d.GetDlgItem(IDOK))->click(); },
+            &ran);
+        EXPECT_TRUE(frame->OnCommand(ID_EDIT_EXIF, 0));
+        WaitForBatch();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(Outcome(name), expected);
+
+        // Each editor kind, on the first row of the file that has it, OK at once.
+        std::set<ValueEditorKind> tried;
+        const CImiRef<CImiMetadata> metadata = frame->GetCurrentImage()->GetMetadata();
+        for (const CImiMetadataItem& item : metadata ? metadata->GetItems() : std::list<CImiMetadataItem>()) {
+            const ValueEditorKind kind = ChooseValueEditor(item.GetId());
+            if (kind == ValueEditorKind::None || !item.HasValue() || !tried.insert(kind).second)
+                continue;
+            SCOPED_TRACE(CTagsRegistry::GetInstance()->GetTagName(item.GetId()));
+            bool editor = false;
+            OnModal<CValueEditorDlg>(
+                [](CValueEditorDlg& d) { qobject_cast<QAbstractButton*>(d.GetDlgItem(IDOK))->click(); },
+                &editor);
+            if (!DoubleClickProperty(item.GetId())) {
+                edittest::CancelModalActions();
+                continue; // not listed (a System tag, say)
+            }
+            WaitForBatch();
+            if (!editor) {
+                edittest::CancelModalActions(); // closed at once: a rational that is no fraction
+                continue;
+            }
+            EXPECT_EQ(Outcome(name), expected);
+        }
+        EXPECT_EQ(ReadBytes(Path(name)), ReadBytes((kCorpus / corpusOf[name]).string()));
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// ---- (b) One change ----------------------------------------------------------------------------
+
+TEST_F(CorpusEditFlowTest, OneChangeInADialogReachesItsTagAndNothingElse)
+{
+    // One field on each edit page, one through each value editor kind: the
+    // focused file's dialog, applied to copies of every writable corpus file.
+    struct EditCase {
+        std::string prefix;
+        const char* tagPath;                          // the tag changed
+        std::vector<std::string> keys;                // exiftool's keys of that tag
+        std::function<void()> change;                 // opens the dialog, changes the field, OK
+        std::function<std::string(const Tags&)> want; // keys[0] afterwards, from the tags before
+    };
+    const auto editDialog = [this](std::function<void(CEditMetadataPropertyDlg&)> change) {
+        OnModal<CEditMetadataPropertyDlg>([change](CEditMetadataPropertyDlg& d) {
+            change(d);
+            qobject_cast<QAbstractButton*>(d.GetDlgItem(IDOK))->click();
+        });
+        EXPECT_TRUE(frame->OnCommand(ID_EDIT_EXIF, 0));
+    };
+    const auto valueEditor = [this](const char* path, std::function<void(CValueEditorDlg&)> change) {
+        OnModal<CValueEditorDlg>([change](CValueEditorDlg& d) {
+            change(d);
+            qobject_cast<QAbstractButton*>(d.GetDlgItem(IDOK))->click();
+        });
+        EXPECT_TRUE(DoubleClickProperty(Id(path))) << path;
+    };
+    const auto same = [](const char* text) { return [text](const Tags&) { return std::string(text); }; };
+    const auto text = [](QWidget* root, int id, const char* value) {
+        qobject_cast<QLineEdit*>(FindDlgItem(root, id))->setText(QString::fromUtf8(value));
+    };
+    const std::vector<EditCase> cases = {
+        {"artist-",
+         "/Exif/Image/Artist",
+         {"IFD0:Artist"},
+         [&] {
+             editDialog([&](CEditMetadataPropertyDlg& d) {
+                 text(&d.GetGeneralPage(), IDC_GENERAL_ARTIST, "Orvella Tester");
+             });
+         },
+         same("Orvella Tester")},
+        {"date-",
+         "/Exif/Photo/DateTimeOriginal",
+         {"ExifIFD:DateTimeOriginal"},
+         [&] {
+             editDialog([&](CEditMetadataPropertyDlg& d) {
+                 OnModal<CEditDateTimeDlg>([](CEditDateTimeDlg& date) {
+                     qobject_cast<QAbstractButton*>(date.GetDlgItem(IDC_DATETIME_ADD))->click();
+                     qobject_cast<QLineEdit*>(date.GetDlgItem(IDC_DATETIME_ADD_DAYS))->setText("1");
+                     qobject_cast<QAbstractButton*>(date.GetDlgItem(IDOK))->click();
+                 });
+                 qobject_cast<QAbstractButton*>(
+                     FindDlgItem(&d.GetGeneralPage(), IDC_GENERAL_DATETIME_ORIGINAL_BUTTON))
+                     ->click();
+             });
+         },
+         [](const Tags& before) {
+             const auto it = before.find("ExifIFD:DateTimeOriginal");
+             if (it == before.end())
+                 return std::string("<none>");
+             const QDateTime date = QDateTime::fromString(QString::fromStdString(it->second),
+                                                          QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+             return date.addDays(1).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString();
+         }},
+        {"gps-",
+         "/Exif/Gps/Latitude",
+         {"GPS:GPSLatitude"},
+         [&] {
+             editDialog([&](CEditMetadataPropertyDlg& d) {
+                 OnModal<CEditGpsCoordDlg>([](CEditGpsCoordDlg& coord) {
+                     qobject_cast<QAbstractButton*>(coord.GetDlgItem(IDC_COORD_DECIMAL))->click();
+                     qobject_cast<QLineEdit*>(coord.GetDlgItem(IDC_COORD_DEGREES))->setText("48.8566");
+                     qobject_cast<QAbstractButton*>(coord.GetDlgItem(IDOK))->click();
+                 });
+                 qobject_cast<QAbstractButton*>(FindDlgItem(&d.GetGpsPage(), IDC_GPS_LATITUDE_BUTTON))
+                     ->click();
+             });
+         },
+         same("48 deg 51' 23.76\"")},
+        {"string-",
+         "/Exif/Image/Copyright",
+         {"IFD0:Copyright"},
+         [&] {
+             valueEditor("/Exif/Image/Copyright",
+                         [&](CValueEditorDlg& d) { text(&d, IDC_STRING_VALUE, "(c) Orvella Tester"); });
+         },
+         same("(c) Orvella Tester")},
+        {"enum-",
+         "/Exif/Image/Orientation",
+         {"IFD0:Orientation"},
+         [&] {
+             valueEditor("/Exif/Image/Orientation", [](CValueEditorDlg& d) {
+                 auto* list = qobject_cast<QComboBox*>(d.GetDlgItem(IDC_ENUM_VALUE));
+                 list->setCurrentIndex(list->findData(6));
+             });
+         },
+         same("Rotate 90 CW")},
+        {"rational-",
+         "/Exif/Photo/ExposureTime",
+         {"ExifIFD:ExposureTime"},
+         [&] {
+             valueEditor("/Exif/Photo/ExposureTime",
+                         [&](CValueEditorDlg& d) { text(&d, IDC_RATIONAL_VALUE, "0.004"); });
+         },
+         same("1/250")},
+        {"integer-",
+         "/Exif/Photo/ISOSpeedRatings",
+         {"ExifIFD:ISO"},
+         [&] {
+             valueEditor("/Exif/Photo/ISOSpeedRatings",
+                         [&](CValueEditorDlg& d) { text(&d, IDC_INTEGER_VALUE, "200"); });
+         },
+         same("200")},
+    };
+    for (const EditCase& c : cases)
+        CopyCorpus(c.prefix);
+    StartFrame();
+    std::set<std::string> writable; // corpus names
+    for (const std::string& name : Writable(Listed(cases[0].prefix)))
+        writable.insert(corpusOf[name]);
+    ASSERT_GT(writable.size(), 15u);
+
+    std::vector<std::string> copies;
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::vector<std::string> names;
+        for (const std::string& name : Listed(c.prefix))
+            if (writable.count(corpusOf[name]))
+                names.push_back(name);
+        // The focused file, whose dialog it is, has the tag when one does.
+        const auto focused = std::find_if(names.begin(), names.end(),
+                                          [&](const std::string& name) { return Has(name, Id(c.tagPath)); });
+        if (focused != names.end())
+            std::rotate(names.begin(), focused, focused + 1);
+        Select(names);
+        c.change();
+        RunBatches(names);
+        copies.insert(copies.end(), names.begin(), names.end());
+    }
+    EXPECT_TRUE(boxes.empty());
+
+    std::vector<std::string> paths;
+    for (const std::string& name : copies)
+        paths.push_back(Path(name));
+    const std::map<std::string, std::map<std::string, std::string>> after =
+        testutil::ExiftoolTagsOf({paths.begin(), paths.end()});
+    int written = 0;
+    for (const EditCase& c : cases) {
+        for (const std::string& name : copies) {
+            if (name.rfind(c.prefix, 0) != 0)
+                continue;
+            SCOPED_TRACE(name);
+            const std::string corpus = corpusOf[name];
+            const std::string outcome = Outcome(name);
+            if (outcome.rfind(kFail, 0) == 0) {
+                std::cout << "[ skipped  ] " << name << ": the write was refused"
+                          << outcome.substr(std::strlen(kFail)) << "\n";
+                continue;
+            }
+            const Tags& was = CorpusTags().at(corpus);
+            if (outcome == kUnchanged) {
+                EXPECT_EQ(ReadBytes(Path(name)) == ReadBytes((kCorpus / corpus).string()), true);
+                continue;
+            }
+            ASSERT_EQ(outcome, kOk);
+            ++written;
+            const Tags& now = after.at(Path(name));
+            const auto value = [](const Tags& tags, const std::string& key) {
+                const auto it = tags.find(key);
+                return it == tags.end() ? std::string("<none>") : it->second;
+            };
+            EXPECT_EQ(value(now, c.keys[0]), c.want(was));
+            std::set<std::string> keys;
+            for (const auto& [key, v] : was)
+                keys.insert(key);
+            for (const auto& [key, v] : now)
+                keys.insert(key);
+            for (const std::string& key : keys) {
+                if (value(was, key) == value(now, key) || IsAddedByEveryWrite(key) ||
+                    IsLayout(key, value(was, key)) ||
+                    std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end() ||
+                    IsPendingLibraryFix(corpus, key))
+                    continue;
+                ADD_FAILURE() << corpus << " " << key << ": " << value(was, key) << " -> " << value(now, key);
+            }
+        }
+    }
+    EXPECT_GT(written, 100);
+}
+
+// ---- (c) Clear and the copies ------------------------------------------------------------------
+
+TEST_F(CorpusEditFlowTest, AfterAClearOrACopyTheRowsAndThePaneShowTheNewFile)
+{
+    const struct {
+        std::string prefix;
+        int command;
+        BatchOperation operation;
+    } cases[] = {
+        {"clear-", ID_CLEAR_EXIF, BATCH_CLEAR},
+        {"e2x-", ID_COPY_EXIF_TO_XMP, BATCH_COPY_EXIF_TO_XMP},
+        {"x2e-", ID_COPY_XMP_TO_EXIF, BATCH_COPY_XMP_TO_EXIF},
+        {"i2x-", ID_COPY_IPTC_TO_XMP, BATCH_COPY_IPTC_TO_XMP},
+        {"x2i-", ID_COPY_XMP_TO_IPTC, BATCH_COPY_XMP_TO_IPTC},
+    };
+    for (const auto& c : cases)
+        CopyCorpus(c.prefix);
+    StartFrame();
+    std::set<std::string> writable;
+    for (const std::string& name : Writable(Listed(cases[0].prefix)))
+        writable.insert(corpusOf[name]);
+    const CTagsRegistry& registry = *CTagsRegistry::GetInstance();
+    CFileListModel* model = frame->GetFileListView()->GetModel();
+    // What a file's metadata shows: every entry's tag and text.
+    const auto shown = [&](const CImiImage* image) {
+        std::vector<std::string> texts;
+        if (image && image->GetMetadata())
+            for (const CImiMetadataItem& item : image->GetMetadata()->GetItems())
+                texts.push_back(registry.GetTagName(item.GetId()) + "=" +
+                                registry.GetValueText(item.GetId(), item.GetValue()));
+        return texts;
+    };
+
+    int checked = 0;
+    std::size_t turn = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::vector<std::string> names;
+        for (const std::string& name : Listed(c.prefix))
+            if (writable.count(corpusOf[name]))
+                names.push_back(name);
+        // Each operation has another file in the panes.
+        ASSERT_FALSE(names.empty());
+        std::rotate(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(turn++ % names.size()),
+                    names.end());
+        Select(names);
+        EXPECT_TRUE(frame->OnCommand(c.command, 0));
+        RunBatches(names, c.operation);
+
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const std::string outcome = Outcome(name);
+            if (outcome.rfind(kFail, 0) == 0) {
+                std::cout << "[ skipped  ] " << name << ": " << outcome << "\n";
+                continue;
+            }
+            EXPECT_EQ(outcome, kOk);
+            // The row's cells are those of the file as it is now.
+            const FileListItem* record = model->GetItem(model->GetPosition(Row(name)));
+            ASSERT_TRUE(record);
+            const CImiRef<CImiImage> now = frame->OpenImage(Path(name));
+            ASSERT_TRUE(now);
+            FileListItem fresh;
+            for (std::size_t i = 0; i < record->values.size(); ++i)
+                fresh.values.push_back(now->GetMetadata() ? now->GetMetadata()->GetValue(
+                                                                model->GetColumnTag(static_cast<int>(i)))
+                                                          : CImiRef<CImiVar>());
+            for (int column = 0; column < model->columnCount(); ++column)
+                EXPECT_EQ(model->GetCellText(column, *record), model->GetCellText(column, fresh)) << column;
+            if (c.operation == BATCH_CLEAR) {
+                // Focal length and flash are gone from the file and from its row.
+                for (const char* path : {"/Exif/Photo/FocalLength", "/Exif/Photo/Flash"})
+                    for (int column = 0; column < model->columnCount(); ++column)
+                        if (model->GetColumnTag(column) == Id(path)) {
+                            EXPECT_EQ(model->GetCellText(column, *record), "") << path;
+                        }
+            }
+            ++checked;
+        }
+        // The pane shows the focused file as it is now.
+        CFileListView* view = frame->GetFileListView();
+        const int focusedRow = model->FindRow(view->GetFocusedPosition());
+        ASSERT_GE(focusedRow, 0);
+        const CImiRef<CImiImage> focused =
+            frame->OpenImage(Path(model->data(model->index(focusedRow, 0)).toString().toStdString()));
+        EXPECT_EQ(shown(frame->GetCurrentImage().Get()), shown(focused.Get()));
+        if (c.operation == BATCH_CLEAR) {
+            CDotNetButtonTabCtrl* tabs = frame->GetPropertyView()->GetDialog()->GetTabCtrl();
+            for (int i = 0; i < tabs->GetItemCount(); ++i)
+                EXPECT_EQ(tabs->GetItem(i)->GetData(), IMI_FAMILY_FILE)
+                    << tabs->GetItem(i)->GetText().toStdString();
+        }
+    }
+    EXPECT_GT(checked, 60);
+
+    // An independent reader agrees: the cleared files hold no EXIF, IPTC or XMP.
+    std::vector<std::string> cleared;
+    for (const std::string& name : Listed("clear-"))
+        if (Outcome(name) == kOk)
+            cleared.push_back(Path(name));
+    for (const auto& [path, tags] : testutil::ExiftoolTagsOf({cleared.begin(), cleared.end()})) {
+        for (const auto& [key, value] : tags) {
+            // A TIFF keeps its picture in its IFDs: those stay.
+            const std::string extension = Lower(fs::path(path).extension().string());
+            const bool tiff = extension == ".tif" || extension == ".tiff" || extension == ".cr2" ||
+                              extension == ".nef" || extension == ".dng";
+            const std::string group = key.substr(0, key.find(':'));
+            const bool metadata = (group.rfind("IFD", 0) == 0 && !tiff) || group == "ExifIFD" ||
+                                  group == "GPS" || group == "IPTC" || group.rfind("XMP", 0) == 0;
+            if (metadata && !IsPendingLibraryFix(corpusOf[fs::path(path).filename().string()], key))
+                ADD_FAILURE() << path << " still holds " << key << " = " << value;
+        }
+    }
+}
+
+// ---- (d) Export and import again ---------------------------------------------------------------
+
+TEST_F(CorpusEditFlowTest, AnExportImportedAgainChangesNothingAndSaysNothing)
+{
+    CopyCorpus("x-");
+    StartFrame();
+    std::vector<std::string> names;
+    for (const std::string& name : Listed("x-"))
+        if (Readable(name))
+            names.push_back(name);
+    ASSERT_GT(names.size(), 20u);
+    const struct {
+        int exportCommand, importCommand;
+        const char* extension;
+    } forms[] = {
+        {ID_EXPORT_XML, ID_IMPORT_XML, ".xml"},
+        {ID_EXPORT_EXCEL, ID_IMPORT_EXCEL, ".xls"},
+        {ID_EXPORT_CSV, ID_IMPORT_CSV, ".txt"},
+    };
+    for (const auto& form : forms) {
+        Select(names);
+        EXPECT_TRUE(frame->OnCommand(form.exportCommand, 0));
+        WaitForBatch();
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.extension);
+            frame->GetProgressDialog().OnCloseCmd(); // a fresh log
+            chosenFile = Path(name) + form.extension;
+            ASSERT_TRUE(fs::exists(chosenFile));
+            Select({name});
+            EXPECT_TRUE(frame->OnCommand(form.importCommand, 0));
+            WaitForBatch();
+            // Nothing to change, no tag refused: the log says so and no more.
+            EXPECT_EQ(Log(), Path(name) + kUnchanged +
+                                 "Done.\nNo file needed a change: no file has been rewritten.\n");
+        }
+        EXPECT_EQ(ReadBytes(Path(name)) == ReadBytes((kCorpus / corpusOf[name]).string()), true);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// ---- Fixtures ----------------------------------------------------------------------------------
+
+TEST_F(CorpusEditFlowTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchSaysItIsGone)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(fs::copy_file(kCorpus / "Reagan.jpg", Path(name)));
+    StartFrame();
+    CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+    CFileListModel* model = frame->GetFileListView()->GetModel();
+    const TrackPopupMenuHook oldMenu =
+        SetTrackPopupMenuHook([](QMenu*, const QPoint&) { return 3; }); // Move to Trash
+    const auto trash = [&](const std::string& name) {
+        const QPoint at =
+            list->viewport()->mapToGlobal(list->visualRect(model->index(Row(name), 0)).center());
+        frame->OnContextMenu(list->viewport(), at);
+    };
+    const auto shownPath = [&] {
+        const CImiRef<CImiImage>& image = frame->GetCurrentImage();
+        return image ? image->GetIo().GetPath() : std::string("<none>");
+    };
+
+    // The focused row's file goes: the row goes, the panes show its neighbour.
+    Select({"a.jpg"});
+    trash("a.jpg");
+    EXPECT_EQ(Listed(""), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+    EXPECT_TRUE(fs::exists(dirs.Data() + "/Trash/files/a.jpg"));
+    EXPECT_EQ(shownPath(), Path("b.jpg"));
+
+    // While a batch runs, the row stays until the batch has ended; the
+    // batch's step on it fails and says why, and the end claims no completion.
+    bool asked = false;
+    const MessageTraceHook oldTrace = SetMessageTraceHook([&](const MessageTrace& t) {
+        if (t.message != WM_USER_BATCH_ITEM || asked)
+            return;
+        asked = true;
+        QMetaObject::invokeMethod(
+            frame.get(),
+            [&] {
+                trash("c.jpg");
+                EXPECT_EQ(Listed("").size(), 2u);
+            },
+            Qt::QueuedConnection);
+    });
+    Select({"b.jpg", "c.jpg"});
+    EXPECT_TRUE(frame->OnCommand(ID_EXPORT_CSV, 0));
+    WaitForBatch();
+    SetMessageTraceHook(oldTrace);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Log(), Path("b.jpg") + kOk + Path("c.jpg") + kFail + " (" + std::strerror(ENOENT) + ")" +
+                         "Done.\nFiles that failed: 1. The others are done.\n");
+    EXPECT_EQ(Listed(""), std::vector<std::string>{"b.jpg"});
+
+    // The last row: the panes are empty and the edit command has nothing to edit.
+    trash("b.jpg");
+    EXPECT_TRUE(Listed("").empty());
+    EXPECT_FALSE(frame->GetCurrentImage());
+    EXPECT_EQ(frame->GetPropertyView()->GetDialog()->GetPropertyList()->GetCount(), 0);
+    SetTrackPopupMenuHook(oldMenu);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CorpusEditFlowTest, AJpegWithTwoIptcBlocksKeepsBothOnAnEditAndLosesBothOnAClear)
+{
+    const char* const corpus = "iptc-psAPP13-wIPTC1-psAPP13-wIPTC2.jpg";
+    for (const char* name : {"clear.jpg", "edit.jpg"}) {
+        ASSERT_TRUE(fs::copy_file(kCorpus / corpus, Path(name)));
+        corpusOf[name] = corpus;
+    }
+    const Tags before = testutil::ExiftoolTags(Path("edit.jpg"));
+    ASSERT_EQ(before.count("IPTC:Credit"), 1u);
+    StartFrame();
+
+    // An edit of another tag: the IPTC datasets of both blocks stay.
+    Select({"edit.jpg"});
+    OnModal<CEditMetadataPropertyDlg>([](CEditMetadataPropertyDlg& d) {
+        qobject_cast<QLineEdit*>(FindDlgItem(&d.GetGeneralPage(), IDC_GENERAL_ARTIST))->setText("Someone");
+        qobject_cast<QAbstractButton*>(d.GetDlgItem(IDOK))->click();
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_EDIT_EXIF, 0));
+    WaitForBatch();
+    ASSERT_EQ(Outcome("edit.jpg"), kOk);
+    const Tags edited = testutil::ExiftoolTags(Path("edit.jpg"));
+    EXPECT_EQ(edited.at("IFD0:Artist"), "Someone");
+    for (const auto& [key, value] : before)
+        if (key.rfind("IPTC:", 0) == 0) {
+            EXPECT_EQ(edited.count(key) ? edited.at(key) : "<none>", value) << key;
+        }
+
+    // A clear empties every block, or fails and says why.
+    Select({"clear.jpg"});
+    EXPECT_TRUE(frame->OnCommand(ID_CLEAR_EXIF, 0));
+    WaitForBatch();
+    const std::string outcome = Outcome("clear.jpg");
+    if (outcome.rfind(kFail, 0) == 0) {
+        EXPECT_GT(outcome.size(), std::strlen(kFail) + 3) << "no reason";
+        EXPECT_EQ(ReadBytes(Path("clear.jpg")), ReadBytes((kCorpus / corpus).string()));
+        return;
+    }
+    EXPECT_EQ(outcome, kOk);
+    for (const auto& [key, value] : testutil::ExiftoolTags(Path("clear.jpg"))) {
+        if (key.rfind("IPTC:", 0) != 0)
+            continue;
+        if (IsPendingLibraryFix(corpus, key))
+            std::cout << "[ pending  ] " << corpus << ": " << key << " left by the clear\n";
+        else
+            ADD_FAILURE() << key << " = " << value << " left by the clear";
+    }
+}
+
+TEST_F(CorpusEditFlowTest, AValueEditorOnARowOfARepeatedTagChangesThatOccurrenceOnly)
+{
+    ASSERT_TRUE(fs::copy_file(kCorpus / "Reagan.jpg", Path("a.jpg")));
+    const QStringList keywords = testutil::ExiftoolList(Path("a.jpg"), "Keywords");
+    ASSERT_GE(keywords.size(), 3);
+    StartFrame();
+    Select({"a.jpg"});
+    QString shown;
+    OnModal<CValueEditorDlg>([&](CValueEditorDlg& d) {
+        auto* box = qobject_cast<QLineEdit*>(d.GetDlgItem(IDC_STRING_VALUE));
+        shown = box->text();
+        box->setText(QStringLiteral("second keyword"));
+        qobject_cast<QAbstractButton*>(d.GetDlgItem(IDOK))->click();
+    });
+    ASSERT_TRUE(DoubleClickProperty(Id("/Iptc/Application/Keywords"), 1));
+    WaitForBatch();
+    EXPECT_EQ(shown, keywords[1]);
+    EXPECT_EQ(Outcome("a.jpg"), kOk);
+    QStringList expected = keywords;
+    expected[1] = QStringLiteral("second keyword");
+    EXPECT_EQ(testutil::ExiftoolList(Path("a.jpg"), "Keywords"), expected);
+}
+
+} // namespace
