@@ -76,25 +76,12 @@ struct PendingFix {
     const char* reason;
 };
 constexpr PendingFix kPendingLibraryRewriteFixes[] = {
-    {"Reagan.jpg", "IFD0:PhotometricInterpretation", "Exiv2's rewrite drops it from IFD0"},
     {"Reagan.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
     {"Reagan.jpg", "ExifTool:Warning", "Photoshop's IPTCDigest no longer matches the new IPTC block"},
     {"GPS.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
-    {"FurnaceCreekInn2.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
-    {"FurnaceCreekInn2.jpg", "ExifTool:Warning",
-     "Photoshop's IPTCDigest no longer matches the new IPTC block"},
-    {"FurnaceCreekInn2.jpg", "IPTC:TimeCreated", "IPTC times gain \"+00:00\""},
-    {"FurnaceCreekInn2.jpg", "IPTC:DigitalCreationTime", "IPTC times gain \"+00:00\""},
-    {"exiv2-bug440.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
-    {"exiv2-bug440.jpg", "IPTC:TimeCreated", "IPTC times gain \"+00:00\""},
     {"Photoshop.psd", "XMP-x:XMPToolkit", "Exiv2's PSD writer serialises the XMP packet anew"},
     {"Photoshop.psd", "XMP-rdf:About", "Exiv2's PSD writer serialises the XMP packet anew"},
     {"Photoshop.psd", "XMP-xmpMM:InstanceID", "Exiv2's PSD writer serialises the XMP packet anew"},
-    {"1343_exif.png", "File:ExifByteOrder", "Exiv2 writes the eXIf chunk anew, little-endian"},
-    {"1343_exif.png", "ExifTool:Warning", "Exiv2 moves the eXIf chunk before the image data"},
-    {"iptc-psAPP13-wIPTC1-psAPP13-wIPTC2.jpg", "IPTC:ApplicationRecordVersion",
-     "Clear leaves the second APP13 IPTC block"},
-    {"iptc-psAPP13-wIPTC1-psAPP13-wIPTC2.jpg", "IPTC:Credit", "Clear leaves the second APP13 IPTC block"},
 };
 
 bool IsPendingLibraryFix(const std::string& corpusName, const std::string& tag)
@@ -114,12 +101,16 @@ bool IsAddedByEveryWrite(const std::string& tag)
            tag.rfind("Composite:", 0) == 0;
 }
 
-// Where things are in the file, which any rewrite moves; and the byte order
-// of an EXIF block made to hold the change in a file that had none.
-bool IsLayout(const std::string& tag, const std::string& before)
+// Where things are in the file, which any rewrite moves, and the byte order
+// of the EXIF block (its values are compared one by one); a warning about
+// where a block lay that the rewrite leaves behind (a PNG's eXIf chunk after
+// the image data) may go, never come.
+bool IsLayout(const std::string& tag, const std::string& before, const std::string& after)
 {
     return tag.find("Offset") != std::string::npos || tag.find("ImageStart") != std::string::npos ||
-           (tag == "File:ExifByteOrder" && before == "<none>");
+           tag == "File:ExifByteOrder" ||
+           (tag == "ExifTool:Warning" && after == "<none>" &&
+            before.find("after PNG IDAT") != std::string::npos);
 }
 
 std::string Lower(std::string text)
@@ -173,15 +164,22 @@ protected:
         edittest::CancelModalActions();
     }
 
+    // A corpus file as the user's own photo in the photos folder, whatever
+    // mode the corpus keeps its files in.
+    bool CopyFromCorpus(const std::string& corpus, const std::string& name)
+    {
+        if (!fs::copy_file(kCorpus / corpus, Path(name)))
+            return false;
+        ::chmod(Path(name).c_str(), 0644);
+        corpusOf[name] = corpus;
+        return true;
+    }
+
     // Copies every corpus image into the photos folder as prefix + its name.
     void CopyCorpus(const std::string& prefix)
     {
-        for (const std::string& name : CorpusImages()) {
-            const std::string copy = prefix + name;
-            ASSERT_TRUE(fs::copy_file(kCorpus / name, Path(copy))) << name;
-            ::chmod(Path(copy).c_str(), 0644);
-            corpusOf[copy] = name;
-        }
+        for (const std::string& name : CorpusImages())
+            ASSERT_TRUE(CopyFromCorpus(name, prefix + name)) << name;
     }
 
     // The listed files whose names begin with prefix, in row order.
@@ -516,7 +514,7 @@ TEST_F(CorpusEditFlowTest, OneChangeInADialogReachesItsTagAndNothingElse)
                 keys.insert(key);
             for (const std::string& key : keys) {
                 if (value(was, key) == value(now, key) || IsAddedByEveryWrite(key) ||
-                    IsLayout(key, value(was, key)) ||
+                    IsLayout(key, value(was, key), value(now, key)) ||
                     std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end() ||
                     IsPendingLibraryFix(corpus, key))
                     continue;
@@ -690,7 +688,7 @@ TEST_F(CorpusEditFlowTest, AnExportImportedAgainChangesNothingAndSaysNothing)
 TEST_F(CorpusEditFlowTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchSaysItIsGone)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-        ASSERT_TRUE(fs::copy_file(kCorpus / "Reagan.jpg", Path(name)));
+        ASSERT_TRUE(CopyFromCorpus("Reagan.jpg", name));
     StartFrame();
     CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
     CFileListModel* model = frame->GetFileListView()->GetModel();
@@ -750,8 +748,7 @@ TEST_F(CorpusEditFlowTest, AJpegWithTwoIptcBlocksKeepsBothOnAnEditAndLosesBothOn
 {
     const char* const corpus = "iptc-psAPP13-wIPTC1-psAPP13-wIPTC2.jpg";
     for (const char* name : {"clear.jpg", "edit.jpg"}) {
-        ASSERT_TRUE(fs::copy_file(kCorpus / corpus, Path(name)));
-        corpusOf[name] = corpus;
+        ASSERT_TRUE(CopyFromCorpus(corpus, name));
     }
     const Tags before = testutil::ExiftoolTags(Path("edit.jpg"));
     ASSERT_EQ(before.count("IPTC:Credit"), 1u);
@@ -796,7 +793,7 @@ TEST_F(CorpusEditFlowTest, AJpegWithTwoIptcBlocksKeepsBothOnAnEditAndLosesBothOn
 
 TEST_F(CorpusEditFlowTest, AValueEditorOnARowOfARepeatedTagChangesThatOccurrenceOnly)
 {
-    ASSERT_TRUE(fs::copy_file(kCorpus / "Reagan.jpg", Path("a.jpg")));
+    ASSERT_TRUE(CopyFromCorpus("Reagan.jpg", "a.jpg"));
     const QStringList keywords = testutil::ExiftoolList(Path("a.jpg"), "Keywords");
     ASSERT_GE(keywords.size(), 3);
     StartFrame();
