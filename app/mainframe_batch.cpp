@@ -488,12 +488,8 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     }
 
     // Why a write failed, in the library's words; the image goes before its file is replaced.
-    if (Failed(result)) {
+    if (Failed(result))
         reason = m_batchTally.problem = image->GetLastWriteProblem();
-        // A file refused before any work (no right to write it, say) has its system text.
-        if (reason.empty() && (static_cast<std::uint32_t>(result) & 0xFFFF0000u) == 0x80070000u)
-            reason = GetErrorText(static_cast<std::uint32_t>(result));
-    }
     image.Reset();
 
     if (written)
