@@ -1,5 +1,5 @@
-// Tag table data (generated; keep the rows in table order).
-
+// The EXIF groups in the order they are added: our group number, name, Exiv2's
+// group name and the group's tag table.
 #include "imilib/tagtables/tagtablegroups.h"
 
 namespace IMILib::TagTables {

@@ -1,5 +1,4 @@
-// Tag table data (generated; keep the rows in table order).
-
+// The tags of the maker-note group itself, in registry order: each table is one group's child list.
 #include "imilib/tagtables/tagtablegroups.h"
 
 namespace IMILib::TagTables {
@@ -10,8 +9,8 @@ std::span<const TagRow> ExifMakerNoteTags()
     using enum ValueSource;
     // clang-format off
     static constexpr TagRow rows[] = {
-        {0x0001, "Offset", 4, 4, 0, 0, Exiv2Desc},
-        {0x0002, "ByteOrder", 2, 4, 0, 0, Exiv2Desc},
+        {.id = 0x0001, .name = "Offset", .type = IMI_TYPE_ULONG, .flags = kTagReadOnly, .descSource = Exiv2Desc},
+        {.id = 0x0002, .name = "ByteOrder", .type = IMI_TYPE_ASCII, .flags = kTagReadOnly, .descSource = Exiv2Desc},
     };
     // clang-format on
     return rows;

@@ -1,5 +1,4 @@
-// Tag table data (generated; keep the rows in table order).
-
+// Sony maker-note tags, in registry order: each table is one group's child list.
 #include "imilib/tagtables/tagtablegroups.h"
 
 namespace IMILib::TagTables {
@@ -10,15 +9,15 @@ std::span<const TagRow> ExifSonyMNTags()
     using enum ValueSource;
     // clang-format off
     static constexpr TagRow rows[] = {
-        {0x2000, "0x2000", 7, 0, 0, 0, Exiv2Desc},
-        {0x9001, "0x9001", 7, 0, 0, 0, Exiv2Desc},
-        {0x9002, "0x9002", 7, 0, 0, 0, Exiv2Desc},
-        {0x9003, "0x9003", 7, 0, 0, 0, Exiv2Desc},
-        {0x9004, "0x9004", 7, 0, 0, 0, Exiv2Desc},
-        {0x9005, "0x9005", 7, 0, 0, 0, Exiv2Desc},
-        {0x9006, "0x9006", 7, 0, 0, 0, Exiv2Desc},
-        {0x9007, "0x9007", 7, 0, 0, 0, Exiv2Desc},
-        {0x9008, "0x9008", 7, 0, 0, 0, Exiv2Desc},
+        {.id = 0x2000, .name = "0x2000", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
+        {.id = 0x9001, .name = "0x9001", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
+        {.id = 0x9002, .name = "0x9002", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
+        {.id = 0x9003, .name = "0x9003", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
+        {.id = 0x9004, .name = "0x9004", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
+        {.id = 0x9005, .name = "0x9005", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
+        {.id = 0x9006, .name = "0x9006", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
+        {.id = 0x9007, .name = "0x9007", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
+        {.id = 0x9008, .name = "0x9008", .type = IMI_TYPE_UNDEFINED, .descSource = Exiv2Desc},
     };
     // clang-format on
     return rows;

@@ -1,5 +1,4 @@
-// Tag table data (generated; keep the rows in table order).
-
+// The File pseudo-tags, in registry order: each table is one group's child list.
 #include "imilib/tagtables/tagtablegroups.h"
 
 namespace IMILib::TagTables {
@@ -10,15 +9,15 @@ std::span<const TagRow> FileMainTags()
     using enum ValueSource;
     // clang-format off
     static constexpr TagRow rows[] = {
-        {0x0001, "FilePath", 2, 4, 0, 0, NoDesc},
-        {0x0002, "FileName", 2, 4, 0, 0, NoDesc},
-        {0x0003, "FileLocation", 2, 4, 0, 0, NoDesc},
-        {0x0004, "FileExtension", 2, 4, 0, 0, NoDesc},
-        {0x0005, "FileSize", 4, 4, 0, 0, NoDesc},
-        {0x0006, "DateCreation", 13, 4, 0, 0, NoDesc},
-        {0x0007, "DateLastAccess", 13, 4, 0, 0, NoDesc},
-        {0x0008, "DateLastWrite", 13, 4, 0, 0, NoDesc},
-        {0x0009, "FileOSType", 2, 4, 0, 0, NoDesc},
+        {.id = 0x0001, .name = "FilePath", .type = IMI_TYPE_ASCII, .flags = kTagReadOnly},
+        {.id = 0x0002, .name = "FileName", .type = IMI_TYPE_ASCII, .flags = kTagReadOnly},
+        {.id = 0x0003, .name = "FileLocation", .type = IMI_TYPE_ASCII, .flags = kTagReadOnly},
+        {.id = 0x0004, .name = "FileExtension", .type = IMI_TYPE_ASCII, .flags = kTagReadOnly},
+        {.id = 0x0005, .name = "FileSize", .type = IMI_TYPE_ULONG, .flags = kTagReadOnly},
+        {.id = 0x0006, .name = "DateCreation", .type = IMI_TYPE_SYSDATETIME, .flags = kTagReadOnly},
+        {.id = 0x0007, .name = "DateLastAccess", .type = IMI_TYPE_SYSDATETIME, .flags = kTagReadOnly},
+        {.id = 0x0008, .name = "DateLastWrite", .type = IMI_TYPE_SYSDATETIME, .flags = kTagReadOnly},
+        {.id = 0x0009, .name = "FileOSType", .type = IMI_TYPE_ASCII, .flags = kTagReadOnly},
     };
     // clang-format on
     return rows;

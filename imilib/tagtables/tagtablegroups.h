@@ -1,4 +1,3 @@
-// Tag table data (generated; keep the rows in table order).
 // Per-group row tables behind the family accessors of tagtabledata.h.
 #pragma once
 
