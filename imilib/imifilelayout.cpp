@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include "imilib/imiconvert.h"
 #include "imilib/imitypes.h"
@@ -40,6 +42,51 @@ std::string Hex(unsigned value, int digits)
     for (int i = digits - 1; i >= 0; --i, value >>= 4)
         text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
     return text;
+}
+
+// ---- Photoshop image resources -----------------------------------------------------------
+
+// One resource of a sequence, by positions in it.
+struct Resource {
+    std::uint16_t id = 0;
+    std::size_t begin = 0;  // its signature
+    std::size_t end = 0;    // after its padding
+    std::size_t data = 0;   // where its data begins
+    std::size_t length = 0; // of the data
+};
+
+// The resources ("8BIM" records) of bytes; false when they are not a whole sequence of them.
+bool SplitResources(std::string_view bytes, std::vector<Resource>& resources)
+{
+    static const char* const kSignatures[] = {"8BIM", "AgHg", "DCSR", "PHUT"};
+    resources.clear();
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 12)
+            return false;
+        bool known = false;
+        for (const char* s : kSignatures)
+            known = known || std::memcmp(p + pos, s, 4) == 0;
+        if (!known)
+            return false;
+        Resource r;
+        r.id = Be16(p + pos + 4);
+        // A Pascal name padded to an even size, then the data, padded too.
+        std::size_t name = p[pos + 6] + 1u;
+        name += name & 1;
+        if (bytes.size() - pos < 6 + name + 4)
+            return false;
+        r.length = Be32(p + pos + 6 + name);
+        r.data = pos + 6 + name + 4;
+        if (r.length > bytes.size() - r.data)
+            return false;
+        r.begin = pos;
+        r.end = std::min(bytes.size(), r.data + r.length + (r.length & 1));
+        resources.push_back(r);
+        pos = r.end;
+    }
+    return true;
 }
 
 // ---- JPEG --------------------------------------------------------------------------------
@@ -119,6 +166,42 @@ bool WalkJpeg(const std::uint8_t* data, std::size_t size, std::vector<JpegSegmen
     }
 }
 
+// Where a file keeps Photoshop image resources: a run of APP13 segments of a
+// JPEG (resources may continue from one segment into the next; the run ends
+// where they are whole, as Exiv2 reads them), or the image resource section
+// of a Photoshop file.
+struct ResourceStream {
+    std::size_t begin = 0; // the file's bytes that hold it: the segments, or the section with its length
+    std::size_t end = 0;
+    std::size_t lastSegment = 0; // JPEG: the index of its last segment
+    std::string bytes;           // the resources
+};
+
+std::vector<ResourceStream> JpegResourceStreams(const std::vector<JpegSegment>& segments)
+{
+    std::vector<ResourceStream> streams;
+    bool open = false;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const JpegSegment& s = segments[i];
+        if (s.kind != JpegKind::Photoshop) {
+            open = false;
+            continue;
+        }
+        if (!open) {
+            streams.emplace_back().begin = s.offset;
+            open = true;
+        }
+        ResourceStream& stream = streams.back();
+        stream.bytes.append(s.payload);
+        stream.end = s.offset + s.size;
+        stream.lastSegment = i;
+        std::vector<Resource> probe;
+        if (SplitResources(stream.bytes, probe))
+            open = false;
+    }
+    return streams;
+}
+
 void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
 {
     std::vector<JpegSegment> segments;
@@ -127,22 +210,11 @@ void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
         return;
     layout.container = ImiContainer::Jpeg;
     layout.parts.push_back({"SOI", View(data, 2)});
-    // Photoshop resources may continue from one segment into the next.
-    std::string pending;
-    int photoshopSegment = 0;
-    const auto flushPending = [&] {
-        if (pending.empty())
-            return;
-        const std::string& stored = layout.storage.emplace_back(std::move(pending));
-        pending.clear();
-        const std::string label = "APP13 segment " + std::to_string(photoshopSegment);
-        if (!ImiReadImageResources(stored, label, layout.iptc, &layout.parts))
-            layout.parts.push_back({label, stored});
-    };
-    for (const JpegSegment& s : segments) {
+    std::vector<ResourceStream> streams = JpegResourceStreams(segments);
+    std::size_t stream = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const JpegSegment& s = segments[i];
         const std::string_view whole = View(data + s.offset, s.size);
-        if (s.kind != JpegKind::Photoshop)
-            flushPending();
         switch (s.kind) {
         case JpegKind::Exif:
             layout.exif.push_back({"APP1 EXIF", s.payload});
@@ -153,15 +225,14 @@ void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
         case JpegKind::XmpExtension:
             layout.xmp.push_back({"APP1 extended XMP", whole});
             break;
-        case JpegKind::Photoshop: {
-            if (pending.empty())
-                ++photoshopSegment;
-            pending.append(s.payload);
-            std::vector<ImiIptcBlock> probe;
-            if (ImiReadImageResources(pending, {}, probe, nullptr))
-                flushPending();
+        case JpegKind::Photoshop:
+            if (stream < streams.size() && streams[stream].lastSegment == i) {
+                const std::string& stored = layout.storage.emplace_back(std::move(streams[stream].bytes));
+                const std::string label = "APP13 segment " + std::to_string(++stream);
+                if (!ImiReadImageResources(stored, label, layout.iptc, &layout.parts))
+                    layout.parts.push_back({label, stored});
+            }
             break;
-        }
         default:
             if (s.marker == 0xE2 && StartsWith(s.payload, std::string_view("MPF\0", 4)) &&
                 layout.multiPictureToEnd < 0)
@@ -170,7 +241,6 @@ void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
             layout.parts.push_back({"segment FF" + Hex(s.marker, 2), whole});
         }
     }
-    flushPending();
     if (rest < size)
         layout.parts.push_back({"image data", View(data + rest, size - rest)});
 }
@@ -309,7 +379,8 @@ void ReadPng(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
                     if (ImiReadImageResources(stored, label, layout.iptc, &layout.parts))
                         continue;
                 } else {
-                    layout.iptc.push_back({label, ImiReadIptcDatasets(bytes)});
+                    const std::string& stored = layout.storage.emplace_back(std::move(bytes));
+                    layout.iptc.push_back({label, ImiReadIptcDatasets(stored), stored});
                     continue;
                 }
             }
@@ -395,7 +466,7 @@ void ReadJp2(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
                 continue;
             }
             if (id == kJp2UuidIptc) {
-                layout.iptc.push_back({"box uuid IPTC", ImiReadIptcDatasets(content)});
+                layout.iptc.push_back({"box uuid IPTC", ImiReadIptcDatasets(content), content});
                 continue;
             }
         }
@@ -413,14 +484,29 @@ void ReadJp2(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
 
 // ---- Photoshop ---------------------------------------------------------------------------
 
+constexpr std::size_t kPsdHeader = 26;
+
+// Where the image resource section of a Photoshop file begins (its length)
+// and how long its resources are; false when it is none or does not fit.
+bool PsdResourceSection(const std::uint8_t* data, std::size_t size, std::size_t& at, std::size_t& length)
+{
+    if (size < kPsdHeader + 8 || std::memcmp(data, "8BPS", 4) != 0)
+        return false;
+    const std::size_t colourModeData = Be32(data + kPsdHeader);
+    if (colourModeData > size - kPsdHeader - 8)
+        return false;
+    at = kPsdHeader + 4 + colourModeData;
+    length = Be32(data + at);
+    return length <= size - at - 4;
+}
+
 void ReadPsd(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
 {
-    constexpr std::size_t kHeader = 26;
-    if (size < kHeader + 8 || std::memcmp(data, "8BPS", 4) != 0)
+    if (size < kPsdHeader + 8 || std::memcmp(data, "8BPS", 4) != 0)
         return;
     layout.container = ImiContainer::Psd;
-    layout.parts.push_back({"header", View(data, kHeader)});
-    std::size_t pos = kHeader;
+    layout.parts.push_back({"header", View(data, kPsdHeader)});
+    std::size_t pos = kPsdHeader;
     const std::size_t colourModeData = Be32(data + pos);
     if (colourModeData > size - pos - 4) {
         layout.parts.push_back({"sections", View(data + pos, size - pos)});
@@ -500,43 +586,35 @@ std::vector<ImiIptcDataset> ImiReadIptcDatasets(std::string_view bytes)
 bool ImiReadImageResources(std::string_view bytes, const std::string& label, std::vector<ImiIptcBlock>& iptc,
                            std::vector<ImiFilePart>* parts)
 {
-    static const char* const kSignatures[] = {"8BIM", "AgHg", "DCSR", "PHUT"};
-    std::vector<ImiIptcBlock> blocks;
-    std::vector<ImiFilePart> others;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (bytes.size() - pos < 12)
-            return false;
-        bool known = false;
-        for (const char* s : kSignatures)
-            known = known || std::memcmp(p + pos, s, 4) == 0;
-        if (!known)
-            return false;
-        const std::uint16_t id = Be16(p + pos + 4);
-        // A Pascal name padded to an even size, then the data, padded too.
-        std::size_t name = p[pos + 6] + 1u;
-        name += name & 1;
-        if (bytes.size() - pos < 6 + name + 4)
-            return false;
-        const std::size_t length = Be32(p + pos + 6 + name);
-        const std::size_t start = pos + 6 + name + 4;
-        if (length > bytes.size() - start)
-            return false;
-        const std::size_t end = std::min(bytes.size(), start + length + (length & 1));
-        if (id == 0x0404) {
-            blocks.push_back({label, ImiReadIptcDatasets(bytes.substr(start, length))});
-        } else {
-            others.push_back({label + " 8BIM 0x" + Hex(id, 4), bytes.substr(pos, end - pos), true});
-        }
-        pos = end;
+    std::vector<Resource> resources;
+    if (!SplitResources(bytes, resources))
+        return false;
+    for (const Resource& r : resources) {
+        const std::string_view data = bytes.substr(r.data, r.length);
+        if (r.id == 0x0404)
+            iptc.push_back({label, ImiReadIptcDatasets(data), data});
+        else if (parts)
+            parts->push_back(
+                {label + " 8BIM 0x" + Hex(r.id, 4), bytes.substr(r.begin, r.end - r.begin), true});
     }
-    for (ImiIptcBlock& b : blocks)
-        iptc.push_back(std::move(b));
-    if (parts)
-        for (ImiFilePart& o : others)
-            parts->push_back(std::move(o));
     return true;
+}
+
+bool ImiReadImageResource(std::string_view bytes, std::uint16_t& id, std::string_view& data)
+{
+    std::vector<Resource> resources;
+    if (!SplitResources(bytes, resources) || resources.size() != 1)
+        return false;
+    id = resources.front().id;
+    data = bytes.substr(resources.front().data, resources.front().length);
+    return true;
+}
+
+std::string ImiIptcDigest(std::string_view block)
+{
+    const QByteArray md5 = QCryptographicHash::hash(
+        QByteArrayView(block.data(), static_cast<qsizetype>(block.size())), QCryptographicHash::Md5);
+    return std::string(md5.constData(), static_cast<std::size_t>(md5.size()));
 }
 
 void ImiReadFileLayout(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
@@ -579,6 +657,192 @@ bool ImiRestoreJp2Header(std::string_view original, std::vector<std::uint8_t>& r
     mended.insert(mended.end(), before.begin(), before.end());
     mended.insert(mended.end(), rewritten.begin() + static_cast<long>(at + after.size()), rewritten.end());
     rewritten.swap(mended);
+    return true;
+}
+
+namespace {
+
+// The resource streams of a JPEG or Photoshop file; Other for any other file.
+ImiContainer ResourceStreams(std::string_view file, std::vector<ResourceStream>& streams)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
+    std::vector<JpegSegment> segments;
+    std::size_t rest = 0;
+    if (WalkJpeg(data, file.size(), segments, rest)) {
+        streams = JpegResourceStreams(segments);
+        return ImiContainer::Jpeg;
+    }
+    std::size_t at = 0, length = 0;
+    if (PsdResourceSection(data, file.size(), at, length)) {
+        ResourceStream& stream = streams.emplace_back();
+        stream.begin = at;
+        stream.end = at + 4 + length;
+        stream.bytes.assign(file.substr(at + 4, length));
+        return ImiContainer::Psd;
+    }
+    return ImiContainer::Other;
+}
+
+// A stream's resources as pieces that may be replaced one by one.
+struct ResourceList {
+    std::vector<std::uint16_t> ids;
+    std::vector<std::string_view> records; // whole, padding included
+    bool changed = false;
+};
+
+struct ResourceAt {
+    std::size_t stream = 0;
+    std::size_t index = 0;
+};
+
+// Where resources with the id lie, in file order.
+std::vector<ResourceAt> FindResources(const std::vector<ResourceList>& lists, std::uint16_t id)
+{
+    std::vector<ResourceAt> found;
+    for (std::size_t s = 0; s < lists.size(); ++s)
+        for (std::size_t i = 0; i < lists[s].ids.size(); ++i)
+            if (lists[s].ids[i] == id)
+                found.push_back({s, i});
+    return found;
+}
+
+std::vector<ResourceList> ListResources(const std::vector<ResourceStream>& streams)
+{
+    std::vector<ResourceList> lists(streams.size());
+    for (std::size_t s = 0; s < streams.size(); ++s) {
+        std::vector<Resource> resources;
+        if (!SplitResources(streams[s].bytes, resources))
+            continue; // left as it is
+        for (const Resource& r : resources) {
+            lists[s].ids.push_back(r.id);
+            lists[s].records.push_back(std::string_view(streams[s].bytes).substr(r.begin, r.end - r.begin));
+        }
+    }
+    return lists;
+}
+
+std::string_view DataOf(std::string_view record)
+{
+    std::uint16_t id = 0;
+    std::string_view data;
+    ImiReadImageResource(record, id, data);
+    return data;
+}
+
+// The first IPTC digest resource of a stream that holds value, or none.
+std::optional<std::size_t> DigestIn(const ResourceList& list, std::string_view value)
+{
+    for (std::size_t i = 0; i < list.ids.size(); ++i)
+        if (list.ids[i] == 0x0425 && DataOf(list.records[i]) == value)
+            return i;
+    return std::nullopt;
+}
+
+// Resources as APP13 segments. A segment never ends where the resources
+// before it are whole unless they all are: a reader would take what follows
+// for another block (Exiv2 splits them so too).
+void AppendPhotoshopSegments(std::string_view resources, std::vector<std::uint8_t>& out)
+{
+    constexpr std::size_t kMaxChunk = 0xFFFF - 2 - kPhotoshopId.size();
+    std::size_t pos = 0;
+    while (pos < resources.size()) {
+        std::size_t n = std::min(kMaxChunk, resources.size() - pos);
+        std::vector<Resource> probe;
+        if (pos + n < resources.size() && SplitResources(resources.substr(0, pos + n), probe))
+            n -= 8; // a resource takes at least 12 bytes: no boundary there
+        const std::size_t length = 2 + kPhotoshopId.size() + n;
+        out.insert(out.end(), {0xFF, 0xED, static_cast<std::uint8_t>(length >> 8),
+                               static_cast<std::uint8_t>(length & 0xFF)});
+        out.insert(out.end(), kPhotoshopId.begin(), kPhotoshopId.end());
+        out.insert(out.end(), resources.begin() + static_cast<long>(pos),
+                   resources.begin() + static_cast<long>(pos + n));
+        pos += n;
+    }
+}
+
+} // namespace
+
+bool ImiMendImageResources(std::string_view original, std::string_view rewritten, const ImiResourceMend& mend,
+                           std::vector<std::uint8_t>& mended)
+{
+    std::vector<ResourceStream> before, after;
+    const ImiContainer container = ResourceStreams(original, before);
+    if (container == ImiContainer::Other || ResourceStreams(rewritten, after) != container)
+        return false;
+    const std::vector<ResourceList> was = ListResources(before);
+    std::vector<ResourceList> now = ListResources(after);
+    const auto replace = [&](const ResourceAt& at, std::string_view record) {
+        std::string_view& piece = now[at.stream].records[at.index];
+        if (piece != record) {
+            piece = record;
+            now[at.stream].changed = true;
+        }
+    };
+    if (mend.iptc) {
+        // Paired in order; Exiv2 merging or dropping blocks is for the check to see.
+        const std::vector<ResourceAt> from = FindResources(was, 0x0404);
+        const std::vector<ResourceAt> to = FindResources(now, 0x0404);
+        if (from.size() == to.size())
+            for (std::size_t i = 0; i < from.size(); ++i)
+                replace(to[i], was[from[i].stream].records[from[i].index]);
+    }
+    if (mend.xmp) {
+        const std::vector<ResourceAt> from = FindResources(was, 0x0424);
+        const std::vector<ResourceAt> to = FindResources(now, 0x0424);
+        if (!from.empty() && !to.empty()) {
+            replace(to.front(), was[from.front().stream].records[from.front().index]);
+        } else if (!from.empty() && !now.empty() && !now.front().records.empty()) {
+            now.front().ids.push_back(0x0424);
+            now.front().records.push_back(was[from.front().stream].records[from.front().index]);
+            now.front().changed = true;
+        }
+    }
+    std::string digestRecord; // outlives the pieces that point at it
+    if (mend.digest) {
+        const std::vector<ResourceAt> from = FindResources(was, 0x0404);
+        const std::vector<ResourceAt> to = FindResources(now, 0x0404);
+        if (!from.empty() && !to.empty()) {
+            const ResourceList& old = was[from.front().stream];
+            const std::optional<std::size_t> current =
+                DigestIn(old, ImiIptcDigest(DataOf(old.records[from.front().index])));
+            const std::optional<std::size_t> kept =
+                current ? DigestIn(now[to.front().stream], DataOf(old.records[*current])) : std::nullopt;
+            if (kept) {
+                const std::string_view record = now[to.front().stream].records[*kept];
+                digestRecord.assign(record.substr(0, record.size() - 16));
+                digestRecord += ImiIptcDigest(DataOf(now[to.front().stream].records[to.front().index]));
+                replace({to.front().stream, *kept}, digestRecord);
+            }
+        }
+    }
+    if (std::none_of(now.begin(), now.end(), [](const ResourceList& l) { return l.changed; }))
+        return false;
+
+    std::vector<std::uint8_t> out;
+    out.reserve(rewritten.size() + 1024);
+    std::size_t pos = 0;
+    for (std::size_t s = 0; s < after.size(); ++s) {
+        if (!now[s].changed)
+            continue;
+        out.insert(out.end(), rewritten.begin() + static_cast<long>(pos),
+                   rewritten.begin() + static_cast<long>(after[s].begin));
+        std::string resources;
+        for (std::string_view record : now[s].records)
+            resources.append(record);
+        if (container == ImiContainer::Jpeg) {
+            AppendPhotoshopSegments(resources, out);
+        } else {
+            if (resources.size() > 0xFFFFFFFFu)
+                return false;
+            std::uint8_t length[4];
+            WriteU32(length, static_cast<std::uint32_t>(resources.size()), IMI_BIG_ENDIAN);
+            out.insert(out.end(), length, length + 4);
+            out.insert(out.end(), resources.begin(), resources.end());
+        }
+        pos = after[s].end;
+    }
+    out.insert(out.end(), rewritten.begin() + static_cast<long>(pos), rewritten.end());
+    mended.swap(out);
     return true;
 }
 

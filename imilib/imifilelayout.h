@@ -39,6 +39,9 @@ struct ImiIptcDataset {
 struct ImiIptcBlock {
     std::string label; // where it lies ("APP13 segment 2", "Exif.Image.IPTCNAA"...)
     std::vector<ImiIptcDataset> datasets;
+    // The block as stored (a Photoshop resource's data without its padding):
+    // what readers take the IPTC digest of. Points where the parts do.
+    std::string_view bytes;
 };
 
 // Parts point into the walked file and into the layout's own storage: a
@@ -83,6 +86,33 @@ bool ImiReadImageResources(std::string_view bytes, const std::string& label, std
 // is dropped and the colour space is replaced. Puts the original header box
 // back into the rewritten file; false when either file has none.
 bool ImiRestoreJp2Header(std::string_view original, std::vector<std::uint8_t>& rewritten);
+
+// The IPTC digest Photoshop keeps in its resource 0x0425: the MD5 of an IPTC
+// block's bytes (16 bytes).
+std::string ImiIptcDigest(std::string_view block);
+
+// The id and the data of one whole Photoshop resource; false when the bytes
+// are not exactly one.
+bool ImiReadImageResource(std::string_view bytes, std::uint16_t& id, std::string_view& data);
+
+// What a rewritten file's Photoshop image resources take back from the
+// original's (Exiv2 0.27 encodes the IPTC resource anew on every write,
+// dropping a repeated dataset it does not take and padding of its own, and
+// its Photoshop writer serialises the XMP packet anew).
+struct ImiResourceMend {
+    bool iptc = false; // every IPTC resource as the original stores it (none was edited)
+    bool xmp = false;  // the XMP resource as the original stores it (Photoshop files)
+    // Photoshop's IPTC digest (0x0425) beside the first IPTC resource: when it
+    // was the digest of the original's block, it becomes that of the new one.
+    bool digest = false;
+};
+
+// Mends the resources of a rewritten JPEG (its APP13 segments, split again
+// where they change size) or Photoshop file (its image resource section).
+// True with the mended file in mended; false when nothing needed mending or
+// either file cannot be walked (mended is then left alone).
+bool ImiMendImageResources(std::string_view original, std::string_view rewritten, const ImiResourceMend& mend,
+                           std::vector<std::uint8_t>& mended);
 
 // Removes what Exiv2 leaves of the metadata when a JPEG's blocks are cleared:
 // further EXIF and XMP segments, XMP extensions and the IPTC resources of

@@ -427,9 +427,9 @@ HRESULT CImiImage::MakeEdits(ImiImageEdits& edits)
         }
         // An XMP block nobody changed goes out byte for byte as it was read:
         // Exiv2 would otherwise serialise it anew from what it parsed of it.
-        // Exiv2 0.27's PSD writer drops the packet in that mode: PSD files
-        // get their XMP serialised anew.
-        edits.xmpFromPacket = !m_xmpChanged && m_exiv2->mimeType() != "image/x-photoshop";
+        // (Exiv2 0.27's PSD writer ignores the setting: the write helper puts
+        // the file's own XMP resource back.)
+        edits.xmpFromPacket = !m_xmpChanged;
         return S_OK;
     } catch (const std::exception& e) {
         qCWarning(lcWrite) << "Exiv2 failed on the metadata of" << QString::fromStdString(m_io.GetPath())

@@ -241,8 +241,10 @@ void ReadTiffBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, std::de
                     std::vector<ImiIptcBlock>& iptc, std::vector<ImiFilePart>& parts)
 {
     const auto naa = exif.findKey(Exiv2::ExifKey("Exif.Image.IPTCNAA"));
-    if (naa != exif.end())
-        iptc.push_back({naa->key(), ImiReadIptcDatasets(BytesOf(*naa, order))});
+    if (naa != exif.end()) {
+        const std::string& bytes = storage.emplace_back(BytesOf(*naa, order));
+        iptc.push_back({naa->key(), ImiReadIptcDatasets(bytes), bytes});
+    }
     const auto resources = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
     if (resources != exif.end()) {
         const std::string& bytes = storage.emplace_back(BytesOf(*resources, order));
@@ -338,6 +340,7 @@ struct CImiRewriteCheck::Data {
     bool xmpFromPacket = true;
     std::string thumbnailAfter;
     bool iptcReplaced = false;
+    bool iptcKept = false;       // neither edited nor replaced: every block goes out as stored
     bool blocksReplaced = false; // any block operation
     bool cleared = false;
 };
@@ -444,6 +447,7 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
 {
     for (ImiBlockOp op : edits.blockOps)
         m->iptcReplaced = m->iptcReplaced || op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
+    m->iptcKept = !m->iptcReplaced && edits.iptc.empty();
     m->blocksReplaced = !edits.blockOps.empty();
     m->cleared = !edits.blockOps.empty() && edits.blockOps.back() == ImiBlockOp::Clear &&
                  edits.exif.empty() && edits.iptc.empty() && edits.thumbnail != ImiThumbnailEdit::Set;
@@ -458,7 +462,12 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
                              static_cast<std::size_t>(std::max(thumbnail.size_, 0L)));
     if (m->iptcReplaced || !m->iptcMatched)
         return true;
-    if (!m->dropped.empty()) {
+    // A JPEG's or Photoshop file's block nobody edited goes back as it was
+    // stored (the write helper puts it back, Check confirms it): what Exiv2
+    // did not take of it is not lost there.
+    const bool restored = m->iptcKept && (m->layout.container == ImiContainer::Jpeg ||
+                                          m->layout.container == ImiContainer::Psd);
+    if (!m->dropped.empty() && !restored) {
         problem = "would lose " + IptcName(m->dropped.front());
         return false;
     }
@@ -653,6 +662,8 @@ private:
             }
             return true;
         }
+        if (m.iptcKept)
+            return CheckIptcBytes(problem);
         // Every block by the stored bytes of its datasets: the one Exiv2 read
         // becomes what was written, a copy of it must follow, others stay.
         struct Expected {
@@ -709,6 +720,56 @@ private:
         return true;
     }
 
+    // Nothing of IPTC was edited: every block comes back byte for byte as it
+    // was stored (readers keep a digest of it). Further copies of the block
+    // Exiv2 writes (into every place a TIFF file keeps IPTC in) are no loss.
+    bool CheckIptcBytes(std::string& problem)
+    {
+        std::vector<const ImiIptcBlock*> actual;
+        for (const ImiIptcBlock& b : m_layout.iptc)
+            actual.push_back(&b);
+        for (const ImiIptcBlock& b : m.layout.iptc) {
+            if (b.datasets.empty())
+                continue;
+            const auto it = std::find_if(actual.begin(), actual.end(),
+                                         [&](const ImiIptcBlock* a) { return a->bytes == b.bytes; });
+            if (it != actual.end()) {
+                actual.erase(it);
+                continue;
+            }
+            const bool restated = std::any_of(actual.begin(), actual.end(), [&](const ImiIptcBlock* a) {
+                return a->datasets == b.datasets;
+            });
+            problem = (restated ? "would change the bytes of the IPTC block in " + b.label
+                                : "would lose the IPTC data in " + b.label);
+            return false;
+        }
+        for (const ImiIptcBlock* b : actual) {
+            if (!b->datasets.empty() && b->datasets != m.primaryAfter) {
+                problem = "would change the IPTC data in " + b->label;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Photoshop's IPTC digest follows an edited IPTC block when it was the
+    // digest of the block before (the write helper sets it so).
+    bool DigestFollowsIptc(const ImiFilePart& before, const ImiFilePart& after) const
+    {
+        std::uint16_t id = 0, otherId = 0;
+        std::string_view was, now;
+        if (m.iptcKept || m.layout.iptc.empty() || m_layout.iptc.empty() ||
+            !ImiReadImageResource(before.bytes, id, was) ||
+            !ImiReadImageResource(after.bytes, otherId, now) || id != 0x0425 || otherId != 0x0425 ||
+            before.bytes.size() != after.bytes.size() ||
+            before.bytes.substr(0, before.bytes.size() - was.size()) !=
+                after.bytes.substr(0, after.bytes.size() - now.size()))
+            return false;
+        return was == ImiIptcDigest(m.layout.iptc.front().bytes) &&
+               now == ImiIptcDigest(m_layout.iptc.front().bytes);
+    }
+
     bool CheckXmp(std::string& problem)
     {
         if (m.xmpFromPacket) {
@@ -746,7 +807,8 @@ private:
                 if (p.resource == resources)
                     after.push_back(&p);
             for (std::size_t i = 0; i < before.size(); ++i) {
-                if (i >= after.size() || after[i]->bytes != before[i]->bytes) {
+                if (i >= after.size() ||
+                    (after[i]->bytes != before[i]->bytes && !DigestFollowsIptc(*before[i], *after[i]))) {
                     const bool changed = i < after.size() && after[i]->label == before[i]->label;
                     problem = (changed ? "would change the " : "would lose the ") + before[i]->label;
                     return false;

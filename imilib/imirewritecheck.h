@@ -7,7 +7,8 @@
 // The check compares what it can see: every EXIF, IPTC and XMP datum, the
 // data behind offsets (thumbnail, strips and tiles, maker-note previews),
 // every preview Exiv2's preview manager lists, every IPTC block by the raw
-// bytes of its datasets, and every part of the file that is not metadata.
+// bytes of its datasets (by its own bytes when nothing of IPTC was edited),
+// and every part of the file that is not metadata.
 #pragma once
 
 #include <cstddef>

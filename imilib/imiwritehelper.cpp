@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -317,6 +318,27 @@ bool ClearsJpeg(const Exiv2::Image& image, const ImiImageEdits& edits)
 bool NeedsMending(const Exiv2::Image& image, const ImiImageEdits& edits)
 {
     return image.mimeType() == "image/jp2" || ClearsJpeg(image, edits);
+}
+
+bool HasOp(const ImiImageEdits& edits, std::initializer_list<ImiBlockOp> ops)
+{
+    return std::any_of(edits.blockOps.begin(), edits.blockOps.end(),
+                       [&](ImiBlockOp op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); });
+}
+
+// Exiv2 0.27 encodes the IPTC resource anew on every write (a repeated
+// dataset it does not take and trailing padding are lost) and its Photoshop
+// writer serialises the XMP packet anew: what nobody changed goes back as the
+// file stored it, and Photoshop's digest of an edited IPTC block follows it.
+ImiResourceMend ResourceMendOf(const ImiImageEdits& edits)
+{
+    ImiResourceMend mend;
+    const bool iptcReplaced = HasOp(edits, {ImiBlockOp::Clear, ImiBlockOp::XmpToIptc});
+    mend.iptc = edits.iptc.empty() && !iptcReplaced;
+    mend.digest = !mend.iptc && !HasOp(edits, {ImiBlockOp::Clear});
+    mend.xmp = edits.xmpFromPacket &&
+               !HasOp(edits, {ImiBlockOp::Clear, ImiBlockOp::ExifToXmp, ImiBlockOp::IptcToXmp});
+    return mend;
 }
 
 void Mend(const Exiv2::Image& image, const std::vector<std::uint8_t>& original, const ImiImageEdits& edits,
@@ -729,6 +751,15 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
                 mended.assign(data, data + size);
                 Mend(*image, original, request.edits, mended);
             }
+            const auto bytes = [](const std::uint8_t* p, std::size_t n) {
+                return std::string_view(reinterpret_cast<const char*>(p), n);
+            };
+            std::vector<std::uint8_t> resources;
+            if (data && ImiMendImageResources(bytes(original.data(), original.size()),
+                                              mended.empty() ? bytes(data, static_cast<std::size_t>(size))
+                                                             : bytes(mended.data(), mended.size()),
+                                              ResourceMendOf(request.edits), resources))
+                mended.swap(resources);
             const std::uint8_t* out = mended.empty() ? data : mended.data();
             const std::size_t outSize =
                 mended.empty() ? static_cast<std::size_t>(std::max(size, 0L)) : mended.size();

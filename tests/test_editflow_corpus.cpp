@@ -67,31 +67,6 @@ const char* const kOk = " ... OK.";
 const char* const kUnchanged = " ... Nothing to change, left as it is.";
 const char* const kFail = " ... Fail.";
 
-// Changes the library's rewrite of a file makes beyond what the program asked
-// for. Each entry goes once the rewrite keeps that tag; "*" stands for every
-// tag of the file.
-struct PendingFix {
-    const char* file; // the corpus file
-    const char* tag;  // exiftool's group:name
-    const char* reason;
-};
-constexpr PendingFix kPendingLibraryRewriteFixes[] = {
-    {"Reagan.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
-    {"Reagan.jpg", "ExifTool:Warning", "Photoshop's IPTCDigest no longer matches the new IPTC block"},
-    {"GPS.jpg", "File:CurrentIPTCDigest", "the IPTC block is serialised anew"},
-    {"Photoshop.psd", "XMP-x:XMPToolkit", "Exiv2's PSD writer serialises the XMP packet anew"},
-    {"Photoshop.psd", "XMP-rdf:About", "Exiv2's PSD writer serialises the XMP packet anew"},
-    {"Photoshop.psd", "XMP-xmpMM:InstanceID", "Exiv2's PSD writer serialises the XMP packet anew"},
-};
-
-bool IsPendingLibraryFix(const std::string& corpusName, const std::string& tag)
-{
-    return std::any_of(std::begin(kPendingLibraryRewriteFixes), std::end(kPendingLibraryRewriteFixes),
-                       [&](const PendingFix& f) {
-                           return corpusName == f.file && (tag == f.tag || std::string(f.tag) == "*");
-                       });
-}
-
 // What every write adds besides the changed tag (the aperture derived from the
 // f-number; GPS version and map datum beside other GPS tags), and the tags
 // exiftool derives from others.
@@ -515,8 +490,7 @@ TEST_F(CorpusEditFlowTest, OneChangeInADialogReachesItsTagAndNothingElse)
             for (const std::string& key : keys) {
                 if (value(was, key) == value(now, key) || IsAddedByEveryWrite(key) ||
                     IsLayout(key, value(was, key), value(now, key)) ||
-                    std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end() ||
-                    IsPendingLibraryFix(corpus, key))
+                    std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end())
                     continue;
                 ADD_FAILURE() << corpus << " " << key << ": " << value(was, key) << " -> " << value(now, key);
             }
@@ -634,7 +608,7 @@ TEST_F(CorpusEditFlowTest, AfterAClearOrACopyTheRowsAndThePaneShowTheNewFile)
             const std::string group = key.substr(0, key.find(':'));
             const bool metadata = (group.rfind("IFD", 0) == 0 && !tiff) || group == "ExifIFD" ||
                                   group == "GPS" || group == "IPTC" || group.rfind("XMP", 0) == 0;
-            if (metadata && !IsPendingLibraryFix(corpusOf[fs::path(path).filename().string()], key))
+            if (metadata)
                 ADD_FAILURE() << path << " still holds " << key << " = " << value;
         }
     }
@@ -782,11 +756,7 @@ TEST_F(CorpusEditFlowTest, AJpegWithTwoIptcBlocksKeepsBothOnAnEditAndLosesBothOn
     }
     EXPECT_EQ(outcome, kOk);
     for (const auto& [key, value] : testutil::ExiftoolTags(Path("clear.jpg"))) {
-        if (key.rfind("IPTC:", 0) != 0)
-            continue;
-        if (IsPendingLibraryFix(corpus, key))
-            std::cout << "[ pending  ] " << corpus << ": " << key << " left by the clear\n";
-        else
+        if (key.rfind("IPTC:", 0) == 0)
             ADD_FAILURE() << key << " = " << value << " left by the clear";
     }
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,12 +70,11 @@ std::string Text(const CImiRef<CImiVar>& value)
 }
 
 // Tags whose values a rewrite recomputes: where the image data and the
-// thumbnail now lie, and the digest of an IPTC block that changed.
+// thumbnail now lie.
 bool IsPositionTag(const std::string& key)
 {
     static const char* const kNames[] = {"StripOffsets",      "TileOffsets",     "ThumbnailOffset",
-                                         "PreviewImageStart", "JpgFromRawStart", "OtherImageStart",
-                                         "CurrentIPTCDigest"};
+                                         "PreviewImageStart", "JpgFromRawStart", "OtherImageStart"};
     for (const char* name : kNames) {
         const std::size_t n = std::strlen(name);
         if (key.size() >= n && key.compare(key.size() - n, n, name) == 0)
@@ -88,31 +88,19 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-// What a write may change beyond the tags the user changed, each documented:
-// - tags the write adds on purpose: the ApertureValue derived from FNumber,
-//   the GPS version and map datum of a file with GPS tags;
-// - PSD only: the XMP block, serialised anew (Exiv2 0.27 cannot write a PSD's
-//   packet as it was), which renames the toolkit and moves rdf:about into
-//   xmpMM:InstanceID.
-// Empty when the difference is one of these, else its description.
-std::string UnexpectedDifference(const std::string& key, const std::string* before, const std::string* after,
-                                 bool psd)
+// What a write may change beyond the tags the user changed: the tags it adds
+// on purpose (the ApertureValue derived from FNumber, the GPS version and map
+// datum of a file with GPS tags). Empty when the difference is one of these,
+// else its description.
+std::string UnexpectedDifference(const std::string& key, const std::string* before, const std::string* after)
 {
     if (!before && after) {
         if (key == "ExifIFD:ApertureValue" || (key == "GPS:GPSMapDatum" && *after == "WGS-84") ||
             (key == "GPS:GPSVersionID" && *after == "2.2.0.0"))
             return {};
-        if (psd && key == "XMP-xmpMM:InstanceID")
-            return {};
     }
-    if (before && !after && psd && key == "XMP-rdf:About")
+    if (before && after && *before == *after)
         return {};
-    if (before && after) {
-        if (psd && key == "XMP-x:XMPToolkit")
-            return {};
-        if (*before == *after)
-            return {};
-    }
     const auto shown = [](const std::string* v) {
         if (!v)
             return std::string("<none>");
@@ -121,11 +109,27 @@ std::string UnexpectedDifference(const std::string& key, const std::string* befo
     return key + ": " + shown(before) + " -> " + shown(after);
 }
 
+// Photoshop's IPTC digest follows the IPTC block when it was its digest
+// before (exiftool's CurrentIPTCDigest), and stays as it was otherwise.
+bool DigestFollowsIptc(const std::map<std::string, std::string>& before,
+                       const std::map<std::string, std::string>& after)
+{
+    const auto value = [](const std::map<std::string, std::string>& tags, const char* key) {
+        const auto it = tags.find(key);
+        return it == tags.end() ? std::string("<none>") : it->second;
+    };
+    const std::string was = value(before, "Photoshop:IPTCDigest");
+    const std::string now = value(after, "Photoshop:IPTCDigest");
+    if (was == value(before, "File:CurrentIPTCDigest"))
+        return now == value(after, "File:CurrentIPTCDigest");
+    return now == was;
+}
+
 // Every difference between two exiftool listings that is not expected; the
-// tags named in changed must differ.
+// tags named in changed may differ.
 std::vector<std::string> UnexpectedDifferences(const std::map<std::string, std::string>& before,
                                                const std::map<std::string, std::string>& after,
-                                               const std::set<std::string>& changed, bool psd)
+                                               const std::set<std::string>& changed)
 {
     std::set<std::string> keys;
     for (const auto& [k, v] : before)
@@ -134,12 +138,13 @@ std::vector<std::string> UnexpectedDifferences(const std::map<std::string, std::
         keys.insert(k);
     std::vector<std::string> differences;
     for (const std::string& key : keys) {
-        if (changed.count(key) || IsPositionTag(key) || key == "ExifTool:Warning")
+        if (changed.count(key) || IsPositionTag(key) || key == "ExifTool:Warning" ||
+            (key == "Photoshop:IPTCDigest" && DigestFollowsIptc(before, after)))
             continue;
         const auto b = before.find(key);
         const auto a = after.find(key);
         std::string d = UnexpectedDifference(key, b != before.end() ? &b->second : nullptr,
-                                             a != after.end() ? &a->second : nullptr, psd);
+                                             a != after.end() ? &a->second : nullptr);
         if (!d.empty())
             differences.push_back(std::move(d));
     }
@@ -147,15 +152,11 @@ std::vector<std::string> UnexpectedDifferences(const std::map<std::string, std::
 }
 
 // What a write may add to exiftool's validation, each documented:
-// - the IPTC digest of a Photoshop block no longer matching: Exiv2 encodes the
-//   IPTC block anew on every write, and the digest tells readers that the
-//   IPTC block is newer than the XMP;
 // - an EXIF block the write creates in a file that had none lacks the IFD0
 //   tags the EXIF standard requires (resolution, YCbCr positioning): they are
 //   not made up;
 // - PNG: Exiv2 0.27 stores EXIF in the older "Raw profile type exif" chunk.
 struct WarningAllowance {
-    bool iptcRewritten = true;
     bool exifCreated = false;
     bool png = false;
 };
@@ -171,8 +172,6 @@ std::vector<std::string> NewWarnings(const std::multiset<std::string>& before,
             left.erase(it);
             continue;
         }
-        if (allow.iptcRewritten && w == "IPTCDigest is not current. XMP may be out of sync")
-            continue;
         if (allow.exifCreated && StartsWith(w, "Missing required JPEG IFD0 tag"))
             continue;
         if (allow.png && w == "[minor] Non-standard EXIF in PNG Raw profile type exif chunk")
@@ -299,9 +298,8 @@ TEST_F(ImageWriteTest, OneExifAndOneIptcChangeInEveryWritableFormat)
         const auto after = testutil::ExiftoolTags(target);
         EXPECT_EQ(after.count("IFD0:Artist") ? after.at("IFD0:Artist") : "", "Orvella Tester");
         EXPECT_EQ(after.count("IPTC:Headline") ? after.at("IPTC:Headline") : "", "A headline");
-        const std::string ext = original.extension().string();
         for (const std::string& d :
-             UnexpectedDifferences(before, after, {"IFD0:Artist", "IPTC:Headline"}, ext == ".psd"))
+             UnexpectedDifferences(before, after, {"IFD0:Artist", "IPTC:Headline", "File:CurrentIPTCDigest"}))
             ADD_FAILURE() << d;
         for (const std::string& w : NewWarnings(warningsBefore, testutil::ExiftoolWarnings(target), {}))
             ADD_FAILURE() << "new warning: " << w;
@@ -431,9 +429,10 @@ QStringList JsonItems(const std::string& text)
 // non-ASCII letters and one IPTC keyword (the second where there are several)
 // changed. exiftool's listing with binary values (every preview, thumbnail and
 // embedded image byte for byte) and exiv2's listing then differ only in those
-// tags, in where data lies, in the tags the write adds on purpose, and in the
-// documented PSD exception; no validation warning is added. A file the
-// library refuses must say what it would lose.
+// tags, in where data lies, in the tags the write adds on purpose, and in
+// Photoshop's IPTC digest, which follows the IPTC block when it was current;
+// no validation warning is added. A file the library refuses must say what it
+// would lose.
 TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
 {
     if (!HasCorpus() || !HasTools())
@@ -532,14 +531,15 @@ TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
         EXPECT_EQ(keywordsAfter, keywordsBefore);
 
         const std::string ext = w.target.extension().string();
-        std::set<std::string> changed = {"IFD0:Artist", "IFD0:ImageDescription", "IPTC:Keywords"};
+        std::set<std::string> changed = {"IFD0:Artist", "IFD0:ImageDescription", "IPTC:Keywords",
+                                         "File:CurrentIPTCDigest"};
         WarningAllowance allow;
         allow.exifCreated = w.exifCreated;
         allow.png = ext == ".png";
         // The byte order appears with a new EXIF block; PNG's is Exiv2's own.
         if (allow.exifCreated || allow.png)
             changed.insert("File:ExifByteOrder");
-        for (const std::string& d : UnexpectedDifferences(before, after, changed, ext == ".psd"))
+        for (const std::string& d : UnexpectedDifferences(before, after, changed))
             ADD_FAILURE() << d;
         for (const std::string& d : UnexpectedExiv2Differences(
                  listings.at(w.original.string()), listings.at(w.target.string()),
@@ -618,11 +618,22 @@ std::string Dataset(int record, int tag, const std::string& value)
            Bytes16(static_cast<std::uint16_t>(value.size()), true) + value;
 }
 
+std::string PhotoshopResource(std::uint16_t id, const std::string& data)
+{
+    return "8BIM" + Bytes16(id, true) + std::string(2, '\0') +
+           Bytes32(static_cast<std::uint32_t>(data.size()), true) + data +
+           (data.size() % 2 ? std::string(1, '\0') : std::string());
+}
+
 std::string IptcResource(const std::string& datasets)
 {
-    return "8BIM" + Bytes16(0x0404, true) + std::string(2, '\0') +
-           Bytes32(static_cast<std::uint32_t>(datasets.size()), true) + datasets +
-           (datasets.size() % 2 ? std::string(1, '\0') : std::string());
+    return PhotoshopResource(0x0404, datasets);
+}
+
+// Photoshop's IPTC digest of a block: its MD5.
+std::string Md5(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toStdString();
 }
 
 // A TIFF file with one more IFD0 entry: IFD0 copied to the end of the file
@@ -828,6 +839,129 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
     image = Read(different);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
     ExpectRefused(*image, Path("different-out.tif"), "would lose the IPTC data in Exif.Image.ImageResources");
+}
+
+// Exiv2 0.27 encodes the IPTC block anew on every write: it drops a repeated
+// dataset it does not take (a second 1:90, a second object name) and padding
+// inside the block, and splits the Photoshop resources over APP13 segments its
+// own way. A block nobody edited goes out as it was stored, so its digest
+// (exiftool's CurrentIPTCDigest, Photoshop's 0x0425) still holds; resources
+// spread over two segments stay whole. Edited, such a block is refused.
+TEST_F(ImageWriteTest, AnIptcBlockNobodyEditedGoesOutByteForByte)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiv2/exiftool";
+    const std::string datasets = Dataset(1, 90, "\x1B%G") + Dataset(1, 90, "\x1B%G") +
+                                 Dataset(2, 0, std::string("\0\4", 2)) + Dataset(2, 5, "first name") +
+                                 Dataset(2, 5, "second name") + Dataset(2, 25, "one") +
+                                 Dataset(2, 25, "two") + std::string(1, '\0');
+    // A profile larger than a segment, the IPTC block after it.
+    std::string profile(70000, '\0');
+    for (std::size_t i = 0; i < profile.size(); ++i)
+        profile[i] = static_cast<char>(i * 7);
+    profile.replace(0, 4, Bytes32(static_cast<std::uint32_t>(profile.size()), true));
+    const std::string resources = PhotoshopResource(0x040F, profile) + IptcResource(datasets) +
+                                  PhotoshopResource(0x0425, Md5(datasets));
+    const std::string id("Photoshop 3.0\0", 14);
+    const fs::path made = Path("split.jpg");
+    ASSERT_TRUE(
+        testutil::WriteBytes(made.string(), WithSegment(testutil::ReadBytes(MakeJpeg("plain.jpg").string()),
+                                                        Segment(0xED, id + resources.substr(0, 60000)) +
+                                                            Segment(0xED, id + resources.substr(60000)))));
+    std::vector<fs::path> files = {made};
+    if (HasCorpus())
+        files.insert(files.end(), {CopyCorpus("Reagan.jpg"), CopyCorpus("GPS.jpg")});
+    for (const fs::path& original : files) {
+        SCOPED_TRACE(original.filename().string());
+        const auto before = testutil::ExiftoolTags(original);
+        ASSERT_TRUE(before.count("File:CurrentIPTCDigest"));
+        const std::string profileBefore = BinaryTag(original, "ICC_Profile");
+        const bool exifCreated = !before.count("File:ExifByteOrder");
+        CImiRef<CImiImage> image = Read(original);
+        ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+        const fs::path target = Path("out-" + original.filename().string());
+        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK) << image->GetLastWriteProblem();
+        const auto after = testutil::ExiftoolTags(target);
+        EXPECT_EQ(after.at("IFD0:Artist"), "Orvella Tester");
+        for (const std::string& d :
+             UnexpectedDifferences(before, after, {"IFD0:Artist", "File:ExifByteOrder"}))
+            ADD_FAILURE() << d;
+        EXPECT_TRUE(BinaryTag(target, "ICC_Profile") == profileBefore);
+        WarningAllowance allow;
+        allow.exifCreated = exifCreated;
+        for (const std::string& w :
+             NewWarnings(testutil::ExiftoolWarnings(original), testutil::ExiftoolWarnings(target), allow))
+            ADD_FAILURE() << "new warning: " << w;
+    }
+    EXPECT_TRUE(BinaryTag(Path("out-split.jpg"), "ICC_Profile") == profile);
+    EXPECT_EQ(testutil::ExiftoolTags(Path("out-split.jpg")).at("File:CurrentIPTCDigest"),
+              QByteArray::fromStdString(Md5(datasets)).toHex().toStdString());
+
+    CImiRef<CImiImage> image = Read(made);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kHeadline, Ascii("A headline")));
+    ExpectRefused(*image, Path("edited.jpg"), "would lose Iptc.Application2.ObjectName");
+}
+
+// Photoshop keeps the digest of the IPTC block it wrote (resource 0x0425);
+// when it no longer matches, readers take the XMP for out of date. A digest
+// that matched the block before the write matches the new block; one that
+// was already stale stays as it was.
+TEST_F(ImageWriteTest, PhotoshopsIptcDigestFollowsTheBlockWhenItWasCurrent)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool/exiv2";
+    const char* const kNotCurrent = "IPTCDigest is not current. XMP may be out of sync";
+    std::string stale = testutil::ReadBytes((kCorpus / "Reagan.jpg").string());
+    const std::size_t digest = stale.find("8BIM" + Bytes16(0x0425, true));
+    ASSERT_NE(digest, std::string::npos);
+    stale.replace(digest + 12, 16, std::string(16, '\x11'));
+    ASSERT_TRUE(testutil::WriteBytes(Path("stale.jpg").string(), stale));
+    struct Case {
+        fs::path file;
+        bool current;
+    };
+    const Case cases[] = {
+        {CopyCorpus("Reagan.jpg"), true}, {CopyCorpus("Photoshop.psd"), true}, {Path("stale.jpg"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        const auto before = testutil::ExiftoolTags(c.file);
+        ASSERT_EQ(before.at("Photoshop:IPTCDigest") == before.at("File:CurrentIPTCDigest"), c.current);
+        EXPECT_EQ(testutil::ExiftoolWarnings(c.file).count(kNotCurrent), c.current ? 0u : 1u);
+        CImiRef<CImiImage> image = Read(c.file);
+        ASSERT_TRUE(image->GetMetadata()->SetValue(kHeadline, Ascii("A headline")));
+        const fs::path target = Path("out-" + c.file.filename().string());
+        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK) << image->GetLastWriteProblem();
+        const auto after = testutil::ExiftoolTags(target);
+        EXPECT_NE(after.at("File:CurrentIPTCDigest"), before.at("File:CurrentIPTCDigest"));
+        if (c.current)
+            EXPECT_EQ(after.at("Photoshop:IPTCDigest"), after.at("File:CurrentIPTCDigest"));
+        else
+            EXPECT_EQ(after.at("Photoshop:IPTCDigest"), before.at("Photoshop:IPTCDigest"));
+        EXPECT_EQ(testutil::ExiftoolWarnings(target).count(kNotCurrent), c.current ? 0u : 1u);
+    }
+}
+
+// Exiv2 0.27's Photoshop writer serialises the XMP packet anew whatever it is
+// asked (the toolkit renamed, rdf:about and xmpMM:InstanceID lost): the XMP
+// resource nobody changed goes out byte for byte; a changed one is written.
+TEST_F(ImageWriteTest, APhotoshopFilesXmpNobodyChangedGoesOutByteForByte)
+{
+    if (!HasCorpus() || !HasTools())
+        GTEST_SKIP() << "no corpus or no exiftool/exiv2";
+    const fs::path original = CopyCorpus("Photoshop.psd");
+    const std::string packet = BinaryTag(original, "XMP");
+    ASSERT_FALSE(packet.empty());
+    CImiRef<CImiImage> image = Read(original);
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ASSERT_EQ(image->WriteMetadata(Path("artist.psd").string()), S_OK) << image->GetLastWriteProblem();
+    EXPECT_EQ(BinaryTag(Path("artist.psd"), "XMP"), packet);
+    EXPECT_EQ(testutil::ExiftoolTags(Path("artist.psd")).at("IFD0:Artist"), "Orvella Tester");
+
+    image = Read(original);
+    image->CopyExifToXmp();
+    ASSERT_EQ(image->WriteMetadata(Path("copied.psd").string()), S_OK) << image->GetLastWriteProblem();
+    EXPECT_NE(BinaryTag(Path("copied.psd"), "XMP"), packet);
+    EXPECT_EQ(testutil::ExiftoolTags(Path("copied.psd")).count("XMP-tiff:Orientation"), 1u);
 }
 
 // A multi-picture JPEG (APP2 "MPF") finds its further pictures, appended after
@@ -1574,8 +1708,8 @@ TEST_F(ImageWriteTest, AContainerWithoutAFamilyKeepsItsBlock)
     CImiRef<CImiImage> image = Read(original);
     image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
     ASSERT_EQ(image->WriteMetadata(Path("out.jpg").string()), S_OK);
-    for (const std::string& d : UnexpectedDifferences(testutil::ExiftoolTags(original),
-                                                      testutil::ExiftoolTags(Path("out.jpg")), {}, false))
+    for (const std::string& d :
+         UnexpectedDifferences(testutil::ExiftoolTags(original), testutil::ExiftoolTags(Path("out.jpg")), {}))
         ADD_FAILURE() << d;
 }
 

@@ -286,4 +286,65 @@ TEST(RewriteCheckTest, NamesWhatTheRebuiltFileLacks)
     }
 }
 
+// An IPTC block nobody edited must come back as it was stored, not only with
+// the same datasets (readers keep a digest of its bytes); an edited one is
+// compared by its datasets. Photoshop's digest of it is a part like any other.
+TEST(RewriteCheckTest, ConfirmsTheBytesOfAnIptcBlockNobodyEdited)
+{
+    const fs::path corpus(ORVELLA_CORPUS_DIR);
+    if (!fs::exists(corpus / "GPS.jpg") || !fs::exists(corpus / "Reagan.jpg"))
+        GTEST_SKIP() << "no corpus";
+    ImiLibInitialize();
+    const std::string gps = testutil::ReadBytes((corpus / "GPS.jpg").string());
+    const std::string reagan = testutil::ReadBytes((corpus / "Reagan.jpg").string());
+    // GPS.jpg's IPTC block ends in a zero byte inside its length: the same
+    // datasets stored one byte shorter, the zero now the resource's padding.
+    std::string padded = gps;
+    const std::size_t iptc = padded.find(std::string("8BIM\x04\x04\0\0", 8));
+    ASSERT_NE(iptc, std::string::npos);
+    ASSERT_EQ(padded.substr(iptc + 8, 4), std::string("\0\0\x01\x12", 4));
+    padded[iptc + 11] = '\x11';
+    std::string digest = reagan;
+    const std::size_t at = digest.find(std::string("8BIM\x04\x25\0\0\0\0\0\x10", 12));
+    ASSERT_NE(at, std::string::npos);
+    digest[at + 12] = static_cast<char>(digest[at + 12] ^ 0x55);
+
+    ImiDatumEdit keyword;
+    keyword.record = 2;
+    keyword.tag = 25;
+    keyword.typeId = Exiv2::string;
+    keyword.bytes = {'C', 'o', 'm', 'm', 'u', 'n', 'i', 'c', 'a', 't', 'i', 'o', 'n', 's'};
+    struct Case {
+        const char* what;
+        const std::string& original;
+        const std::string& bytes;
+        bool iptcEdited;
+        const char* problem; // empty: passes
+    };
+    const Case cases[] = {
+        {"as it was", gps, gps, false, ""},
+        {"stored otherwise", gps, padded, false,
+         "would change the bytes of the IPTC block in APP13 segment 1"},
+        {"stored otherwise, IPTC edited", gps, padded, true, ""},
+        {"the digest changed", reagan, digest, false, "would change the APP13 segment 1 8BIM 0x0425"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(c.original.data()), static_cast<long>(c.original.size()));
+        ASSERT_TRUE(image.get());
+        image->readMetadata();
+        CImiRewriteCheck check;
+        check.Begin(*image, c.original);
+        std::string problem;
+        ImiImageEdits edits;
+        if (c.iptcEdited)
+            edits.iptc = {keyword};
+        ASSERT_TRUE(check.Expect(*image, edits, problem)) << problem;
+        const bool passed =
+            check.Check(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size(), problem);
+        EXPECT_EQ(passed ? std::string() : problem, c.problem);
+    }
+}
+
 } // namespace
