@@ -3,6 +3,8 @@
 // the applying of imported pairs.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -11,6 +13,8 @@
 
 #include "app/editing/metadataexchange.h"
 #include "app/platform/xlsdbkit.h"
+#include "app/platform/xlsworkbook.h"
+#include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiio.h"
 #include "imilib/tagsregistry.h"
@@ -247,6 +251,108 @@ TEST(ExcelExchangeTest, AnUnreadableWorkbookOrOneWithoutTheSheetLeavesTheListsAl
     }
     EXPECT_EQ(ReadExcelImport(other, tags, values), ExcelReadResult::QueryFailed);
     EXPECT_EQ(Zip(tags, values), (Pairs{{"t", "v"}}));
+}
+
+// Workbooks damaged in their compound-file structure or their records, made
+// from one we write: libfreexl reads some of them out of bounds, which costs
+// only the process it reads in; the import refuses them (or reads what rows
+// there are), and a reader that crashes is a workbook that cannot be opened.
+TEST(ExcelExchangeTest, DamagedWorkbooksAreRefusedAndAReaderThatCrashesCostsOnlyItsProcess)
+{
+    if (!Platform::CXlsWorkbook::CanRead())
+        GTEST_SKIP() << "built without libfreexl";
+    TestDir dir;
+    const std::string good = dir.Sub("good.xls");
+    // Enough text for the shared string table to go on in further records.
+    std::vector<ExchangeRow> rows;
+    for (int r = 0; r < 300; ++r)
+        rows.push_back(
+            {"/Exif/Image/Tag" + std::to_string(r), std::string(static_cast<std::size_t>(r % 150), 'v')});
+    const std::string marked(100, 'm');
+    rows.push_back({"/Exif/Image/Marked", marked});
+    std::size_t inserted = 0;
+    ASSERT_TRUE(WriteWorkbook(good, rows, inserted));
+    ASSERT_EQ(inserted, rows.size());
+    const std::string bytes = testutil::ReadBytes(good);
+    // The marked text in the string table: its length, its option flags, the characters.
+    const std::size_t markedAt = bytes.find(std::string("\x64\0\0", 3) + marked);
+    ASSERT_NE(markedAt, std::string::npos);
+    ASSERT_GT(markedAt, 8224u); // beyond the table's first record
+    const auto u32At = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        return v;
+    };
+    const auto sectorAt = [](std::uint32_t sector) { return (static_cast<std::size_t>(sector) + 1) * 512; };
+    const std::size_t fat = sectorAt(u32At(0x4C));       // the first FAT sector
+    const std::size_t directory = sectorAt(u32At(0x30)); // root, then the workbook stream
+    ASSERT_LE(fat + 512, bytes.size());
+    ASSERT_LE(directory + 512, bytes.size());
+    const auto with = [&](std::initializer_list<std::pair<std::size_t, std::uint32_t>> changes) {
+        std::string changed = bytes;
+        for (const auto& [at, value] : changes)
+            std::memcpy(changed.data() + at, &value, sizeof value);
+        return changed;
+    };
+    const auto filled = [&](std::size_t at, std::size_t n, char c) {
+        std::string changed = bytes;
+        std::fill_n(changed.begin() + static_cast<std::ptrdiff_t>(at), n, c);
+        return changed;
+    };
+    struct Case {
+        std::string name;
+        std::string content;
+        bool refused; // the structure is beyond use: never a sheet
+    };
+    std::vector<Case> cases = {
+        {"absurd FAT sector count", with({{0x2C, 0xFFFFFFFFu}}), false},
+        {"absurd DIFAT sector count", with({{0x44, 1u}, {0x48, 0x7FFFFFFFu}}), false},
+        {"directory past the end", with({{0x30, 0x00FFFFFFu}}), true},
+        {"FAT sector of ones", filled(fat, 512, '\xFF'), true},
+        {"FAT sector of zeros", filled(fat, 512, '\0'), true},
+        {"FAT chain into nowhere", with({{fat, 0x00FFFFFFu}}), true},
+        {"directory sector of zeros", filled(directory, 512, '\0'), true},
+        {"directory sector of ones", filled(directory, 512, '\xFF'), true},
+        {"stream start past the end", with({{directory + 128 + 0x74, 0x00FFFFFFu}}), true},
+        {"stream size absurd", with({{directory + 128 + 0x78, 0x7FFFFFFFu}}), false},
+        {"root child is the root", with({{directory + 0x4C, 0u}}), false},
+        {"cut in the directory", bytes.substr(0, directory + 100), true},
+        {"cut in the FAT", bytes.substr(0, fat + 100), true},
+        // libfreexl reads out of bounds and crashes on this one.
+        {"a text that claims rich-text runs", filled(markedAt + 2, 1, '\x08'), true},
+    };
+    // Records damaged here and there.
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 12; ++i) {
+        std::string changed = bytes;
+        for (int n = 0; n < 8; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t at = 512 + (seed >> 8) % (directory - 512);
+            changed[at] = static_cast<char>(changed[at] ^ (1 + (seed & 0xFE)));
+        }
+        cases.push_back({"records " + std::to_string(i), changed, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.MakeFile("damaged.xls", c.content);
+        std::vector<std::string> tags, values;
+        const ExcelReadResult result = ReadExcelImport(path, tags, values);
+        EXPECT_EQ(tags.size(), values.size());
+        EXPECT_LE(tags.size(), rows.size());
+        if (c.refused) {
+            EXPECT_NE(result, ExcelReadResult::Ok);
+        }
+    }
+
+    // A reader that crashes: the workbook cannot be opened, and this process goes on.
+    const ImiChildStartHook outer = ImiSetChildStartHook([] { ::raise(SIGSEGV); });
+    std::vector<std::string> tags, values;
+    const ExcelReadResult crashed = ReadExcelImport(good, tags, values);
+    ImiSetChildStartHook(outer);
+    EXPECT_EQ(crashed, ExcelReadResult::ConnectFailed);
+    EXPECT_TRUE(tags.empty());
+    ASSERT_EQ(ReadExcelImport(good, tags, values), ExcelReadResult::Ok);
+    EXPECT_EQ(tags.size(), rows.size());
 }
 
 // ---- Rows of an export and the applying of imported pairs ---------------------------------------
