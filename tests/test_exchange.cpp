@@ -79,15 +79,18 @@ TEST(CsvTextTest, LinesAreCutIntoTagAndValue)
         {"no quotes, blanks and tabs around",
          "  /Exif/Image/Make\t,  Canon  \r",
          {{"/Exif/Image/Make", "Canon"}}},
-        {"inner quotes stay, every outer one goes",
-         "\"/Exif/Image/Artist\", \"\"say \"hi\" now\"\"\r\n",
+        {"doubled quotes inside quotes are one",
+         "\"/Exif/Image/Artist\", \"say \"\"hi\"\" now\"\r\n",
          {{"/Exif/Image/Artist", "say \"hi\" now"}}},
-        {"blanks inside the quotes go too",
+        {"the older form: a value between its first and its last quote",
+         "\"/Exif/Image/Artist\", \"\"say \"hi\" now\"\"\r\n",
+         {{"/Exif/Image/Artist", "\"say \"hi\" now\""}}},
+        {"blanks inside the quotes stay with the value, never with the tag",
          "\" /Exif/Image/Artist \", \" x \"",
-         {{"/Exif/Image/Artist", "x"}}},
-        {"only the first comma separates",
-         "\"/Exif/Image/Artist\", \"Smith, John\"",
-         {{"/Exif/Image/Artist", "Smith, John"}}},
+         {{"/Exif/Image/Artist", " x "}}},
+        {"only the first comma outside quotes separates",
+         "\"/Exif/Image/Artist\", \"Smith, John\"\n/Exif/Image/Make, a, b",
+         {{"/Exif/Image/Artist", "Smith, John"}, {"/Exif/Image/Make", "a, b"}}},
         {"a line without comma has an empty value", "\"/Exif/Image/Artist\"", {{"/Exif/Image/Artist", ""}}},
         {"an empty value", "\"/Exif/Image/Artist\", \"\"", {{"/Exif/Image/Artist", ""}}},
         {"other families and case are dropped",
@@ -104,10 +107,55 @@ TEST(CsvTextTest, ALineIsTheExportedFormAndLineBreaksHaveNone)
 {
     std::string line;
     ASSERT_TRUE(FormatCsvLine({"/Exif/Image/Artist", "say \"hi\""}, line));
-    EXPECT_EQ(line, "\"/Exif/Image/Artist\", \"say \"hi\"\"\r\n");
-    EXPECT_EQ(Parse(line), (Pairs{{"/Exif/Image/Artist", "say \"hi"}})); // as the format reads it
+    EXPECT_EQ(line, "\"/Exif/Image/Artist\", \"say \"\"hi\"\"\"\r\n");
     EXPECT_FALSE(FormatCsvLine({"/Exif/Image/ImageDescription", "two\nlines"}, line));
     EXPECT_FALSE(FormatCsvLine({"/Exif/Image/ImageDescription", "two\rlines"}, line));
+}
+
+// Every value an export writes into the text file comes back as it was, also
+// through the file; a file of the older form, which wrote values between
+// quotes as they were, still reads as it was written.
+TEST(CsvTextTest, ValuesComeBackAsTheyWereWritten)
+{
+    const std::vector<std::string> values = {
+        "say \"cheese\"",
+        "\"quoted\"",
+        "5\"",
+        "\"",
+        "\"\"",
+        "a \"\" b",
+        "Smith, John",
+        "\", \"",
+        "  blanks at both ends\t",
+        " ",
+        "",
+        "O'Brien",
+        "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \"\xE2\x80\x9Cx\xE2\x80\x9D\"",
+    };
+    TestDir dir;
+    std::string text;
+    Pairs written;
+    for (const std::string& value : values) {
+        for (const char* tag : {"/Exif/Image/Artist", "/Exif/It's/\"odd\", really"}) {
+            std::string line;
+            ASSERT_TRUE(FormatCsvLine({tag, value}, line)) << value;
+            EXPECT_EQ(Parse(line), (Pairs{{tag, value}})) << line;
+            text += line;
+            written.emplace_back(tag, value);
+        }
+    }
+    std::string read;
+    ASSERT_EQ(ReadCsvFile(dir.MakeFile("export.txt", text), read), S_OK);
+    EXPECT_EQ(Parse(read), written);
+
+    // The older form. A value that happens to be a quoted field of the newer
+    // form (two quotes side by side) reads as the newer form says.
+    for (const std::string& value : values) {
+        const std::string older = "\"/Exif/Image/Artist\", \"" + value + "\"";
+        if (value.find("\"\"") == std::string::npos) {
+            EXPECT_EQ(Parse(older), (Pairs{{"/Exif/Image/Artist", value}})) << older;
+        }
+    }
 }
 
 TEST(CsvTextTest, AFileIsReadWholeAndOnlyWhenItIsText)
@@ -440,12 +488,14 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndOnlyWhatThePairsChangeIsTakenOv
                                         system,
                                         "/Exif/Image/Copyright"};
     const std::vector<std::string> values{"O'Brien \"x\"", "1", "many", "Nikon", "1", "'); DROP TABLE x;--"};
-    std::vector<std::string> failed{"from before"};
+    ImportRefusals failed;
+    failed.Add("from before");
     EXPECT_EQ(ApplyImportedPairs(registry, md, tags, values, failed), 3);
 
     std::vector<std::string> expectedFailed{"from before", "/Exif/Image/NoSuchTag",
                                             "/Exif/Photo/ISOSpeedRatings", system};
-    EXPECT_EQ(failed, expectedFailed);
+    EXPECT_EQ(failed.listed, expectedFailed);
+    EXPECT_EQ(failed.count, expectedFailed.size());
     std::string text;
     ASSERT_TRUE(md.GetValue(Id("/Exif/Image/Artist")));
     md.GetValue(Id("/Exif/Image/Artist"))->ToString(text, 0);
@@ -472,26 +522,60 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndOnlyWhatThePairsChangeIsTakenOv
 
     // The same pairs again change nothing and mark nothing.
     md.SetAllModified(false);
-    failed.clear();
+    failed.Clear();
     EXPECT_EQ(ApplyImportedPairs(registry, md, tags, values, failed), 0);
     for (const CImiMetadataItem& item : md.GetItems())
         EXPECT_FALSE(item.IsModified()) << item.GetId();
 
     // A ReadOnly tag is refused a new value; its own value passes without a word.
     if (!readOnly.empty()) {
-        failed.clear();
+        failed.Clear();
         ApplyImportedPairs(registry, md, {readOnly}, {"1"}, failed);
-        EXPECT_EQ(failed, std::vector<std::string>{readOnly});
+        EXPECT_EQ(failed.listed, std::vector<std::string>{readOnly});
         Put(md, readOnly.c_str(), "1");
         std::vector<ExchangeRow> rows;
         CollectFamilyRows(registry, md, IMI_FAMILY_EXIF, rows);
         const auto row =
             std::find_if(rows.begin(), rows.end(), [&](const ExchangeRow& r) { return r.tag == readOnly; });
         ASSERT_NE(row, rows.end());
-        failed.clear();
+        failed.Clear();
         EXPECT_EQ(ApplyImportedPairs(registry, md, {row->tag}, {row->value}, failed), 0);
-        EXPECT_TRUE(failed.empty());
+        EXPECT_EQ(failed.count, 0u);
     }
+}
+
+// Each pair of a repeated tag goes to its own entry, however many there are;
+// the entries the image has keep their order and the rest are appended.
+TEST_F(ExchangeRowsTest, ManyPairsOfOneTagEachGoToTheirOwnEntry)
+{
+    const ImiTagId keywords = Id("/Iptc/Application/Keywords");
+    CImiMetadata md;
+    for (const char* word : {"alpha", "beta"}) {
+        CImiMetadata one;
+        Put(one, "/Iptc/Application/Keywords", word);
+        md.AddValue(keywords, *one.GetValue(keywords));
+    }
+    md.SetAllModified(false);
+    constexpr int kPairs = 50000;
+    std::vector<std::string> tags(kPairs, "/Iptc/Application/Keywords");
+    std::vector<std::string> values;
+    for (int i = 0; i < kPairs; ++i)
+        values.push_back(i == 0 ? "alpha" : "word " + std::to_string(i));
+    ImportRefusals failed;
+    EXPECT_EQ(ApplyImportedPairs(registry, md, tags, values, failed), kPairs - 1);
+    EXPECT_EQ(failed.count, 0u);
+    int k = 0;
+    std::string text;
+    for (ImiMetadataPosition pos = md.FindItem(keywords); pos != IMI_NO_POSITION;
+         pos = md.FindItem(keywords, pos)) {
+        md.GetAt(pos)->GetValue()->ToString(text, 0);
+        if (k < 3 || k == kPairs - 1) {
+            EXPECT_EQ(text, values[static_cast<std::size_t>(k)]) << k;
+            EXPECT_EQ(md.GetAt(pos)->IsModified(), k != 0) << k;
+        }
+        ++k;
+    }
+    EXPECT_EQ(k, kPairs);
 }
 
 // What an export writes of a real file reads back into the same values, into
@@ -533,9 +617,10 @@ TEST_F(ExchangeRowsTest, AnExportOfARealFileImportsBackToTheSameValues)
                    {"another camera's file", CImiMetadata(*otherImage->GetMetadata())}};
     for (Target& target : targets) {
         SCOPED_TRACE(target.what);
-        std::vector<std::string> failed;
+        ImportRefusals failed;
         const CImiMetadata before(target.metadata);
         ApplyImportedPairs(registry, target.metadata, tags, values, failed);
+        ASSERT_LE(failed.count, ImportRefusals::kMaxListed);
         int imported = 0;
         for (const std::string& tag : tags) {
             const ImiTagId id = registry.GetIdByPath(tag);
@@ -544,7 +629,7 @@ TEST_F(ExchangeRowsTest, AnExportOfARealFileImportsBackToTheSameValues)
             ASSERT_TRUE(was) << tag;
             std::string a, b;
             was->ToString(a, 0);
-            if (std::find(failed.begin(), failed.end(), tag) != failed.end()) {
+            if (std::find(failed.listed.begin(), failed.listed.end(), tag) != failed.listed.end()) {
                 // Refused: read-only, or opaque bytes the target has no entry for.
                 EXPECT_TRUE((registry.GetTagFlags(id) & IMI_TAG_READONLY) ||
                             (was->GetType().GetCode() == IMI_TYPE_UNDEFINED && !before.GetValue(id)))
