@@ -235,9 +235,12 @@ bool CMainFrame::OnImportExcel(int, int)
     m_importValues.clear();
     m_importPath = path;
     // The workbook is read in a process of its own; the window stays alive meanwhile.
-    BeginBusy();
-    const ExcelReadResult read = ReadExcelImport(path, m_importTags, m_importValues);
-    EndBusy();
+    ExcelReadResult read = ExcelReadResult::ConnectFailed;
+    {
+        BeginBusy();
+        const CScopeExit endBusy([this] { EndBusy(); });
+        read = ReadExcelImport(path, m_importTags, m_importValues);
+    }
     switch (read) {
     case ExcelReadResult::ConnectFailed:
         AppMessageBox(this, QString::fromStdString(FormatText(IDS_FILE_OPEN_FAILED, path)),

@@ -38,6 +38,7 @@
 #include "app/messagebox.h"
 #include "app/openfiledialog.h"
 #include "app/platform/xlsdbkit.h"
+#include "imilib/imichildtask.h"
 #include "imilib/imiwritehelper.h"
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
@@ -630,14 +631,21 @@ TEST_F(BatchTest, AnExcelImportThatCannotReadItsWorkbookShowsWhyAndStartsNothing
     const struct {
         std::string file;
         std::string text;
+        bool readerCrashes;
     } cases[] = {
-        {dirs.Dir().Sub("missing.xls"), "The file " + dirs.Dir().Sub("missing.xls") + " cannot be opened."},
-        {noSheet, "Invalid format file " + noSheet},
+        {dirs.Dir().Sub("missing.xls"), "The file " + dirs.Dir().Sub("missing.xls") + " cannot be opened.",
+         false},
+        {noSheet, "Invalid format file " + noSheet, false},
+        // A workbook the reader crashes on (made to crash here) costs the reader's process only.
+        {noSheet, "The file " + noSheet + " cannot be opened.", true},
     };
+    const ImiChildStartHook crash = [] { ::raise(SIGSEGV); };
     for (const auto& c : cases) {
         boxes.clear();
         chosenFile = c.file;
+        const ImiChildStartHook outer = ImiSetChildStartHook(c.readerCrashes ? crash : nullptr);
         Command(ID_IMPORT_EXCEL);
+        ImiSetChildStartHook(outer);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.toStdString(), c.text);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Orvella"));
