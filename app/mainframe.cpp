@@ -113,6 +113,10 @@ std::span<const CMainFrame::CommandRoute> CMainFrame::GetCommandRoutes()
 
 bool CMainFrame::OnCommand(int id, int code)
 {
+    // Inside a step every command waits until it is over: many would wait
+    // for the batch, which waits for this step.
+    if (HoldWhileBusy([this, id, code] { OnCommand(id, code); }))
+        return true;
     for (const CommandRoute& route : GetCommandRoutes()) {
         if ((route.id != kAny && route.id != id) || (route.code != kAny && route.code != code))
             continue;
@@ -136,6 +140,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     g_mainFrame = this;
     m_currentFolderPath.clear();
     m_options = AppOptions();
+    // A wait for the write helper or the workbook reader keeps the window alive.
+    m_outerWaitHook = IMILib::ImiSetWaitHook([this] { return OnChildWait(); });
     TraceMessage(TRACE_FRAME_CONSTRUCTED, "CMainFrame::CMainFrame");
 }
 
@@ -144,6 +150,7 @@ CMainFrame::~CMainFrame()
     // A frame that never closed may still have a worker calling it.
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();
+    IMILib::ImiSetWaitHook(std::move(m_outerWaitHook));
     g_mainFrame = nullptr;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
@@ -283,6 +290,17 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // A second close while the first one waits for a worker changes nothing.
     if (m_closing) {
         event->ignore();
+        return;
+    }
+    // Inside a step the batch cannot be waited for: a wait for the write
+    // helper is given up (the file stays as it is), the batch stops after the
+    // step, and the window closes then.
+    if (m_busy > 0) {
+        event->ignore();
+        if (m_inBatchItem)
+            m_stopStep = true;
+        m_batchWorker.RequestStop();
+        HoldWhileBusy([this] { close(); });
         return;
     }
     OnClose();
@@ -817,6 +835,8 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     // Our own copy: the waits below answer the workers' calls, and nothing
     // may pull the tree item away underneath.
     const FolderTreeItem folder = *record;
+    if (HoldWhileBusy([this, folder] { OpenFolder(&folder); }))
+        return true;
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();
     std::string path;

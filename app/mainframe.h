@@ -3,6 +3,7 @@
 // items call OnCommand(id, 0), accelerators OnCommand(id, 1).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "app/backgroundfolderreader.h"
 #include "app/backgroundwork.h"
+#include "app/editing/metadataexchange.h"
 #include "app/efltable.h"
 #include "app/filelistview.h"
 #include "app/foldertreeitem.h"
@@ -21,6 +23,7 @@
 #include "app/settingstypes.h"
 #include "app/waitcursor.h"
 #include "app/windowstatemgr.h"
+#include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"
@@ -291,9 +294,9 @@ private:
     IMILib::CImiMetadata m_editMetadata;               // the pending edit of the edit dialog and editors
     CWaitCursor m_waitCursor;                // set by the first idle moment, folder reading and batches
     CWindowStateMgr m_windowState;           // the frame's and the panes' places
-    std::vector<std::string> m_importTags;   // Excel import: tag paths
-    std::vector<std::string> m_importValues; // Excel import: values
-    std::vector<std::string> m_failedTags;   // import: tags whose values were refused
+    std::vector<std::string> m_importTags;   // Excel and text import: tag paths
+    std::vector<std::string> m_importValues; // Excel and text import: values
+    ImportRefusals m_failedTags;             // import: tags whose values were refused
 
     // Qt-side state.
     bool m_closing = false; // OnClose has begun: no worker starts any more
@@ -318,7 +321,10 @@ public:
     const std::string& GetImportPath() const { return m_importPath; }
     const std::vector<std::string>& GetImportTags() const { return m_importTags; }
     const std::vector<std::string>& GetImportValues() const { return m_importValues; }
-    const std::vector<std::string>& GetFailedTags() const { return m_failedTags; }
+    const ImportRefusals& GetFailedTags() const { return m_failedTags; }
+    // A row's step is running: the events that arrive meanwhile (while it
+    // waits for the write helper) hold what would wait for the batch.
+    bool IsInBatchStep() const { return m_inBatchItem; }
 
 private:
     // The row writers of the Excel and text exports (one family: 1, 2 or 3).
@@ -329,8 +335,9 @@ private:
                                  std::uint16_t family);
     IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
                                          const IMILib::CImiMetadata* metadata);
-    // Reads the text import file into the import lists and applies the pairs
-    // to the image; APP_E_FILE_OPEN_FAILED when the file cannot be read.
+    // Applies the pairs of the text import file to the image: the file is read
+    // into the import lists by the batch's first step, once; every step
+    // answers APP_E_FILE_OPEN_FAILED when it could not be read.
     IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image);
     // The per-file exports; their failures set the import path to the export file.
     IMILib::HRESULT ExportExcelFile(const std::string& imagePath, const IMILib::CImiMetadata* metadata);
@@ -362,7 +369,22 @@ private:
         std::string problem; // the library's reason of the write that failed last
     };
 
+    // While a row's step runs or the frame waits for a process of ours (the
+    // write helper, the workbook reader), events go on: the window repaints and
+    // the progress dialog's Close gets through. What would wait for the batch,
+    // start another, change the folder or close the window is held until the
+    // step or the wait is over, then runs in the order it came.
+    bool OnChildWait();
+    bool HoldWhileBusy(std::function<void()> action);
+    void BeginBusy() { ++m_busy; }
+    void EndBusy();
+
     CProgressDialog m_progressDialog; // its window exists from a batch's start until the user closes it
     bool m_inBatchItem = false;       // a row's step is running (a stop must not wait for it)
+    bool m_stopStep = false;          // the step's wait for the write helper is to be given up
     BatchTally m_batchTally;
+    IMILib::HRESULT m_importTextRead = IMILib::S_FALSE; // text import file; S_FALSE: not read yet
+    int m_busy = 0;                                     // steps and waits under way
+    std::vector<std::function<void()>> m_held;          // held while busy
+    IMILib::ImiWaitHook m_outerWaitHook;
 };

@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QItemSelectionModel>
+#include <QThread>
 
 #include "app/appmessages.h"
 #include "app/editing/metadataexchange.h"
@@ -26,7 +29,9 @@
 #include "app/messagebox.h"
 #include "app/openfiledialog.h"
 #include "app/platform/xlsdbkit.h"
+#include "app/scopeexit.h"
 #include "app/tempfiles.h"
+#include "app/userinputblocker.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imiimage.h"
 #include "imilib/imithumbnail.h"
@@ -143,7 +148,7 @@ void AddExifThumbnail(CImiImage& image)
 void CMainFrame::StartBatch(int operation)
 {
     TraceMessage(TRACE_BATCH_REQUESTED, "CMainFrame::StartBatch", 0, operation);
-    if (m_closing || !m_fileListView)
+    if (m_closing || !m_fileListView || HoldWhileBusy([this, operation] { StartBatch(operation); }))
         return;
     if (!StopBatch())
         return;
@@ -229,7 +234,14 @@ bool CMainFrame::OnImportExcel(int, int)
     m_importTags.clear();
     m_importValues.clear();
     m_importPath = path;
-    switch (ReadExcelImport(path, m_importTags, m_importValues)) {
+    // The workbook is read in a process of its own; the window stays alive meanwhile.
+    ExcelReadResult read = ExcelReadResult::ConnectFailed;
+    {
+        BeginBusy();
+        const CScopeExit endBusy([this] { EndBusy(); });
+        read = ReadExcelImport(path, m_importTags, m_importValues);
+    }
+    switch (read) {
     case ExcelReadResult::ConnectFailed:
         AppMessageBox(this, QString::fromStdString(FormatText(IDS_FILE_OPEN_FAILED, path)),
                       LoadResQString(IDS_APP_TITLE), MB_OK);
@@ -280,8 +292,9 @@ void CMainFrame::OnBatchStart(int selectedCount, BatchOperation operation)
     m_progressDialog.Show();
     SetCurrentImage(CImiRef<CImiImage>());
     // The refused tags reported at the end are this batch's: an import that
-    // processes no file has none.
-    m_failedTags.clear();
+    // processes no file has none. A text import reads its file anew.
+    m_failedTags.Clear();
+    m_importTextRead = S_FALSE;
     m_batchTally = BatchTally();
     if (operation == BATCH_EDIT) {
         m_progressDialog.AppendText(LoadResString(IDS_BATCH_UPDATING));
@@ -355,6 +368,9 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
 {
     TraceMessage(WM_USER_BATCH_ITEM, "CMainFrame::OnBatchItem");
     const CFlagScope inItem(m_inBatchItem);
+    BeginBusy();
+    const CScopeExit endBusy([this] { EndBusy(); });
+    m_stopStep = false;
 
     // Skipped files count too.
     m_progressDialog.StepIt();
@@ -443,7 +459,7 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
             return result;
         break;
     case BATCH_IMPORT_EXCEL:
-        m_failedTags.clear();
+        m_failedTags.Clear();
         if (!image->GetMetadata())
             image->SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
         unchanged = ApplyImportedPairs(m_tagsRegistry, *image->GetMetadata(), m_importTags, m_importValues,
@@ -488,7 +504,11 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
     }
 
     // Why a write failed, in the library's words; the image goes before its file is replaced.
-    if (Failed(result))
+    // A write the user stopped ends the batch as a stop does, without an error report.
+    const bool stopped = result == E_ABORT;
+    if (stopped)
+        reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
+    else if (Failed(result))
         reason = m_batchTally.problem = image->GetLastWriteProblem();
     image.Reset();
 
@@ -504,7 +524,7 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
 
     // A new file that did not take the image's place goes.
     temporary.Discard();
-    return result;
+    return stopped ? APP_E_BATCH_STOPPED : result;
 }
 
 void CMainFrame::OnBatchDone(HRESULT result, BatchOperation operation)
@@ -545,9 +565,15 @@ void CMainFrame::AppendReport(HRESULT result, BatchOperation operation)
     }
     if ((Succeeded(result) || result == APP_E_BATCH_STOPPED) &&
         (operation == BATCH_IMPORT_EXCEL || operation == BATCH_IMPORT_TEXT)) {
-        for (const std::string& tag : m_failedTags) {
+        for (const std::string& tag : m_failedTags.listed) {
             m_progressDialog.AppendNewLine();
             m_progressDialog.AppendText(FormatText(IDS_TAG_NOT_EDITABLE, tag));
+        }
+        // The rest only counted: a line per tag could be a million lines.
+        if (m_failedTags.count > m_failedTags.listed.size()) {
+            m_progressDialog.AppendNewLine();
+            m_progressDialog.AppendText(FormatText(
+                IDS_TAGS_NOT_EDITABLE_MORE, std::to_string(m_failedTags.count - m_failedTags.listed.size())));
         }
     }
     if (Succeeded(result) || result == APP_E_BATCH_STOPPED)
@@ -578,9 +604,11 @@ void CMainFrame::OnProgressClosed()
 {
     TraceMessage(WM_USER_PROGRESS_CLOSED, "CMainFrame::OnProgressClosed");
     if (m_inBatchItem) {
-        // Closed from inside a row's step (a message box of the step): the
-        // worker waits for that step, so only the flag is set; the worker
+        // Closed from inside a row's step (a message box of the step, its
+        // wait for the write helper): the worker waits for that step, so only
+        // the flag is set; a wait for the helper is given up, and the worker
         // stops before its next row once the step has returned.
+        m_stopStep = true;
         m_batchWorker.RequestStop();
         return;
     }
@@ -729,17 +757,59 @@ HRESULT CMainFrame::ExportTextFile(const std::string& imagePath, const CImiMetad
 
 HRESULT CMainFrame::ImportCsv(const std::string& path, CImiImage& image)
 {
-    m_importTags.clear();
-    m_importValues.clear();
-    std::string text;
-    if (Failed(ReadCsvFile(path, text)))
+    // Read and cut into pairs once for the whole batch.
+    if (m_importTextRead == S_FALSE) {
+        m_importTags.clear();
+        m_importValues.clear();
+        std::string text;
+        m_importTextRead = ReadCsvFile(path, text);
+        if (Succeeded(m_importTextRead))
+            ParseCsvText(text, m_importTags, m_importValues);
+    }
+    if (Failed(m_importTextRead))
         return APP_E_FILE_OPEN_FAILED;
-    ParseCsvText(text, m_importTags, m_importValues);
-    m_failedTags.clear();
+    m_failedTags.Clear();
     if (!image.GetMetadata())
         image.SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
-    return ApplyImportedPairs(m_tagsRegistry, *image.GetMetadata(), m_importTags, m_importValues, m_failedTags,
-                              true) == 0
-               ? S_FALSE
-               : S_OK;
+    const int changed =
+        ApplyImportedPairs(m_tagsRegistry, *image.GetMetadata(), m_importTags, m_importValues, m_failedTags);
+    return changed == 0 ? S_FALSE : S_OK;
+}
+
+// ---- Events while a step runs -------------------------------------------------------------------
+
+bool CMainFrame::OnChildWait()
+{
+    // The window's events belong to its own thread.
+    if (QThread::currentThread() != thread())
+        return false;
+    BeginBusy();
+    const CScopeExit endBusy([this] { EndBusy(); });
+    {
+        // Of the user's input only the progress dialog's gets through.
+        const CUserInputBlocker blocker(m_progressDialog.GetWindow());
+        // Calls posted while the step's own call was being delivered would
+        // wait for the outer delivery: they are delivered here.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return m_inBatchItem && m_stopStep;
+}
+
+bool CMainFrame::HoldWhileBusy(std::function<void()> action)
+{
+    if (m_busy == 0)
+        return false;
+    m_held.push_back(std::move(action));
+    return true;
+}
+
+void CMainFrame::EndBusy()
+{
+    if (--m_busy > 0 || m_held.empty())
+        return;
+    // Posted, in order: they run once the step has returned, before the
+    // worker's next call, which comes after them.
+    for (std::function<void()>& action : std::exchange(m_held, {}))
+        QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }

@@ -46,7 +46,7 @@ bool CMainFrame::EditPropertyValue(ImiTagId id, int occurrence)
 
 void CMainFrame::StartEditBatch(const CImiMetadata& edit)
 {
-    if (m_closing || !StopBatch())
+    if (m_closing || HoldWhileBusy([this, edit] { StartEditBatch(edit); }) || !StopBatch())
         return;
     m_editMetadata = edit;
     StartBatch(kBatchOperationEdit);

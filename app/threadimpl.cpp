@@ -10,57 +10,12 @@
 #include <QTimer>
 
 #include "app/mainframe.h"
+#include "app/userinputblocker.h"
 
 namespace {
 
 // How often a stop-and-wait delivers posted events itself.
 constexpr int kPostedEventsFlushMs = 10;
-
-// Swallows the user's input for as long as it exists. The event loop's
-// ExcludeUserInputEvents holds back input that arrives from the window system;
-// this also catches input that is delivered directly.
-class CUserInputBlocker : public QObject {
-public:
-    CUserInputBlocker()
-    {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            app->installEventFilter(this);
-    }
-    ~CUserInputBlocker() override
-    {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            app->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::InputMethod:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
 
 bool IsClosingBegun()
 {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +21,10 @@ namespace IMILib {
 namespace {
 
 std::atomic<ImiChildStartHook> g_startHook{nullptr};
+
+// Only the thread that owns the library's objects waits for our processes.
+ImiWaitHook g_waitHook;
+bool g_inWaitHook = false;
 
 constexpr std::uint32_t kMagic = 0x4F52564Cu; // "ORVL"
 
@@ -89,28 +94,36 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline)
     return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
 }
 
-// Reads what the child sends until it closes its end (it ended) or the
-// deadline passes; never more than a header and the longest text.
-bool ReadUntilClosed(int fd, std::string& received, std::chrono::steady_clock::time_point deadline)
+// Reads what the child sends until it closes its end (it ended), the
+// deadline passes or the wait hook gives up; never more than a header and the
+// longest text.
+ImiWaitResult ReadUntilClosed(int fd, std::string& received, std::chrono::steady_clock::time_point deadline)
 {
     constexpr std::size_t kLimit = sizeof(ReportHeader) + ImiChildReport::kMaxTextLength;
     char buffer[4096];
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, RemainingMs(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false; // timed out (or poll failed: treat alike)
+        const ImiWaitResult ready = ImiWaitForDescriptor(fd, POLLIN, deadline);
+        if (ready != ImiWaitResult::Ready)
+            return ready;
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            return true; // closed: the child has ended
+            return ImiWaitResult::Ready; // closed: the child has ended
         if (received.size() < kLimit)
             received.append(buffer,
                             std::min<std::size_t>(static_cast<std::size_t>(n), kLimit - received.size()));
     }
+}
+
+bool RunWaitHook()
+{
+    struct CInHook {
+        CInHook() { g_inWaitHook = true; }
+        ~CInHook() { g_inWaitHook = false; }
+    } inHook;
+    const ImiWaitHook hook = g_waitHook; // the hook may set another
+    return hook();
 }
 
 bool ParseReport(const std::string& received, ImiChildReport& report)
@@ -164,6 +177,36 @@ ImiChildStartHook ImiSetChildStartHook(ImiChildStartHook hook)
     return g_startHook.exchange(hook);
 }
 
+ImiWaitHook ImiSetWaitHook(ImiWaitHook hook)
+{
+    return std::exchange(g_waitHook, std::move(hook));
+}
+
+ImiWaitResult ImiWaitForDescriptor(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        // Without a hook to run (none, or this wait began inside it) the
+        // whole time is one poll.
+        const bool runHook = g_waitHook && !g_inWaitHook;
+        const int left = RemainingMs(deadline);
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, runHook ? std::min(left, kWaitHookIntervalMs) : left);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0)
+            return ImiWaitResult::Ready;
+        if (ready < 0)
+            return ImiWaitResult::TimedOut; // poll failed: nothing more to wait for
+        if (runHook && RunWaitHook())
+            return ImiWaitResult::GivenUp;
+        if (RemainingMs(deadline) == 0) {
+            // The hook may have taken the rest of the time: one last look.
+            pollfd last{fd, events, 0};
+            return ::poll(&last, 1, 0) > 0 ? ImiWaitResult::Ready : ImiWaitResult::TimedOut;
+        }
+    }
+}
+
 ImiChildOutcome ImiRunChildTask(const std::function<ImiChildReport()>& work, int timeoutMs)
 {
     ImiChildOutcome outcome;
@@ -189,9 +232,9 @@ ImiChildOutcome ImiRunChildTask(const std::function<ImiChildReport()>& work, int
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
     std::string received;
-    const bool ended = ReadUntilClosed(fds[0], received, deadline);
+    const ImiWaitResult ended = ReadUntilClosed(fds[0], received, deadline);
     ::close(fds[0]);
-    if (!ended)
+    if (ended != ImiWaitResult::Ready)
         ::kill(pid, SIGKILL);
     int status = 0;
     pid_t waited = -1;
@@ -207,8 +250,10 @@ ImiChildOutcome ImiRunChildTask(const std::function<ImiChildReport()>& work, int
 
     if (ParseReport(received, outcome.report))
         outcome.status = ImiChildStatus::Reported; // whole: the work was done, whatever came after
+    else if (ended == ImiWaitResult::Ready)
+        outcome.status = ImiChildStatus::Crashed;
     else
-        outcome.status = ended ? ImiChildStatus::Crashed : ImiChildStatus::TimedOut;
+        outcome.status = ended == ImiWaitResult::GivenUp ? ImiChildStatus::Stopped : ImiChildStatus::TimedOut;
     return outcome;
 }
 

@@ -117,6 +117,7 @@ public:
     //   IMI_E_READ_FAILED          its metadata was never read whole (a write would lose it)
     //   IMI_E_WRITE_NOT_SUPPORTED  Exiv2 cannot write this format, or would lose data writing it
     //   IMI_E_WRITE_FAILED         Exiv2 failed, crashed or took longer than GetWriteTimeout
+    //   E_ABORT                    the program's wait hook gave the write up (imichildtask.h)
     //   0x8007xxxx                 the target: exists, is the image's own file
     //                              (ERROR_SHARING_VIOLATION), cannot be made or written
     // target must not exist: it is created, never truncated.

@@ -328,14 +328,24 @@ int CImiMetadata::ApplyChanges(const CImiMetadata& other)
     if (&other == this)
         return 0;
     int changed = 0;
-    std::unordered_map<ImiTagId, int> occurrences;
+    // Per id, the entry here the last entry of other with that id stands for:
+    // the next one goes on from there (thousands of occurrences of one tag
+    // would otherwise be counted from the first each time).
+    struct Walk {
+        ImiMetadataPosition last = IMI_NO_POSITION;
+        bool beyond = false; // past the last entry here: the rest are appended
+    };
+    std::unordered_map<ImiTagId, Walk> walks;
     for (const CImiMetadataItem& source : other.m_items) {
-        const int k = occurrences[source.m_id]++;
+        Walk& walk = walks[source.m_id];
+        ImiMetadataPosition pos = IMI_NO_POSITION;
+        if (!walk.beyond) {
+            pos = FindItem(source.m_id, walk.last);
+            walk.last = pos;
+            walk.beyond = pos == IMI_NO_POSITION;
+        }
         if (!source.m_modified)
             continue;
-        ImiMetadataPosition pos = FindItem(source.m_id);
-        for (int i = 0; i < k && pos != IMI_NO_POSITION; ++i)
-            pos = FindItem(source.m_id, pos);
         CImiMetadataItem* target = GetAt(pos);
         // A date shift needs a date to shift: an image without one has nothing to change.
         if (IsDateShift(source.m_value) &&

@@ -23,6 +23,7 @@ constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057);
 constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000E);
 constexpr HRESULT E_POINTER = MakeHResult(0x80004003);
 constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001);
+constexpr HRESULT E_ABORT = MakeHResult(0x80004004);
 
 constexpr HRESULT IMI_E_IO_OUTOFRANGE = MakeHResult(0x80040210);
 constexpr HRESULT IMI_E_OPEN_FAILED = MakeHResult(0x80040250);

@@ -588,57 +588,49 @@ HRESULT Start()
     return S_OK;
 }
 
-int RemainingMs(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
-}
+// A step of the exchange with the helper: done, out of time, given up by the
+// wait hook (the user stopped it), or the helper is gone or out of step.
+enum class Exchange { Done, TimedOut, GivenUp, Broken };
 
-bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline)
-{
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const int ready = ::poll(&p, 1, RemainingMs(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        return ready > 0;
-    }
-}
-
-bool SendBefore(int fd, const std::uint8_t* data, std::size_t size,
-                std::chrono::steady_clock::time_point deadline)
+Exchange SendBefore(int fd, const std::uint8_t* data, std::size_t size,
+                    std::chrono::steady_clock::time_point deadline)
 {
     while (size > 0) {
-        if (!WaitFor(fd, POLLOUT, deadline))
-            return false;
+        const ImiWaitResult ready = ImiWaitForDescriptor(fd, POLLOUT, deadline);
+        if (ready != ImiWaitResult::Ready)
+            return ready == ImiWaitResult::GivenUp ? Exchange::GivenUp : Exchange::TimedOut;
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            return false;
+            return Exchange::Broken;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return Exchange::Done;
 }
 
-bool ReceiveBefore(int fd, std::uint8_t* data, std::size_t size,
-                   std::chrono::steady_clock::time_point deadline)
+Exchange ReceiveBefore(int fd, std::uint8_t* data, std::size_t size,
+                       std::chrono::steady_clock::time_point deadline)
 {
     while (size > 0) {
-        if (!WaitFor(fd, POLLIN, deadline))
-            return false;
+        const ImiWaitResult ready = ImiWaitForDescriptor(fd, POLLIN, deadline);
+        if (ready != ImiWaitResult::Ready)
+            return ready == ImiWaitResult::GivenUp ? Exchange::GivenUp : Exchange::TimedOut;
         const ssize_t n = ::recv(fd, data, size, MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            return false; // the helper ended
+            return Exchange::Broken; // the helper ended
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return Exchange::Done;
 }
+
+// Set while a write waits for the helper: the wait hook may run the program's
+// events, and a write started from there must not talk to the same helper.
+bool g_waiting = false;
 
 } // namespace
 
@@ -818,6 +810,10 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     text.clear();
     if (target < 0)
         return E_INVALIDARG;
+    if (g_waiting) {
+        text = "another write is still waiting for the write helper";
+        return IMI_E_WRITE_FAILED;
+    }
     if (g_helper.fd < 0 || g_helper.owner != ::getpid()) {
         if (g_helper.fd >= 0)
             Stop(false);
@@ -869,27 +865,42 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
         }
     }
 
+    // The hook may run the program's events meanwhile; a write they start is refused.
+    g_waiting = true;
     std::uint8_t header[20] = {};
-    bool ok = sent == 8 && SendBefore(g_helper.fd, message.data() + 8, message.size() - 8, deadline) &&
-              ReceiveBefore(g_helper.fd, header, sizeof header, deadline);
+    Exchange done = sent == 8 ? SendBefore(g_helper.fd, message.data() + 8, message.size() - 8, deadline)
+                              : Exchange::Broken;
+    if (done == Exchange::Done)
+        done = ReceiveBefore(g_helper.fd, header, sizeof header, deadline);
     std::uint32_t magic = 0, textLength = 0;
     std::int32_t hr = S_OK;
     std::memcpy(&magic, header, 4);
     std::memcpy(&hr, header + 4, 4);
     std::memcpy(&textLength, header + 8, 4);
-    ok = ok && magic == kReplyMagic && textLength <= kMaxText;
-    if (ok) {
+    if (done == Exchange::Done && (magic != kReplyMagic || textLength > kMaxText))
+        done = Exchange::Broken;
+    if (done == Exchange::Done) {
         std::string received(textLength, '\0');
-        ok = ReceiveBefore(g_helper.fd, reinterpret_cast<std::uint8_t*>(received.data()), textLength,
-                           deadline);
+        done = ReceiveBefore(g_helper.fd, reinterpret_cast<std::uint8_t*>(received.data()), textLength,
+                             deadline);
         text = std::move(received);
     }
-    if (!ok) {
-        // Crashed, hung, or out of step: this helper is done; the next write starts another.
-        const bool timedOut = RemainingMs(deadline) == 0;
+    g_waiting = false;
+    if (done != Exchange::Done) {
+        // Crashed, hung, stopped or out of step: this helper is done (what it
+        // wrote into target is the caller's to remove); the next write starts another.
         Stop(true);
-        text = timedOut ? "Exiv2 did not finish in time" : "Exiv2 crashed";
-        return IMI_E_WRITE_FAILED;
+        switch (done) {
+        case Exchange::GivenUp:
+            text = "stopped before Exiv2 finished";
+            return E_ABORT;
+        case Exchange::TimedOut:
+            text = "Exiv2 did not finish in time";
+            return IMI_E_WRITE_FAILED;
+        default:
+            text = "Exiv2 crashed";
+            return IMI_E_WRITE_FAILED;
+        }
     }
     return hr;
 }

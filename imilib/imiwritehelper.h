@@ -102,10 +102,12 @@ using ImiRewriteSink = std::function<HRESULT(const std::uint8_t* data, std::size
 HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink, std::string& text);
 
 // The rebuild in the helper, which writes the new file through target (an
-// open, empty file of this process), waiting at most timeoutMs. As
-// ImiRewrite, and IMI_E_WRITE_FAILED when the helper crashed or did not answer
-// in time (target may then hold part of a file), or the errno form when no
-// helper could be started.
+// open, empty file of this process), waiting at most timeoutMs while the wait
+// hook runs (imichildtask.h). As ImiRewrite, and IMI_E_WRITE_FAILED when the
+// helper crashed or did not answer in time, E_ABORT when the wait hook gave
+// the wait up (the helper is killed in both cases; target may then hold part
+// of a file), or the errno form when no helper could be started. A write
+// asked for while another waits (from the wait hook) is refused.
 HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int timeoutMs, std::string& text);
 
 // Starts the helper now unless one serves this process (ImiLibInitialize).

@@ -292,3 +292,7 @@ constexpr int IDS_BATCH_REASON = 30716;
 constexpr int IDS_BATCH_FILE_UNREADABLE = 30717;
 constexpr int IDS_BATCH_FILES_FAILED = 30718;
 constexpr int IDS_BATCH_NOTHING_CHANGED = 30719;
+// A write the user stopped (the row's reason), and the import's refused tags
+// beyond the ones the report names.
+constexpr int IDS_BATCH_WRITE_STOPPED = 30720;
+constexpr int IDS_TAGS_NOT_EDITABLE_MORE = 30721;

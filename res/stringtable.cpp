@@ -88,6 +88,8 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_BATCH_FILE_UNREADABLE, "its metadata cannot be read"},
     {IDS_BATCH_FILES_FAILED, "Files that failed: %s. The others are done."},
     {IDS_BATCH_NOTHING_CHANGED, "No file needed a change: no file has been rewritten."},
+    {IDS_BATCH_WRITE_STOPPED, "stopped before the new file was complete; the file is left as it is"},
+    {IDS_TAGS_NOT_EDITABLE_MORE, "%s more tags are not available for editing"},
     {ID_VIEW_FOLDERS, "Show or hide the folder view"},
     {ID_VIEW_PROPERTIES, "Show or hide the property view"},
     {ID_IMPORT_XML, "Load EXIF information from XML file"},

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -20,7 +22,10 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 
 #include "app/appmessages.h"
 #include "app/batchoperation.h"
@@ -33,6 +38,8 @@
 #include "app/messagebox.h"
 #include "app/openfiledialog.h"
 #include "app/platform/xlsdbkit.h"
+#include "imilib/imichildtask.h"
+#include "imilib/imiwritehelper.h"
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
@@ -127,6 +134,34 @@ const char* const kWritten = "EXIF data has been written successfully.\n";
 // A file the batch found nothing to change in, and the end of a batch that changed no file.
 const char* const kUnchanged = " ... Nothing to change, left as it is.";
 const char* const kNothingChanged = "No file needed a change: no file has been rewritten.\n";
+
+// Runs action on the frame's thread once the step that runs now has returned,
+// as the user's input does: a step that waits for the write helper keeps the
+// window's events going, but no input reaches the frame before it returns.
+void AfterStep(CMainFrame* frame, std::function<void()> action)
+{
+    QMetaObject::invokeMethod(
+        frame,
+        [frame, action] {
+            if (frame->IsInBatchStep())
+                AfterStep(frame, action);
+            else
+                action();
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs action on the frame's thread once the batch's first row is done.
+void AtFirstRow(CMainFrame* frame, std::function<void()> action)
+{
+    auto done = std::make_shared<bool>(false);
+    SetMessageTraceHook([frame, action, done](const MessageTrace& t) {
+        if (t.message != WM_USER_BATCH_ITEM || *done)
+            return;
+        *done = true;
+        AfterStep(frame, action);
+    });
+}
 
 // ---- Writing the pending edit ------------------------------------------------------------------
 
@@ -500,6 +535,46 @@ TEST_F(BatchTest, AnImportKeepsEveryOccurrenceOfARepeatedTag)
     EXPECT_EQ(Tag(a, "IPTC:SupplementalCategories"), categories);
 }
 
+// A text import of a million tags that do not exist: the file is read once
+// for the whole batch (a change of it meanwhile changes nothing), its real
+// tags are set in every file, and the report names the first refused tags and
+// counts the others.
+TEST_F(BatchTest, AMillionUnknownTagsImportWithTheFileReadOnceAndABoundedReport)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    constexpr int kUnknown = 1000000;
+    std::string text = "\"/Exif/Image/Artist\", \"Ansel\"\r\n";
+    char line[32];
+    for (int i = 0; i < kUnknown; ++i) {
+        std::snprintf(line, sizeof line, "/Exif/Q/%x,\n", i);
+        text += line;
+    }
+    text += "\"/Exif/Image/Copyright\", \"Vantorne\"\r\n";
+    ASSERT_LE(text.size(), kMaxCsvFileSize);
+    const std::string import = dirs.Dir().MakeFile("import.txt", text);
+    text.clear();
+    StartFrame();
+    AtFirstRow(frame.get(), [&] { testutil::WriteBytes(import, "\"/Exif/Image/Artist\", \"Changed\"\r\n"); });
+    chosenFile = import;
+    Select({"a.jpg", "b.jpg"});
+    Command(ID_IMPORT_CSV);
+    SetMessageTraceHook({});
+
+    std::string expected = a + " ... OK." + b + " ... OK.Done.\nImport completed.\n";
+    for (std::size_t i = 0; i < ImportRefusals::kMaxListed; ++i) {
+        std::snprintf(line, sizeof line, "%zx", i);
+        expected += std::string("\nThe tag /Exif/Q/") + line + " is not available for editing";
+    }
+    expected += "\n" + std::to_string(kUnknown - ImportRefusals::kMaxListed) +
+                " more tags are not available for editing";
+    EXPECT_EQ(Log(), expected);
+    for (const std::string& file : {a, b}) {
+        EXPECT_EQ(Tag(file, "IFD0:Artist"), "Ansel") << file;
+        EXPECT_EQ(Tag(file, "IFD0:Copyright"), "Vantorne") << file;
+    }
+}
+
 TEST_F(BatchTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
 {
     const std::string a = Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
@@ -556,14 +631,21 @@ TEST_F(BatchTest, AnExcelImportThatCannotReadItsWorkbookShowsWhyAndStartsNothing
     const struct {
         std::string file;
         std::string text;
+        bool readerCrashes;
     } cases[] = {
-        {dirs.Dir().Sub("missing.xls"), "The file " + dirs.Dir().Sub("missing.xls") + " cannot be opened."},
-        {noSheet, "Invalid format file " + noSheet},
+        {dirs.Dir().Sub("missing.xls"), "The file " + dirs.Dir().Sub("missing.xls") + " cannot be opened.",
+         false},
+        {noSheet, "Invalid format file " + noSheet, false},
+        // A workbook the reader crashes on (made to crash here) costs the reader's process only.
+        {noSheet, "The file " + noSheet + " cannot be opened.", true},
     };
+    const ImiChildStartHook crash = [] { ::raise(SIGSEGV); };
     for (const auto& c : cases) {
         boxes.clear();
         chosenFile = c.file;
+        const ImiChildStartHook outer = ImiSetChildStartHook(c.readerCrashes ? crash : nullptr);
         Command(ID_IMPORT_EXCEL);
+        ImiSetChildStartHook(outer);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.toStdString(), c.text);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Orvella"));
@@ -787,19 +869,6 @@ TEST_F(BatchTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillReports)
 
 // ---- Stopping ----------------------------------------------------------------------------------
 
-// Runs action on the frame's thread once the batch has entered its first row.
-void AtFirstRow(CMainFrame* frame, std::function<void()> action)
-{
-    auto done = std::make_shared<bool>(false);
-    SetMessageTraceHook([frame, action, done](const MessageTrace& t) {
-        if (t.message != WM_USER_BATCH_ITEM || *done)
-            return;
-        *done = true;
-        // Queued: it runs once the row's step has returned.
-        QMetaObject::invokeMethod(frame, action, Qt::QueuedConnection);
-    });
-}
-
 TEST_F(BatchTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
@@ -842,21 +911,18 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
         if (t.message != WM_USER_BATCH_ITEM || opened)
             return;
         opened = true;
-        QMetaObject::invokeMethod(
-            frame.get(),
-            [&] {
-                edittest::OnModal<QDialog>(
-                    [&](QDialog& editor) {
-                        rowsBeforeEditor = frame->GetProgressDialog().GetPosition();
-                        PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000);
-                        editor.reject();
-                    },
-                    &editorRan);
-                CFileListModel* model = frame->GetFileListView()->GetModel();
-                frame->ShowItem(model->GetItem(model->GetPosition(0)));
-                EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Artist")));
-            },
-            Qt::QueuedConnection);
+        AfterStep(frame.get(), [&] {
+            edittest::OnModal<QDialog>(
+                [&](QDialog& editor) {
+                    rowsBeforeEditor = frame->GetProgressDialog().GetPosition();
+                    PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000);
+                    editor.reject();
+                },
+                &editorRan);
+            CFileListModel* model = frame->GetFileListView()->GetModel();
+            frame->ShowItem(model->GetItem(model->GetPosition(0)));
+            EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Artist")));
+        });
     });
     frame->StartBatch(BATCH_EDIT);
     ASSERT_TRUE(PumpUntil([&] { return opened && !frame->GetBatchWorker().IsRunning(); }, 60000));
@@ -956,6 +1022,155 @@ TEST_F(BatchTest, ClosingTheProgressDialogStopsTheBatch)
     EXPECT_TRUE(fs::exists(a + ".txt"));
     EXPECT_FALSE(fs::exists(b + ".txt"));
     EXPECT_FALSE(frame->GetBatchWorker().IsRunning());
+}
+
+// The write helper stops answering (as if stopped from outside); the next
+// write waits for it. Answers its process id.
+int HangWriteHelper()
+{
+    ImiStartWriteHelper();
+    const int pid = ImiWriteHelperPid();
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, SIGSTOP), 0);
+    return pid;
+}
+
+// Counts the paint events of one window's widgets.
+class CPaintCounter : public QObject {
+public:
+    explicit CPaintCounter(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~CPaintCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->window() == m_window)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// A write whose helper hangs keeps the window alive: its timers fire, the
+// progress dialog paints, and a click on the dialog's Close ends the wait at
+// once; the helper is killed and the file stays as it was. Stopped through
+// the dialog's owner (what Close does first), the row says why; left alone,
+// the time limit fails the row saying that the write did not finish.
+TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsIt)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    const std::string bytesA = ReadBytes(a);
+    const std::string bytesB = ReadBytes(b);
+    StartFrame();
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
+    Select({"a.jpg", "b.jpg"});
+
+    int ticks = 0;
+    bool clicked = false;
+    std::unique_ptr<CPaintCounter> paints;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QDialog* window = frame->GetProgressDialog().GetWindow();
+        if (!frame->IsInBatchStep() || !window || clicked)
+            return;
+        if (++ticks == 1)
+            paints = std::make_unique<CPaintCounter>(window);
+        window->update();
+        if (ticks == 5) {
+            clicked = true;
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("idc_2")), Qt::LeftButton);
+        }
+    });
+    timer.start(20);
+    int helper = HangWriteHelper();
+    frame->StartBatch(BATCH_EDIT);
+    ASSERT_TRUE(PumpUntil([&] { return clicked && !frame->GetBatchWorker().IsRunning(); }, 60000));
+    timer.stop();
+    ASSERT_TRUE(paints);
+    EXPECT_GT(paints->count, 0);
+    paints.reset();
+    EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
+    EXPECT_NE(::kill(helper, 0), 0); // killed and reaped
+    EXPECT_EQ(ReadBytes(a), bytesA);
+    EXPECT_EQ(ReadBytes(b), bytesB); // the batch stopped after the first row
+    EXPECT_TRUE(Leftovers().isEmpty());
+
+    ticks = 0;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (frame->IsInBatchStep() && ++ticks == 3)
+            frame->OnProgressClosed();
+    });
+    stopper.start(20);
+    helper = HangWriteHelper();
+    frame->StartBatch(BATCH_EDIT);
+    WaitForBatch();
+    stopper.stop();
+    EXPECT_EQ(Log(),
+              "Updating ...\n" + a +
+                  " ... Fail. (stopped before the new file was complete; the file is left as it is)Done.\n");
+    EXPECT_NE(::kill(helper, 0), 0);
+
+    frame->GetProgressDialog().OnCloseCmd();
+    HangWriteHelper();
+    const int limit = CImiImage::GetWriteTimeout();
+    CImiImage::SetWriteTimeout(1000);
+    frame->StartBatch(BATCH_EDIT);
+    WaitForBatch();
+    CImiImage::SetWriteTimeout(limit);
+    EXPECT_EQ(Log().rfind("Updating ...\n" + a +
+                              " ... Fail. (Exiv2 did not finish in time)Done.\nError(0x80040272): ",
+                          0),
+              0u)
+        << Log();
+    EXPECT_EQ(ReadBytes(a), bytesA);
+    EXPECT_EQ(ReadBytes(b), bytesB);
+    EXPECT_TRUE(Leftovers().isEmpty());
+
+    // A new helper serves the next write.
+    frame->GetProgressDialog().OnCloseCmd();
+    Select({"a.jpg"});
+    frame->StartBatch(BATCH_EDIT);
+    WaitForBatch();
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
+    EXPECT_EQ(Tag(a, "IFD0:Artist"), "Never");
+}
+
+// Closing the window while a write waits for a hung helper: the close waits
+// until the step is over, the write is given up, and then the window closes.
+TEST_F(BatchTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterTheStep)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    const std::string bytesA = ReadBytes(a);
+    StartFrame();
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
+    Select({"a.jpg", "b.jpg"});
+    bool asked = false;
+    bool closedAtOnce = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!frame->IsInBatchStep() || asked)
+            return;
+        asked = true;
+        closedAtOnce = frame->close();
+    });
+    timer.start(20);
+    const int helper = HangWriteHelper();
+    frame->StartBatch(BATCH_EDIT);
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsClosing() && !frame->GetBatchWorker().IsRunning(); }, 60000));
+    timer.stop();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_NE(::kill(helper, 0), 0);
+    EXPECT_EQ(ReadBytes(a), bytesA);
+    EXPECT_TRUE(Leftovers().isEmpty());
 }
 
 } // namespace

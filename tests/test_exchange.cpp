@@ -3,6 +3,8 @@
 // the applying of imported pairs.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -11,6 +13,8 @@
 
 #include "app/editing/metadataexchange.h"
 #include "app/platform/xlsdbkit.h"
+#include "app/platform/xlsworkbook.h"
+#include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiio.h"
 #include "imilib/tagsregistry.h"
@@ -75,15 +79,18 @@ TEST(CsvTextTest, LinesAreCutIntoTagAndValue)
         {"no quotes, blanks and tabs around",
          "  /Exif/Image/Make\t,  Canon  \r",
          {{"/Exif/Image/Make", "Canon"}}},
-        {"inner quotes stay, every outer one goes",
-         "\"/Exif/Image/Artist\", \"\"say \"hi\" now\"\"\r\n",
+        {"doubled quotes inside quotes are one",
+         "\"/Exif/Image/Artist\", \"say \"\"hi\"\" now\"\r\n",
          {{"/Exif/Image/Artist", "say \"hi\" now"}}},
-        {"blanks inside the quotes go too",
+        {"the older form: a value between its first and its last quote",
+         "\"/Exif/Image/Artist\", \"\"say \"hi\" now\"\"\r\n",
+         {{"/Exif/Image/Artist", "\"say \"hi\" now\""}}},
+        {"blanks inside the quotes stay with the value, never with the tag",
          "\" /Exif/Image/Artist \", \" x \"",
-         {{"/Exif/Image/Artist", "x"}}},
-        {"only the first comma separates",
-         "\"/Exif/Image/Artist\", \"Smith, John\"",
-         {{"/Exif/Image/Artist", "Smith, John"}}},
+         {{"/Exif/Image/Artist", " x "}}},
+        {"only the first comma outside quotes separates",
+         "\"/Exif/Image/Artist\", \"Smith, John\"\n/Exif/Image/Make, a, b",
+         {{"/Exif/Image/Artist", "Smith, John"}, {"/Exif/Image/Make", "a, b"}}},
         {"a line without comma has an empty value", "\"/Exif/Image/Artist\"", {{"/Exif/Image/Artist", ""}}},
         {"an empty value", "\"/Exif/Image/Artist\", \"\"", {{"/Exif/Image/Artist", ""}}},
         {"other families and case are dropped",
@@ -100,10 +107,55 @@ TEST(CsvTextTest, ALineIsTheExportedFormAndLineBreaksHaveNone)
 {
     std::string line;
     ASSERT_TRUE(FormatCsvLine({"/Exif/Image/Artist", "say \"hi\""}, line));
-    EXPECT_EQ(line, "\"/Exif/Image/Artist\", \"say \"hi\"\"\r\n");
-    EXPECT_EQ(Parse(line), (Pairs{{"/Exif/Image/Artist", "say \"hi"}})); // as the format reads it
+    EXPECT_EQ(line, "\"/Exif/Image/Artist\", \"say \"\"hi\"\"\"\r\n");
     EXPECT_FALSE(FormatCsvLine({"/Exif/Image/ImageDescription", "two\nlines"}, line));
     EXPECT_FALSE(FormatCsvLine({"/Exif/Image/ImageDescription", "two\rlines"}, line));
+}
+
+// Every value an export writes into the text file comes back as it was, also
+// through the file; a file of the older form, which wrote values between
+// quotes as they were, still reads as it was written.
+TEST(CsvTextTest, ValuesComeBackAsTheyWereWritten)
+{
+    const std::vector<std::string> values = {
+        "say \"cheese\"",
+        "\"quoted\"",
+        "5\"",
+        "\"",
+        "\"\"",
+        "a \"\" b",
+        "Smith, John",
+        "\", \"",
+        "  blanks at both ends\t",
+        " ",
+        "",
+        "O'Brien",
+        "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \"\xE2\x80\x9Cx\xE2\x80\x9D\"",
+    };
+    TestDir dir;
+    std::string text;
+    Pairs written;
+    for (const std::string& value : values) {
+        for (const char* tag : {"/Exif/Image/Artist", "/Exif/It's/\"odd\", really"}) {
+            std::string line;
+            ASSERT_TRUE(FormatCsvLine({tag, value}, line)) << value;
+            EXPECT_EQ(Parse(line), (Pairs{{tag, value}})) << line;
+            text += line;
+            written.emplace_back(tag, value);
+        }
+    }
+    std::string read;
+    ASSERT_EQ(ReadCsvFile(dir.MakeFile("export.txt", text), read), S_OK);
+    EXPECT_EQ(Parse(read), written);
+
+    // The older form. A value that happens to be a quoted field of the newer
+    // form (two quotes side by side) reads as the newer form says.
+    for (const std::string& value : values) {
+        const std::string older = "\"/Exif/Image/Artist\", \"" + value + "\"";
+        if (value.find("\"\"") == std::string::npos) {
+            EXPECT_EQ(Parse(older), (Pairs{{"/Exif/Image/Artist", value}})) << older;
+        }
+    }
 }
 
 TEST(CsvTextTest, AFileIsReadWholeAndOnlyWhenItIsText)
@@ -249,6 +301,108 @@ TEST(ExcelExchangeTest, AnUnreadableWorkbookOrOneWithoutTheSheetLeavesTheListsAl
     EXPECT_EQ(Zip(tags, values), (Pairs{{"t", "v"}}));
 }
 
+// Workbooks damaged in their compound-file structure or their records, made
+// from one we write: libfreexl reads some of them out of bounds, which costs
+// only the process it reads in; the import refuses them (or reads what rows
+// there are), and a reader that crashes is a workbook that cannot be opened.
+TEST(ExcelExchangeTest, DamagedWorkbooksAreRefusedAndAReaderThatCrashesCostsOnlyItsProcess)
+{
+    if (!Platform::CXlsWorkbook::CanRead())
+        GTEST_SKIP() << "built without libfreexl";
+    TestDir dir;
+    const std::string good = dir.Sub("good.xls");
+    // Enough text for the shared string table to go on in further records.
+    std::vector<ExchangeRow> rows;
+    for (int r = 0; r < 300; ++r)
+        rows.push_back(
+            {"/Exif/Image/Tag" + std::to_string(r), std::string(static_cast<std::size_t>(r % 150), 'v')});
+    const std::string marked(100, 'm');
+    rows.push_back({"/Exif/Image/Marked", marked});
+    std::size_t inserted = 0;
+    ASSERT_TRUE(WriteWorkbook(good, rows, inserted));
+    ASSERT_EQ(inserted, rows.size());
+    const std::string bytes = testutil::ReadBytes(good);
+    // The marked text in the string table: its length, its option flags, the characters.
+    const std::size_t markedAt = bytes.find(std::string("\x64\0\0", 3) + marked);
+    ASSERT_NE(markedAt, std::string::npos);
+    ASSERT_GT(markedAt, 8224u); // beyond the table's first record
+    const auto u32At = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        return v;
+    };
+    const auto sectorAt = [](std::uint32_t sector) { return (static_cast<std::size_t>(sector) + 1) * 512; };
+    const std::size_t fat = sectorAt(u32At(0x4C));       // the first FAT sector
+    const std::size_t directory = sectorAt(u32At(0x30)); // root, then the workbook stream
+    ASSERT_LE(fat + 512, bytes.size());
+    ASSERT_LE(directory + 512, bytes.size());
+    const auto with = [&](std::initializer_list<std::pair<std::size_t, std::uint32_t>> changes) {
+        std::string changed = bytes;
+        for (const auto& [at, value] : changes)
+            std::memcpy(changed.data() + at, &value, sizeof value);
+        return changed;
+    };
+    const auto filled = [&](std::size_t at, std::size_t n, char c) {
+        std::string changed = bytes;
+        std::fill_n(changed.begin() + static_cast<std::ptrdiff_t>(at), n, c);
+        return changed;
+    };
+    struct Case {
+        std::string name;
+        std::string content;
+        bool refused; // the structure is beyond use: never a sheet
+    };
+    std::vector<Case> cases = {
+        {"absurd FAT sector count", with({{0x2C, 0xFFFFFFFFu}}), false},
+        {"absurd DIFAT sector count", with({{0x44, 1u}, {0x48, 0x7FFFFFFFu}}), false},
+        {"directory past the end", with({{0x30, 0x00FFFFFFu}}), true},
+        {"FAT sector of ones", filled(fat, 512, '\xFF'), true},
+        {"FAT sector of zeros", filled(fat, 512, '\0'), true},
+        {"FAT chain into nowhere", with({{fat, 0x00FFFFFFu}}), true},
+        {"directory sector of zeros", filled(directory, 512, '\0'), true},
+        {"directory sector of ones", filled(directory, 512, '\xFF'), true},
+        {"stream start past the end", with({{directory + 128 + 0x74, 0x00FFFFFFu}}), true},
+        {"stream size absurd", with({{directory + 128 + 0x78, 0x7FFFFFFFu}}), false},
+        {"root child is the root", with({{directory + 0x4C, 0u}}), false},
+        {"cut in the directory", bytes.substr(0, directory + 100), true},
+        {"cut in the FAT", bytes.substr(0, fat + 100), true},
+        // libfreexl reads out of bounds and crashes on this one.
+        {"a text that claims rich-text runs", filled(markedAt + 2, 1, '\x08'), true},
+    };
+    // Records damaged here and there.
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 12; ++i) {
+        std::string changed = bytes;
+        for (int n = 0; n < 8; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t at = 512 + (seed >> 8) % (directory - 512);
+            changed[at] = static_cast<char>(changed[at] ^ (1 + (seed & 0xFE)));
+        }
+        cases.push_back({"records " + std::to_string(i), changed, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.MakeFile("damaged.xls", c.content);
+        std::vector<std::string> tags, values;
+        const ExcelReadResult result = ReadExcelImport(path, tags, values);
+        EXPECT_EQ(tags.size(), values.size());
+        EXPECT_LE(tags.size(), rows.size());
+        if (c.refused) {
+            EXPECT_NE(result, ExcelReadResult::Ok);
+        }
+    }
+
+    // A reader that crashes: the workbook cannot be opened, and this process goes on.
+    const ImiChildStartHook outer = ImiSetChildStartHook([] { ::raise(SIGSEGV); });
+    std::vector<std::string> tags, values;
+    const ExcelReadResult crashed = ReadExcelImport(good, tags, values);
+    ImiSetChildStartHook(outer);
+    EXPECT_EQ(crashed, ExcelReadResult::ConnectFailed);
+    EXPECT_TRUE(tags.empty());
+    ASSERT_EQ(ReadExcelImport(good, tags, values), ExcelReadResult::Ok);
+    EXPECT_EQ(tags.size(), rows.size());
+}
+
 // ---- Rows of an export and the applying of imported pairs ---------------------------------------
 
 class ExchangeRowsTest : public ::testing::Test {
@@ -334,12 +488,14 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndOnlyWhatThePairsChangeIsTakenOv
                                         system,
                                         "/Exif/Image/Copyright"};
     const std::vector<std::string> values{"O'Brien \"x\"", "1", "many", "Nikon", "1", "'); DROP TABLE x;--"};
-    std::vector<std::string> failed{"from before"};
+    ImportRefusals failed;
+    failed.Add("from before");
     EXPECT_EQ(ApplyImportedPairs(registry, md, tags, values, failed), 3);
 
     std::vector<std::string> expectedFailed{"from before", "/Exif/Image/NoSuchTag",
                                             "/Exif/Photo/ISOSpeedRatings", system};
-    EXPECT_EQ(failed, expectedFailed);
+    EXPECT_EQ(failed.listed, expectedFailed);
+    EXPECT_EQ(failed.count, expectedFailed.size());
     std::string text;
     ASSERT_TRUE(md.GetValue(Id("/Exif/Image/Artist")));
     md.GetValue(Id("/Exif/Image/Artist"))->ToString(text, 0);
@@ -366,26 +522,60 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndOnlyWhatThePairsChangeIsTakenOv
 
     // The same pairs again change nothing and mark nothing.
     md.SetAllModified(false);
-    failed.clear();
+    failed.Clear();
     EXPECT_EQ(ApplyImportedPairs(registry, md, tags, values, failed), 0);
     for (const CImiMetadataItem& item : md.GetItems())
         EXPECT_FALSE(item.IsModified()) << item.GetId();
 
     // A ReadOnly tag is refused a new value; its own value passes without a word.
     if (!readOnly.empty()) {
-        failed.clear();
+        failed.Clear();
         ApplyImportedPairs(registry, md, {readOnly}, {"1"}, failed);
-        EXPECT_EQ(failed, std::vector<std::string>{readOnly});
+        EXPECT_EQ(failed.listed, std::vector<std::string>{readOnly});
         Put(md, readOnly.c_str(), "1");
         std::vector<ExchangeRow> rows;
         CollectFamilyRows(registry, md, IMI_FAMILY_EXIF, rows);
         const auto row =
             std::find_if(rows.begin(), rows.end(), [&](const ExchangeRow& r) { return r.tag == readOnly; });
         ASSERT_NE(row, rows.end());
-        failed.clear();
+        failed.Clear();
         EXPECT_EQ(ApplyImportedPairs(registry, md, {row->tag}, {row->value}, failed), 0);
-        EXPECT_TRUE(failed.empty());
+        EXPECT_EQ(failed.count, 0u);
     }
+}
+
+// Each pair of a repeated tag goes to its own entry, however many there are;
+// the entries the image has keep their order and the rest are appended.
+TEST_F(ExchangeRowsTest, ManyPairsOfOneTagEachGoToTheirOwnEntry)
+{
+    const ImiTagId keywords = Id("/Iptc/Application/Keywords");
+    CImiMetadata md;
+    for (const char* word : {"alpha", "beta"}) {
+        CImiMetadata one;
+        Put(one, "/Iptc/Application/Keywords", word);
+        md.AddValue(keywords, *one.GetValue(keywords));
+    }
+    md.SetAllModified(false);
+    constexpr int kPairs = 50000;
+    std::vector<std::string> tags(kPairs, "/Iptc/Application/Keywords");
+    std::vector<std::string> values;
+    for (int i = 0; i < kPairs; ++i)
+        values.push_back(i == 0 ? "alpha" : "word " + std::to_string(i));
+    ImportRefusals failed;
+    EXPECT_EQ(ApplyImportedPairs(registry, md, tags, values, failed), kPairs - 1);
+    EXPECT_EQ(failed.count, 0u);
+    int k = 0;
+    std::string text;
+    for (ImiMetadataPosition pos = md.FindItem(keywords); pos != IMI_NO_POSITION;
+         pos = md.FindItem(keywords, pos)) {
+        md.GetAt(pos)->GetValue()->ToString(text, 0);
+        if (k < 3 || k == kPairs - 1) {
+            EXPECT_EQ(text, values[static_cast<std::size_t>(k)]) << k;
+            EXPECT_EQ(md.GetAt(pos)->IsModified(), k != 0) << k;
+        }
+        ++k;
+    }
+    EXPECT_EQ(k, kPairs);
 }
 
 // What an export writes of a real file reads back into the same values, into
@@ -427,9 +617,10 @@ TEST_F(ExchangeRowsTest, AnExportOfARealFileImportsBackToTheSameValues)
                    {"another camera's file", CImiMetadata(*otherImage->GetMetadata())}};
     for (Target& target : targets) {
         SCOPED_TRACE(target.what);
-        std::vector<std::string> failed;
+        ImportRefusals failed;
         const CImiMetadata before(target.metadata);
         ApplyImportedPairs(registry, target.metadata, tags, values, failed);
+        ASSERT_LE(failed.count, ImportRefusals::kMaxListed);
         int imported = 0;
         for (const std::string& tag : tags) {
             const ImiTagId id = registry.GetIdByPath(tag);
@@ -438,7 +629,7 @@ TEST_F(ExchangeRowsTest, AnExportOfARealFileImportsBackToTheSameValues)
             ASSERT_TRUE(was) << tag;
             std::string a, b;
             was->ToString(a, 0);
-            if (std::find(failed.begin(), failed.end(), tag) != failed.end()) {
+            if (std::find(failed.listed.begin(), failed.listed.end(), tag) != failed.listed.end()) {
                 // Refused: read-only, or opaque bytes the target has no entry for.
                 EXPECT_TRUE((registry.GetTagFlags(id) & IMI_TAG_READONLY) ||
                             (was->GetType().GetCode() == IMI_TYPE_UNDEFINED && !before.GetValue(id)))

@@ -1,5 +1,6 @@
 // Steps run in a child process: the report comes back whole; a crash, an
-// exception, a hang or an early exit cost only the child.
+// exception, a hang or an early exit cost only the child; the wait keeps the
+// program's hook running and may be given up.
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -82,6 +83,53 @@ TEST(ChildTaskTest, TheChildChangesNothingHere)
     EXPECT_EQ(outcome.status, ImiChildStatus::Reported);
     EXPECT_EQ(outcome.report.value, 99u);
     EXPECT_EQ(counter, 1);
+}
+
+// The wait runs the wait hook while the child works; the hook may give the
+// wait up, which kills the child; a wait inside the hook does not run it again.
+TEST(ChildTaskTest, TheWaitHookRunsMeanwhileAndMayGiveUp)
+{
+    int calls = 0;
+    int nestedCalls = -1;
+    ImiChildStatus nested = ImiChildStatus::NotStarted;
+    const ImiWaitHook outer = ImiSetWaitHook([&] {
+        if (++calls == 1) {
+            nested = ImiRunChildTask(
+                         [] {
+                             ::usleep(100000);
+                             return ImiChildReport{};
+                         },
+                         60000)
+                         .status;
+            nestedCalls = calls;
+        }
+        return false;
+    });
+    const ImiChildOutcome slow = ImiRunChildTask(
+        [] {
+            ::usleep(300000);
+            return ImiChildReport{S_OK, 7, ""};
+        },
+        60000);
+    EXPECT_EQ(slow.status, ImiChildStatus::Reported);
+    EXPECT_EQ(slow.report.value, 7u);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(nested, ImiChildStatus::Reported);
+    EXPECT_EQ(nestedCalls, 1);
+
+    calls = 0;
+    ImiSetWaitHook([&] { return ++calls == 3; });
+    const ImiChildOutcome hung = ImiRunChildTask(
+        [] {
+            for (;;)
+                ::pause();
+            return ImiChildReport{};
+        },
+        600000);
+    ImiSetWaitHook(outer);
+    EXPECT_EQ(hung.status, ImiChildStatus::Stopped);
+    EXPECT_EQ(hung.signal, SIGKILL);
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(ChildTaskTest, StartHookRunsFirst)

@@ -1,6 +1,6 @@
 // The write helper: its requests survive the trip as they were and anything
 // malformed is refused; a rebuild in this process; a helper killed from
-// outside is replaced without losing the write.
+// outside is replaced without losing the write; one that hangs is given up.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +16,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imirewritecheck.h"
@@ -189,6 +190,63 @@ TEST_F(WriteHelperFileTest, AHelperKilledFromOutsideIsReplaced)
     EXPECT_EQ(image->WriteMetadata(second), S_OK);
     EXPECT_NE(ImiWriteHelperPid(), pid);
     EXPECT_EQ(testutil::ReadBytes(first), testutil::ReadBytes(second));
+}
+
+// A helper that stops answering: the wait runs the wait hook, which may give
+// the write up at once; without it the time limit ends the wait. Either way
+// the helper is killed, the new file goes, and the next write is served.
+TEST_F(WriteHelperFileTest, AHungHelperIsGivenUpByTheWaitHookOrItsTimeLimit)
+{
+    const auto open = [&] {
+        CImiRef<CImiImage> image(new CImiImage());
+        EXPECT_EQ(image->Open(m_photo), S_OK);
+        EXPECT_EQ(image->ReadMetadata(), S_OK);
+        image->GetMetadata()->SetValue(0x0201013B, CImiRef<CImiVar>(new CImiVarAscii("Ansel", 0)));
+        return image;
+    };
+    const auto hang = [] {
+        ImiStartWriteHelper();
+        const int pid = ImiWriteHelperPid();
+        EXPECT_GT(pid, 0);
+        EXPECT_EQ(::kill(pid, SIGSTOP), 0);
+        return pid;
+    };
+    const auto path = [&](const char* name) { return m_dir.filePath(QString::fromUtf8(name)).toStdString(); };
+    const CImiRef<CImiImage> image = open();
+    const CImiRef<CImiImage> other = open();
+
+    // Given up by the hook; a write asked for from inside it is refused.
+    int pid = hang();
+    int calls = 0;
+    HRESULT nested = S_OK;
+    const ImiWaitHook outer = ImiSetWaitHook([&] {
+        if (++calls == 2)
+            nested = other->WriteMetadata(path("nested.jpg"));
+        return calls == 3;
+    });
+    EXPECT_EQ(image->WriteMetadata(path("stopped.jpg")), E_ABORT);
+    ImiSetWaitHook(outer);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(nested, IMI_E_WRITE_FAILED);
+    EXPECT_NE(image->GetLastWriteProblem().find("stopped"), std::string::npos)
+        << image->GetLastWriteProblem();
+    EXPECT_FALSE(fs::exists(path("stopped.jpg")));
+    EXPECT_FALSE(fs::exists(path("nested.jpg")));
+    EXPECT_NE(::kill(pid, 0), 0); // killed and reaped
+
+    // Ended by the time limit.
+    pid = hang();
+    const int limit = CImiImage::GetWriteTimeout();
+    CImiImage::SetWriteTimeout(300);
+    EXPECT_EQ(image->WriteMetadata(path("late.jpg")), IMI_E_WRITE_FAILED);
+    CImiImage::SetWriteTimeout(limit);
+    EXPECT_NE(image->GetLastWriteProblem().find("did not finish"), std::string::npos)
+        << image->GetLastWriteProblem();
+    EXPECT_FALSE(fs::exists(path("late.jpg")));
+    EXPECT_NE(::kill(pid, 0), 0);
+
+    EXPECT_EQ(image->WriteMetadata(path("after.jpg")), S_OK);
+    EXPECT_NE(ImiWriteHelperPid(), pid);
 }
 
 // A relative path is the file in the program's working folder, also when the

@@ -13,6 +13,7 @@
 
 #include "app/mainframe.h"
 #include "app/threadimpl.h"
+#include "app/userinputblocker.h"
 #include "tests/apptesthelpers.h"
 
 namespace
@@ -94,6 +95,26 @@ TEST(ThreadImplTest, WaitHoldsOffUserInput)
     // After the wait the input goes through again.
     QTest::keyClick(&edit, Qt::Key_B);
     EXPECT_EQ(edit.text(), QStringLiteral("b"));
+}
+
+// While a step waits, input reaches the one window that may stop it (the
+// progress dialog) and no other.
+TEST(ThreadImplTest, TheInputBlockerLetsOneWindowThrough)
+{
+    QWidget allowed;
+    auto* inside = new QLineEdit(&allowed);
+    allowed.show();
+    QLineEdit other;
+    other.show();
+    {
+        const CUserInputBlocker blocker(&allowed);
+        QTest::keyClick(inside, Qt::Key_A);
+        QTest::keyClick(&other, Qt::Key_A);
+    }
+    EXPECT_EQ(inside->text(), QStringLiteral("a"));
+    EXPECT_EQ(other.text(), QString());
+    QTest::keyClick(&other, Qt::Key_B);
+    EXPECT_EQ(other.text(), QStringLiteral("b"));
 }
 
 TEST(ThreadImplTest, ExceptionEndsTheRunQuietly)

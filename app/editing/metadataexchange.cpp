@@ -49,9 +49,71 @@ std::string_view Trim(std::string_view text, bool (*drop)(char))
     return text;
 }
 
-bool IsQuote(char c)
+// The field in the usual CSV form: in double quotes, an inner quote doubled.
+std::string QuoteCsvField(std::string_view text)
 {
-    return c == '"';
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+// Reads the field that begins at at (blanks before it skipped): the quoted
+// text with its doubled quotes made single, or the text up to the next comma
+// (up to the end for the last field) without blanks at its ends. at goes past
+// the comma after the field. False for a quoted field that is not closed, or
+// that is followed by anything but blanks and a comma (the end for the last
+// field).
+bool ReadCsvField(std::string_view line, std::size_t& at, bool last, std::string& field)
+{
+    field.clear();
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    if (at >= line.size() || line[at] != '"') {
+        const std::size_t end = last ? line.size() : std::min(line.find(',', at), line.size());
+        field = Trim(line.substr(at, end - at), IsBlank);
+        at = end < line.size() ? end + 1 : end;
+        return true;
+    }
+    for (++at;; ++at) {
+        if (at >= line.size())
+            return false; // not closed
+        if (line[at] != '"') {
+            field += line[at];
+            continue;
+        }
+        if (at + 1 < line.size() && line[at + 1] == '"') {
+            field += '"';
+            ++at;
+            continue;
+        }
+        break; // the closing quote
+    }
+    ++at;
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    if (at >= line.size())
+        return true;
+    if (last || line[at] != ',')
+        return false;
+    ++at;
+    return true;
+}
+
+// A field as the older form wrote it: between quotes as it was. One quote at
+// each end goes, so that a value that begins or ends with a quote keeps it.
+std::string OlderCsvField(std::string_view text)
+{
+    text = Trim(text, IsBlank);
+    if (!text.empty() && text.front() == '"')
+        text.remove_prefix(1);
+    if (!text.empty() && text.back() == '"')
+        text.remove_suffix(1);
+    return std::string(text);
 }
 
 // The value a text stands for. Opaque bytes keep their number in their text
@@ -127,7 +189,7 @@ bool FormatCsvLine(const ExchangeRow& row, std::string& line)
     if (row.tag.find_first_of("\r\n") != std::string::npos ||
         row.value.find_first_of("\r\n") != std::string::npos)
         return false;
-    line = "\"" + row.tag + "\", \"" + row.value + "\"\r\n";
+    line = QuoteCsvField(row.tag) + ", " + QuoteCsvField(row.value) + "\r\n";
     return true;
 }
 
@@ -199,13 +261,9 @@ HRESULT ReadCsvFile(const std::string& path, std::string& text)
     return S_OK;
 }
 
-std::string CsvReadBack(std::string_view value)
-{
-    return std::string(Trim(Trim(Trim(value, IsBlank), IsQuote), IsBlank));
-}
-
 void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::vector<std::string>& values)
 {
+    std::string tag, value;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find_first_of("\r\n", at);
@@ -214,15 +272,23 @@ void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::ve
         at = end == std::string_view::npos ? text.size() : end + 1;
         if (line.empty())
             continue;
-        const std::size_t comma = line.find(',');
-        std::string_view tag = Trim(line.substr(0, comma), IsBlank);
-        std::string_view value =
-            comma == std::string_view::npos ? std::string_view() : Trim(line.substr(comma + 1), IsBlank);
-        if (tag.find(kExifMark) == std::string_view::npos)
+        std::size_t field = 0;
+        if (ReadCsvField(line, field, false, tag)) {
+            const std::size_t valueAt = field;
+            if (!ReadCsvField(line, field, true, value))
+                value = OlderCsvField(line.substr(valueAt));
+        } else {
+            // The older form: the tag ends at the first comma.
+            const std::size_t comma = line.find(',');
+            tag = OlderCsvField(line.substr(0, comma));
+            value = comma == std::string_view::npos ? std::string() : OlderCsvField(line.substr(comma + 1));
+        }
+        // A tag path never ends in blanks: those inside its quotes go too.
+        tag = std::string(Trim(tag, IsBlank));
+        if (tag.find(kExifMark) == std::string::npos)
             continue;
-        tag = Trim(Trim(tag, IsQuote), IsBlank);
-        tags.emplace_back(tag);
-        values.push_back(CsvReadBack(value));
+        tags.push_back(tag);
+        values.push_back(value);
     }
 }
 
@@ -286,15 +352,34 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 // ---- Import -------------------------------------------------------------------------------
 
+void ImportRefusals::Add(const std::string& tag)
+{
+    if (listed.size() < kMaxListed)
+        listed.push_back(tag);
+    ++count;
+}
+
+void ImportRefusals::Clear()
+{
+    listed.clear();
+    count = 0;
+}
+
 int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata,
                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
-                       std::vector<std::string>& failed, bool fromTextFile)
+                       ImportRefusals& refused)
 {
     // The pairs go into a copy first, in which only what they change is
     // marked; the image then takes those entries over.
     CImiMetadata working(metadata);
     working.SetAllModified(false);
-    std::unordered_map<ImiTagId, int> occurrences;
+    // Per tag: the entry the last pair of the tag went to, so that the next
+    // pair goes on from there instead of counting from the first entry.
+    struct Occurrences {
+        ImiMetadataPosition last = IMI_NO_POSITION;
+        bool beyond = false; // past the tag's last entry: every further pair adds one
+    };
+    std::unordered_map<ImiTagId, Occurrences> occurrences;
     const std::size_t count = std::min(tags.size(), values.size());
     for (std::size_t i = 0; i < count; ++i) {
         const ImiTagId id = server.GetIdByPath(tags[i]);
@@ -304,21 +389,23 @@ int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata
                       server.FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get()))
                 : CImiRef<CTagsRegNodeTag>();
         if (!node) {
-            failed.push_back(tags[i]);
+            refused.Add(tags[i]);
             continue;
         }
         // The k-th pair of a tag stands for its k-th entry, as in the file it came from.
-        const int k = occurrences[id]++;
-        ImiMetadataPosition pos = working.FindItem(id);
-        for (int n = 0; n < k && pos != IMI_NO_POSITION; ++n)
-            pos = working.FindItem(id, pos);
+        Occurrences& seen = occurrences[id];
+        ImiMetadataPosition pos = IMI_NO_POSITION;
+        if (!seen.beyond) {
+            pos = working.FindItem(id, seen.last);
+            seen.last = pos;
+            seen.beyond = pos == IMI_NO_POSITION;
+        }
         CImiMetadataItem* item = working.GetAt(pos);
         const CImiRef<CImiVar> current = item ? item->GetValue() : CImiRef<CImiVar>();
         // The text the entry is exported as: there is nothing to change, and
         // a tag that is never written (System, ReadOnly) is no failure then.
         std::string text;
-        if (current && ImiGetExchangeText(*node, current, text) &&
-            (fromTextFile ? CsvReadBack(text) : text) == values[i])
+        if (current && ImiGetExchangeText(*node, current, text) && text == values[i])
             continue;
         // System and ReadOnly tags are never written: accepting another value
         // for them would report an import that did not happen.
@@ -327,7 +414,7 @@ int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata
             !ParseImportedValue(*node, current, values[i], value) ||
             (value->GetType().GetCode() != node->GetType() &&
              (!current || value->GetType().GetCode() != current->GetType().GetCode()))) {
-            failed.push_back(tags[i]);
+            refused.Add(tags[i]);
             continue;
         }
         if (ImiVarSameContent(current.Get(), value.Get()))

@@ -1,7 +1,8 @@
 // The Excel and text (CSV) exchange of tag values: which rows an export
 // writes, the two file forms, and the applying of imported tag/value pairs.
 //
-// Text file: no header; one line per tag, "\"path\", \"value\"\r\n", UTF-8.
+// Text file: no header; one line per tag, "\"path\", \"value\"\r\n", UTF-8,
+// a double quote inside the path or the value doubled (the usual CSV form).
 // Workbook: table (sheet) "Orvella" with the text columns Tag and ValueOfTag,
 // written and read through the database kit; tag paths and values only ever
 // reach it as bound parameters, never as statement text.
@@ -62,12 +63,14 @@ IMILib::HRESULT WriteCsvLines(IMILib::CImiStreamFileIo& file, const std::vector<
 // a leading UTF-8 byte-order mark is dropped.
 // 0x8007xxxx when it cannot be read, E_INVALIDARG when it is no text file.
 IMILib::HRESULT ReadCsvFile(const std::string& path, std::string& text);
-// What the text file gives back of a value written into a line: blanks, then
-// double quotes and blanks again trimmed at both ends.
-std::string CsvReadBack(std::string_view value);
-// Cuts the text into lines at CR and LF (empty lines skipped); each line is
-// tag before the first comma, value after it, each trimmed as CsvReadBack
-// does. Appends the pairs whose tag holds "/Exif/" (letter case counts).
+// Cuts the text into lines at CR and LF (empty lines skipped) and each line
+// into the tag and the value after the first comma outside quotes. A field in
+// double quotes is taken as it stands between them, a doubled quote standing
+// for one; blanks outside the quotes, and around a field without quotes, are
+// dropped. A line whose quotes do not close that way is of the older form,
+// which wrote a value between quotes as it was: the value is what stands
+// between its first and its last quote. Appends the pairs whose tag holds
+// "/Exif/" (letter case counts).
 void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::vector<std::string>& values);
 
 // ---- Workbook ----------------------------------------------------------------------------
@@ -93,14 +96,25 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
 
 // ---- Import -------------------------------------------------------------------------------
 
+// The tags an import refused: the first kMaxListed of them by name, all of
+// them counted (a file may hold a million tags that do not exist).
+struct ImportRefusals {
+    static constexpr std::size_t kMaxListed = 20;
+    std::vector<std::string> listed;
+    std::size_t count = 0;
+
+    void Add(const std::string& tag);
+    void Clear();
+};
+
 // Sets the pairs in a copy of the metadata (the k-th pair of a tag in its
 // k-th entry), then gives the metadata the entries the pairs changed, marked
 // modified; nothing else is marked, so that a write afterwards stores only
-// those. A pair whose text is the entry's own exchange text changes nothing
-// (fromTextFile: the text as the text file gives it back, which loses blanks
-// and double quotes at the ends). Tags that do not resolve, whose value does
-// not parse, or that are System or ReadOnly and would get another value, are
-// appended to failed. Answers how many entries got another value.
+// those. A pair whose text is the entry's own exchange text changes nothing.
+// Tags that do not resolve, whose value does not parse, or that are System
+// or ReadOnly and would get another value, are added to refused. Answers how
+// many entries got another value. The time taken grows with the number of
+// pairs and entries, not with their product.
 int ApplyImportedPairs(const IMILib::CTagsRegistryServer& server, IMILib::CImiMetadata& metadata,
                        const std::vector<std::string>& tags, const std::vector<std::string>& values,
-                       std::vector<std::string>& failed, bool fromTextFile = false);
+                       ImportRefusals& refused);

@@ -23,7 +23,8 @@
 // columns, sheet names of 1 to 31 characters, texts of at most 16,444
 // characters (8,221 UTF-16 units when they have characters beyond Latin-1:
 // libfreexl reads no longer strings), 64 MiB of text in a workbook being
-// written. A text ends at its first zero character.
+// written, 64 MiB of memory for a sheet being read (libfreexl reads in a
+// process of its own). A text ends at its first zero character.
 // An empty text is kept as an empty cell (readers refuse zero-length strings
 // in a workbook), so it reads back as a field without a value.
 #pragma once

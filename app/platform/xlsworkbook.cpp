@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +21,18 @@
 #endif
 
 #include "app/platform/biffwriter.h"
+#include "app/platform/safeformat.h"
+#include "imilib/imichildtask.h"
 #include "imilib/imifilereplace.h"
 
 namespace Platform {
 
 namespace {
+
+// A workbook of the largest size reads in a few seconds.
+constexpr int kReadTimeoutMs = 60000;
+// What a child may send back: the sheet's memory and its counts.
+constexpr std::size_t kMaxTransfer = CXlsWorkbook::kMaxSheetMemory + (CXlsWorkbook::kMaxSheetMemory / 4);
 
 std::string ErrnoText(int err)
 {
@@ -156,23 +166,33 @@ std::optional<std::string> CellText(const FreeXL_CellValue& cell)
     }
 }
 
-#endif // ORVELLA_HAVE_FREEXL
-
-} // namespace
-
-bool CXlsWorkbook::CanRead()
+std::string CannotRead(const std::string& path, const char* why)
 {
-#ifdef ORVELLA_HAVE_FREEXL
-    return true;
-#else
-    return false;
-#endif
+    return "The workbook " + path + " cannot be read: " + why + ".";
 }
 
-bool CXlsWorkbook::ReadSheetNames(const std::string& path, std::vector<std::string>& names,
-                                  std::string& error)
+std::string DamagedError(const std::string& path)
 {
-#ifdef ORVELLA_HAVE_FREEXL
+    return CannotRead(path, "it is damaged");
+}
+
+// What the reader makes of a workbook in memory: the sheet's texts and its
+// cells. A small file can name one long text in every cell of a sheet, so
+// what a sheet may take is capped (kMaxSheetMemory).
+bool ChargeSheet(std::size_t& used, std::size_t rows, std::size_t cells, std::size_t textBytes)
+{
+    const std::size_t limit = CXlsWorkbook::kMaxSheetMemory - used;
+    if (rows > limit / sizeof(XlsRow) || cells > limit / sizeof(std::optional<std::string>))
+        return false;
+    const std::size_t cost = rows * sizeof(XlsRow) + cells * sizeof(std::optional<std::string>);
+    if (cost > limit || textBytes > limit - cost)
+        return false;
+    used += cost + textBytes;
+    return true;
+}
+
+bool ReadNamesHere(const std::string& path, std::vector<std::string>& names, std::string& error)
+{
     CReaderHandle handle;
     if (!OpenReader(path, true, handle, error))
         return false;
@@ -181,26 +201,19 @@ bool CXlsWorkbook::ReadSheetNames(const std::string& path, std::vector<std::stri
         error = "The workbook " + path + " cannot be read: its sheets are not listed.";
         return false;
     }
-    std::vector<std::string> out;
     for (unsigned int i = 0; i < count && i <= 0xFFFF; ++i) {
         const char* name = nullptr;
         if (freexl_get_worksheet_name(handle.Get(), static_cast<unsigned short>(i), &name) != FREEXL_OK) {
             error = "The workbook " + path + " cannot be read: a sheet has no readable name.";
             return false;
         }
-        out.emplace_back(name ? name : "");
+        names.emplace_back(name ? name : "");
     }
-    names = std::move(out);
     return true;
-#else
-    error = "This program cannot read .xls workbooks (it was built without libfreexl).";
-    return false;
-#endif
 }
 
-bool CXlsWorkbook::ReadSheet(const std::string& path, std::size_t index, XlsSheet& sheet, std::string& error)
+bool ReadSheetHere(const std::string& path, std::size_t index, XlsSheet& sheet, std::string& error)
 {
-#ifdef ORVELLA_HAVE_FREEXL
     CReaderHandle handle;
     if (!OpenReader(path, false, handle, error))
         return false;
@@ -218,10 +231,15 @@ bool CXlsWorkbook::ReadSheet(const std::string& path, std::size_t index, XlsShee
         return false;
     }
 
-    XlsSheet out;
-    out.name = name ? name : "";
+    sheet.name = name ? name : "";
     std::vector<XlsRow> rows;
+    std::size_t used = 0;
+    const std::string tooLarge = CannotRead(path, "its sheet is too large");
     for (unsigned int r = 0; r < rowCount; ++r) {
+        if (!ChargeSheet(used, 1, 0, 0)) {
+            error = tooLarge;
+            return false;
+        }
         XlsRow row;
         for (unsigned short c = 0; c < columnCount; ++c) {
             FreeXL_CellValue cell{};
@@ -231,10 +249,14 @@ bool CXlsWorkbook::ReadSheet(const std::string& path, std::size_t index, XlsShee
                 return false;
             }
             std::optional<std::string> text = CellText(cell);
-            if (text) {
-                row.resize(c + 1u);
-                row[c] = std::move(text);
+            if (!text)
+                continue;
+            if (!ChargeSheet(used, 0, c + 1u - row.size(), text->size())) {
+                error = tooLarge;
+                return false;
             }
+            row.resize(c + 1u);
+            row[c] = std::move(text);
         }
         rows.push_back(std::move(row));
     }
@@ -248,11 +270,259 @@ bool CXlsWorkbook::ReadSheet(const std::string& path, std::size_t index, XlsShee
             width = std::max(width, row.size());
         for (std::size_t c = 0; c < width; ++c) {
             if (c < header.size() && header[c])
-                out.columns.push_back(*header[c]);
+                sheet.columns.push_back(*header[c]);
             else
-                out.columns.push_back("F" + std::to_string(c + 1));
+                sheet.columns.push_back("F" + std::to_string(c + 1));
         }
-        out.rows.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
+        sheet.rows.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
+    }
+    return true;
+}
+
+// ---- Reading in a child process ----------------------------------------------------------
+
+// What the child sends back: counts and texts, little more.
+class CSheetWriter {
+public:
+    explicit CSheetWriter(std::string& out) : m_out(out) {}
+    void Count(std::size_t n)
+    {
+        const auto v = static_cast<std::uint32_t>(n);
+        m_out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void Text(const std::string& text)
+    {
+        Count(text.size());
+        m_out += text;
+    }
+    void Cell(const std::optional<std::string>& cell)
+    {
+        m_out += cell ? '\1' : '\0';
+        if (cell)
+            Text(*cell);
+    }
+
+private:
+    std::string& m_out;
+};
+
+// Reads it back; every read is checked against the end, and a failed one
+// leaves the reader failed.
+class CSheetReader {
+public:
+    explicit CSheetReader(std::string_view in) : m_in(in) {}
+    bool AtEnd() const { return m_ok && m_in.empty(); }
+    bool Failed() const { return !m_ok; }
+    void Fail() { m_ok = false; }
+    std::size_t Count()
+    {
+        std::uint32_t v = 0;
+        if (!Take(sizeof v))
+            return 0;
+        std::memcpy(&v, m_in.data() - sizeof v, sizeof v);
+        // Each counted item takes at least a byte of what is left.
+        if (v > m_in.size()) {
+            m_ok = false;
+            return 0;
+        }
+        return v;
+    }
+    void Text(std::string& text)
+    {
+        const std::size_t n = Count();
+        if (Take(n))
+            text.assign(m_in.data() - n, n);
+    }
+    void Cell(std::optional<std::string>& cell)
+    {
+        cell.reset();
+        if (!Take(1))
+            return;
+        const char flag = m_in.data()[-1];
+        if (flag == '\1') {
+            cell.emplace();
+            Text(*cell);
+        } else if (flag != '\0') {
+            m_ok = false;
+        }
+    }
+
+private:
+    bool Take(std::size_t n)
+    {
+        if (!m_ok || n > m_in.size()) {
+            m_ok = false;
+            return false;
+        }
+        m_in.remove_prefix(n);
+        return true;
+    }
+    std::string_view m_in;
+    bool m_ok = true;
+};
+
+// Runs read in a child process: libfreexl reads damaged files out of bounds,
+// and there that costs the child only. What read makes comes back through an
+// anonymous file, at most kMaxSheetMemory (and a little for its counts).
+bool ReadInChild(const std::string& path, const std::function<bool(std::string&, std::string&)>& read,
+                 std::string& bytes, std::string& error)
+{
+    const int fd = ::memfd_create("orvella-workbook", MFD_CLOEXEC);
+    if (fd < 0) {
+        error = "The workbook " + path + " cannot be read: " + ErrnoText(errno) + ".";
+        return false;
+    }
+    const IMILib::ImiChildOutcome outcome = IMILib::ImiRunChildTask(
+        [&]() {
+            IMILib::ImiChildReport report;
+            std::string out;
+            if (!read(out, report.text)) {
+                report.result = IMILib::E_FAIL;
+            } else if (out.size() > kMaxTransfer || !SafeWriteAll(fd, out.data(), out.size())) {
+                report.result = IMILib::E_FAIL;
+                report.text = CannotRead(path, "its sheet is too large");
+            } else {
+                report.value = out.size();
+            }
+            return report;
+        },
+        kReadTimeoutMs);
+    bool ok = false;
+    switch (outcome.status) {
+    case IMILib::ImiChildStatus::Reported:
+        if (IMILib::Failed(outcome.report.result)) {
+            error = outcome.report.text.empty() ? DamagedError(path) : outcome.report.text;
+        } else if (outcome.report.value > kMaxTransfer) {
+            error = DamagedError(path);
+        } else {
+            bytes.resize(static_cast<std::size_t>(outcome.report.value));
+            ok = ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+            if (!ok)
+                error = DamagedError(path);
+        }
+        break;
+    case IMILib::ImiChildStatus::Crashed:
+        error = CannotRead(path, "it is damaged (the reader failed on it)");
+        break;
+    case IMILib::ImiChildStatus::TimedOut:
+        error = CannotRead(path, "the reader did not finish");
+        break;
+    case IMILib::ImiChildStatus::Stopped:
+        error = CannotRead(path, "the reading was stopped");
+        break;
+    case IMILib::ImiChildStatus::NotStarted:
+        error = CannotRead(path, "no process could be started for the reader");
+        break;
+    }
+    ::close(fd);
+    return ok;
+}
+
+#endif // ORVELLA_HAVE_FREEXL
+
+} // namespace
+
+bool CXlsWorkbook::CanRead()
+{
+#ifdef ORVELLA_HAVE_FREEXL
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool CXlsWorkbook::ReadSheetNames(const std::string& path, std::vector<std::string>& names,
+                                  std::string& error)
+{
+#ifdef ORVELLA_HAVE_FREEXL
+    if (!CheckReadable(path, error))
+        return false;
+    std::string bytes;
+    const auto read = [&path](std::string& out, std::string& why) {
+        std::vector<std::string> list;
+        if (!ReadNamesHere(path, list, why))
+            return false;
+        CSheetWriter w(out);
+        w.Count(list.size());
+        for (const std::string& name : list)
+            w.Text(name);
+        return true;
+    };
+    if (!ReadInChild(path, read, bytes, error))
+        return false;
+    CSheetReader r(bytes);
+    std::vector<std::string> out(r.Count());
+    for (std::string& name : out)
+        r.Text(name);
+    if (!r.AtEnd()) {
+        error = DamagedError(path);
+        return false;
+    }
+    names = std::move(out);
+    return true;
+#else
+    error = "This program cannot read .xls workbooks (it was built without libfreexl).";
+    return false;
+#endif
+}
+
+bool CXlsWorkbook::ReadSheet(const std::string& path, std::size_t index, XlsSheet& sheet, std::string& error)
+{
+#ifdef ORVELLA_HAVE_FREEXL
+    if (!CheckReadable(path, error))
+        return false;
+    std::string bytes;
+    const auto read = [&path, index](std::string& out, std::string& why) {
+        XlsSheet here;
+        if (!ReadSheetHere(path, index, here, why))
+            return false;
+        CSheetWriter w(out);
+        w.Text(here.name);
+        w.Count(here.columns.size());
+        for (const std::string& column : here.columns)
+            w.Text(column);
+        w.Count(here.rows.size());
+        for (const XlsRow& row : here.rows) {
+            w.Count(row.size());
+            for (const std::optional<std::string>& cell : row)
+                w.Cell(cell);
+        }
+        return true;
+    };
+    if (!ReadInChild(path, read, bytes, error))
+        return false;
+    // The same limits as in the child: what comes back may be anything.
+    CSheetReader r(bytes);
+    XlsSheet out;
+    std::size_t used = 0;
+    const auto charge = [&](std::size_t rows, std::size_t cells, std::size_t textBytes) {
+        if (!ChargeSheet(used, rows, cells, textBytes))
+            r.Fail();
+        return !r.Failed();
+    };
+    r.Text(out.name);
+    const std::size_t columns = r.Count();
+    if (charge(0, columns, 0))
+        out.columns.resize(columns);
+    for (std::string& column : out.columns)
+        r.Text(column);
+    const std::size_t rows = r.Count();
+    if (charge(rows, 0, 0))
+        out.rows.resize(rows);
+    for (XlsRow& row : out.rows) {
+        const std::size_t cells = r.Count();
+        if (!charge(0, cells, 0))
+            break;
+        row.resize(cells);
+        for (std::optional<std::string>& cell : row) {
+            r.Cell(cell);
+            if (cell && !charge(0, 0, cell->size()))
+                break;
+        }
+    }
+    if (!r.AtEnd()) {
+        error = DamagedError(path);
+        return false;
     }
     sheet = std::move(out);
     return true;

@@ -1,5 +1,7 @@
 // An .xls workbook on disk: its sheets are read with libfreexl (any BIFF
-// version it knows), and written by our own BIFF8 writer.
+// version it knows) in a child process of their own, so that a damaged file
+// that makes libfreexl fault costs that process only, and written by our own
+// BIFF8 writer.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,16 @@ class CXlsWorkbook {
 public:
     // Larger files are not read.
     static constexpr std::uint64_t kMaxFileSize = 256u << 20;
+    // The most a sheet read may take in memory (its texts and cells); a
+    // larger sheet is not read.
+    static constexpr std::size_t kMaxSheetMemory = 64u << 20;
 
     // Whether libfreexl was built into the program; without it nothing reads.
     static bool CanRead();
 
     // The names of the workbook's worksheets, in order. False, with the
-    // reason in error, when path is not a readable .xls workbook.
+    // reason in error, when path is not a readable .xls workbook (also when
+    // the reader crashed or hung on it).
     static bool ReadSheetNames(const std::string& path, std::vector<std::string>& names, std::string& error);
     // The worksheet at index (as ReadSheetNames lists them). Its first row
     // gives the column names (an empty header cell is named F1, F2, ... after
