@@ -544,6 +544,32 @@ TEST_F(ExchangeRowsTest, RefusedPairsAreListedAndOnlyWhatThePairsChangeIsTakenOv
     }
 }
 
+// A tag that occurs once takes the last of its pairs, in a file that has it
+// and in one that has not: there is never a second entry the file cannot hold.
+TEST_F(ExchangeRowsTest, LaterPairOfATagThatOccursOnceWins)
+{
+    const ImiTagId objectName = Id("/Iptc/Application/ObjectName");
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present);
+        CImiMetadata md;
+        if (present)
+            Put(md, "/Iptc/Application/ObjectName", "old");
+        md.SetAllModified(false);
+        ImportRefusals failed;
+        ApplyImportedPairs(registry, md, {"/Iptc/Application/ObjectName", "/Iptc/Application/ObjectName"},
+                           {"first", "second"}, failed);
+        EXPECT_EQ(failed.count, 0u);
+        std::vector<std::string> names;
+        std::string text;
+        for (ImiMetadataPosition pos = md.FindItem(objectName); pos != IMI_NO_POSITION;
+             pos = md.FindItem(objectName, pos)) {
+            md.GetAt(pos)->GetValue()->ToString(text, 0);
+            names.push_back(text);
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"second"});
+    }
+}
+
 // Each pair of a repeated tag goes to its own entry, however many there are;
 // the entries the image has keep their order and the rest are appended.
 TEST_F(ExchangeRowsTest, ManyPairsOfOneTagEachGoToTheirOwnEntry)

@@ -378,6 +378,7 @@ int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata
     struct Occurrences {
         ImiMetadataPosition last = IMI_NO_POSITION;
         bool beyond = false; // past the tag's last entry: every further pair adds one
+        bool paired = false; // a pair of the tag came before
     };
     std::unordered_map<ImiTagId, Occurrences> occurrences;
     const std::size_t count = std::min(tags.size(), values.size());
@@ -400,6 +401,11 @@ int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata
             seen.last = pos;
             seen.beyond = pos == IMI_NO_POSITION;
         }
+        // A tag that occurs once has no second entry to add: the later pair
+        // wins, as in an XML import.
+        if (pos == IMI_NO_POSITION && seen.paired && !(node->GetFlags() & IMI_TAG_REPEATABLE))
+            pos = working.FindItem(id);
+        seen.paired = true;
         CImiMetadataItem* item = working.GetAt(pos);
         const CImiRef<CImiVar> current = item ? item->GetValue() : CImiRef<CImiVar>();
         // The text the entry is exported as: there is nothing to change, and
