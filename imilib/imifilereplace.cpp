@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,6 +42,9 @@ int CreateTempBeside(const std::string& folder, const std::string& name, std::st
     errno = EEXIST;
     return -1;
 }
+
+// As the kernel's limit on the links followed in one path.
+constexpr int kMaxLinkHops = 40;
 
 constexpr const char* kAclAccess = "system.posix_acl_access";
 constexpr const char* kAclDefault = "system.posix_acl_default";
@@ -154,14 +158,36 @@ int ImiCopyFileAttributes(int fromFd, int toFd)
 std::string ImiResolveReplaceTarget(const std::string& path)
 {
     struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
+    if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+        return path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string target(real);
+        std::free(real);
+        return target;
+    }
+    // A link to a file that does not exist yet (a dotfiles folder's link
+    // before its first save): the name it leads to, link by link, each
+    // relative one read from its link's folder.
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        // The end of the chain; a name that cannot be written fails the write.
+        if (::lstat(current.c_str(), &lst) != 0)
+            return current;
+        if (!S_ISLNK(lst.st_mode))
+            return current;
+        std::vector<char> buffer(static_cast<std::size_t>(lst.st_size > 0 ? lst.st_size : PATH_MAX) + 1);
+        const ssize_t size = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (size <= 0 || static_cast<std::size_t>(size) >= buffer.size())
+            return path;
+        const std::string next(buffer.data(), static_cast<std::size_t>(size));
+        if (next.front() == '/') {
+            current = next;
+        } else {
+            const std::size_t slash = current.rfind('/');
+            current = slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
         }
     }
-    return path;
+    return path; // a loop, or a chain too long to be meant
 }
 
 int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool* folderFlushed)
@@ -180,6 +206,10 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
         return EISDIR;
 
     struct stat st {};
+    // A link we could not follow to its end is never renamed over: it would
+    // stop being a link.
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return ELOOP;
     bool keepMode = false;
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
