@@ -639,7 +639,7 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
         m_importPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
-    const std::string workbook = workFolder.GetPath() + "/export.xls";
+    const std::string workbook = workFolder.GetPath() + "/" + kWorkFolderWorkbook;
 
     Platform::CXlsSystem system;
     system.Initialize();

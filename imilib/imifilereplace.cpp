@@ -22,11 +22,21 @@ namespace IMILib {
 
 namespace {
 
+// Keep the temporary name within NAME_MAX however long the target's is.
+constexpr std::size_t kTempStemLength = 96;
+constexpr std::string_view kTempSuffix = ".tmp";
+
+bool IsHexDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
 int CreateTempBeside(const std::string& folder, const std::string& name, std::string& tempPath)
 {
     static std::atomic<unsigned> counter{0};
-    // Keep the temporary name within NAME_MAX however long the target's is.
-    const std::string stem = name.substr(0, 96);
+    const std::string stem = name.substr(0, kTempStemLength);
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec ts{};
         ::clock_gettime(CLOCK_REALTIME, &ts);
@@ -153,6 +163,19 @@ int ImiCopyFileAttributes(int fromFd, int toFd)
     // modes keeps its own.
     (void)::fchmod(toFd, from.st_mode & 07777);
     return err;
+}
+
+bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName)
+{
+    // "." stem "." pid "." counter and time ".tmp", the numbers in hexadecimal.
+    const std::string prefix = "." + std::string(targetName.substr(0, kTempStemLength)) + ".";
+    if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix))
+        return false;
+    const std::string_view numbers =
+        name.substr(prefix.size(), name.size() - prefix.size() - kTempSuffix.size());
+    const std::size_t dot = numbers.find('.');
+    return dot != std::string_view::npos && IsHexDigits(numbers.substr(0, dot)) &&
+           IsHexDigits(numbers.substr(dot + 1));
 }
 
 std::string ImiResolveReplaceTarget(const std::string& path)

@@ -25,6 +25,11 @@ std::string ImiResolveReplaceTarget(const std::string& path);
 // where permitted and never make it fail.
 int ImiCopyFileAttributes(int fromFd, int toFd);
 
+// The name is one of the temporary files a replacement of targetName (a file
+// name without folder) makes beside it and removes again: what a killed run
+// of ImiReplaceFileContents left behind.
+bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName);
+
 // Replaces path's contents by bytes; a symbolic link stays one, the file it
 // leads to is written (ELOOP when its chain cannot be followed). A regular
 // file keeps its mode, its
