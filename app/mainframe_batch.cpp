@@ -492,8 +492,14 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         reason = m_batchTally.problem = image->GetLastWriteProblem();
     image.Reset();
 
+    std::string kept;
     if (written)
-        result = ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0);
+        result =
+            ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0, &kept);
+    if (!kept.empty()) {
+        m_batchTally.kept = kept;
+        reason = FormatText(IDS_BATCH_KEPT_AS, kept);
+    }
     if (result == APP_E_FILE_CHANGED || result == APP_E_FILE_HAS_LINKS)
         m_importPath = imagePath;
     else if (written && Succeeded(result))
@@ -560,7 +566,9 @@ void CMainFrame::AppendReport(HRESULT result, BatchOperation operation)
     else if (result == APP_E_FILE_LOCKED)
         message = FormatText(IDS_FILE_LOCKED, m_importPath);
     else if (result == APP_E_FILE_CHANGED)
-        message = FormatText(IDS_FILE_CHANGED, m_importPath);
+        message = m_batchTally.kept.empty()
+                      ? FormatText(IDS_FILE_CHANGED, m_importPath)
+                      : FormatText(IDS_FILE_CHANGED_KEPT, m_importPath, m_batchTally.kept);
     else if (result == APP_E_FILE_HAS_LINKS)
         message = FormatText(IDS_FILE_HAS_LINKS, m_importPath);
     else

@@ -22,6 +22,9 @@ namespace {
 constexpr std::size_t kRandomLength = 6;
 // New names tried for a work folder whose first names a cleaner took.
 constexpr int kAttempts = 100;
+// How long a replacement waits for a cleaner to let go of a folder: 2 s.
+constexpr int kHoldAttempts = 200;
+constexpr useconds_t kHoldPause = 10'000;
 
 bool IsRandomChar(char c)
 {
@@ -29,11 +32,11 @@ bool IsRandomChar(char c)
 }
 
 // Takes the lock of the open file without waiting; errno tells why not.
-bool TryLock(int fd)
+bool TryLock(int fd, int how = LOCK_EX)
 {
-    int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    int locked = ::flock(fd, how | LOCK_NB);
     while (locked != 0 && errno == EINTR)
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        locked = ::flock(fd, how | LOCK_NB);
     return locked == 0;
 }
 
@@ -217,11 +220,39 @@ void CTempWorkFolder::Remove()
 int RemoveLeftoverTemporaries(const std::string& folder)
 {
     const CImiFd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.Get() < 0)
+    // A replacement at work may have another program's file under one of our
+    // names for a moment; the next listing comes soon enough.
+    if (dirFd.Get() < 0 || !TryLock(dirFd.Get()))
         return 0;
     int removed = 0;
     for (const std::string& name : ListNames(dirFd.Get(), &IsTempName))
         if (RemoveLeftover(dirFd.Get(), name))
             ++removed;
     return removed;
+}
+
+CTempFolderHold::~CTempFolderHold()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int CTempFolderHold::Take(const std::string& folder)
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    CImiFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return errno;
+    // A cleaner holds the folder for as long as a few unlinks take.
+    for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
+        if (TryLock(fd.Get(), LOCK_SH)) {
+            m_fd = fd.Release();
+            return 0;
+        }
+        if (errno != EWOULDBLOCK)
+            return errno;
+        ::usleep(kHoldPause);
+    }
+    return EWOULDBLOCK;
 }

@@ -49,5 +49,27 @@ private:
 // running program holds: only names of our pattern that belong to the
 // effective user and whose lock can be taken go; a work folder only with its
 // marker, and only when it holds nothing but the marker and the workbook (or
-// the workbook's half-written replacement). Answers how many names went.
+// the workbook's half-written replacement). Nothing goes while a replacement
+// holds the folder (CTempFolderHold). Answers how many names went.
 int RemoveLeftoverTemporaries(const std::string& folder);
+
+// Held by a replacement while a file that is not ours may sit under one of our
+// temporary names (from an exchanging rename until that file has its place
+// back or a name of its own): no cleaner removes anything from the folder
+// meanwhile. Replacements do not hold each other up; a cleaner at work holds
+// them up for as long as it takes.
+class CTempFolderHold {
+public:
+    CTempFolderHold() = default;
+    ~CTempFolderHold();
+    CTempFolderHold(const CTempFolderHold&) = delete;
+    CTempFolderHold& operator=(const CTempFolderHold&) = delete;
+
+    // Takes the folder: 0; EWOULDBLOCK when a cleaner kept it for more than a
+    // moment; or the errno of a folder that cannot be opened or locked (where
+    // folders cannot be locked, no cleaner can take one either).
+    int Take(const std::string& folder);
+
+private:
+    int m_fd = -1;
+};

@@ -292,3 +292,6 @@ constexpr int IDS_BATCH_REASON = 30716;
 constexpr int IDS_BATCH_FILE_UNREADABLE = 30717;
 constexpr int IDS_BATCH_FILES_FAILED = 30718;
 constexpr int IDS_BATCH_NOTHING_CHANGED = 30719;
+// A replacement that met another program's file and could not give it its path back.
+constexpr int IDS_FILE_CHANGED_KEPT = 30720;
+constexpr int IDS_BATCH_KEPT_AS = 30721;

@@ -88,6 +88,9 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_BATCH_FILE_UNREADABLE, "its metadata cannot be read"},
     {IDS_BATCH_FILES_FAILED, "Files that failed: %s. The others are done."},
     {IDS_BATCH_NOTHING_CHANGED, "No file needed a change: no file has been rewritten."},
+    {IDS_FILE_CHANGED_KEPT, "The file %s was changed by another program while it was being replaced; the "
+                            "other program's version is kept as %s."},
+    {IDS_BATCH_KEPT_AS, "another program's version is kept as %s"},
     {ID_VIEW_FOLDERS, "Show or hide the folder view"},
     {ID_VIEW_PROPERTIES, "Show or hide the property view"},
     {ID_IMPORT_XML, "Load EXIF information from XML file"},
