@@ -44,21 +44,6 @@ constexpr const char* kAllFilesPattern = "*.*";
 // The side of the square a new EXIF thumbnail is fitted into.
 constexpr int kThumbnailBox = 160;
 
-// A string-table text with its "%s" (or the first and second) replaced
-// literally: a path holding '%' stays as it is.
-std::string FormatText(int id, const std::string& first, const std::string& second = std::string())
-{
-    std::string text = LoadResString(id);
-    std::size_t at = text.find("%s");
-    if (at != std::string::npos) {
-        text.replace(at, 2, first);
-        at = text.find("%s", at + first.size());
-        if (at != std::string::npos)
-            text.replace(at, 2, second);
-    }
-    return text;
-}
-
 // "Error(%#x): " with the code.
 std::string ErrorPrefix(HRESULT result)
 {
