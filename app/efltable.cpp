@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include "app/errortext.h"
 #include "imilib/imixml.h"
 
 using namespace IMILib;
@@ -163,20 +164,23 @@ int CEflTable::LoadXml(const std::string& path)
     return 1;
 }
 
-bool CEflTable::SaveXml(const std::string& path) const
+bool CEflTable::SaveXml(const std::string& path, std::string* problem) const
 {
     CImiXmlDoc doc;
-    if (Failed(ImiXmlNewDocument(doc, "efls")))
-        return false;
+    HRESULT hr = ImiXmlNewDocument(doc, "efls");
     const xmlNodePtr root = doc.GetRoot();
-    for (const EflEntry& row : m_items) {
+    for (auto row = m_items.begin(); Succeeded(hr) && row != m_items.end(); ++row) {
         const xmlNodePtr item = ImiXmlAddElement(root, "eflitem");
-        if (!item || !ImiXmlAddTextElement(item, "maker", row.maker) ||
-            !ImiXmlAddTextElement(item, "model", row.model) ||
-            !ImiXmlAddTextElement(item, "factor", FormatEflFactor(row.factor)))
-            return false;
+        if (!item || !ImiXmlAddTextElement(item, "maker", row->maker) ||
+            !ImiXmlAddTextElement(item, "model", row->model) ||
+            !ImiXmlAddTextElement(item, "factor", FormatEflFactor(row->factor)))
+            hr = E_OUTOFMEMORY;
     }
-    return Succeeded(ImiXmlSaveFile(doc, path));
+    if (Succeeded(hr))
+        hr = ImiXmlSaveFile(doc, path);
+    if (Failed(hr) && problem)
+        *problem = GetErrorText(static_cast<std::uint32_t>(hr));
+    return Succeeded(hr);
 }
 
 void CEflTableFile::Load(CEflTable& table, const std::string& path)

@@ -89,8 +89,8 @@ public:
     // stays empty).
     int LoadXml(const std::string& path);
     // Writes the rows to the file; false when the file could not be written
-    // (the old file is then untouched).
-    bool SaveXml(const std::string& path) const;
+    // (the old file is then untouched), with the reason in problem.
+    bool SaveXml(const std::string& path, std::string* problem = nullptr) const;
 
 private:
     std::string m_maker;

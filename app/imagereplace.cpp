@@ -13,6 +13,7 @@
 
 #include "app/batchoperation.h"
 #include "app/platform/trash.h"
+#include "app/tempfiles.h"
 #include "imilib/imifd.h"
 #include "imilib/imifilereplace.h"
 
@@ -27,6 +28,8 @@ ReplaceImageHook& Hook()
 }
 
 constexpr int kOpenToRead = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+// Names tried for a file kept aside.
+constexpr int kMaxKeptNames = 1000;
 
 ReplaceIdentity IdentityOf(const struct stat& st)
 {
@@ -61,6 +64,23 @@ HRESULT TakeOverAttributes(const std::string& target, const std::string& newFile
     if (const int err = ImiCopyFileAttributes(from.Get(), to.Get()))
         return HResultFromErrno(err);
     return S_OK;
+}
+
+// Gives the file at path (a file of another program under our temporary name)
+// the visible name "<target's name> (kept N)" beside target, never over a
+// name that exists. The file system swapped names, so it renames with flags.
+void KeepAside(const std::string& path, const std::string& target, std::string* keptPath)
+{
+    for (int n = 1; n <= kMaxKeptNames; ++n) {
+        const std::string kept = target + " (kept " + std::to_string(n) + ")";
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+            if (keptPath)
+                *keptPath = kept;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
 }
 
 } // namespace
@@ -154,8 +174,10 @@ int CarryOverAttributes(const std::string& original, const std::string& newFile)
 }
 
 HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
-                         const ReplaceIdentity& original, bool toTrash)
+                         const ReplaceIdentity& original, bool toTrash, std::string* keptPath)
 {
+    if (keptPath)
+        keptPath->clear();
     const auto runHook = [&](ReplaceStage stage) {
         if (const ReplaceImageHook& hook = Hook())
             hook(target, stage);
@@ -181,7 +203,14 @@ HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
 
     // A swap leaves the file that was at the path under the new file's name,
     // where it can be checked: a program that replaced the original after the
-    // check above gets its file back instead of losing it.
+    // check above gets its file back instead of losing it. Until it has, that
+    // file sits under our temporary name without our lock: no cleaner may
+    // take the folder's temporaries meanwhile.
+    CTempFolderHold hold;
+    if (hold.Take(GetReplaceFolder(target)) == EWOULDBLOCK) {
+        undoTrash();
+        return HResultFromErrno(EWOULDBLOCK);
+    }
     runHook(ReplaceStage::BeforeSwap);
     bool swapped = ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
     if (!swapped) {
@@ -201,13 +230,17 @@ HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
         }
     }
     if (swapped) {
+        runHook(ReplaceStage::AfterSwap);
         if (GetReplaceIdentity(newFile) != original) {
-            const bool back =
-                ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
-            if (back)
+            if (::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
                 undoTrash();
-            // Not swapped back: both files are still there, only under each
-            // other's name; the Trash entry is the original's and stays.
+                return APP_E_FILE_CHANGED;
+            }
+            // Not swapped back: the new file keeps the path, the other
+            // program's file gets a name of its own that no cleaner takes;
+            // the Trash entry is the original's and stays.
+            KeepAside(newFile, target, keptPath);
+            (void)FlushFolder(GetReplaceFolder(target));
             return APP_E_FILE_CHANGED;
         }
         // The original's old name; its content lives on in the Trash when it

@@ -62,13 +62,19 @@ int CarryOverAttributes(const std::string& original, const std::string& newFile)
 //    otherwise the original's old name goes;
 // 4. the folder is flushed.
 // When the swap or rename fails, the Trash entry of step 2 is taken out again.
-// On every failure target is left as it was and newFile stays where it is.
+// On every failure target is left as it was and newFile stays where it is,
+// but one: when the swap back fails, newFile keeps the path and the other
+// program's file is kept beside it as "<target> (kept N)", its path in
+// keptPath (empty when not even that name could be given). No cleaner of
+// temporaries takes that file meanwhile (CTempFolderHold).
 IMILib::HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
-                                 const ReplaceIdentity& original, bool toTrash);
+                                 const ReplaceIdentity& original, bool toTrash,
+                                 std::string* keptPath = nullptr);
 
 // Tests change files underneath: the hook runs with the target at the start
-// of every ReplaceImageFile (before the check) and again right before the
-// swap (after the check and the Trash). Returns the previous hook.
-enum class ReplaceStage { Start, BeforeSwap };
+// of every ReplaceImageFile (before the check), right before the swap (after
+// the check and the Trash), and right after a swap (before the file that left
+// the path is checked). Returns the previous hook.
+enum class ReplaceStage { Start, BeforeSwap, AfterSwap };
 using ReplaceImageHook = std::function<void(const std::string& target, ReplaceStage stage)>;
 ReplaceImageHook SetReplaceImageHook(ReplaceImageHook hook);

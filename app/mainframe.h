@@ -367,6 +367,7 @@ private:
         int unchanged = 0;   // rows whose file needed no change and was left as it is
         int written = 0;     // rows whose file was rewritten
         std::string problem; // the library's reason of the write that failed last
+        std::string kept;    // where another program's file met by a replacement was kept
     };
 
     // While a row's step runs or the frame waits for a process of ours (the

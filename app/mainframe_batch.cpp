@@ -49,21 +49,6 @@ constexpr const char* kAllFilesPattern = "*.*";
 // The side of the square a new EXIF thumbnail is fitted into.
 constexpr int kThumbnailBox = 160;
 
-// A string-table text with its "%s" (or the first and second) replaced
-// literally: a path holding '%' stays as it is.
-std::string FormatText(int id, const std::string& first, const std::string& second = std::string())
-{
-    std::string text = LoadResString(id);
-    std::size_t at = text.find("%s");
-    if (at != std::string::npos) {
-        text.replace(at, 2, first);
-        at = text.find("%s", at + first.size());
-        if (at != std::string::npos)
-            text.replace(at, 2, second);
-    }
-    return text;
-}
-
 // "Error(%#x): " with the code.
 std::string ErrorPrefix(HRESULT result)
 {
@@ -512,8 +497,14 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         reason = m_batchTally.problem = image->GetLastWriteProblem();
     image.Reset();
 
+    std::string kept;
     if (written)
-        result = ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0);
+        result =
+            ReplaceImageFile(temporary.GetPath(), target, original, m_options.MoveToRecycleBin != 0, &kept);
+    if (!kept.empty()) {
+        m_batchTally.kept = kept;
+        reason = FormatText(IDS_BATCH_KEPT_AS, kept);
+    }
     if (result == APP_E_FILE_CHANGED || result == APP_E_FILE_HAS_LINKS)
         m_importPath = imagePath;
     else if (written && Succeeded(result))
@@ -586,7 +577,9 @@ void CMainFrame::AppendReport(HRESULT result, BatchOperation operation)
     else if (result == APP_E_FILE_LOCKED)
         message = FormatText(IDS_FILE_LOCKED, m_importPath);
     else if (result == APP_E_FILE_CHANGED)
-        message = FormatText(IDS_FILE_CHANGED, m_importPath);
+        message = m_batchTally.kept.empty()
+                      ? FormatText(IDS_FILE_CHANGED, m_importPath)
+                      : FormatText(IDS_FILE_CHANGED_KEPT, m_importPath, m_batchTally.kept);
     else if (result == APP_E_FILE_HAS_LINKS)
         message = FormatText(IDS_FILE_HAS_LINKS, m_importPath);
     else
@@ -667,7 +660,7 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
         m_importPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
-    const std::string workbook = workFolder.GetPath() + "/export.xls";
+    const std::string workbook = workFolder.GetPath() + "/" + kWorkFolderWorkbook;
 
     Platform::CXlsSystem system;
     system.Initialize();

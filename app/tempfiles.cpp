@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imilib/imifd.h"
+#include "imilib/imifilereplace.h"
 
 using IMILib::CImiFd;
 
@@ -21,6 +22,9 @@ namespace {
 constexpr std::size_t kRandomLength = 6;
 // New names tried for a work folder whose first names a cleaner took.
 constexpr int kAttempts = 100;
+// How long a replacement waits for a cleaner to let go of a folder: 2 s.
+constexpr int kHoldAttempts = 200;
+constexpr useconds_t kHoldPause = 10'000;
 
 bool IsRandomChar(char c)
 {
@@ -28,11 +32,11 @@ bool IsRandomChar(char c)
 }
 
 // Takes the lock of the open file without waiting; errno tells why not.
-bool TryLock(int fd)
+bool TryLock(int fd, int how = LOCK_EX)
 {
-    int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    int locked = ::flock(fd, how | LOCK_NB);
     while (locked != 0 && errno == EINTR)
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        locked = ::flock(fd, how | LOCK_NB);
     return locked == 0;
 }
 
@@ -67,35 +71,80 @@ std::vector<std::string> ListNames(int folderFd, bool (*keep)(std::string_view) 
     return names;
 }
 
-// The files of a work folder; a folder in it stays (and so does the work folder).
-void RemoveFilesIn(int folderFd)
+// A name we put into a work folder: its marker, the workbook, and what a
+// replacement of the workbook writes beside it.
+bool IsWorkFolderName(std::string_view name)
 {
-    for (const std::string& name : ListNames(folderFd))
-        ::unlinkat(folderFd, name.c_str(), 0);
+    return name == kWorkFolderMarker || name == kWorkFolderWorkbook ||
+           IMILib::ImiIsReplaceTempName(name, kWorkFolderWorkbook);
 }
 
-// One name of our pattern: removed when it is a file or folder of ours that
-// nobody holds.
+// Empties a work folder of the names we put there, the marker last: false,
+// and nothing removed, when it holds any other name (the user's, or a folder).
+bool RemoveWorkFolderNames(int folderFd)
+{
+    const std::vector<std::string> names = ListNames(folderFd);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (!IsWorkFolderName(name) || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            return false;
+    }
+    for (const std::string& name : names)
+        if (name != kWorkFolderMarker)
+            ::unlinkat(folderFd, name.c_str(), 0);
+    ::unlinkat(folderFd, kWorkFolderMarker, 0);
+    return true;
+}
+
+// The entry belongs to the user this program runs as.
+bool IsOwn(const struct stat& st)
+{
+    return st.st_uid == ::geteuid();
+}
+
+// A work folder of ours that nobody holds: its marker is the user's own file
+// and its lock can be taken.
+bool RemoveLeftoverFolder(int dirFd, const std::string& name)
+{
+    const CImiFd folder(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0 || !IsOwn(st))
+        return false;
+    const CImiFd marker(
+        ::openat(folder.Get(), kWorkFolderMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (marker.Get() < 0 || ::fstat(marker.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !IsOwn(st) ||
+        !TryLock(marker.Get()) || !StillNamed(dirFd, name.c_str(), folder.Get()) ||
+        !StillNamed(folder.Get(), kWorkFolderMarker, marker.Get()))
+        return false;
+    // The names go while we hold the lock: a program that was making the
+    // folder then finds it gone and takes another name.
+    return RemoveWorkFolderNames(folder.Get()) && ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// A temporary file of ours that nobody holds.
+bool RemoveLeftoverFile(int dirFd, const std::string& name)
+{
+    const CImiFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !IsOwn(st) ||
+        !TryLock(fd.Get()) || !StillNamed(dirFd, name.c_str(), fd.Get()))
+        return false;
+    return ::unlinkat(dirFd, name.c_str(), 0) == 0;
+}
+
+// One name of our pattern: removed when it is a file or work folder of ours
+// that nobody holds.
 bool RemoveLeftover(int dirFd, const std::string& name)
 {
     struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwn(st))
         return false;
-    const bool folder = S_ISDIR(st.st_mode);
-    if (!folder && !S_ISREG(st.st_mode))
-        return false;
-    const CImiFd fd(
-        ::openat(dirFd, name.c_str(),
-                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (folder ? O_DIRECTORY : 0)));
-    if (fd.Get() < 0 || !TryLock(fd.Get()) || !StillNamed(dirFd, name.c_str(), fd.Get()))
-        return false;
-    // The name goes while we hold the lock: a program that was making it
-    // then finds it gone and takes another name.
-    if (folder) {
-        RemoveFilesIn(fd.Get());
-        return ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
-    }
-    return ::unlinkat(dirFd, name.c_str(), 0) == 0;
+    if (S_ISDIR(st.st_mode))
+        return RemoveLeftoverFolder(dirFd, name);
+    if (S_ISREG(st.st_mode))
+        return RemoveLeftoverFile(dirFd, name);
+    return false;
 }
 
 } // namespace
@@ -128,23 +177,30 @@ int CTempWorkFolder::Create(const std::string& folder)
         name.push_back('\0');
         if (!::mkdtemp(name.data()))
             return errno;
-        const int fd = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        CImiFd dir(::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.Get() < 0) {
             const int err = errno;
-            if (err == ENOENT) // a cleaner took it already
-                continue;
             ::rmdir(name.data());
             return err;
         }
-        // As for a temporary file: a cleaner that found the name before our
-        // lock holds it or has removed the folder. Where folders cannot be
-        // locked, no cleaner can lock them either.
-        if (TryLock(fd) ? !StillNamed(AT_FDCWD, name.data(), fd) : errno == EWOULDBLOCK) {
-            ::close(fd);
-            continue;
+        // The marker first: until it is there no cleaner takes the folder.
+        CImiFd marker(::openat(dir.Get(), kWorkFolderMarker,
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+        if (marker.Get() < 0) {
+            const int err = errno;
+            ::rmdir(name.data());
+            return err;
         }
+        // As for a temporary file: a cleaner that found the marker before our
+        // lock holds it or has removed the folder. Where files cannot be
+        // locked, no cleaner can lock them either.
+        if (TryLock(marker.Get()) ? !StillNamed(AT_FDCWD, name.data(), dir.Get()) ||
+                                        !StillNamed(dir.Get(), kWorkFolderMarker, marker.Get())
+                                  : errno == EWOULDBLOCK)
+            continue;
         m_path = name.data();
-        m_lock = fd;
+        m_folder = dir.Release();
+        m_lock = marker.Release();
         return 0;
     }
     return EEXIST;
@@ -154,22 +210,49 @@ void CTempWorkFolder::Remove()
 {
     if (m_path.empty())
         return;
-    if (StillNamed(AT_FDCWD, m_path.c_str(), m_lock)) {
-        RemoveFilesIn(m_lock);
+    if (StillNamed(AT_FDCWD, m_path.c_str(), m_folder) && RemoveWorkFolderNames(m_folder))
         ::rmdir(m_path.c_str());
-    }
     ::close(std::exchange(m_lock, -1));
+    ::close(std::exchange(m_folder, -1));
     m_path.clear();
 }
 
 int RemoveLeftoverTemporaries(const std::string& folder)
 {
     const CImiFd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.Get() < 0)
+    // A replacement at work may have another program's file under one of our
+    // names for a moment; the next listing comes soon enough.
+    if (dirFd.Get() < 0 || !TryLock(dirFd.Get()))
         return 0;
     int removed = 0;
     for (const std::string& name : ListNames(dirFd.Get(), &IsTempName))
         if (RemoveLeftover(dirFd.Get(), name))
             ++removed;
     return removed;
+}
+
+CTempFolderHold::~CTempFolderHold()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int CTempFolderHold::Take(const std::string& folder)
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    CImiFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return errno;
+    // A cleaner holds the folder for as long as a few unlinks take.
+    for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
+        if (TryLock(fd.Get(), LOCK_SH)) {
+            m_fd = fd.Release();
+            return 0;
+        }
+        if (errno != EWOULDBLOCK)
+            return errno;
+        ::usleep(kHoldPause);
+    }
+    return EWOULDBLOCK;
 }

@@ -1,8 +1,10 @@
 // Our temporary files and work folders beside the photos. They have hidden
 // names of one pattern, and the program that made one holds a lock (flock) on
-// it for as long as it exists: what a killed run left behind can so be told
-// from what a running one is still writing, and is removed when the folder is
-// listed again.
+// it (on a work folder's marker file) for as long as it exists: what a killed
+// run left behind can so be told from what a running one is still writing,
+// and is removed when the folder is listed again. A name alone proves
+// nothing: only the user's own entries are taken, a work folder only with its
+// marker and only when it holds nothing but the names we put there.
 #pragma once
 
 #include <string>
@@ -14,6 +16,12 @@ inline constexpr const char* kTempPrefix = ".IMI";
 
 // The name is exactly one of ours: the prefix and six letters or digits.
 bool IsTempName(std::string_view name);
+
+// The file a work folder holds from its first moment, and the one its lock is
+// held on: a folder without it is not ours.
+inline constexpr const char* kWorkFolderMarker = ".orvella-work";
+// The workbook an export builds in a work folder.
+inline constexpr const char* kWorkFolderWorkbook = "export.xls";
 
 // A work folder of ours in a folder, locked while this object has it.
 class CTempWorkFolder {
@@ -27,16 +35,41 @@ public:
     int Create(const std::string& folder);
     // Its path; empty before Create and after Remove.
     const std::string& GetPath() const { return m_path; }
-    // Removes the files in it and the folder, then gives up the lock.
+    // Removes the files we put in it and the folder, then gives up the lock;
+    // a folder that holds other names stays as it is.
     void Remove();
 
 private:
     std::string m_path;
-    int m_lock = -1;
+    int m_folder = -1; // the folder, open
+    int m_lock = -1;   // its marker, locked
 };
 
 // Removes from folder the temporary files and work folders of ours that no
-// running program holds: only names of our pattern whose lock can be taken
-// go, a work folder with the files in it (never with a folder in it). Answers
-// how many names went.
+// running program holds: only names of our pattern that belong to the
+// effective user and whose lock can be taken go; a work folder only with its
+// marker, and only when it holds nothing but the marker and the workbook (or
+// the workbook's half-written replacement). Nothing goes while a replacement
+// holds the folder (CTempFolderHold). Answers how many names went.
 int RemoveLeftoverTemporaries(const std::string& folder);
+
+// Held by a replacement while a file that is not ours may sit under one of our
+// temporary names (from an exchanging rename until that file has its place
+// back or a name of its own): no cleaner removes anything from the folder
+// meanwhile. Replacements do not hold each other up; a cleaner at work holds
+// them up for as long as it takes.
+class CTempFolderHold {
+public:
+    CTempFolderHold() = default;
+    ~CTempFolderHold();
+    CTempFolderHold(const CTempFolderHold&) = delete;
+    CTempFolderHold& operator=(const CTempFolderHold&) = delete;
+
+    // Takes the folder: 0; EWOULDBLOCK when a cleaner kept it for more than a
+    // moment; or the errno of a folder that cannot be opened or locked (where
+    // folders cannot be locked, no cleaner can take one either).
+    int Take(const std::string& folder);
+
+private:
+    int m_fd = -1;
+};

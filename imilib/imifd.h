@@ -16,6 +16,13 @@ public:
     CImiFd(const CImiFd&) = delete;
     CImiFd& operator=(const CImiFd&) = delete;
     int Get() const { return m_fd; }
+    // Hands the descriptor over to the caller, who closes it.
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Closes and answers close's result; the descriptor is gone either way.
     int Close()
     {

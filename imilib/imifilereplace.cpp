@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,11 +22,21 @@ namespace IMILib {
 
 namespace {
 
+// Keep the temporary name within NAME_MAX however long the target's is.
+constexpr std::size_t kTempStemLength = 96;
+constexpr std::string_view kTempSuffix = ".tmp";
+
+bool IsHexDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
 int CreateTempBeside(const std::string& folder, const std::string& name, std::string& tempPath)
 {
     static std::atomic<unsigned> counter{0};
-    // Keep the temporary name within NAME_MAX however long the target's is.
-    const std::string stem = name.substr(0, 96);
+    const std::string stem = name.substr(0, kTempStemLength);
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec ts{};
         ::clock_gettime(CLOCK_REALTIME, &ts);
@@ -41,6 +52,9 @@ int CreateTempBeside(const std::string& folder, const std::string& name, std::st
     errno = EEXIST;
     return -1;
 }
+
+// As the kernel's limit on the links followed in one path.
+constexpr int kMaxLinkHops = 40;
 
 constexpr const char* kAclAccess = "system.posix_acl_access";
 constexpr const char* kAclDefault = "system.posix_acl_default";
@@ -151,17 +165,52 @@ int ImiCopyFileAttributes(int fromFd, int toFd)
     return err;
 }
 
+bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName)
+{
+    // "." stem "." pid "." counter and time ".tmp", the numbers in hexadecimal.
+    const std::string prefix = "." + std::string(targetName.substr(0, kTempStemLength)) + ".";
+    if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix))
+        return false;
+    const std::string_view numbers =
+        name.substr(prefix.size(), name.size() - prefix.size() - kTempSuffix.size());
+    const std::size_t dot = numbers.find('.');
+    return dot != std::string_view::npos && IsHexDigits(numbers.substr(0, dot)) &&
+           IsHexDigits(numbers.substr(dot + 1));
+}
+
 std::string ImiResolveReplaceTarget(const std::string& path)
 {
     struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
+    if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+        return path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string target(real);
+        std::free(real);
+        return target;
+    }
+    // A link to a file that does not exist yet (a dotfiles folder's link
+    // before its first save): the name it leads to, link by link, each
+    // relative one read from its link's folder.
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        // The end of the chain; a name that cannot be written fails the write.
+        if (::lstat(current.c_str(), &lst) != 0)
+            return current;
+        if (!S_ISLNK(lst.st_mode))
+            return current;
+        std::vector<char> buffer(static_cast<std::size_t>(lst.st_size > 0 ? lst.st_size : PATH_MAX) + 1);
+        const ssize_t size = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (size <= 0 || static_cast<std::size_t>(size) >= buffer.size())
+            return path;
+        const std::string next(buffer.data(), static_cast<std::size_t>(size));
+        if (next.front() == '/') {
+            current = next;
+        } else {
+            const std::size_t slash = current.rfind('/');
+            current = slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
         }
     }
-    return path;
+    return path; // a loop, or a chain too long to be meant
 }
 
 int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool* folderFlushed)
@@ -180,6 +229,10 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
         return EISDIR;
 
     struct stat st {};
+    // A link we could not follow to its end is never renamed over: it would
+    // stop being a link.
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return ELOOP;
     bool keepMode = false;
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))

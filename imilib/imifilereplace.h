@@ -9,7 +9,9 @@
 namespace IMILib {
 
 // The file a replacement writes: the file a symbolic link names (the link stays
-// a link), else the path itself.
+// a link), also one that does not exist yet (a dangling link is followed link
+// by link), else the path itself. A link whose chain cannot be followed (a
+// loop) answers itself, and ImiReplaceFileContents refuses it.
 std::string ImiResolveReplaceTarget(const std::string& path);
 
 // Gives a new file the attributes of the file it is to replace, so that the
@@ -23,7 +25,14 @@ std::string ImiResolveReplaceTarget(const std::string& path);
 // where permitted and never make it fail.
 int ImiCopyFileAttributes(int fromFd, int toFd);
 
-// Replaces path's contents by bytes. A regular file keeps its mode, its
+// The name is one of the temporary files a replacement of targetName (a file
+// name without folder) makes beside it and removes again: what a killed run
+// of ImiReplaceFileContents left behind.
+bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName);
+
+// Replaces path's contents by bytes; a symbolic link stays one, the file it
+// leads to is written (ELOOP when its chain cannot be followed). A regular
+// file keeps its mode, its
 // extended attributes and ACLs, and its owner and group where permitted
 // (ImiCopyFileAttributes). Answers 0 or
 // the errno of the step that failed; on failure the target is untouched and no

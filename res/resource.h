@@ -242,6 +242,9 @@ constexpr int IDS_OPTIONS_PAGE_SETTINGS = 30122;
 constexpr int IDS_OPTIONS_PAGE_EXPORT = 30123;
 constexpr int IDS_TYPE_FLOAT_ERROR = 30130;
 constexpr int IDS_FACTOR_NOT_DEFINED = 30131;
+constexpr int IDS_EFL_IMPORT_FAILED = 30132;
+constexpr int IDS_EFL_IMPORT_EMPTY = 30133;
+constexpr int IDS_EFL_EXPORT_FAILED = 30134;
 // Property pane: its button, the toggle's tooltip and the tab of the columns' tags.
 constexpr int IDS_PROPERTY_EDIT_BUTTON = 30400;
 constexpr int IDS_PROPERTY_TOGGLE_TIP = 30401;
@@ -296,3 +299,6 @@ constexpr int IDS_BATCH_NOTHING_CHANGED = 30719;
 // beyond the ones the report names.
 constexpr int IDS_BATCH_WRITE_STOPPED = 30720;
 constexpr int IDS_TAGS_NOT_EDITABLE_MORE = 30721;
+// A replacement that met another program's file and could not give it its path back.
+constexpr int IDS_FILE_CHANGED_KEPT = 30722;
+constexpr int IDS_BATCH_KEPT_AS = 30723;

@@ -64,6 +64,11 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_OPTIONS_PAGE_EXPORT, "Customize export"},
     {IDS_TYPE_FLOAT_ERROR, "Type float error"},
     {IDS_FACTOR_NOT_DEFINED, "Not Defined"},
+    {IDS_EFL_IMPORT_FAILED,
+     "The file %s cannot be read as a 35mm equivalent table; the table is left as it was."},
+    {IDS_EFL_IMPORT_EMPTY,
+     "The file %s holds no camera of a 35mm equivalent table; the table is left as it was."},
+    {IDS_EFL_EXPORT_FAILED, "The 35mm equivalent table cannot be written to %s: %s"},
     {IDS_PROPERTY_EDIT_BUTTON, "Edit EXIF Data"},
     {IDS_PROPERTY_TOGGLE_TIP, "Display selected tags only"},
     {IDS_PROPERTY_CUSTOM_TAB, "Custom"},
@@ -90,6 +95,9 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_BATCH_NOTHING_CHANGED, "No file needed a change: no file has been rewritten."},
     {IDS_BATCH_WRITE_STOPPED, "stopped before the new file was complete; the file is left as it is"},
     {IDS_TAGS_NOT_EDITABLE_MORE, "%s more tags are not available for editing"},
+    {IDS_FILE_CHANGED_KEPT, "The file %s was changed by another program while it was being replaced; the "
+                            "other program's version is kept as %s."},
+    {IDS_BATCH_KEPT_AS, "another program's version is kept as %s"},
     {ID_VIEW_FOLDERS, "Show or hide the folder view"},
     {ID_VIEW_PROPERTIES, "Show or hide the property view"},
     {ID_IMPORT_XML, "Load EXIF information from XML file"},
@@ -137,4 +145,17 @@ QString LoadCommandPrompt(int id)
     const QString text = LoadResQString(id);
     const qsizetype nl = text.indexOf(QLatin1Char('\n'));
     return nl < 0 ? text : text.left(nl);
+}
+
+std::string FormatText(int id, const std::string& first, const std::string& second)
+{
+    std::string text = LoadResString(id);
+    std::size_t at = text.find("%s");
+    if (at != std::string::npos) {
+        text.replace(at, 2, first);
+        at = text.find("%s", at + first.size());
+        if (at != std::string::npos)
+            text.replace(at, 2, second);
+    }
+    return text;
 }

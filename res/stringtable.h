@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include <QString>
 
@@ -18,3 +19,6 @@ const char* LoadResString(int id);
 QString LoadResQString(int id);
 // A command's status-bar prompt: its string up to the first newline.
 QString LoadCommandPrompt(int id);
+// A string's text with its "%s" (or the first and second) replaced literally:
+// a path holding '%' stays as it is.
+std::string FormatText(int id, const std::string& first, const std::string& second = std::string());

@@ -842,6 +842,36 @@ TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
     EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/info")).isEmpty());
 }
 
+// The other program's file met in the swap could not be given its path back
+// (a program moved the path's file away at that moment): it is kept under a
+// visible name, and the log says where.
+TEST_F(BatchTest, AnotherProgramsFileThatCannotGetItsPathBackIsKeptBesideIt)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    StartFrame(true, false);
+    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    SetReplaceImageHook([](const std::string& target, ReplaceStage stage) {
+        if (stage == ReplaceStage::BeforeSwap) {
+            testutil::WriteBytes(target + ".theirs", "their file");
+            ::rename((target + ".theirs").c_str(), target.c_str());
+        } else if (stage == ReplaceStage::AfterSwap) {
+            ::rename(target.c_str(), (target + ".moved").c_str());
+        }
+    });
+    Select({"a.jpg"});
+    Batch(BATCH_EDIT);
+
+    const std::string kept = a + " (kept 1)";
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... Fail. (another program's version is kept as " + kept +
+                         ")Done.\nError(0x80040906): The file " + a +
+                         " was changed by another program while it was being replaced; the other program's "
+                         "version is kept as " +
+                         kept + ".\n");
+    EXPECT_EQ(testutil::ReadBytes(kept), "their file");
+    EXPECT_EQ(Tag(a + ".moved", "IFD0:Artist"), "mine");
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
 TEST_F(BatchTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillReports)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");

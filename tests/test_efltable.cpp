@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/efltable.h"
 #include "tests/testutil_files.h"
@@ -369,6 +371,56 @@ TEST_F(EflTableTest, AnUnreadableFileThatCannotBeKeptAsideIsNeverWrittenOver)
     file.NoteUserChange(opened, table);
     EXPECT_FALSE(file.Save(table, Path()));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(Path())).isDir());
+}
+
+// efl.xml kept in a dotfiles folder and linked from the data folder: the file
+// the link leads to is written, also on the first save when it does not exist
+// yet; the link stays a link.
+TEST_F(EflTableTest, ALinkedFileIsWrittenWhereTheLinkLeadsAndTheLinkStays)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("dotfiles"))));
+    const std::string dotfiles = m_dir.filePath(QStringLiteral("dotfiles")).toStdString();
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name (in the folder) -> content
+        const char* written; // the file that gets the table; null: the save is refused
+    } cases[] = {
+        {"to a file that exists", {{"efl.xml", dotfiles + "/efl.xml"}}, "dotfiles/efl.xml"},
+        {"to a file not made yet", {{"efl.xml", dotfiles + "/efl.xml"}}, "dotfiles/efl.xml"},
+        {"relative, through a second link",
+         {{"efl.xml", "dotfiles/next.xml"}, {"dotfiles/next.xml", "efl.xml"}},
+         "dotfiles/efl.xml"},
+        {"into a folder that does not exist", {{"efl.xml", dotfiles + "/gone/efl.xml"}}, nullptr},
+        {"to itself", {{"efl.xml", "efl.xml"}}, nullptr},
+        {"in a loop", {{"efl.xml", "dotfiles/a"}, {"dotfiles/a", "b"}, {"dotfiles/b", "a"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name :
+             {"efl.xml", "dotfiles/efl.xml", "dotfiles/next.xml", "dotfiles/a", "dotfiles/b"})
+            QFile::remove(m_dir.filePath(QString::fromUtf8(name)));
+        if (std::string(c.what) == "to a file that exists") {
+            ASSERT_TRUE(WriteBytes(dotfiles + "/efl.xml", "<efls/>"));
+        }
+        for (const auto& [name, content] : c.links)
+            ASSERT_EQ(::symlink(content.c_str(), m_dir.filePath(QString::fromStdString(name)).toLocal8Bit()),
+                      0);
+
+        CEflTable table;
+        table.AddItem("Canon", "EOS", 1.6);
+        EXPECT_EQ(table.SaveXml(Path()), c.written != nullptr);
+        struct stat st {};
+        ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        char link[PATH_MAX] = {};
+        ASSERT_GT(::readlink(Path().c_str(), link, sizeof link - 1), 0);
+        EXPECT_EQ(std::string(link), c.links.front().second);
+        if (c.written) {
+            CEflTable back;
+            EXPECT_EQ(back.LoadXml(m_dir.filePath(QString::fromUtf8(c.written)).toStdString()), 1);
+            EXPECT_EQ(Rows(back), Rows(table));
+        }
+    }
 }
 
 TEST(EflTableRowsTest, RowsAndCamera)

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -614,6 +616,60 @@ TEST_F(EflPageTest, DeleteImportAndExportWorkOnTheCopyOnly)
     ASSERT_EQ(data.efl.GetCount(), 2u);
     EXPECT_EQ(data.efl.GetItems().GetAt(0)->maker, "Canon");
     EXPECT_EQ(data.efl.GetItems().GetAt(1)->maker, "Pentax");
+}
+
+// A file that is no 35 mm table is refused with a message and leaves the rows
+// as they were, so that OK never stores an emptied table; an export that
+// cannot be written says so.
+TEST_F(EflPageTest, AFileThatIsNoTableIsRefusedAndAFailedExportIsReported)
+{
+    FrameData data;
+    data.efl.AddItem("Canon", "EOS 5D", 1.6);
+    data.efl.AddItem("Nikon", "D70", 1.5);
+    const Rows_t rows{{"Canon", "EOS 5D", "1.6000"}, {"Nikon", "D70", "1.5000"}};
+    const struct {
+        const char* name;
+        const char* content;
+        const char* says;
+    } cases[] = {
+        {"damaged.xml", "<?xml version=\"1.0\"?>\n<efls><eflitem><maker>Sony</maker><mod",
+         " cannot be read as a 35mm equivalent table; the table is left as it was."},
+        {"photo.jpg", "\xFF\xD8\xFF\xE0 not XML at all",
+         " cannot be read as a 35mm equivalent table; the table is left as it was."},
+        {"page.xml", "<?xml version=\"1.0\"?>\n<html><body><p>eflitem</p></body></html>\n",
+         " holds no camera of a 35mm equivalent table; the table is left as it was."},
+        {"empty.xml", "<?xml version=\"1.0\"?>\n<efls/>\n",
+         " holds no camera of a 35mm equivalent table; the table is left as it was."},
+    };
+    auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+    CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.MakeFile(c.name, c.content);
+        boxes.clear();
+        AnswerFileDialog(QString::fromStdString(path));
+        Click(&page, IDC_EFL_IMPORT);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.toStdString(), "The file " + path + c.says);
+        EXPECT_EQ(boxes[0].type, MB_ICONERROR);
+        EXPECT_EQ(Rows(*dialog), rows);
+    }
+
+    // A name that cannot be written (a link that leads to itself).
+    const std::string loop = dir.Sub("loop.xml");
+    ASSERT_EQ(::symlink("loop.xml", loop.c_str()), 0);
+    boxes.clear();
+    AnswerFileDialog(QString::fromStdString(loop));
+    Click(&page, IDC_EFL_EXPORT);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(),
+              "The 35mm equivalent table cannot be written to " + loop + ": " + std::strerror(ELOOP));
+    EXPECT_EQ(boxes[0].type, MB_ICONERROR);
+
+    // OK stores the rows the user saw.
+    Click(dialog.get(), IDOK);
+    ASSERT_EQ(data.efl.GetCount(), 2u);
+    EXPECT_EQ(data.efl.GetItems().GetAt(1)->model, "D70");
 }
 
 // The options' file dialogs open in the folder last chosen for their kind of

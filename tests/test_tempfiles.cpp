@@ -19,6 +19,7 @@
 #include "app/mainframe.h"
 #include "app/platform/regstore.h"
 #include "app/tempfiles.h"
+#include "imilib/imifilereplace.h"
 #include "imilib/imiio.h"
 #include "tests/apptesthelpers.h"
 #include "tests/testutil_files.h"
@@ -57,7 +58,7 @@ std::vector<std::string> LeftoversOfAKilledRun(const std::string& folder)
         if (Succeeded(half.OpenTemporary(folder, kTempPrefix)) && Succeeded(half.WriteBytes("half", 4)) &&
             Succeeded(whole.OpenTemporary(folder, kTempPrefix)) && Succeeded(whole.WriteBytes("whole", 5)) &&
             Succeeded(whole.Commit()) && work.Create(folder) == 0) {
-            const int workbook = ::open((work.GetPath() + "/export.xls").c_str(),
+            const int workbook = ::open((work.GetPath() + "/" + kWorkFolderWorkbook).c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (workbook >= 0 && ::write(workbook, "part", 4) == 4)
                 made = half.GetPath() + "\n" + whole.GetPath() + "\n" + work.GetPath() + "\n";
@@ -174,15 +175,88 @@ TEST_F(TempFilesTest, WhatAKilledRunLeftGoesAndNothingElse)
     EXPECT_EQ(RemoveLeftoverTemporaries(folder), 0);
 }
 
-TEST_F(TempFilesTest, AWorkFolderWithAFolderInItStays)
+TEST_F(TempFilesTest, AWorkFolderHoldingOtherNamesStaysWhole)
+{
+    for (const bool folderInIt : {true, false}) {
+        SCOPED_TRACE(folderInIt ? "a folder in it" : "a file of the user's in it");
+        const std::vector<std::string> leftovers = LeftoversOfAKilledRun(folder);
+        ASSERT_EQ(leftovers.size(), 3u);
+        const std::string other = leftovers[2] + "/kept";
+        if (folderInIt) {
+            ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+        } else {
+            ASSERT_TRUE(testutil::WriteBytes(other, "the user's"));
+        }
+        EXPECT_EQ(RemoveLeftoverTemporaries(folder), 2);
+        EXPECT_TRUE(Exists(other));
+        EXPECT_TRUE(Exists(leftovers[2] + "/" + kWorkFolderWorkbook));
+        EXPECT_TRUE(Exists(leftovers[2] + "/" + kWorkFolderMarker));
+        EXPECT_EQ(RemoveLeftoverTemporaries(folder), 0);
+    }
+}
+
+TEST_F(TempFilesTest, AWorkbookHalfWrittenInAWorkFolderGoesWithIt)
 {
     const std::vector<std::string> leftovers = LeftoversOfAKilledRun(folder);
     ASSERT_EQ(leftovers.size(), 3u);
-    const std::string inner = leftovers[2] + "/kept";
-    ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
-    EXPECT_EQ(RemoveLeftoverTemporaries(folder), 2);
-    EXPECT_TRUE(Exists(inner));
-    EXPECT_FALSE(Exists(leftovers[2] + "/export.xls"));
+    // Killed while the workbook's new content was being written beside it.
+    const std::string half = leftovers[2] + "/." + kWorkFolderWorkbook + ".1f2e.3a4b5c.tmp";
+    ASSERT_TRUE(testutil::WriteBytes(half, "half"));
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder), 3);
+    EXPECT_TRUE(FolderEntries(QString::fromStdString(folder)).isEmpty());
+
+    const struct {
+        const char* name;
+        bool written;
+    } cases[] = {
+        {".export.xls.1f2e.3a4b5c.tmp", true}, {".export.xls.0.0.tmp", true},
+        {".export.xls.1f2e.tmp", false},       {".export.xls.1F2E.3a.tmp", false},
+        {"export.xls.1f2e.3a.tmp", false},     {".export.xls.1f2e.3a.tmp~", false},
+        {".other.xls.1f2e.3a.tmp", false},     {".export.xls..3a.tmp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImiIsReplaceTempName(c.name, kWorkFolderWorkbook), c.written) << c.name;
+}
+
+// Entries that only look like ours: a folder of the user's named by chance
+// like a work folder (a backup of photos), an empty one, and, where the
+// tests may give files away, entries of another user.
+TEST_F(TempFilesTest, OnlyTheUsersOwnEntriesWithTheirMarkerAreTaken)
+{
+    const std::string backup = dirs.Dir().MakeFolder("home/photos/.IMIBACKUP");
+    const std::string photo = dirs.Dir().MakeFile("home/photos/.IMIBACKUP/photo.jpg", "a photo");
+    const std::string empty = dirs.Dir().MakeFolder("home/photos/.IMIempty0");
+    // A folder holding a file named like our marker, but no folder of ours.
+    const std::string named = dirs.Dir().MakeFolder("home/photos/.IMInamed0");
+    ASSERT_EQ(::mkdir((named + "/" + kWorkFolderMarker).c_str(), 0700), 0);
+    std::vector<std::string> others;
+    if (::geteuid() == 0) {
+        // Another user's killed run, and another user's file.
+        const std::vector<std::string> theirs = LeftoversOfAKilledRun(folder);
+        ASSERT_EQ(theirs.size(), 3u);
+        others = theirs;
+        others.push_back(dirs.Dir().MakeFile("home/photos/.IMIother0", "another user's"));
+        for (const std::string& path : others)
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
+        for (const char* name : {kWorkFolderMarker, kWorkFolderWorkbook})
+            ASSERT_EQ(::chown((theirs[2] + "/" + name).c_str(), 65534, 65534), 0);
+    }
+    const std::vector<std::string> leftovers = LeftoversOfAKilledRun(folder);
+    ASSERT_EQ(leftovers.size(), 3u);
+
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder), 3);
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(Exists(path)) << path;
+    EXPECT_EQ(testutil::ReadBytes(photo), "a photo");
+    EXPECT_TRUE(Exists(empty));
+    EXPECT_TRUE(Exists(named + "/" + kWorkFolderMarker));
+    for (const std::string& path : others)
+        EXPECT_TRUE(Exists(path)) << path;
+    if (!others.empty()) {
+        EXPECT_TRUE(Exists(others[2] + "/" + kWorkFolderWorkbook));
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "entries of another user can only be made by the superuser; that part was left out";
 }
 
 // The program starts again in the folder it showed when it was killed.

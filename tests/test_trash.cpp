@@ -17,6 +17,7 @@
 #include "app/messagebox.h"
 #include "app/platform/shellmenu.h"
 #include "app/platform/trash.h"
+#include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"
 #include "tests/apptesthelpers.h"
 #include "tests/testutil_files.h"
@@ -319,6 +320,70 @@ TEST_F(ReplaceTest, AFailingRenameTakesTheTrashEntryBack)
     EXPECT_TRUE(trashed);
     EXPECT_TRUE(TrashFiles().isEmpty());
     EXPECT_TRUE(TrashInfos().isEmpty());
+}
+
+// Another program puts its file at the path between the check and the swap:
+// the swap leaves that file under our temporary name, without our lock. No
+// cleaner of temporaries takes it there; it gets its path back, or, when
+// that fails, a visible name of its own beside the new file.
+TEST_F(ReplaceTest, AnotherProgramsFileMetInTheSwapIsNeverLeftToTheCleaner)
+{
+    const std::string kept1 = target + " (kept 1)";
+    ASSERT_TRUE(testutil::WriteBytes(kept1, "kept before"));
+    for (const bool swapBackFails : {false, true}) {
+        SCOPED_TRACE(swapBackFails ? "the swap back fails" : "swapped back");
+        testutil::WriteBytes(target, "old image");
+        original = GetReplaceIdentity(target);
+        const std::string ours = dirs.Dir().MakeFile("photos/.IMIswap01", "new image");
+        int cleaned = -1;
+        SetReplaceImageHook([&](const std::string& t, ReplaceStage stage) {
+            if (stage == ReplaceStage::BeforeSwap) {
+                testutil::WriteBytes(t + ".other", "other file");
+                ::rename((t + ".other").c_str(), t.c_str());
+            } else if (stage == ReplaceStage::AfterSwap) {
+                cleaned = RemoveLeftoverTemporaries(folder);
+                // A program that moves the path's file away at this moment.
+                if (swapBackFails)
+                    ::rename(t.c_str(), (t + ".moved").c_str());
+            }
+        });
+        std::string kept = "unset";
+        EXPECT_EQ(ReplaceImageFile(ours, target, original, false, &kept), APP_E_FILE_CHANGED);
+        SetReplaceImageHook({});
+        EXPECT_EQ(cleaned, 0);
+        if (swapBackFails) {
+            EXPECT_FALSE(Exists(ours));
+            EXPECT_EQ(kept, target + " (kept 2)");
+            EXPECT_EQ(ReadBytes(kept), "other file");
+            EXPECT_EQ(ReadBytes(target + ".moved"), "new image");
+            EXPECT_EQ(ReadBytes(kept1), "kept before");
+        } else {
+            EXPECT_EQ(kept, "");
+            EXPECT_EQ(ReadBytes(target), "other file");
+            EXPECT_EQ(ReadBytes(ours), "new image");
+            ::unlink(ours.c_str());
+        }
+    }
+    // Afterwards the folder's temporaries are cleaned as ever.
+    const std::string left = dirs.Dir().MakeFile("photos/.IMIleft01", "left");
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder), 1);
+    EXPECT_FALSE(Exists(left));
+}
+
+// A cleaner that does not let go of the folder (another instance stopped in
+// the middle of its sweep): the file is not replaced, nothing is lost.
+TEST_F(ReplaceTest, AFolderACleanerKeepsIsNotSwappedIn)
+{
+    const int cleaner = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(cleaner, 0);
+    ASSERT_EQ(::flock(cleaner, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(ReplaceImageFile(newFile, target, original, true), HResultFromErrno(EWOULDBLOCK));
+    ::close(cleaner);
+    EXPECT_EQ(ReadBytes(target), "old image");
+    EXPECT_EQ(ReadBytes(newFile), "new image");
+    EXPECT_TRUE(TrashFiles().isEmpty());
+    EXPECT_TRUE(TrashInfos().isEmpty());
+    EXPECT_EQ(ReplaceImageFile(newFile, target, original, true), S_OK);
 }
 
 TEST_F(ReplaceTest, ExtendedAttributesAclOwnerAndModeGoWithTheNewFile)

@@ -274,8 +274,20 @@ void CCustomize35mmEquivDlgPage::OnImport()
     CFileDialog dialog = XmlFileDialog(true);
     if (dialog.DoModal(this) != IDOK)
         return;
+    // Read into a table of its own: a file that cannot be read, or one that
+    // holds no camera (another kind of XML file), leaves the rows as they are,
+    // so that OK never stores an emptied table.
+    const std::string path = dialog.GetFilePath().toStdString();
+    CEflTable imported;
+    const int refused = !imported.LoadXml(path)    ? IDS_EFL_IMPORT_FAILED
+                        : imported.GetCount() == 0 ? IDS_EFL_IMPORT_EMPTY
+                                                   : 0;
+    if (refused != 0) {
+        AppMessageBox(this, QString::fromStdString(FormatText(refused, path)), QString(), MB_ICONERROR);
+        return;
+    }
     // The rows are replaced; the camera seen last stays.
-    m_working.LoadXml(dialog.GetFilePath().toStdString());
+    m_working.GetItems() = imported.GetItems();
     if (m_model)
         m_model->SetItemCount();
 }
@@ -285,7 +297,11 @@ void CCustomize35mmEquivDlgPage::OnExport()
     CFileDialog dialog = XmlFileDialog(false);
     if (dialog.DoModal(this) != IDOK)
         return;
-    m_working.SaveXml(dialog.GetFilePath().toStdString());
+    const std::string path = dialog.GetFilePath().toStdString();
+    std::string problem;
+    if (!m_working.SaveXml(path, &problem))
+        AppMessageBox(this, QString::fromStdString(FormatText(IDS_EFL_EXPORT_FAILED, path, problem)),
+                      QString(), MB_ICONERROR);
 }
 
 void CCustomize35mmEquivDlgPage::OnEdit()
