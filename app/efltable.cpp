@@ -1,6 +1,9 @@
 #include "app/efltable.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -11,20 +14,87 @@
 #include <QStandardPaths>
 
 #include "app/errortext.h"
+#include "imilib/imifd.h"
+#include "imilib/imifilereplace.h"
 #include "imilib/imixml.h"
 
 using namespace IMILib;
 
 Q_LOGGING_CATEGORY(lcEflTable, "orvella.settings")
 
-namespace
-{
+namespace {
 
 // The form in which the file carries a text, and so the form the table keeps.
 std::string Normalize(const std::string& text)
 {
     return ImiXmlCleanText(text);
 }
+
+// The first row of this camera; null when there is none.
+const EflEntry* FindRow(const EflEntryArray& rows, const EflEntry& camera)
+{
+    for (const EflEntry& row : rows)
+        if (row.maker == camera.maker && row.model == camera.model)
+            return &row;
+    return nullptr;
+}
+
+// This session's changes to the rows it read (base, now ours) applied to the
+// rows the file holds now (theirs): their rows in their order less those
+// deleted here, with the factors set here, then the rows new here that the
+// file lacks. A factor set here wins over one set there.
+EflEntryArray MergeRows(const EflEntryArray& base, const EflEntryArray& ours, const EflEntryArray& theirs)
+{
+    EflEntryArray merged;
+    for (const EflEntry& row : theirs) {
+        const EflEntry* was = FindRow(base, row);
+        const EflEntry* now = FindRow(ours, row);
+        if (was && !now)
+            continue;
+        EflEntry kept = row;
+        // A factor changed here, or given here to a camera met there too.
+        if (now && (was ? now->factor != was->factor : now->factor != 0))
+            kept.factor = now->factor;
+        merged.Add(std::move(kept));
+    }
+    for (const EflEntry& row : ours) {
+        const EflEntry* was = FindRow(base, row);
+        // A row the file lacks: new here, or deleted there after its factor
+        // was changed here; one deleted there and unchanged here stays gone.
+        if (!FindRow(merged, row) && (!was || was->factor != row.factor))
+            merged.Add(row);
+    }
+    return merged;
+}
+
+// What the file at path is now (the file a link leads to): a file written
+// since is another inode, size or modification time; invalid when there is none.
+ReplaceIdentity FileIdentity(const std::string& path)
+{
+    return path.empty() ? ReplaceIdentity() : GetReplaceIdentity(ImiResolveReplaceTarget(path));
+}
+
+// Held around one save of the file: two windows closing at the same moment
+// save one after the other, the second merging into what the first wrote. The
+// lock is the folder's own (flock), so no lock file is ever left behind; one
+// not had within a few seconds (a window stopped in its save) is given up.
+class CSaveLock {
+public:
+    explicit CSaveLock(const std::string& path)
+        : m_fd(::open(GetReplaceFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        for (int attempt = 0; m_fd.Get() >= 0 && attempt < kAttempts; ++attempt) {
+            if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+                return;
+            ::usleep(kPause);
+        }
+    }
+
+private:
+    static constexpr int kAttempts = 500;
+    static constexpr useconds_t kPause = 10'000; // 5 s in all
+    CImiFd m_fd;
+};
 
 } // namespace
 
@@ -187,6 +257,9 @@ void CEflTableFile::Load(CEflTable& table, const std::string& path)
 {
     m_state = State::Missing;
     m_userChanged = false;
+    m_imported = false;
+    // Taken before the file is read: a change in between is seen at the save.
+    m_identity = FileIdentity(path);
     table.GetItems().RemoveAll();
     struct stat st {};
     if (!path.empty() && (::stat(path.c_str(), &st) == 0 || errno != ENOENT)) {
@@ -202,42 +275,72 @@ void CEflTableFile::Load(CEflTable& table, const std::string& path)
     m_saved = table.GetItems();
 }
 
-void CEflTableFile::NoteUserChange(const EflEntryArray& before, const CEflTable& table)
+void CEflTableFile::NoteUserChange(const EflEntryArray& before, const CEflTable& table, bool imported)
 {
-    if (table.GetItems() != before)
+    if (table.GetItems() != before || imported)
         m_userChanged = true;
+    if (imported)
+        m_imported = true;
 }
 
 bool CEflTableFile::NeedsSave(const CEflTable& table) const
 {
     // Cameras met while the file could not be read are no reason to write
     // over it; the user's own changes are.
-    return table.GetItems() != m_saved && (m_state != State::Unreadable || m_userChanged);
+    return (table.GetItems() != m_saved || m_imported) && (m_state != State::Unreadable || m_userChanged);
 }
 
-bool CEflTableFile::Save(const CEflTable& table, const std::string& path)
+bool CEflTableFile::Save(CEflTable& table, const std::string& path, std::string* problem)
 {
     if (!NeedsSave(table))
         return true;
     if (path.empty())
         return false;
-    if (m_state == State::Unreadable && QFile::exists(QFile::decodeName(path.c_str()))) {
+    const QString file = QFile::decodeName(path.c_str());
+    const CSaveLock lock(path);
+    CEflTable written;
+    written.GetItems() = table.GetItems();
+    const ReplaceIdentity now = FileIdentity(path);
+    if (!m_imported && now.valid && now != m_identity) {
+        // Another window wrote the file since it was read: this session's
+        // changes go into what it holds now.
+        CEflTable current;
+        if (current.LoadXml(path)) {
+            written.GetItems() = MergeRows(m_saved, table.GetItems(), current.GetItems());
+            m_state = State::Read;
+        } else {
+            m_state = State::Unreadable;
+            if (!m_userChanged) {
+                qCWarning(lcEflTable).noquote()
+                    << file +
+                           QStringLiteral(": changed by another program and cannot be read; it is left as it "
+                                          "is, and the cameras met are not saved");
+                return true;
+            }
+        }
+    }
+    if (m_state == State::Unreadable && QFile::exists(file)) {
         // The file we could not read may still matter to the user: a copy
         // stays, or nothing is written.
-        const QString file = QFile::decodeName(path.c_str());
         const QString copy = QFile::decodeName(DamagedPath(path).c_str());
         QFile::remove(copy);
         if (!QFile::copy(file, copy)) {
             qCWarning(lcEflTable).noquote() << file + QStringLiteral(": cannot be kept as")
                                             << copy + QStringLiteral("; the 35 mm table is not saved");
+            if (problem)
+                *problem =
+                    "the file there cannot be read, and a copy of it cannot be kept as " + DamagedPath(path);
             return false;
         }
         qCWarning(lcEflTable).noquote() << file + QStringLiteral(": the unreadable file is kept as") << copy;
     }
-    if (!table.SaveXml(path))
+    if (!written.SaveXml(path, problem))
         return false;
     m_state = State::Read;
-    m_saved = table.GetItems();
+    m_saved = written.GetItems();
+    m_identity = FileIdentity(path);
     m_userChanged = false;
+    m_imported = false;
+    table.GetItems() = m_saved;
     return true;
 }

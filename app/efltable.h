@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/imagereplace.h"
+
 // One row: 35 mm equivalent focal length = factor x focal length; 0 means
 // that no factor is known.
 struct EflEntry {
@@ -17,8 +19,7 @@ struct EflEntry {
 };
 
 // The rows in insertion order. Out-of-range indexes answer null or false.
-class EflEntryArray
-{
+class EflEntryArray {
 public:
     std::size_t GetCount() const { return m_rows.size(); }
     bool IsEmpty() const { return m_rows.empty(); }
@@ -50,8 +51,7 @@ private:
 // camera whose EXIF text is not UTF-8 finds its row again after the table went
 // through the file. Rows are never merged: duplicates stay, FindItem answers
 // the first. Factors are always finite numbers.
-class CEflTable
-{
+class CEflTable {
 public:
     // The file's name in the program's data folder.
     static constexpr const char* kFileName = "efl.xml";
@@ -103,6 +103,11 @@ private:
 // camera met, a factor set), or, for a file that could not be read, a change
 // the user made in the options. A file that could not be read is kept as
 // "efl.xml.damaged" before anything is written over it.
+//
+// Several windows of the program may share the file, each saving at its own
+// close: a file that another one wrote since it was read is read again, and
+// only this session's changes go into it (cameras met, factors set, rows the
+// user deleted); a table the user imported in the options replaces it whole.
 class CEflTableFile {
 public:
     enum class State {
@@ -116,22 +121,27 @@ public:
     State GetState() const { return m_state; }
 
     // The user committed the options dialog; before holds the table's rows as
-    // they were when it opened. Only a real change counts.
-    void NoteUserChange(const EflEntryArray& before, const CEflTable& table);
+    // they were when it opened, imported tells that the user imported a whole
+    // table there. Only a real change counts.
+    void NoteUserChange(const EflEntryArray& before, const CEflTable& table, bool imported = false);
     // There is something to write.
     bool NeedsSave(const CEflTable& table) const;
-    // Writes the table when NeedsSave says so: true when there was nothing to
-    // write or it was written. An unreadable file that cannot be kept aside is
-    // never written over.
-    bool Save(const CEflTable& table, const std::string& path);
+    // Writes the table when NeedsSave says so (merged into what another
+    // window wrote meanwhile; the table's rows become what was written): true
+    // when there was nothing to write or it was written, else false with the
+    // reason in problem. An unreadable file that cannot be kept aside is never
+    // written over.
+    bool Save(CEflTable& table, const std::string& path, std::string* problem = nullptr);
 
     // The name an unreadable file is kept under.
     static std::string DamagedPath(const std::string& path) { return path + ".damaged"; }
 
 private:
     State m_state = State::Missing;
-    EflEntryArray m_saved; // the rows as the file holds them
+    EflEntryArray m_saved;      // the rows as the file holds them
+    ReplaceIdentity m_identity; // the file those rows were read from or written to
     bool m_userChanged = false;
+    bool m_imported = false; // the user's own table replaces the file's
 };
 
 // The factor as efl.xml stores it: six decimals, C locale ("1.500000").

@@ -18,14 +18,16 @@ bool CMainFrame::OnOptions(int, int)
 
     int result = IDCANCEL;
     const EflEntryArray eflBefore = m_eflTable.GetItems();
+    bool eflImported = false;
     {
         COptionsPropertyDlg dialog(&m_optionColumnIds, &m_eflTable, &m_options, &m_exportTemplate,
                                    COptionsPropertyDlg::kColumnsPage);
         result = dialog.DoModal();
+        eflImported = dialog.Get35mmPage().HasImported();
     }
     if (result != IDOK)
         return true;
-    m_eflFile.NoteUserChange(eflBefore, m_eflTable);
+    m_eflFile.NoteUserChange(eflBefore, m_eflTable, eflImported);
 
     ClearPanes();
     // A column kept keeps its width wherever it moved; a new one is 100 wide.
@@ -65,7 +67,7 @@ bool CMainFrame::OnCreateTemplate(int, int)
     COptionsPropertyDlg dialog(&m_optionColumnIds, &m_eflTable, &m_options, &m_exportTemplate,
                                COptionsPropertyDlg::kExportPage);
     if (dialog.DoModal() == IDOK)
-        m_eflFile.NoteUserChange(eflBefore, m_eflTable);
+        m_eflFile.NoteUserChange(eflBefore, m_eflTable, dialog.Get35mmPage().HasImported());
     return true;
 }
 

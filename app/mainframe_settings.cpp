@@ -1,8 +1,6 @@
 // The frame's settings: the values under the settings key, the 35 mm table
 // file and the tag-description file, loaded once during window creation and
 // saved once when the frame closes.
-#include <sys/stat.h>
-
 #include <array>
 #include <cstring>
 
@@ -11,14 +9,16 @@
 
 #include "app/errortext.h"
 #include "app/mainframe.h"
+#include "app/messagebox.h"
 #include "app/platform/regstore.h"
 #include "app/programfiles.h"
 #include "imilib/tagsfile.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
 
 using namespace Platform;
 
-namespace
-{
+namespace {
 
 // Value names, in the order they are written.
 constexpr const char* kVersion = "ver";
@@ -72,19 +72,6 @@ bool ReadString(const CRegKey& key, const char* name, std::size_t bufferSize, st
         return false;
     text.assign(buffer.data(), std::strlen(buffer.data()));
     return true;
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string ParentFolder(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 // Where the tag-description file is read and written; empty paths when the
@@ -166,12 +153,15 @@ int CMainFrame::SaveSettings()
     key.Close();
 
     // Written only when there is something to save, so that a table that was
-    // not read never replaces the file.
+    // not read never replaces the file. A failure is told: the cameras met and
+    // the factors set would otherwise go without a word.
     const std::string eflPath = CEflTable::DefaultFilePath();
     if (!eflPath.empty() && m_eflFile.NeedsSave(m_eflTable)) {
         MakePath(eflPath, true);
-        if (IsFolder(ParentFolder(eflPath)))
-            m_eflFile.Save(m_eflTable, eflPath);
+        std::string problem;
+        if (!m_eflFile.Save(m_eflTable, eflPath, &problem))
+            AppMessageBox(this, QString::fromStdString(FormatText(IDS_EFL_SAVE_FAILED, eflPath, problem)),
+                          QString(), MB_ICONERROR);
     }
 
     if (const IMILib::TagsFileLocation tags = GetTagsFile(); !tags.savePath.empty())

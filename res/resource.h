@@ -245,6 +245,7 @@ constexpr int IDS_FACTOR_NOT_DEFINED = 30131;
 constexpr int IDS_EFL_IMPORT_FAILED = 30132;
 constexpr int IDS_EFL_IMPORT_EMPTY = 30133;
 constexpr int IDS_EFL_EXPORT_FAILED = 30134;
+constexpr int IDS_EFL_SAVE_FAILED = 30135;
 // Property pane: its button, the toggle's tooltip and the tab of the columns' tags.
 constexpr int IDS_PROPERTY_EDIT_BUTTON = 30400;
 constexpr int IDS_PROPERTY_TOGGLE_TIP = 30401;

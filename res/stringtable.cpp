@@ -4,8 +4,7 @@
 
 #include "res/resource.h"
 
-namespace
-{
+namespace {
 
 // Kept sorted by id; a test checks the order.
 constexpr StringTableEntry kStrings[] = {
@@ -69,6 +68,7 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_EFL_IMPORT_EMPTY,
      "The file %s holds no camera of a 35mm equivalent table; the table is left as it was."},
     {IDS_EFL_EXPORT_FAILED, "The 35mm equivalent table cannot be written to %s: %s"},
+    {IDS_EFL_SAVE_FAILED, "The 35mm equivalent table cannot be saved to %s: %s"},
     {IDS_PROPERTY_EDIT_BUTTON, "Edit EXIF Data"},
     {IDS_PROPERTY_TOGGLE_TIP, "Display selected tags only"},
     {IDS_PROPERTY_CUSTOM_TAB, "Custom"},

@@ -3,6 +3,7 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <QDir>
@@ -19,8 +20,7 @@
 using testutil::ReadBytes;
 using testutil::WriteBytes;
 
-namespace
-{
+namespace {
 
 struct Row {
     std::string maker, model;
@@ -50,8 +50,7 @@ std::string Doc(const std::string& items)
     return "<?xml version=\"1.0\"?>\n<efls>" + items + "</efls>\n";
 }
 
-class EflTableTest : public ::testing::Test
-{
+class EflTableTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     std::string Path(const char* name = "efl.xml") const
@@ -358,6 +357,110 @@ TEST_F(EflTableTest, TheFileIsWrittenOnlyWhenThereIsSomethingToSave)
     }
 }
 
+// Two windows of the program share the file, each saving at its own close:
+// what the other one wrote meanwhile stays, and only this window's changes go
+// into it.
+TEST_F(EflTableTest, WhatAnotherWindowSavedMeanwhileIsKept)
+{
+    const std::string start = Doc(Item("<maker>Canon</maker><model>EOS</model><factor>1.6</factor>") +
+                                  Item("<maker>Nikon</maker><model>D70</model><factor>0</factor>") +
+                                  Item("<maker>Sony</maker><model>A7</model><factor>1.5</factor>"));
+    const auto saved = [&] {
+        CEflTable back;
+        EXPECT_EQ(back.LoadXml(Path()), 1);
+        return Rows(back);
+    };
+    // The user's change in the options: before is the rows as they were.
+    const auto change = [](CEflTableFile& file, CEflTable& table, const std::function<void()>& edit,
+                           bool imported = false) {
+        const EflEntryArray before = table.GetItems();
+        edit();
+        file.NoteUserChange(before, table, imported);
+    };
+    const struct {
+        const char* what;
+        bool fileAtStart;
+        std::function<void(CEflTableFile&, CEflTable&)> mine;
+        std::vector<Row> written;
+    } cases[] = {
+        {"cameras met, a factor set, a row deleted",
+         true,
+         [&](CEflTableFile& file, CEflTable& table) {
+             table.RecordCamera("Olympus", "E-1");
+             change(file, table, [&] {
+                 table.SetFactor(0, 1.62);
+                 table.GetItems().RemoveAt(2);
+             });
+         },
+         {{"Canon", "EOS", 1.62}, {"Nikon", "D70", 1.5}, {"Pentax", "K10D", 0}, {"Olympus", "E-1", 0}}},
+        {"a camera met there and given a factor here",
+         true,
+         [&](CEflTableFile& file, CEflTable& table) {
+             table.RecordCamera("Pentax", "K10D");
+             change(file, table, [&] { table.SetFactor(3, 1.53); });
+         },
+         {{"Canon", "EOS", 1.6}, {"Nikon", "D70", 1.5}, {"Sony", "A7", 1.5}, {"Pentax", "K10D", 1.53}}},
+        {"a table imported here replaces the file's",
+         true,
+         [&](CEflTableFile& file, CEflTable& table) {
+             change(
+                 file, table,
+                 [&] {
+                     table.GetItems().RemoveAll();
+                     table.AddItem("Leica", "M8", 1.33);
+                 },
+                 true);
+         },
+         {{"Leica", "M8", 1.33}}},
+        {"no file at the start, one made meanwhile",
+         false,
+         [&](CEflTableFile&, CEflTable& table) { table.RecordCamera("Olympus", "E-1"); },
+         {{"Nikon", "D70", 1.5}, {"Pentax", "K10D", 0}, {"Olympus", "E-1", 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(Path()));
+        if (c.fileAtStart) {
+            ASSERT_TRUE(WriteBytes(Path(), start));
+        }
+        CEflTable mine, theirs;
+        CEflTableFile myFile, theirFile;
+        myFile.Load(mine, Path());
+        theirFile.Load(theirs, Path());
+
+        // The other window sets a factor, meets a camera and closes first.
+        theirs.RecordCamera("Nikon", "D70");
+        change(theirFile, theirs,
+               [&] { theirs.SetFactor(static_cast<std::size_t>(theirs.FindItem("Nikon", "D70")), 1.5); });
+        theirs.RecordCamera("Pentax", "K10D");
+        ASSERT_TRUE(theirFile.Save(theirs, Path()));
+
+        c.mine(myFile, mine);
+        ASSERT_TRUE(myFile.NeedsSave(mine));
+        ASSERT_TRUE(myFile.Save(mine, Path()));
+        EXPECT_EQ(saved(), c.written);
+        EXPECT_EQ(Rows(mine), c.written);
+        EXPECT_FALSE(myFile.NeedsSave(mine));
+    }
+
+    // A file another program left unreadable meanwhile is not written over
+    // for cameras met; a change of the user's is written once it is kept aside.
+    ASSERT_TRUE(WriteBytes(Path(), start));
+    CEflTable table;
+    CEflTableFile file;
+    file.Load(table, Path());
+    ASSERT_TRUE(WriteBytes(Path(), "<efls><eflitem>"));
+    table.RecordCamera("Olympus", "E-1");
+    EXPECT_TRUE(file.Save(table, Path()));
+    EXPECT_EQ(ReadBytes(Path()), "<efls><eflitem>");
+    change(file, table, [&] { table.SetFactor(0, 1.7); });
+    EXPECT_TRUE(file.Save(table, Path()));
+    EXPECT_EQ(ReadBytes(CEflTableFile::DamagedPath(Path())), "<efls><eflitem>");
+    EXPECT_EQ(saved(),
+              (std::vector<Row>{
+                  {"Canon", "EOS", 1.7}, {"Nikon", "D70", 0}, {"Sony", "A7", 1.5}, {"Olympus", "E-1", 0}}));
+}
+
 TEST_F(EflTableTest, AnUnreadableFileThatCannotBeKeptAsideIsNeverWrittenOver)
 {
     // A folder where the file should be: it cannot be read, nor copied.
@@ -369,7 +472,9 @@ TEST_F(EflTableTest, AnUnreadableFileThatCannotBeKeptAsideIsNeverWrittenOver)
     const EflEntryArray opened = table.GetItems();
     table.AddItem("A", "B", 1.5);
     file.NoteUserChange(opened, table);
-    EXPECT_FALSE(file.Save(table, Path()));
+    std::string problem;
+    EXPECT_FALSE(file.Save(table, Path(), &problem));
+    EXPECT_NE(problem.find(CEflTableFile::DamagedPath(Path())), std::string::npos) << problem;
     EXPECT_TRUE(QFileInfo(QString::fromStdString(Path())).isDir());
 }
 

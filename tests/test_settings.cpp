@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "app/filelistview.h"
 #include "app/folderstreedockview.h"
 #include "app/mainframe.h"
+#include "app/messagebox.h"
 #include "app/platform/regstore.h"
 #include "app/windowstatemgr.h"
 #include "res/resource.h"
@@ -36,13 +38,11 @@ void PrintTo(const FileListColumn& c, std::ostream* os)
     *os << "{" << std::hex << c.tag << std::dec << ", " << c.width << "}";
 }
 
-namespace
-{
+namespace {
 
 constexpr const char* kKey = CMainFrame::kSettingsKey;
 
-class SettingsTest : public ::testing::Test
-{
+class SettingsTest : public ::testing::Test {
 protected:
     // Writes values under the settings key into the store's file, as an
     // earlier run of the program left them.
@@ -319,10 +319,33 @@ TEST_F(SettingsTest, TheTableFilesFolderIsMadeWhenMissing)
     EXPECT_NE(efl.find("<factor>1.500000</factor>"), std::string::npos);
 }
 
+// A table that cannot be saved at the close is told, not lost without a word.
+TEST_F(SettingsTest, ATableThatCannotBeSavedIsReported)
+{
+    auto frame = Loaded();
+    frame->GetEflTable().RecordCamera("Nikon", "D70");
+    // A file where the table's folder should be: nothing can be written there.
+    const std::string folder = dirs.Data() + "/Vantorne/Orvella";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dirs.Data() + "/Vantorne")));
+    ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
+    ASSERT_TRUE(testutil::WriteBytes(folder, "in the way"));
+    std::vector<MessageBoxRequest> boxes;
+    const MessageBoxHook oldBox = SetMessageBoxHook([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    frame->SaveSettings();
+    SetMessageBoxHook(oldBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("The 35mm equivalent table cannot be saved to ") +
+                                         QString::fromStdString(dirs.EflFile()) + QStringLiteral(": ")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(testutil::ReadBytes(folder), "in the way");
+}
+
 // ---- Across a restart of the whole frame ---------------------------------------------------------
 
-class RestartTest : public SettingsTest
-{
+class RestartTest : public SettingsTest {
 protected:
     std::unique_ptr<CMainFrame> Start()
     {
@@ -490,6 +513,53 @@ TEST_F(RestartTest, ADamagedOrMissingSettingsStoreLeavesThe35mmTableFileAsItIs)
         Close(frame);
         EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()), efl);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(dirs.EflFile() + ".damaged")));
+    }
+}
+
+// Another window of the program met a camera and closed while this one was
+// open: this one's close keeps that camera, unless the user imported a whole
+// table here, which replaces the file's.
+TEST_F(RestartTest, TheTableFileKeepsWhatAnotherWindowSavedMeanwhile)
+{
+    const std::string imported = dirs.Dir().MakeFile(
+        "imported.xml", "<efls><eflitem><maker>Leica</maker><model>M8</model></eflitem></efls>");
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "a table imported" : "a camera met");
+        WriteEflFile("<eflitem><maker>Canon</maker><model>EOS</model><factor>1.6</factor></eflitem>");
+        auto frame = Start();
+        {
+            CEflTable other;
+            CEflTableFile otherFile;
+            otherFile.Load(other, dirs.EflFile());
+            other.RecordCamera("Sony", "A7");
+            ASSERT_TRUE(otherFile.Save(other, dirs.EflFile()));
+        }
+        if (import) {
+            bool ran = false;
+            edittest::OnModal<COptionsPropertyDlg>(
+                [&](COptionsPropertyDlg& dialog) {
+                    edittest::OnModal<QFileDialog>([&](QFileDialog& files) {
+                        files.selectFile(QString::fromStdString(imported));
+                        static_cast<QDialog&>(files).accept();
+                    });
+                    dialog.Get35mmPage().OnCommand(IDC_EFL_IMPORT);
+                    edittest::Control<QAbstractButton>(&dialog, IDOK)->click();
+                },
+                &ran);
+            EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+            EXPECT_TRUE(ran);
+        } else {
+            frame->GetEflTable().RecordCamera("Nikon", "D70");
+        }
+        Close(frame);
+        CEflTable table;
+        ASSERT_EQ(table.LoadXml(dirs.EflFile()), 1);
+        std::vector<std::string> models;
+        for (const EflEntry& row : table.GetItems())
+            models.push_back(row.model);
+        const std::vector<std::string> expected =
+            import ? std::vector<std::string>{"M8"} : std::vector<std::string>{"EOS", "A7", "D70"};
+        EXPECT_EQ(models, expected);
     }
 }
 

@@ -288,6 +288,7 @@ void CCustomize35mmEquivDlgPage::OnImport()
     }
     // The rows are replaced; the camera seen last stays.
     m_working.GetItems() = imported.GetItems();
+    m_imported = true;
     if (m_model)
         m_model->SetItemCount();
 }

@@ -74,6 +74,8 @@ public:
     void OnCommand(int id) override;
 
     const CEflTable& GetWorkingTable() const { return m_working; }
+    // A table was imported: its rows replace the file's, not just change them.
+    bool HasImported() const { return m_imported; }
     QTableView* GetListView() const { return m_list; }
     CEflTableModel* GetModel() const { return m_model; }
     // The first selected row; -1 when none is.
@@ -93,6 +95,7 @@ private:
     CEflTable* m_table; // not owned
     CEflTable m_working;
     std::size_t m_frameRowsAtStart = 0; // the frame's row count when the page started
+    bool m_imported = false;
     QTableView* m_list = nullptr;
     CEflTableModel* m_model = nullptr;
 };
