@@ -1,6 +1,7 @@
 // Steps run in a child process: the report comes back whole; a crash, an
 // exception, a hang or an early exit cost only the child; the wait keeps the
 // program's hook running and may be given up.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -92,8 +93,15 @@ TEST(ChildTaskTest, TheWaitHookRunsMeanwhileAndMayGiveUp)
     int calls = 0;
     int nestedCalls = -1;
     ImiChildStatus nested = ImiChildStatus::NotStarted;
+    // The slow child ends only when the hook has run twice, whatever the load.
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
     const ImiWaitHook outer = ImiSetWaitHook([&] {
-        if (++calls == 1) {
+        if (++calls == 2) {
+            const char byte = 1;
+            EXPECT_EQ(::write(release[1], &byte, 1), 1);
+        }
+        if (calls == 1) {
             nested = ImiRunChildTask(
                          [] {
                              ::usleep(100000);
@@ -106,8 +114,10 @@ TEST(ChildTaskTest, TheWaitHookRunsMeanwhileAndMayGiveUp)
         return false;
     });
     const ImiChildOutcome slow = ImiRunChildTask(
-        [] {
-            ::usleep(300000);
+        [&] {
+            char byte = 0;
+            while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+            }
             return ImiChildReport{S_OK, 7, ""};
         },
         60000);
@@ -116,6 +126,8 @@ TEST(ChildTaskTest, TheWaitHookRunsMeanwhileAndMayGiveUp)
     EXPECT_GT(calls, 1);
     EXPECT_EQ(nested, ImiChildStatus::Reported);
     EXPECT_EQ(nestedCalls, 1);
+    ::close(release[0]);
+    ::close(release[1]);
 
     calls = 0;
     ImiSetWaitHook([&] { return ++calls == 3; });
