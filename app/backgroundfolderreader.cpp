@@ -1,11 +1,15 @@
 #include "app/backgroundfolderreader.h"
 
+#include <deque>
 #include <iterator>
 #include <memory>
 
 #include <QObject>
 
+#include "app/folderreadahead.h"
 #include "app/scopeexit.h"
+#include "imilib/imiimage.h"
+#include "imilib/imiinit.h"
 
 using namespace IMILib;
 
@@ -59,6 +63,8 @@ bool CBackgroundFolderReader::Start(QObject* window, const FolderTreeItem& item)
     m_target = target;
     m_parent = item.folder;
     m_relative = item.relative;
+    // Exiv2's global state is set up here, before any thread parses.
+    ImiLibInitialize();
     if (CThreadImpl::Start())
         return true;
     m_window = nullptr;
@@ -87,25 +93,73 @@ int CBackgroundFolderReader::Run()
         m_target = nullptr;
     });
 
-    for (;;) {
-        LPITEMIDLIST raw = nullptr;
-        if (items->Next(raw) != S_OK)
-            break;
-        CItemIDList item;
-        item.Attach(raw);
-        if (IsStopRequested())
-            break;
-        std::string name;
-        if (!GetItemDisplayName(folder.get(), item, SHGDN_FORPARSING, name))
-            name.clear();
-        if (HasImageExtension(name))
-            HandOverFile(window, target, folder, item);
+    // The read-ahead lives as long as the loop; a stop cancels it at once, and
+    // what it still holds is freed before the end message.
+    std::unique_ptr<CFolderReadAhead> readAhead;
+    if (const std::size_t threads = CFolderReadAhead::GetThreadCount(); threads > 0)
+        readAhead = std::make_unique<CFolderReadAhead>(threads);
+    {
+        const std::lock_guard lock(m_readAheadMutex);
+        m_readAhead = readAhead.get();
+        if (readAhead && IsStopRequested())
+            readAhead->Cancel();
     }
-    return 0;
+    const CScopeExit endReadAhead([&] {
+        {
+            const std::lock_guard lock(m_readAheadMutex);
+            m_readAhead = nullptr;
+        }
+        readAhead.reset();
+    });
+
+    // The image files fetched and not yet handed over, in the folder's order;
+    // the read-ahead has the same files queued.
+    std::deque<CItemIDList> waiting;
+    bool enumerated = false;
+    for (;;) {
+        // Fetch while the read-ahead has room (without one: one file at a time).
+        while (!enumerated && (waiting.empty() || (readAhead && readAhead->HasRoom()))) {
+            LPITEMIDLIST raw = nullptr;
+            if (items->Next(raw) != S_OK) {
+                enumerated = true;
+                break;
+            }
+            CItemIDList item;
+            item.Attach(raw);
+            if (IsStopRequested())
+                return 0;
+            std::string name;
+            if (!GetItemDisplayName(folder.get(), item, SHGDN_FORPARSING, name))
+                name.clear();
+            if (!HasImageExtension(name))
+                continue;
+            if (readAhead && !readAhead->Push(name))
+                return 0; // cancelled by a stop
+            waiting.push_back(std::move(item));
+        }
+        if (waiting.empty() || IsStopRequested())
+            return 0;
+        ParsedFilePtr parsed;
+        if (readAhead && !readAhead->Pop(parsed))
+            return 0;
+        HandOverFile(window, target, folder, waiting.front(), parsed);
+        waiting.pop_front();
+        // What the frame gave back (the image it closed) is freed off its thread.
+        if (readAhead)
+            readAhead->Discard(std::move(parsed));
+    }
+}
+
+void CBackgroundFolderReader::OnStopRequested()
+{
+    const std::lock_guard lock(m_readAheadMutex);
+    if (m_readAhead)
+        m_readAhead->Cancel();
 }
 
 void CBackgroundFolderReader::HandOverFile(QObject* window, IFolderReadTarget* target,
-                                           const ShellFolderPtr& folder, LPCITEMIDLIST child)
+                                           const ShellFolderPtr& folder, LPCITEMIDLIST child,
+                                           ParsedFilePtr& parsed)
 {
-    SendToWindow(window, [&] { target->OnFolderReadFile(folder, child); });
+    SendToWindow(window, [&] { target->OnFolderReadFile(folder, child, parsed); });
 }

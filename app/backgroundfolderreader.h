@@ -1,8 +1,13 @@
 // The folder reader: enumerates one folder's files on a thread of its own and
-// hands each image file to the frame with a blocking call, so that every image
-// is opened and read on the user-interface thread.
+// hands each image file to the frame with a blocking call, in the folder's
+// order, so that every image object is made and read on the user-interface
+// thread. Ahead of the file being handed over, a few threads open and parse
+// the next files with Exiv2 (CFolderReadAhead); each file goes to the frame
+// with its parse.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -11,6 +16,13 @@
 #include "app/threadimpl.h"
 
 class QObject;
+class CFolderReadAhead;
+namespace IMILib {
+class CImiParsedFile;
+}
+
+// A file opened and parsed ahead of its hand-over; null when it was not.
+using ParsedFilePtr = std::unique_ptr<IMILib::CImiParsedFile>;
 
 // The receiver of the folder reader's messages; its handlers run on the
 // thread of the window object given to Start.
@@ -21,8 +33,12 @@ public:
     virtual void OnFolderReadStart() = 0;
     // WM_USER_FOLDERREAD_FILE: one image file. Both are valid during the call
     // only: a receiver that keeps the folder copies the pointer, one that keeps
-    // the id copies the id.
-    virtual void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child) = 0;
+    // the id copies the id. parsed is the file opened and parsed ahead (may be
+    // null); a receiver takes it over by moving it. What is in it after the
+    // call (left, or an image's closed file put back) is freed off the
+    // receiver's thread.
+    virtual void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child,
+                                  ParsedFilePtr& parsed) = 0;
     // WM_USER_FOLDERREAD_END: after the last file, also after a stop.
     virtual void OnFolderReadEnd() = 0;
 
@@ -49,11 +65,16 @@ public:
 
 protected:
     int Run() override;
+    void OnStopRequested() override;
     // Sends one image file to the target (WM_USER_FOLDERREAD_FILE).
     virtual void HandOverFile(QObject* window, IFolderReadTarget* target, const ShellFolderPtr& folder,
-                              LPCITEMIDLIST child);
+                              LPCITEMIDLIST child, ParsedFilePtr& parsed);
 
 private:
+    // The run's read-ahead, made and ended by the run; a stop cancels it.
+    std::mutex m_readAheadMutex;
+    CFolderReadAhead* m_readAhead = nullptr;
+
     QObject* m_window = nullptr; // set by Start, cleared by the run when it ends
     IFolderReadTarget* m_target = nullptr;
     ShellFolderPtr m_parent; // the folder that holds the folder to read

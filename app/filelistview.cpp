@@ -471,6 +471,12 @@ FileListPosition CFileListView::AddRecord(std::unique_ptr<FileListItem> item)
 
 bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
 {
+    ParsedFilePtr none;
+    return AddFile(folder, child, none);
+}
+
+bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, ParsedFilePtr& parsed)
+{
     m_list->ClearSortColumn();
     CMainFrame* frame = GetMainFrame();
     if (!frame || !folder || !child)
@@ -485,7 +491,8 @@ bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
     item->folder = folder;
     item->child = child;
 
-    CImiRef<CImiImage> image = frame->OpenImage(path);
+    const bool readAhead = parsed != nullptr;
+    CImiRef<CImiImage> image = frame->OpenImage(path, std::move(parsed));
     if (!image)
         return false;
     // The values are shared with the image's metadata, which goes with the
@@ -496,6 +503,8 @@ bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
         for (std::size_t i = 0; i < columns; ++i)
             item->values[i] = metadata->GetValue((*m_columns)[i].tag);
     }
+    if (readAhead)
+        image->Close(parsed);
     image.Reset();
     AddRecord(std::move(item));
     return true;

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include "app/backgroundfolderreader.h"
 #include "app/itemidlist.h"
 #include "app/platform/shellfolder.h"
 #include "app/settingstypes.h"
@@ -158,6 +159,10 @@ public:
     // opened through the frame (which also applies the 35 mm table) and the
     // values of the columns' tags. False when the file gets no row.
     bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child);
+    // The same with the file opened and parsed ahead (null: opened here),
+    // which it takes; its Exiv2 image and bytes come back in parsed once the
+    // row has its values, to be freed elsewhere.
+    bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, ParsedFilePtr& parsed);
     // Adds a record made elsewhere as a new row, as AddFile does once the file
     // has been read: the sort mark goes, the row goes to the end, and the first
     // row of an empty list takes the focus and the selection.

@@ -798,8 +798,14 @@ std::string GetAsciiValue(const IMILib::CImiMetadata& metadata, IMILib::ImiTagId
 
 IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path)
 {
+    return OpenImage(path, nullptr);
+}
+
+IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path, ParsedFilePtr parsed)
+{
     using namespace IMILib;
-    CImiRef<CImiImage> image = m_tagsRegistry.OpenImage(path);
+    CImiRef<CImiImage> image =
+        parsed ? m_tagsRegistry.OpenImage(std::move(parsed)) : m_tagsRegistry.OpenImage(path);
     if (!image)
         return CImiRef<CImiImage>();
 
@@ -825,10 +831,10 @@ void CMainFrame::OnFolderReadStart()
     SetStatusText(LoadResQString(IDS_FOLDERREAD_START));
 }
 
-void CMainFrame::OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
+void CMainFrame::OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, ParsedFilePtr& parsed)
 {
     TraceMessage(WM_USER_FOLDERREAD_FILE, "CMainFrame::OnFolderReadFile");
-    m_fileListView->AddFile(folder, child);
+    m_fileListView->AddFile(folder, child, parsed);
     SetStatusText(LoadResQString(IDS_FOLDERREAD_FILE));
 }
 

@@ -11,7 +11,28 @@
 
 #include "app/mainframe.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+// A blocking call to another thread passes through Qt's own locks, which a
+// thread sanitizer does not see (Qt is not built with it): the call is
+// described to it as what it is, a hand-over in each direction.
+void HandOver([[maybe_unused]] void* token)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(token);
+#endif
+}
+
+void TakeOver([[maybe_unused]] void* token)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(token);
+#endif
+}
 
 // How often a stop-and-wait delivers posted events itself.
 constexpr int kPostedEventsFlushMs = 10;
@@ -115,6 +136,7 @@ bool CThreadImpl::RequestStop()
     if (!m_thread)
         return false;
     m_stop.store(true, std::memory_order_release);
+    OnStopRequested();
     return true;
 }
 
@@ -176,7 +198,18 @@ bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& han
         handler();
         return true;
     }
-    return QMetaObject::invokeMethod(window, handler, Qt::BlockingQueuedConnection);
+    char token = 0;
+    HandOver(&token);
+    const bool sent = QMetaObject::invokeMethod(
+        window,
+        [&] {
+            TakeOver(&token);
+            handler();
+            HandOver(&token);
+        },
+        Qt::BlockingQueuedConnection);
+    TakeOver(&token);
+    return sent;
 }
 
 void CThreadImpl::CloseThread()

@@ -30,7 +30,7 @@ public:
     // Clears the stop flag and runs Run on a new thread. Refused while a run is
     // still going, once the frame has begun to close, or when no thread can be made.
     bool Start();
-    // Sets the stop flag; false when there is no thread.
+    // Sets the stop flag (then OnStopRequested); false when there is no thread.
     bool RequestStop();
     bool IsStopRequested() const { return m_stop.load(std::memory_order_acquire); }
     // The run has been started and has not ended yet.
@@ -45,6 +45,9 @@ public:
 protected:
     // The job; its answer is the thread's exit code. An exception ends the run quietly.
     virtual int Run() = 0;
+    // Called by RequestStop, on the thread that asks, right after the flag is
+    // set: a run that waits for something other than the flag wakes here.
+    virtual void OnStopRequested() {}
 
     // The worker's SendMessage: runs the handler on the window's thread and
     // returns once it has run. Called on the window's own thread, the handler

@@ -1,9 +1,13 @@
-// "orvella-bench folder DIR": the program's main road. The real frame runs
-// offscreen, opens DIR and reads its image files on the folder reader's cue;
-// measured are the time until the reader's end message, the memory the rows
-// take, and the longest stretch during which the user-interface thread did
-// not get back to its event loop. The same files are then read by a bare
-// Exiv2 loop; the last line is "ratio: X", the frame's time over Exiv2's.
+// "orvella-bench folder DIR [threads [frame]]": the program's main road. The
+// real frame runs offscreen, opens DIR and reads its image files on the folder
+// reader's cue (its read-ahead parsing on the machine's number of threads, or
+// on threads threads; -1 turns it off); measured are the time until the
+// reader's end message, the memory the rows take, and the longest stretch
+// during which the user-interface thread did not get back to its event loop.
+// The same files are then read by a bare single-thread Exiv2 loop; the last
+// line is "ratio: X", the frame's time over Exiv2's, with the machine's
+// hardware threads beside it. A third argument "frame" leaves the Exiv2 loops
+// out, for a profiler.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -27,6 +33,7 @@
 #include "app/appmessages.h"
 #include "app/backgroundfolderreader.h"
 #include "app/filelistview.h"
+#include "app/folderreadahead.h"
 #include "app/foldertreeitem.h"
 #include "app/mainframe.h"
 #include "app/platform/regstore.h"
@@ -41,6 +48,14 @@ using Clock = std::chrono::steady_clock;
 double MsBetween(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of the calling thread, or of the whole process, in milliseconds.
+double CpuMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
@@ -115,9 +130,12 @@ double ReadWithExiv2(const std::vector<std::string>& files, int& failed)
 int RunFolder(int argc, char** argv)
 {
     if (argc < 1) {
-        std::fprintf(stderr, "usage: orvella-bench folder DIR\n");
+        std::fprintf(stderr, "usage: orvella-bench folder DIR [threads [frame]]\n");
         return 2;
     }
+    if (argc > 1)
+        CFolderReadAhead::SetThreadCount(std::atoi(argv[1]));
+    const bool frameOnly = argc > 2 && std::string(argv[2]) == "frame";
     char resolved[PATH_MAX];
     if (!::realpath(argv[0], resolved)) {
         std::fprintf(stderr, "folder: %s: no such folder\n", argv[0]);
@@ -157,7 +175,8 @@ int RunFolder(int argc, char** argv)
     // Exiv2's code and the allocator warm up once, so the frame (measured
     // first) does not pay for what the bare loop afterwards finds ready.
     int warmFailed = 0;
-    ReadWithExiv2(files, warmFailed);
+    if (!frameOnly)
+        ReadWithExiv2(files, warmFailed);
 
     // The empty program: the frame up, its first (empty) folder read.
     bool ended = false;
@@ -189,10 +208,14 @@ int RunFolder(int argc, char** argv)
     ended = false;
     beat.start();
     heartbeat.start();
+    const double uiCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = Clock::now();
     frame.OpenFolder(&item);
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const double uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
+    const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     heartbeat.stop();
     const double frameMs = MsBetween(start, endTime);
     for (int i = 0; i < 20; ++i)
@@ -203,7 +226,7 @@ int RunFolder(int argc, char** argv)
     const std::size_t shown = static_cast<std::size_t>(frame.GetFileListView()->GetModel()->rowCount());
 
     int failed = 0;
-    const double exiv2Ms = ReadWithExiv2(files, failed);
+    const double exiv2Ms = frameOnly ? 0.0 : ReadWithExiv2(files, failed);
     frame.close();
     SetMessageTraceHook({});
 
@@ -212,6 +235,10 @@ int RunFolder(int argc, char** argv)
     std::printf("rows listed       %zu (%zu shown)\n", rows, shown);
     std::printf("frame read        %10.1f ms  %8.3f ms per file\n", frameMs,
                 files.empty() ? 0.0 : frameMs / static_cast<double>(files.size()));
+    std::printf(
+        "processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per file\n",
+        cpuMs, files.empty() ? 0.0 : cpuMs / static_cast<double>(files.size()),
+        files.empty() ? 0.0 : uiCpuMs / static_cast<double>(files.size()));
     std::printf("bare Exiv2 read   %10.1f ms  %8.3f ms per file\n", exiv2Ms,
                 files.empty() ? 0.0 : exiv2Ms / static_cast<double>(files.size()));
     std::printf("memory            empty program %ld KiB, peak while reading %ld KiB, after %ld KiB\n",
@@ -220,7 +247,9 @@ int RunFolder(int argc, char** argv)
         std::printf("memory per 100 rows %8.1f KiB (peak over the empty program)\n",
                     static_cast<double>(peakKb - emptyKb) * 100.0 / static_cast<double>(rows));
     std::printf("longest UI gap    %lld ms\n", static_cast<long long>(longestGapMs));
-    std::printf("ratio: %.2f\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0);
+    std::printf("read-ahead        %zu threads\n", CFolderReadAhead::GetThreadCount());
+    std::printf("ratio: %.2f (%u hardware threads)\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0,
+                std::thread::hardware_concurrency());
     return rows == files.size() ? 0 : 1;
 }
 

@@ -44,6 +44,18 @@ void DefaultSink(ImiLogLevel level, std::string_view source, std::string_view me
 
 std::atomic<ImiLogSink> g_sink{nullptr};
 
+// Exiv2 registers XMP namespaces with the XMP toolkit under this lock.
+std::mutex g_namespaceLock;
+
+void LockNamespaces(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
 void Exiv2LogHandler(int level, const char* message)
 {
     ImiLogLevel ours = ImiLogLevel::Debug;
@@ -75,8 +87,10 @@ void ImiLibInitialize()
     std::call_once(once, [] {
         Exiv2::LogMsg::setHandler(Exiv2LogHandler);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
-        if (!Exiv2::XmpParser::initialize())
+        if (!Exiv2::XmpParser::initialize(LockNamespaces, &g_namespaceLock))
             ImiLogMessage(ImiLogLevel::Error, "Exiv2", "the XMP toolkit could not be initialised");
+        if (!ImiIsXmpDecodeSerialized())
+            ImiLogMessage(ImiLogLevel::Error, "Exiv2", "the XMP decoder could not be found");
         FillXmpPropertyMaps();
         // Now, while the program is small: see imiwritehelper.h.
         ImiStartWriteHelper();

@@ -5,20 +5,29 @@
 
 namespace IMILib {
 
-// Prepares the libraries beneath ours: Exiv2's XMP toolkit is initialised and
-// Exiv2's log messages go to ImiLogMessage instead of stderr; and starts the
-// process in which image files are rebuilt (imiwritehelper.h), which is best
-// done while the program is still small. The program and the tests call it
-// once, early, before any other library call; later calls do nothing.
+// Prepares the libraries beneath ours: Exiv2's XMP toolkit is initialised,
+// with a lock for the namespaces it registers, so that Exiv2 may parse files
+// on several threads from then on, and Exiv2's log messages go to
+// ImiLogMessage instead of stderr; and starts the process in which image
+// files are rebuilt (imiwritehelper.h), which is best done while the program
+// is still small. The program and the tests call it once, early, before any
+// other library call and before any thread parses; later calls do nothing.
 void ImiLibInitialize();
+
+// Exiv2's XMP decoding (which every readMetadata of a file with XMP runs) is
+// taken one at a time: Exiv2 0.27 decodes wrongly on several threads at once.
+// False when Exiv2's own decode could not be found to be wrapped.
+bool ImiIsXmpDecodeSerialized();
 
 enum class ImiLogLevel { Debug, Info, Warning, Error };
 
-// Where every message of the library and of the libraries beneath it goes.
+// Where every message of the library and of the libraries beneath it goes,
+// from whichever thread the message comes (Exiv2 parses on several).
 void ImiLogMessage(ImiLogLevel level, std::string_view source, std::string_view message);
 
 // Replaces the receiver of ImiLogMessage (null restores the default, the
-// "orvella.imilib" logging category); answers the previous one.
+// "orvella.imilib" logging category); answers the previous one. A receiver
+// may be called on any thread, also on several at once.
 using ImiLogSink = void (*)(ImiLogLevel level, std::string_view source, std::string_view message);
 ImiLogSink SetImiLogSink(ImiLogSink sink);
 
