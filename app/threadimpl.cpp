@@ -1,6 +1,12 @@
 #include "app/threadimpl.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <utility>
+
+#include <pthread.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,28 +17,53 @@
 
 #include "app/mainframe.h"
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace {
 
-// A blocking call to another thread passes through Qt's own locks, which a
-// thread sanitizer does not see (Qt is not built with it): the call is
-// described to it as what it is, a hand-over in each direction.
-void HandOver([[maybe_unused]] void* token)
+// A call posted to another thread goes through Qt's own locks, which a thread
+// sanitizer does not see (Qt is not built with it). The poster holds this lock
+// while it posts, and the call takes it before it reads anything the poster
+// wrote: the hand-over is then one that every tool sees.
+std::mutex g_postLock;
+
+template <class F>
+bool PostCall(QObject* receiver, F&& call)
 {
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(token);
-#endif
+    const std::lock_guard lock(g_postLock);
+    return QMetaObject::invokeMethod(receiver, std::forward<F>(call), Qt::QueuedConnection);
 }
 
-void TakeOver([[maybe_unused]] void* token)
+// The first step of every posted call.
+void TakePostedCall()
 {
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(token);
-#endif
+    const std::lock_guard lock(g_postLock);
 }
+
+// The end of a blocking call: marked by the posted call once it ran, or when
+// the call goes unrun (its receiver went first).
+struct CallEnd {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+
+    void Mark()
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+        ended.notify_all();
+    }
+};
+
+class CCallEndMark {
+public:
+    explicit CCallEndMark(std::shared_ptr<CallEnd> end) : m_end(std::move(end)) {}
+    CCallEndMark(const CCallEndMark&) = delete;
+    CCallEndMark& operator=(const CCallEndMark&) = delete;
+    ~CCallEndMark() { m_end->Mark(); }
+    void Mark() { m_end->Mark(); }
+
+private:
+    std::shared_ptr<CallEnd> m_end;
+};
 
 // How often a stop-and-wait delivers posted events itself.
 constexpr int kPostedEventsFlushMs = 10;
@@ -105,35 +136,33 @@ bool CThreadImpl::Start()
     CloseThread();
     m_stop.store(false, std::memory_order_release);
     m_ended.store(false, std::memory_order_release);
-    m_thread.reset(QThread::create([this] {
-        try {
-            Run();
-        } catch (...) {
-            // The run ends quietly; its closing call is then not made.
-        }
-        m_ended.store(true, std::memory_order_release);
-        // Wake a stop-and-wait; the notifier lives on the user-interface thread.
-        QMetaObject::invokeMethod(
-            m_notifier.get(),
-            [this] {
+    try {
+        m_thread = std::thread([this] {
+            // The name shows in the system's task list and in crash reports.
+            ::pthread_setname_np(::pthread_self(), "orvella-worker");
+            try {
+                Run();
+            } catch (...) {
+                // The run ends quietly; its closing call is then not made.
+            }
+            m_ended.store(true, std::memory_order_release);
+            // Wake a stop-and-wait; the notifier lives on the user-interface thread.
+            PostCall(m_notifier.get(), [this] {
+                TakePostedCall();
                 if (m_waitLoop)
                     m_waitLoop->quit();
-            },
-            Qt::QueuedConnection);
-    }));
-    if (!m_thread) {
+            });
+        });
+    } catch (const std::system_error&) {
         m_ended.store(true, std::memory_order_release);
         return false;
     }
-    // The name shows in the system's task list and in crash reports.
-    m_thread->setObjectName(QStringLiteral("orvella-worker"));
-    m_thread->start();
     return true;
 }
 
 bool CThreadImpl::RequestStop()
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return false;
     m_stop.store(true, std::memory_order_release);
     OnStopRequested();
@@ -142,12 +171,12 @@ bool CThreadImpl::RequestStop()
 
 bool CThreadImpl::IsRunning() const
 {
-    return m_thread && !m_ended.load(std::memory_order_acquire);
+    return m_thread.joinable() && !m_ended.load(std::memory_order_acquire);
 }
 
 bool CThreadImpl::StopAndWait()
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return false;
     if (IsRunning() && RequestStop())
         WaitForEnd();
@@ -164,7 +193,7 @@ void CThreadImpl::WaitForEnd()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
-        m_thread->wait(); // no events to answer here
+        m_thread.join(); // no events to answer here
         return;
     }
     CUserInputBlocker blocker;
@@ -198,24 +227,26 @@ bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& han
         handler();
         return true;
     }
-    char token = 0;
-    HandOver(&token);
-    const bool sent = QMetaObject::invokeMethod(
-        window,
-        [&] {
-            TakeOver(&token);
-            handler();
-            HandOver(&token);
-        },
-        Qt::BlockingQueuedConnection);
-    TakeOver(&token);
-    return sent;
+    // Qt's blocking call, with a wait of our own: the caller goes on once the
+    // posted call is gone.
+    const auto end = std::make_shared<CallEnd>();
+    auto mark = std::make_shared<CCallEndMark>(end);
+    const bool posted = PostCall(window, [mark, &handler] {
+        TakePostedCall();
+        handler();
+        // Here, on the receiver's thread: Qt may free the call on either.
+        mark->Mark();
+    });
+    mark.reset();
+    if (!posted)
+        return false;
+    std::unique_lock lock(end->mutex);
+    end->ended.wait(lock, [&] { return end->done; });
+    return true;
 }
 
 void CThreadImpl::CloseThread()
 {
-    if (m_thread) {
-        m_thread->wait();
-        m_thread.reset();
-    }
+    if (m_thread.joinable())
+        m_thread.join();
 }

@@ -11,13 +11,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QEventLoop;
 class QObject;
-class QThread;
 
-class CThreadImpl
-{
+class CThreadImpl {
 public:
     CThreadImpl();
     CThreadImpl(const CThreadImpl&) = delete;
@@ -58,7 +57,7 @@ private:
     void WaitForEnd();
     void CloseThread();
 
-    std::unique_ptr<QThread> m_thread;
+    std::thread m_thread;
     std::unique_ptr<QObject> m_notifier; // lives on the user-interface thread
     QEventLoop* m_waitLoop = nullptr;
     std::atomic<bool> m_stop{false};
