@@ -116,9 +116,10 @@ int CBackgroundFolderReader::Run()
     // the read-ahead has the same files queued.
     std::deque<CItemIDList> waiting;
     bool enumerated = false;
-    for (;;) {
-        // Fetch while the read-ahead has room (without one: one file at a time).
-        while (!enumerated && (waiting.empty() || (readAhead && readAhead->HasRoom()))) {
+    bool stopped = false; // a fetch met a stop
+    // Fetches while the read-ahead has room (without one: one file at a time).
+    const auto fetch = [&] {
+        while (!enumerated && !stopped && (waiting.empty() || (readAhead && readAhead->HasRoom()))) {
             LPITEMIDLIST raw = nullptr;
             if (items->Next(raw) != S_OK) {
                 enumerated = true;
@@ -126,27 +127,46 @@ int CBackgroundFolderReader::Run()
             }
             CItemIDList item;
             item.Attach(raw);
-            if (IsStopRequested())
-                return 0;
+            if (IsStopRequested()) {
+                stopped = true;
+                break;
+            }
             std::string name;
             if (!GetItemDisplayName(folder.get(), item, SHGDN_FORPARSING, name))
                 name.clear();
             if (!HasImageExtension(name))
                 continue;
-            if (readAhead && !readAhead->Push(name))
-                return 0; // cancelled by a stop
+            if (readAhead && !readAhead->Push(name)) {
+                stopped = true; // cancelled by a stop
+                break;
+            }
             waiting.push_back(std::move(item));
         }
-        if (waiting.empty() || IsStopRequested())
+    };
+    ParsedFilePtr used; // the last file the frame gave back
+    std::size_t usedThread = 0;
+    // While the frame takes a file, the reader frees the one it gave back
+    // before and fetches and queues the next ones: nothing of the frame's.
+    const auto meanwhile = [&] {
+        if (used)
+            readAhead->Discard(std::move(used), usedThread);
+        fetch();
+    };
+    fetch();
+    for (;;) {
+        if (stopped || waiting.empty() || IsStopRequested())
             return 0;
         ParsedFilePtr parsed;
-        if (readAhead && !readAhead->Pop(parsed))
+        std::size_t parsedThread = 0;
+        if (readAhead && !readAhead->Pop(parsed, parsedThread))
             return 0;
-        HandOverFile(window, target, folder, waiting.front(), parsed);
+        const CItemIDList item = std::move(waiting.front());
         waiting.pop_front();
-        // What the frame gave back (the image it closed) is freed off its thread.
-        if (readAhead)
-            readAhead->Discard(std::move(parsed));
+        HandOverFile(window, target, folder, item, parsed, readAhead ? meanwhile : std::function<void()>());
+        used = std::move(parsed);
+        usedThread = parsedThread;
+        if (!readAhead)
+            fetch();
     }
 }
 
@@ -159,7 +179,8 @@ void CBackgroundFolderReader::OnStopRequested()
 
 void CBackgroundFolderReader::HandOverFile(QObject* window, IFolderReadTarget* target,
                                            const ShellFolderPtr& folder, LPCITEMIDLIST child,
-                                           ParsedFilePtr& parsed)
+                                           ParsedFilePtr& parsed, const std::function<void()>& meanwhile)
 {
-    SendToWindow(window, [&] { target->OnFolderReadFile(folder, child, parsed); });
+    SendToWindow(
+        window, [&] { target->OnFolderReadFile(folder, child, parsed); }, meanwhile);
 }

@@ -6,6 +6,7 @@
 // with its parse.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -26,8 +27,7 @@ using ParsedFilePtr = std::unique_ptr<IMILib::CImiParsedFile>;
 
 // The receiver of the folder reader's messages; its handlers run on the
 // thread of the window object given to Start.
-class IFolderReadTarget
-{
+class IFolderReadTarget {
 public:
     // WM_USER_FOLDERREAD_START: before the first file.
     virtual void OnFolderReadStart() = 0;
@@ -46,8 +46,7 @@ protected:
     ~IFolderReadTarget() = default;
 };
 
-class CBackgroundFolderReader : public CThreadImpl
-{
+class CBackgroundFolderReader : public CThreadImpl {
 public:
     CBackgroundFolderReader() = default;
     ~CBackgroundFolderReader() override;
@@ -66,9 +65,11 @@ public:
 protected:
     int Run() override;
     void OnStopRequested() override;
-    // Sends one image file to the target (WM_USER_FOLDERREAD_FILE).
+    // Sends one image file to the target (WM_USER_FOLDERREAD_FILE); the
+    // reader runs meanwhile (if any) while the target takes the file.
     virtual void HandOverFile(QObject* window, IFolderReadTarget* target, const ShellFolderPtr& folder,
-                              LPCITEMIDLIST child, ParsedFilePtr& parsed);
+                              LPCITEMIDLIST child, ParsedFilePtr& parsed,
+                              const std::function<void()>& meanwhile);
 
 private:
     // The run's read-ahead, made and ended by the run; a stop cancels it.

@@ -25,10 +25,11 @@ CFolderReadAhead::CFolderReadAhead(std::size_t threads)
     // any thread parses.
     IMILib::ImiLibInitialize();
     threads = std::max<std::size_t>(threads, 1);
+    m_discarded.resize(threads);
     m_threads.reserve(threads);
     try {
         for (std::size_t i = 0; i < threads; ++i) {
-            m_threads.emplace_back([this] { Work(); });
+            m_threads.emplace_back([this, i] { Work(i); });
             // The name shows in the system's task list and in crash reports.
             ::pthread_setname_np(m_threads.back().native_handle(), "orvella-parse");
         }
@@ -56,7 +57,7 @@ std::size_t CFolderReadAhead::GetThreadCount()
     if (set > 0)
         return std::min<std::size_t>(static_cast<std::size_t>(set), kMaxThreads);
     const unsigned hardware = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(hardware > 1 ? hardware - 1 : 1, 1, kMaxThreads);
+    return std::clamp<std::size_t>(hardware / 2, 1, kMaxThreads);
 }
 
 void CFolderReadAhead::SetThreadCount(int threads)
@@ -82,7 +83,7 @@ bool CFolderReadAhead::Push(std::string path)
     return true;
 }
 
-bool CFolderReadAhead::Pop(std::unique_ptr<CImiParsedFile>& parsed)
+bool CFolderReadAhead::Pop(std::unique_ptr<CImiParsedFile>& parsed, std::size_t& thread)
 {
     std::unique_lock lock(m_mutex);
     m_parsed.wait(lock, [this] { return m_cancelled || m_slots.empty() || m_slots.front().done; });
@@ -90,6 +91,7 @@ bool CFolderReadAhead::Pop(std::unique_ptr<CImiParsedFile>& parsed)
         return false;
     Slot& front = m_slots.front();
     parsed = std::move(front.parsed);
+    thread = front.thread;
     m_heldBytes -= front.bytes;
     --m_heldFiles;
     // Only the front goes: the threads keep pointers to the slots they parse.
@@ -99,15 +101,18 @@ bool CFolderReadAhead::Pop(std::unique_ptr<CImiParsedFile>& parsed)
     return true;
 }
 
-void CFolderReadAhead::Discard(std::unique_ptr<CImiParsedFile> used)
+void CFolderReadAhead::Discard(std::unique_ptr<CImiParsedFile> used, std::size_t thread)
 {
     if (!used)
         return;
     {
         const std::lock_guard lock(m_mutex);
-        m_discarded.push_back(std::move(used));
+        if (m_cancelled || thread >= m_discarded.size())
+            return; // freed here, the threads may be gone
+        m_discarded[thread].push_back(std::move(used));
     }
-    m_workToDo.notify_one();
+    // The one thread that frees it: all wake, the others wait again.
+    m_workToDo.notify_all();
 }
 
 void CFolderReadAhead::Cancel()
@@ -146,18 +151,19 @@ CFolderReadAhead::Slot* CFolderReadAhead::NextToParse()
     return nullptr;
 }
 
-void CFolderReadAhead::Work()
+void CFolderReadAhead::Work(std::size_t thread)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
         Slot* slot = nullptr;
-        m_workToDo.wait(
-            lock, [&] { return m_cancelled || !m_discarded.empty() || (slot = NextToParse()) != nullptr; });
+        m_workToDo.wait(lock, [&] {
+            return m_cancelled || !m_discarded[thread].empty() || (slot = NextToParse()) != nullptr;
+        });
         if (m_cancelled)
             return;
-        if (!m_discarded.empty()) {
-            std::unique_ptr<CImiParsedFile> used = std::move(m_discarded.back());
-            m_discarded.pop_back();
+        if (!m_discarded[thread].empty()) {
+            std::unique_ptr<CImiParsedFile> used = std::move(m_discarded[thread].back());
+            m_discarded[thread].pop_back();
             lock.unlock();
             used.reset();
             lock.lock();
@@ -175,6 +181,7 @@ void CFolderReadAhead::Work()
         const std::uint64_t bytes = parsed ? parsed->GetLoadedBytes() : 0;
         lock.lock();
         slot->parsed = std::move(parsed);
+        slot->thread = thread;
         slot->bytes = bytes;
         slot->done = true;
         m_heldBytes += bytes;

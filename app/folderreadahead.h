@@ -34,9 +34,10 @@ public:
     CFolderReadAhead(const CFolderReadAhead&) = delete;
     CFolderReadAhead& operator=(const CFolderReadAhead&) = delete;
 
-    // The number of threads for this machine: one less than its hardware
-    // threads (the user-interface thread lists what they parse), at least
-    // one, at most kMaxThreads; SetThreadCount overrides it.
+    // The number of threads for this machine: half its hardware threads (a
+    // parse gains little from a core's second hardware thread, and the
+    // user-interface thread and the reader need theirs), at least one, at
+    // most kMaxThreads; SetThreadCount overrides it.
     static std::size_t GetThreadCount();
     // 0 goes back to the machine's number; -1 turns the read-ahead off (the
     // frame then opens and parses every file itself). For tests and benchmarks.
@@ -50,11 +51,13 @@ public:
     bool Push(std::string path);
     // Waits until the oldest queued file is parsed and hands it over (null
     // when its parse failed beyond what the file reports, say for lack of
-    // memory); false when nothing is queued or once Cancel was called.
-    bool Pop(std::unique_ptr<IMILib::CImiParsedFile>& parsed);
+    // memory), with the number of the thread that parsed it; false when
+    // nothing is queued or once Cancel was called.
+    bool Pop(std::unique_ptr<IMILib::CImiParsedFile>& parsed, std::size_t& thread);
     // A parsed file that was used (an image closed into it, IMILib::CImiImage::Close):
-    // one of the threads frees it, away from the thread that lists.
-    void Discard(std::unique_ptr<IMILib::CImiParsedFile> used);
+    // the thread that parsed it frees it, away from the thread that lists
+    // (memory freed where it was taken costs far less).
+    void Discard(std::unique_ptr<IMILib::CImiParsedFile> used, std::size_t thread);
     // Ends the read-ahead at once: waiting calls return, files not yet
     // started are dropped. Any thread may call it.
     void Cancel();
@@ -68,11 +71,12 @@ private:
         std::string path;
         bool started = false;
         bool done = false;
+        std::size_t thread = 0; // the one that parsed it
         std::unique_ptr<IMILib::CImiParsedFile> parsed;
         std::uint64_t bytes = 0;
     };
 
-    void Work();
+    void Work(std::size_t thread);
     Slot* NextToParse();
 
     const std::size_t m_capacity;
@@ -80,7 +84,7 @@ private:
     std::condition_variable m_workToDo; // a file to parse, or cancelled
     std::condition_variable m_parsed;   // a parse finished, or cancelled
     std::deque<Slot> m_slots;           // in queue order; a slot being parsed stays until it is done
-    std::vector<std::unique_ptr<IMILib::CImiParsedFile>> m_discarded;
+    std::vector<std::vector<std::unique_ptr<IMILib::CImiParsedFile>>> m_discarded; // per thread
     std::uint64_t m_heldBytes = 0;
     std::size_t m_heldFiles = 0;
     bool m_cancelled = false;

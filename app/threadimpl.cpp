@@ -1,6 +1,9 @@
 #include "app/threadimpl.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -38,17 +41,27 @@ void TakePostedCall()
     const std::lock_guard lock(g_postLock);
 }
 
+// How long a worker spins for the end of its blocking call before it sleeps.
+constexpr std::chrono::microseconds kCallSpin{250};
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // The end of a blocking call: marked by the posted call once it ran, or when
 // the call goes unrun (its receiver went first).
 struct CallEnd {
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false;
+    std::atomic<bool> done{false};
 
     void Mark()
     {
         const std::lock_guard lock(mutex);
-        done = true;
+        done.store(true, std::memory_order_release);
         ended.notify_all();
     }
 };
@@ -221,10 +234,18 @@ void CThreadImpl::WaitForEnd()
 
 bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& handler)
 {
+    return SendToWindow(window, handler, {});
+}
+
+bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& handler,
+                               const std::function<void()>& meanwhile)
+{
     if (!window || !handler)
         return false;
     if (window->thread() == QThread::currentThread()) {
         handler();
+        if (meanwhile)
+            meanwhile();
         return true;
     }
     // Qt's blocking call, with a wait of our own: the caller goes on once the
@@ -240,8 +261,28 @@ bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& han
     mark.reset();
     if (!posted)
         return false;
-    std::unique_lock lock(end->mutex);
-    end->ended.wait(lock, [&] { return end->done; });
+    // The handler reads the caller's data: the wait comes first, also when
+    // meanwhile fails.
+    std::exception_ptr failure;
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // A short spin before the wait: a window's handler is often done within
+    // a fraction of a millisecond (a folder's file), and waking a thread that
+    // sleeps can cost as much again; the worker then goes on at once.
+    const auto spinEnd = std::chrono::steady_clock::now() + kCallSpin;
+    while (!end->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinEnd)
+        CpuRelax();
+    if (!end->done.load(std::memory_order_acquire)) {
+        std::unique_lock lock(end->mutex);
+        end->ended.wait(lock, [&] { return end->done.load(std::memory_order_acquire); });
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     return true;
 }
 

@@ -52,6 +52,10 @@ protected:
     // returns once it has run. Called on the window's own thread, the handler
     // runs at once. False when there is no window.
     static bool SendToWindow(QObject* window, const std::function<void()>& handler);
+    // The same; the calling thread runs meanwhile (work of its own, none of
+    // the window's) while the handler runs, and returns once both are done.
+    static bool SendToWindow(QObject* window, const std::function<void()>& handler,
+                             const std::function<void()>& meanwhile);
 
 private:
     void WaitForEnd();

@@ -348,7 +348,7 @@ HRESULT CImiFileBytes::LoadSlow(std::uint64_t offset, std::uint64_t length)
         std::size_t end = block + 1;
         while (end <= last && !m_loaded[end])
             ++end;
-        if (!IsUnchanged())
+        if (m_changed)
             return IMI_E_FILE_CHANGED;
         const std::uint64_t from = static_cast<std::uint64_t>(block) * kBlockSize;
         const std::uint64_t to =
@@ -368,7 +368,7 @@ HRESULT CImiFileBytes::LoadSlow(std::uint64_t offset, std::uint64_t length)
             }
             done += static_cast<std::uint64_t>(n);
         }
-        // A file rewritten while we read it may have given us a mix of both.
+        // A file changed before or while we read it may have given us a mix of both.
         if (!IsUnchanged())
             return IMI_E_FILE_CHANGED;
         for (std::size_t b = block; b < end; ++b)

@@ -237,11 +237,12 @@ public:
 
 protected:
     void HandOverFile(QObject* window, IFolderReadTarget* target, const ShellFolderPtr& folder,
-                      LPCITEMIDLIST child, ParsedFilePtr& parsed) override
+                      LPCITEMIDLIST child, ParsedFilePtr& parsed,
+                      const std::function<void()>& meanwhile) override
     {
         if (++m_count == 2)
             throw std::runtime_error("broken item");
-        CBackgroundFolderReader::HandOverFile(window, target, folder, child, parsed);
+        CBackgroundFolderReader::HandOverFile(window, target, folder, child, parsed, meanwhile);
     }
 
 private:
@@ -296,14 +297,17 @@ TEST(FolderReadAheadTest, HandsTheParsesBackInQueueOrderAndHoldsFewFiles)
             EXPECT_FALSE(readAhead.Push("/nowhere/else.jpg")); // no room
         }
         std::unique_ptr<CImiParsedFile> parsed;
-        ASSERT_TRUE(readAhead.Pop(parsed));
+        std::size_t thread = 99;
+        ASSERT_TRUE(readAhead.Pop(parsed, thread));
         ASSERT_TRUE(parsed);
+        EXPECT_LT(thread, 2u);
         EXPECT_EQ(parsed->GetPath(), paths[popped++]);
         EXPECT_EQ(parsed->GetOpenResult(), S_OK);
-        readAhead.Discard(std::move(parsed));
+        readAhead.Discard(std::move(parsed), thread);
     }
     std::unique_ptr<CImiParsedFile> none;
-    EXPECT_FALSE(readAhead.Pop(none)); // nothing queued
+    std::size_t thread = 0;
+    EXPECT_FALSE(readAhead.Pop(none, thread)); // nothing queued
 }
 
 TEST(FolderReadAheadTest, ACancelEndsTheWaitAtOnceAndTheEndFreesEverything)
@@ -316,10 +320,11 @@ TEST(FolderReadAheadTest, ACancelEndsTheWaitAtOnceAndTheEndFreesEverything)
         for (const std::string& path : paths)
             readAhead.Push(path);
         std::unique_ptr<CImiParsedFile> parsed;
+        std::size_t thread = 0;
         std::thread stopper([&] { readAhead.Cancel(); });
         stopper.join();
         EXPECT_TRUE(readAhead.IsCancelled());
-        EXPECT_FALSE(readAhead.Pop(parsed));
+        EXPECT_FALSE(readAhead.Pop(parsed, thread));
         EXPECT_FALSE(readAhead.Push(paths[0]));
         EXPECT_FALSE(readAhead.HasRoom());
     } // parses still running are waited for; whatever was parsed is freed
@@ -332,8 +337,8 @@ TEST(FolderReadAheadTest, ThreadsFollowTheMachineWithinBounds)
     EXPECT_GE(machine, 1u);
     EXPECT_LE(machine, CFolderReadAhead::kMaxThreads);
     const unsigned hardware = std::thread::hardware_concurrency();
-    if (hardware > 1 && hardware - 1 <= CFolderReadAhead::kMaxThreads) {
-        EXPECT_EQ(machine, hardware - 1);
+    if (hardware >= 2 && hardware / 2 <= CFolderReadAhead::kMaxThreads) {
+        EXPECT_EQ(machine, hardware / 2);
     }
     CFolderReadAhead::SetThreadCount(-1);
     EXPECT_EQ(CFolderReadAhead::GetThreadCount(), 0u);
