@@ -114,7 +114,11 @@ int CBackgroundFolderReader::Run()
 
     // The image files fetched and not yet handed over, in the folder's order;
     // the read-ahead has the same files queued.
-    std::deque<CItemIDList> waiting;
+    struct Waiting {
+        CItemIDList id;
+        FolderReadItem item;
+    };
+    std::deque<Waiting> waiting;
     bool enumerated = false;
     bool stopped = false; // a fetch met a stop
     // Fetches while the read-ahead has room (without one: one file at a time).
@@ -136,11 +140,20 @@ int CBackgroundFolderReader::Run()
                 name.clear();
             if (!HasImageExtension(name))
                 continue;
-            if (readAhead && !readAhead->Push(name)) {
-                stopped = true; // cancelled by a stop
-                break;
+            Waiting& next = waiting.emplace_back();
+            if (readAhead) {
+                if (!readAhead->Push(name)) {
+                    waiting.pop_back();
+                    stopped = true; // cancelled by a stop
+                    break;
+                }
+                // What the frame would ask of the file, asked here.
+                next.item.path = std::move(name);
+                next.item.attributes = SFGAO_DISPLAYATTRMASK;
+                next.item.attributesResult = folder->GetAttributesOf(item, next.item.attributes);
+                next.item.haveAttributes = true;
             }
-            waiting.push_back(std::move(item));
+            next.id = std::move(item);
         }
     };
     ParsedFilePtr used; // the last file the frame gave back
@@ -156,14 +169,14 @@ int CBackgroundFolderReader::Run()
     for (;;) {
         if (stopped || waiting.empty() || IsStopRequested())
             return 0;
-        ParsedFilePtr parsed;
-        std::size_t parsedThread = 0;
-        if (readAhead && !readAhead->Pop(parsed, parsedThread))
-            return 0;
-        const CItemIDList item = std::move(waiting.front());
+        Waiting file = std::move(waiting.front());
         waiting.pop_front();
-        HandOverFile(window, target, folder, item, parsed, readAhead ? meanwhile : std::function<void()>());
-        used = std::move(parsed);
+        std::size_t parsedThread = 0;
+        if (readAhead && !readAhead->Pop(file.item.parsed, parsedThread))
+            return 0;
+        HandOverFile(window, target, folder, file.id, file.item,
+                     readAhead ? meanwhile : std::function<void()>());
+        used = std::move(file.item.parsed);
         usedThread = parsedThread;
         if (!readAhead)
             fetch();
@@ -179,8 +192,8 @@ void CBackgroundFolderReader::OnStopRequested()
 
 void CBackgroundFolderReader::HandOverFile(QObject* window, IFolderReadTarget* target,
                                            const ShellFolderPtr& folder, LPCITEMIDLIST child,
-                                           ParsedFilePtr& parsed, const std::function<void()>& meanwhile)
+                                           FolderReadItem& item, const std::function<void()>& meanwhile)
 {
     SendToWindow(
-        window, [&] { target->OnFolderReadFile(folder, child, parsed); }, meanwhile);
+        window, [&] { target->OnFolderReadFile(folder, child, item); }, meanwhile);
 }

@@ -6,15 +6,18 @@
 // with its parse.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "app/foldertreeitem.h"
 #include "app/itemidlist.h"
 #include "app/threadimpl.h"
+#include "imilib/imitypes.h"
 
 class QObject;
 class CFolderReadAhead;
@@ -25,6 +28,16 @@ class CImiParsedFile;
 // A file opened and parsed ahead of its hand-over; null when it was not.
 using ParsedFilePtr = std::unique_ptr<IMILib::CImiParsedFile>;
 
+// What the reader learnt of an image file before handing it over, so that
+// the receiver need not ask again; it takes what it uses.
+struct FolderReadItem {
+    std::string path;                     // the parsing name; empty: not asked
+    bool haveAttributes = false;          // the shell attributes (SFGAO_DISPLAYATTRMASK) were asked:
+    IMILib::HRESULT attributesResult = 0; // the answer
+    std::uint32_t attributes = 0;
+    ParsedFilePtr parsed; // the file opened and parsed by the read-ahead
+};
+
 // The receiver of the folder reader's messages; its handlers run on the
 // thread of the window object given to Start.
 class IFolderReadTarget {
@@ -33,12 +46,13 @@ public:
     virtual void OnFolderReadStart() = 0;
     // WM_USER_FOLDERREAD_FILE: one image file. Both are valid during the call
     // only: a receiver that keeps the folder copies the pointer, one that keeps
-    // the id copies the id. parsed is the file opened and parsed ahead (may be
-    // null); a receiver takes it over by moving it. What is in it after the
+    // the id copies the id. item holds what the reader learnt of the file
+    // ahead (with the read-ahead: its path, attributes and parse); a receiver
+    // takes the parse over by moving it. What is in item.parsed after the
     // call (left, or an image's closed file put back) is freed off the
     // receiver's thread.
     virtual void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child,
-                                  ParsedFilePtr& parsed) = 0;
+                                  FolderReadItem& item) = 0;
     // WM_USER_FOLDERREAD_END: after the last file, also after a stop.
     virtual void OnFolderReadEnd() = 0;
 
@@ -68,7 +82,7 @@ protected:
     // Sends one image file to the target (WM_USER_FOLDERREAD_FILE); the
     // reader runs meanwhile (if any) while the target takes the file.
     virtual void HandOverFile(QObject* window, IFolderReadTarget* target, const ShellFolderPtr& folder,
-                              LPCITEMIDLIST child, ParsedFilePtr& parsed,
+                              LPCITEMIDLIST child, FolderReadItem& item,
                               const std::function<void()>& meanwhile);
 
 private:

@@ -18,8 +18,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 const CTagsRegistry* Registry()
 {
@@ -471,26 +470,30 @@ FileListPosition CFileListView::AddRecord(std::unique_ptr<FileListItem> item)
 
 bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
 {
-    ParsedFilePtr none;
+    FolderReadItem none;
     return AddFile(folder, child, none);
 }
 
-bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, ParsedFilePtr& parsed)
+bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& ahead)
 {
     m_list->ClearSortColumn();
     CMainFrame* frame = GetMainFrame();
     if (!frame || !folder || !child)
         return false;
-    std::string path;
-    if (!GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path))
+    std::string path = std::move(ahead.path);
+    if (path.empty() && !GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path))
         path.clear();
     auto item = std::make_unique<FileListItem>();
     item->attributes = SFGAO_DISPLAYATTRMASK;
-    if (folder->GetAttributesOf(child, item->attributes) < 0)
+    if (ahead.haveAttributes)
+        item->attributes = ahead.attributes;
+    if ((ahead.haveAttributes ? ahead.attributesResult : folder->GetAttributesOf(child, item->attributes)) <
+        0)
         return false;
     item->folder = folder;
     item->child = child;
 
+    ParsedFilePtr& parsed = ahead.parsed;
     const bool readAhead = parsed != nullptr;
     CImiRef<CImiImage> image = frame->OpenImage(path, std::move(parsed));
     if (!image)

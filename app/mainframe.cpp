@@ -38,8 +38,7 @@
 #include "res/resource.h"
 #include "res/stringtable.h"
 
-namespace
-{
+namespace {
 
 CMainFrame* g_mainFrame = nullptr;
 
@@ -66,8 +65,7 @@ CMainFrame* GetMainFrame()
 
 // ---- Command routing ------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 using F = CMainFrame;
 } // namespace
 
@@ -627,8 +625,7 @@ bool CMainFrame::OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST c
 
 // ---- Private messages and notifications ------------------------------------------------------
 
-namespace
-{
+namespace {
 
 // The top-left corner of a rectangle of a widget, in screen coordinates.
 QPoint ScreenTopLeft(const QWidget* widget, const QRect& rect)
@@ -782,8 +779,7 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     return true;
 }
 
-namespace
-{
+namespace {
 
 // The text of a value that is exactly of the ASCII kind; empty otherwise.
 std::string GetAsciiValue(const IMILib::CImiMetadata& metadata, IMILib::ImiTagId id)
@@ -831,10 +827,10 @@ void CMainFrame::OnFolderReadStart()
     SetStatusText(LoadResQString(IDS_FOLDERREAD_START));
 }
 
-void CMainFrame::OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, ParsedFilePtr& parsed)
+void CMainFrame::OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item)
 {
     TraceMessage(WM_USER_FOLDERREAD_FILE, "CMainFrame::OnFolderReadFile");
-    m_fileListView->AddFile(folder, child, parsed);
+    m_fileListView->AddFile(folder, child, item);
     SetStatusText(LoadResQString(IDS_FOLDERREAD_FILE));
 }
 

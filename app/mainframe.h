@@ -242,7 +242,7 @@ public:
     void OnFolderExpanded(int action, QTreeWidgetItem* item);
     // The folder reader's messages (blocking calls from its thread).
     void OnFolderReadStart() override;
-    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, ParsedFilePtr& parsed) override;
+    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override;
     void OnFolderReadEnd() override;
     // The batch worker's messages (blocking calls from its thread).
     void OnBatchStart(int selectedCount, BatchOperation operation) override;

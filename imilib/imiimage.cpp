@@ -147,25 +147,24 @@ ImiTypeCode IptcTypeCode(Exiv2::TypeId type)
 // Long is registered): read with the registered kind, its bytes would be
 // refused or misread. own 0 means the datum's type has no code of ours.
 // registered is the registry's value for the tag (CreateVarForTag).
-CImiRef<CImiVar> MakeValue(CImiRef<CImiVar> registered, ImiTypeCode own, const std::vector<std::uint8_t>& raw,
+CImiRef<CImiVar> MakeValue(CImiRef<CImiVar> registered, ImiTypeCode own, const std::uint8_t* raw, int length,
                            long count)
 {
-    const int length = static_cast<int>(raw.size());
     CImiRef<CImiVar> value = std::move(registered);
     if (value && (own == 0 || value->GetType().Equals(own)) &&
-        value->SetRaw(raw.data(), length, static_cast<int>(count), IMI_LITTLE_ENDIAN))
+        value->SetRaw(raw, length, static_cast<int>(count), IMI_LITTLE_ENDIAN))
         return value;
     if (own == 0)
         return {};
     value = CreateVarForType(CImiType(own));
-    if (value && value->SetRaw(raw.data(), length, static_cast<int>(count), IMI_LITTLE_ENDIAN))
+    if (value && value->SetRaw(raw, length, static_cast<int>(count), IMI_LITTLE_ENDIAN))
         return value;
     return {};
 }
 
 CImiRef<CImiVar> MakeValue(ImiTagId id, ImiTypeCode own, const std::vector<std::uint8_t>& raw, long count)
 {
-    return MakeValue(CreateVarForTag(id), own, raw, count);
+    return MakeValue(CreateVarForTag(id), own, raw.data(), static_cast<int>(raw.size()), count);
 }
 
 // CreateVarForTag for the EXIF datums of a file, remembering the registry's
@@ -348,6 +347,44 @@ bool ReadWithExiv2(Exiv2::Image& exiv2, std::string& error)
     return false;
 }
 
+} // namespace
+
+// What ReadMetadata asks of Exiv2 for the EXIF thumbnail: the kind Exiv2
+// names and its bytes. Plain data, taken on any thread.
+struct ImiThumbnailBytes {
+    enum class Kind { None, Jpeg, Tiff };
+    Kind kind = Kind::None;
+    std::vector<std::uint8_t> bytes;
+    bool failed = false; // Exiv2 raised an error
+    std::string error;
+};
+
+// One EXIF datum as ReadMetadata takes it from Exiv2, in Exiv2's order.
+struct ImiExifRecord {
+    enum class Outcome : std::uint8_t { Listed, Skipped, UnknownGroup, Failed };
+    Outcome outcome = Outcome::Skipped;
+    int group = 0; // ours
+    std::uint16_t tag = 0;
+    ImiTypeCode own = 0; // the datum's own type; 0 for none of ours
+    long count = 0;
+    std::size_t offset = 0; // of its bytes (little-endian) in ImiExifData::bytes
+    std::size_t size = 0;
+    std::string exiv2Group;
+    std::string error; // Failed: Exiv2's words
+};
+
+// The EXIF step of ReadMetadata as far as it asks Exiv2: every datum's key,
+// type and bytes, and the thumbnail. Plain data, taken on any thread (the
+// read-ahead does it right after the parse, where Exiv2's data is at hand).
+struct ImiExifData {
+    bool empty = true;
+    std::vector<ImiExifRecord> records;
+    std::vector<std::uint8_t> bytes;
+    ImiThumbnailBytes thumbnail;
+};
+
+namespace {
+
 // What the thumbnail step of ReadMetadata asks of Exiv2: the kind of the EXIF
 // thumbnail by the extension Exiv2 gives it and, for a kind we keep, its bytes.
 void ReadThumbnailBytes(const Exiv2::ExifData& exif, ImiThumbnailBytes& thumbnail)
@@ -373,6 +410,52 @@ void ReadThumbnailBytes(const Exiv2::ExifData& exif, ImiThumbnailBytes& thumbnai
     }
 }
 
+// Takes what the EXIF step needs of Exiv2's EXIF data, with the checks it
+// makes on the way and in their order.
+void TakeExifData(const Exiv2::ExifData& exif, ImiExifData& data)
+{
+    data = ImiExifData();
+    data.empty = exif.empty();
+    if (data.empty)
+        return;
+    data.records.reserve(static_cast<std::size_t>(exif.count()));
+    CExifGroupCache groups;
+    for (const Exiv2::Exifdatum& datum : exif) {
+        ImiExifRecord& record = data.records.emplace_back();
+        try {
+            const long size = datum.size();
+            const long count = datum.count();
+            if (size <= 0 || !FitsInt(size) || !FitsInt(count))
+                continue; // skipped
+            record.exiv2Group = datum.groupName();
+            record.group = groups.Lookup(record.exiv2Group);
+            if (record.group == 0) {
+                record.outcome = ImiExifRecord::Outcome::UnknownGroup;
+                continue;
+            }
+            record.tag = datum.tag();
+            record.offset = data.bytes.size();
+            data.bytes.resize(record.offset + static_cast<std::size_t>(size));
+            if (datum.copy(data.bytes.data() + record.offset, Exiv2::littleEndian) != size) {
+                data.bytes.resize(record.offset);
+                continue; // skipped
+            }
+            record.size = static_cast<std::size_t>(size);
+            record.count = count;
+            if (!CImiType::TypeCodeFromExiv2(datum.typeId(), record.own))
+                record.own = 0;
+            record.outcome = ImiExifRecord::Outcome::Listed;
+        } catch (const std::exception& e) {
+            // Exiv2::AnyError is a std::exception as well.
+            record.outcome = ImiExifRecord::Outcome::Failed;
+            record.error = e.what();
+        } catch (...) {
+            record.outcome = ImiExifRecord::Outcome::Failed;
+        }
+    }
+    ReadThumbnailBytes(exif, data.thumbnail);
+}
+
 } // namespace
 
 // ---- CImiParsedFile -------------------------------------------------------------------------
@@ -395,8 +478,10 @@ std::unique_ptr<CImiParsedFile> CImiParsedFile::Parse(const std::string& path)
         return parsed;
     io.GetFileTimes(parsed->m_times[0], parsed->m_times[1], parsed->m_times[2]);
     parsed->m_readOk = ReadWithExiv2(*parsed->m_exiv2, parsed->m_readError);
-    if (parsed->m_readOk && !parsed->m_exiv2->exifData().empty())
-        ReadThumbnailBytes(parsed->m_exiv2->exifData(), parsed->m_thumbnail);
+    if (parsed->m_readOk) {
+        parsed->m_exif = std::make_unique<ImiExifData>();
+        TakeExifData(parsed->m_exiv2->exifData(), *parsed->m_exif);
+    }
     return parsed;
 }
 
@@ -453,10 +538,10 @@ void CImiImage::Close()
 
 void CImiImage::Close(std::unique_ptr<CImiParsedFile>& closed)
 {
-    closed.reset(new CImiParsedFile());
+    // What is left of the parse that came with the image goes as well.
+    closed = m_parse ? std::move(m_parse) : std::unique_ptr<CImiParsedFile>(new CImiParsedFile());
     m_io.Close(closed->m_closedBytes);
     closed->m_exiv2 = std::move(m_exiv2);
-    m_parse.reset();
 }
 
 HRESULT CImiImage::DecodeImage(QImage& picture, QSize scaledSize) const
@@ -488,8 +573,11 @@ HRESULT CImiImage::ReadMetadata()
     if (!m_io.IsOpen())
         return IMI_E_OPEN_FAILED;
     m_metadata.Reset();
-    // An Open of a parsed file brought these steps done: the first read uses them.
-    const std::unique_ptr<CImiParsedFile> parse = std::move(m_parse);
+    // An Open of a parsed file brought these steps done: the first read uses
+    // them. What it holds stays with the image until it closes.
+    CImiParsedFile* parse = m_parse && m_parse->m_parsed ? m_parse.get() : nullptr;
+    if (m_parse)
+        m_parse->m_parsed = false;
     if (m_io.GetSize() == 0)
         return IMI_E_NO_DATA;
     // What was read of a file that another program cut short or rewrote since
@@ -526,7 +614,13 @@ HRESULT CImiImage::ReadMetadata()
     m_blockOps.clear();
 
     m_readThumbnail.Reset();
-    ReadExif(*metadata, parse ? &parse->m_thumbnail : nullptr);
+    if (parse && parse->m_exif) {
+        ReadExif(*metadata, *parse->m_exif);
+    } else {
+        ImiExifData exif;
+        TakeExifData(m_exiv2->exifData(), exif);
+        ReadExif(*metadata, exif);
+    }
     ReadIptc(*metadata);
     ReadXmp(*metadata);
     if (m_skips.errors > 0 || m_skips.thumbnailError)
@@ -550,48 +644,41 @@ void CImiImage::AddFileTags(CImiMetadata& metadata, const ImiFileTime (&times)[3
     metadata.AddValue(FileTagId(kDateLastWrite), CImiVarSysDateTime(LocalDateTime(times[2])));
 }
 
-void CImiImage::ReadExif(CImiMetadata& metadata, const ImiThumbnailBytes* thumbnail)
+void CImiImage::ReadExif(CImiMetadata& metadata, ImiExifData& exif)
 {
-    const Exiv2::ExifData& exif = m_exiv2->exifData();
-    if (exif.empty())
+    if (exif.empty)
         return;
-    CExifGroupCache groups;
     CExifValueFactory values;
-    std::vector<std::uint8_t> buffer;
-    for (const Exiv2::Exifdatum& datum : exif) {
+    for (ImiExifRecord& record : exif.records) {
+        switch (record.outcome) {
+        case ImiExifRecord::Outcome::Listed:
+            break;
+        case ImiExifRecord::Outcome::Skipped:
+            ++m_skips.exif;
+            continue;
+        case ImiExifRecord::Outcome::UnknownGroup:
+            ++m_skips.exif;
+            ++m_skips.unknownGroups;
+            continue;
+        case ImiExifRecord::Outcome::Failed:
+            ++m_skips.exif;
+            ++m_skips.errors;
+            qCDebug(lcImage) << "EXIF datum skipped:" << QString::fromStdString(record.error);
+            continue;
+        }
         try {
-            const long size = datum.size();
-            const long count = datum.count();
-            if (size <= 0 || !FitsInt(size) || !FitsInt(count)) {
-                ++m_skips.exif;
-                continue;
-            }
-            std::string group = datum.groupName();
-            const int groupNumber = groups.Lookup(group);
-            if (groupNumber == 0) {
-                ++m_skips.exif;
-                ++m_skips.unknownGroups;
-                continue;
-            }
-            const ImiTagId id = MakeTagId(IMI_FAMILY_EXIF, groupNumber, datum.tag());
-            buffer.resize(static_cast<std::size_t>(size));
-            if (datum.copy(buffer.data(), Exiv2::littleEndian) != size) {
-                ++m_skips.exif;
-                continue;
-            }
-            ImiTypeCode own = 0;
-            if (!CImiType::TypeCodeFromExiv2(datum.typeId(), own))
-                own = 0;
-            CImiRef<CImiVar> value = MakeValue(values.Create(id), own, buffer, count);
+            const ImiTagId id = MakeTagId(IMI_FAMILY_EXIF, record.group, record.tag);
+            CImiRef<CImiVar> value =
+                MakeValue(values.Create(id), record.own, exif.bytes.data() + record.offset,
+                          static_cast<int>(record.size), record.count);
             if (!value) {
                 ++m_skips.exif;
                 continue;
             }
             CImiMetadataItem& item = metadata.AddItem(id, std::move(value));
             item.SetModified(false);
-            item.SetExiv2Group(std::move(group));
+            item.SetExiv2Group(std::move(record.exiv2Group));
         } catch (const std::exception& e) {
-            // Exiv2::AnyError is a std::exception as well.
             ++m_skips.exif;
             ++m_skips.errors;
             qCDebug(lcImage) << "EXIF datum skipped:" << e.what();
@@ -600,13 +687,7 @@ void CImiImage::ReadExif(CImiMetadata& metadata, const ImiThumbnailBytes* thumbn
             ++m_skips.errors;
         }
     }
-    if (thumbnail) {
-        ReadThumbnail(*thumbnail);
-    } else {
-        ImiThumbnailBytes bytes;
-        ReadThumbnailBytes(m_exiv2->exifData(), bytes);
-        ReadThumbnail(bytes);
-    }
+    ReadThumbnail(exif.thumbnail);
     DeriveAperture(metadata);
 }
 

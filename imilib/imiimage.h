@@ -47,15 +47,9 @@ struct ImiReadSkips {
     int Total() const { return exif + iptc + xmp; }
 };
 
-// What ReadMetadata asks of Exiv2 for the EXIF thumbnail: the kind Exiv2
-// names and its bytes. Plain data, read on any thread.
-struct ImiThumbnailBytes {
-    enum class Kind { None, Jpeg, Tiff };
-    Kind kind = Kind::None;
-    std::vector<std::uint8_t> bytes;
-    bool failed = false; // Exiv2 raised an error
-    std::string error;
-};
+// The EXIF data and thumbnail as ReadMetadata takes them from Exiv2 (imiimage.cpp).
+struct ImiExifData;
+struct ImiThumbnailBytes;
 
 // An image file opened and parsed by Exiv2 (Exiv2::Image and readMetadata)
 // on any thread, for CImiImage::Open to take over on the user-interface
@@ -91,7 +85,7 @@ private:
     bool m_unchanged = false; // and the file was still the one opened afterwards
     std::string m_readError;  // else Exiv2's words
     ImiFileTime m_times[3];   // creation, last access, last write
-    ImiThumbnailBytes m_thumbnail;
+    std::unique_ptr<ImiExifData> m_exif;
 };
 
 class CImiImage : public CImiRefCounted {
@@ -232,7 +226,7 @@ private:
     bool IsWriteRefusedByName() const;
 
     void AddFileTags(CImiMetadata& metadata, const ImiFileTime (&times)[3]) const;
-    void ReadExif(CImiMetadata& metadata, const ImiThumbnailBytes* thumbnail);
+    void ReadExif(CImiMetadata& metadata, ImiExifData& exif);
     void ReadThumbnail(const ImiThumbnailBytes& thumbnail);
     void DeriveAperture(CImiMetadata& metadata) const;
     void ReadIptc(CImiMetadata& metadata);
@@ -240,7 +234,7 @@ private:
 
     CImiMemFileIo m_io;
     // The parse that came with an Open of a parsed file (its file and Exiv2
-    // image taken over), for the next ReadMetadata.
+    // image taken over), for the next ReadMetadata; kept until Close.
     std::unique_ptr<CImiParsedFile> m_parse;
     CImiRef<CImiMetadata> m_metadata;
     CImiRef<CImiThumbnail> m_thumbnail;

@@ -37,8 +37,9 @@ public:
     std::vector<std::string> parsedPaths; // the path of each file's parse, "" for none
 
     void OnFolderReadStart() override { Record("start"); }
-    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, ParsedFilePtr& parsed) override
+    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override
     {
+        const ParsedFilePtr& parsed = item.parsed;
         std::string path;
         EXPECT_TRUE(folder != nullptr);
         EXPECT_TRUE(GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path));
@@ -46,6 +47,8 @@ public:
         parsedPaths.push_back(parsed ? parsed->GetPath() : std::string());
         if (parsed) {
             EXPECT_EQ(parsed->GetPath(), path);
+            EXPECT_EQ(item.path, path);
+            EXPECT_TRUE(item.haveAttributes);
         }
         Record(name);
         if (onFile)
@@ -237,12 +240,12 @@ public:
 
 protected:
     void HandOverFile(QObject* window, IFolderReadTarget* target, const ShellFolderPtr& folder,
-                      LPCITEMIDLIST child, ParsedFilePtr& parsed,
+                      LPCITEMIDLIST child, FolderReadItem& item,
                       const std::function<void()>& meanwhile) override
     {
         if (++m_count == 2)
             throw std::runtime_error("broken item");
-        CBackgroundFolderReader::HandOverFile(window, target, folder, child, parsed, meanwhile);
+        CBackgroundFolderReader::HandOverFile(window, target, folder, child, item, meanwhile);
     }
 
 private:
