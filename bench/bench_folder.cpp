@@ -40,8 +40,7 @@
 #include "bench/bench.h"
 #include "imilib/imiinit.h"
 
-namespace
-{
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -90,8 +89,7 @@ std::vector<std::string> ImageFiles(const std::string& dir)
         if (name.empty() || name[0] == '.')
             continue;
         const std::string path = dir + "/" + name;
-        struct stat st {
-        };
+        struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             CBackgroundFolderReader::HasImageExtension(path))
             files.push_back(path);
@@ -253,7 +251,8 @@ int RunFolder(int argc, char** argv)
     return rows == files.size() ? 0 : 1;
 }
 
-const BenchRegistrar kRegistrar({"folder", "DIR: the frame lists a folder; against a bare Exiv2 loop",
+const BenchRegistrar kRegistrar({"folder",
+                                 "DIR [threads [frame]]: the frame lists a folder; against a bare Exiv2 loop",
                                  RunFolder});
 
 } // namespace
