@@ -93,17 +93,18 @@ int CBackgroundFolderReader::Run()
         m_target = nullptr;
     });
 
-    // The read-ahead lives as long as the loop; a stop cancels it at once, and
-    // what it still holds is freed before the end message.
+    // The read-ahead starts with the folder's first image file and lives as
+    // long as the loop; a stop cancels it at once, and what it still holds is
+    // freed before the end message.
+    const std::size_t threads = CFolderReadAhead::GetThreadCount();
     std::unique_ptr<CFolderReadAhead> readAhead;
-    if (const std::size_t threads = CFolderReadAhead::GetThreadCount(); threads > 0)
+    const auto startReadAhead = [&] {
         readAhead = std::make_unique<CFolderReadAhead>(threads);
-    {
         const std::lock_guard lock(m_readAheadMutex);
         m_readAhead = readAhead.get();
-        if (readAhead && IsStopRequested())
+        if (IsStopRequested())
             readAhead->Cancel();
-    }
+    };
     const CScopeExit endReadAhead([&] {
         {
             const std::lock_guard lock(m_readAheadMutex);
@@ -140,6 +141,8 @@ int CBackgroundFolderReader::Run()
                 name.clear();
             if (!HasImageExtension(name))
                 continue;
+            if (threads > 0 && !readAhead)
+                startReadAhead();
             Waiting& next = waiting.emplace_back();
             if (readAhead) {
                 if (!readAhead->Push(name)) {

@@ -47,12 +47,14 @@ protected:
         dirs.reset();
     }
 
-    // A frame whose window exists, shown and past its first idle moment.
+    // A frame whose window exists, shown, past its first idle moment and done
+    // reading the folder that moment opened.
     std::unique_ptr<CMainFrame> StartFrame()
     {
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
-        EXPECT_TRUE(PumpUntil([&] { return !frame->IsFirstIdlePending(); }));
+        EXPECT_TRUE(
+            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
         frame->activateWindow();
         QApplication::setActiveWindow(frame.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
