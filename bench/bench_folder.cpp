@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -203,6 +204,17 @@ int RunFolder(int argc, char** argv)
     QObject::connect(&heartbeat, &QTimer::timeout,
                      [&] { longestGapMs = std::max(longestGapMs, beat.restart()); });
 
+    // The program's own way of waiting: an event loop that sleeps until an
+    // event comes (a loop of processEvents would spin and compete with the
+    // reader and the parsing threads for the processors).
+    QEventLoop reading;
+    SetMessageTraceHook([&](const MessageTrace& t) {
+        if (t.message == WM_USER_FOLDERREAD_END) {
+            ended = true;
+            endTime = Clock::now();
+            reading.quit();
+        }
+    });
     ended = false;
     beat.start();
     heartbeat.start();
@@ -210,8 +222,8 @@ int RunFolder(int argc, char** argv)
     const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = Clock::now();
     frame.OpenFolder(&item);
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!ended)
+        reading.exec();
     const double uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
     const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     heartbeat.stop();
