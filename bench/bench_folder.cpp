@@ -71,6 +71,19 @@ long StatusKb(const char* field)
     return -1;
 }
 
+// How long the calling thread has waited for a processor while runnable, in
+// milliseconds (the kernel's scheduler statistics; -1 without them). On a
+// busy machine this, not our own work, is what stretches the UI gaps.
+double RunQueueWaitMs()
+{
+    std::ifstream in("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    if (!(in >> running >> waiting))
+        return -1.0;
+    return static_cast<double>(waiting) / 1e6;
+}
+
 // Starts the peak resident size afresh from the current size.
 bool ResetPeakRss()
 {
@@ -219,12 +232,14 @@ int RunFolder(int argc, char** argv)
     beat.start();
     heartbeat.start();
     const double uiCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double uiWaitStart = RunQueueWaitMs();
     const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = Clock::now();
     frame.OpenFolder(&item);
     if (!ended)
         reading.exec();
     const double uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
+    const double uiWaitMs = uiWaitStart < 0 ? -1.0 : RunQueueWaitMs() - uiWaitStart;
     const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     heartbeat.stop();
     const double frameMs = MsBetween(start, endTime);
@@ -257,6 +272,8 @@ int RunFolder(int argc, char** argv)
         std::printf("memory per 100 rows %8.1f KiB (peak over the empty program)\n",
                     static_cast<double>(peakKb - emptyKb) * 100.0 / static_cast<double>(rows));
     std::printf("longest UI gap    %lld ms\n", static_cast<long long>(longestGapMs));
+    if (uiWaitMs >= 0)
+        std::printf("UI thread waited  %10.1f ms for a processor (the machine's other work)\n", uiWaitMs);
     std::printf("read-ahead        %zu threads\n", CFolderReadAhead::GetThreadCount());
     std::printf("ratio: %.2f (%u hardware threads)\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0,
                 std::thread::hardware_concurrency());
