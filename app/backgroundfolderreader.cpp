@@ -1,11 +1,15 @@
 #include "app/backgroundfolderreader.h"
 
+#include <deque>
 #include <iterator>
 #include <memory>
 
 #include <QObject>
 
+#include "app/folderreadahead.h"
 #include "app/scopeexit.h"
+#include "imilib/imiimage.h"
+#include "imilib/imiinit.h"
 
 using namespace IMILib;
 
@@ -59,6 +63,8 @@ bool CBackgroundFolderReader::Start(QObject* window, const FolderTreeItem& item)
     m_target = target;
     m_parent = item.folder;
     m_relative = item.relative;
+    // Exiv2's global state is set up here, before any thread parses.
+    ImiLibInitialize();
     if (CThreadImpl::Start())
         return true;
     m_window = nullptr;
@@ -87,25 +93,110 @@ int CBackgroundFolderReader::Run()
         m_target = nullptr;
     });
 
-    for (;;) {
-        LPITEMIDLIST raw = nullptr;
-        if (items->Next(raw) != S_OK)
-            break;
-        CItemIDList item;
-        item.Attach(raw);
+    // The read-ahead starts with the folder's first image file and lives as
+    // long as the loop; a stop cancels it at once, and what it still holds is
+    // freed before the end message.
+    const std::size_t threads = CFolderReadAhead::GetThreadCount();
+    std::unique_ptr<CFolderReadAhead> readAhead;
+    const auto startReadAhead = [&] {
+        readAhead = std::make_unique<CFolderReadAhead>(threads);
+        const std::lock_guard lock(m_readAheadMutex);
+        m_readAhead = readAhead.get();
         if (IsStopRequested())
-            break;
-        std::string name;
-        if (!GetItemDisplayName(folder.get(), item, SHGDN_FORPARSING, name))
-            name.clear();
-        if (HasImageExtension(name))
-            HandOverFile(window, target, folder, item);
+            readAhead->Cancel();
+    };
+    const CScopeExit endReadAhead([&] {
+        {
+            const std::lock_guard lock(m_readAheadMutex);
+            m_readAhead = nullptr;
+        }
+        readAhead.reset();
+    });
+
+    // The image files fetched and not yet handed over, in the folder's order;
+    // the read-ahead has the same files queued.
+    struct Waiting {
+        CItemIDList id;
+        FolderReadItem item;
+    };
+    std::deque<Waiting> waiting;
+    bool enumerated = false;
+    bool stopped = false; // a fetch met a stop
+    // Fetches while the read-ahead has room (without one: one file at a time).
+    const auto fetch = [&] {
+        while (!enumerated && !stopped && (waiting.empty() || (readAhead && readAhead->HasRoom()))) {
+            LPITEMIDLIST raw = nullptr;
+            if (items->Next(raw) != S_OK) {
+                enumerated = true;
+                break;
+            }
+            CItemIDList item;
+            item.Attach(raw);
+            if (IsStopRequested()) {
+                stopped = true;
+                break;
+            }
+            std::string name;
+            if (!GetItemDisplayName(folder.get(), item, SHGDN_FORPARSING, name))
+                name.clear();
+            if (!HasImageExtension(name))
+                continue;
+            if (threads > 0 && !readAhead)
+                startReadAhead();
+            Waiting& next = waiting.emplace_back();
+            if (readAhead) {
+                if (!readAhead->Push(name)) {
+                    waiting.pop_back();
+                    stopped = true; // cancelled by a stop
+                    break;
+                }
+                // What the frame would ask of the file, asked here.
+                next.item.path = std::move(name);
+                next.item.attributes = SFGAO_DISPLAYATTRMASK;
+                next.item.attributesResult = folder->GetAttributesOf(item, next.item.attributes);
+                next.item.haveAttributes = true;
+            }
+            next.id = std::move(item);
+        }
+    };
+    ParsedFilePtr used; // the last file the frame gave back
+    std::size_t usedThread = 0;
+    // While the frame takes a file, the reader frees the one it gave back
+    // before and fetches and queues the next ones: nothing of the frame's.
+    const auto meanwhile = [&] {
+        if (used)
+            readAhead->Discard(std::move(used), usedThread);
+        fetch();
+    };
+    fetch();
+    for (;;) {
+        if (stopped || waiting.empty() || IsStopRequested())
+            return 0;
+        Waiting file = std::move(waiting.front());
+        waiting.pop_front();
+        std::size_t parsedThread = 0;
+        if (readAhead && !readAhead->Pop(file.item.parsed, parsedThread))
+            return 0;
+        HandOverFile(window, target, folder, file.id, file.item,
+                     readAhead ? meanwhile : std::function<void()>());
+        used = std::move(file.item.parsed);
+        usedThread = parsedThread;
+        if (!readAhead)
+            fetch();
     }
-    return 0;
+}
+
+void CBackgroundFolderReader::OnStopRequested()
+{
+    const std::lock_guard lock(m_readAheadMutex);
+    if (m_readAhead)
+        m_readAhead->Cancel();
 }
 
 void CBackgroundFolderReader::HandOverFile(QObject* window, IFolderReadTarget* target,
-                                           const ShellFolderPtr& folder, LPCITEMIDLIST child)
+                                           const ShellFolderPtr& folder, LPCITEMIDLIST child,
+                                           FolderReadItem& item, const std::function<void()>& meanwhile)
 {
-    SendToWindow(window, [&] { target->OnFolderReadFile(folder, child); });
+    SendToWindow(
+        window, [&] { target->OnFolderReadFile(folder, child, item); }, meanwhile);
 }

@@ -18,8 +18,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 const CTagsRegistry* Registry()
 {
@@ -486,21 +485,32 @@ FileListPosition CFileListView::AddRecord(std::unique_ptr<FileListItem> item)
 
 bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
 {
+    FolderReadItem none;
+    return AddFile(folder, child, none);
+}
+
+bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& ahead)
+{
     m_list->ClearSortColumn();
     CMainFrame* frame = GetMainFrame();
     if (!frame || !folder || !child)
         return false;
-    std::string path;
-    if (!GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path))
+    std::string path = std::move(ahead.path);
+    if (path.empty() && !GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path))
         path.clear();
     auto item = std::make_unique<FileListItem>();
     item->attributes = SFGAO_DISPLAYATTRMASK;
-    if (folder->GetAttributesOf(child, item->attributes) < 0)
+    if (ahead.haveAttributes)
+        item->attributes = ahead.attributes;
+    if ((ahead.haveAttributes ? ahead.attributesResult : folder->GetAttributesOf(child, item->attributes)) <
+        0)
         return false;
     item->folder = folder;
     item->child = child;
 
-    CImiRef<CImiImage> image = frame->OpenImage(path);
+    ParsedFilePtr& parsed = ahead.parsed;
+    const bool readAhead = parsed != nullptr;
+    CImiRef<CImiImage> image = frame->OpenImage(path, std::move(parsed));
     if (!image)
         return false;
     // The values are shared with the image's metadata, which goes with the
@@ -511,6 +521,8 @@ bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
         for (std::size_t i = 0; i < columns; ++i)
             item->values[i] = metadata->GetValue((*m_columns)[i].tag);
     }
+    if (readAhead)
+        image->Close(parsed);
     image.Reset();
     AddRecord(std::move(item));
     return true;

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include "app/backgroundfolderreader.h"
 #include "app/itemidlist.h"
 #include "app/platform/shellfolder.h"
 #include "app/settingstypes.h"
@@ -46,8 +47,7 @@ constexpr int LVCOLSORT_DATE = 7;
 constexpr int LVCOLSORT_TIME = 8;
 constexpr int LVCOLSORT_CUSTOM = 9;
 
-class CFileListModel : public QAbstractTableModel
-{
+class CFileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The longest cell text shown, in bytes; longer texts are cut at a
@@ -126,8 +126,7 @@ private:
 
 // The list control: single selection of whole rows, grid lines, sorting by a
 // click on a column header (a click on the sorted column reverses the order).
-class CFileListViewCtrl : public QTableView
-{
+class CFileListViewCtrl : public QTableView {
     Q_OBJECT
 public:
     explicit CFileListViewCtrl(QWidget* parent = nullptr);
@@ -148,8 +147,7 @@ private:
     bool m_sortDescending = false;
 };
 
-class CFileListView : public QWidget
-{
+class CFileListView : public QWidget {
     Q_OBJECT
 public:
     // columns: the frame's array (not owned).
@@ -160,6 +158,11 @@ public:
     // opened through the frame (which also applies the 35 mm table) and the
     // values of the columns' tags. False when the file gets no row.
     bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child);
+    // The same with what the folder reader learnt of the file ahead (its
+    // path, attributes and parse, each used when there); the parse's Exiv2
+    // image and bytes come back in ahead.parsed once the row has its values,
+    // to be freed elsewhere.
+    bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& ahead);
     // Adds a record made elsewhere as a new row, as AddFile does once the file
     // has been read: the sort mark goes, the row goes to the end, and the first
     // row of an empty list takes the focus and the selection.

@@ -41,8 +41,7 @@
 #include "res/resource.h"
 #include "res/stringtable.h"
 
-namespace
-{
+namespace {
 
 CMainFrame* g_mainFrame = nullptr;
 
@@ -69,8 +68,7 @@ CMainFrame* GetMainFrame()
 
 // ---- Command routing ------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 using F = CMainFrame;
 } // namespace
 
@@ -647,8 +645,7 @@ bool CMainFrame::OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST c
 
 // ---- Private messages and notifications ------------------------------------------------------
 
-namespace
-{
+namespace {
 
 // The top-left corner of a rectangle of a widget, in screen coordinates.
 QPoint ScreenTopLeft(const QWidget* widget, const QRect& rect)
@@ -850,8 +847,7 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     return true;
 }
 
-namespace
-{
+namespace {
 
 // The text of a value that is exactly of the ASCII kind; empty otherwise.
 std::string GetAsciiValue(const IMILib::CImiMetadata& metadata, IMILib::ImiTagId id)
@@ -866,8 +862,14 @@ std::string GetAsciiValue(const IMILib::CImiMetadata& metadata, IMILib::ImiTagId
 
 IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path)
 {
+    return OpenImage(path, nullptr);
+}
+
+IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path, ParsedFilePtr parsed)
+{
     using namespace IMILib;
-    CImiRef<CImiImage> image = m_tagsRegistry.OpenImage(path);
+    CImiRef<CImiImage> image =
+        parsed ? m_tagsRegistry.OpenImage(std::move(parsed)) : m_tagsRegistry.OpenImage(path);
     if (!image)
         return CImiRef<CImiImage>();
 
@@ -893,10 +895,10 @@ void CMainFrame::OnFolderReadStart()
     SetStatusText(LoadResQString(IDS_FOLDERREAD_START));
 }
 
-void CMainFrame::OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
+void CMainFrame::OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item)
 {
     TraceMessage(WM_USER_FOLDERREAD_FILE, "CMainFrame::OnFolderReadFile");
-    m_fileListView->AddFile(folder, child);
+    m_fileListView->AddFile(folder, child, item);
     SetStatusText(LoadResQString(IDS_FOLDERREAD_FILE));
 }
 

@@ -101,6 +101,9 @@ public:
     // the file cannot be opened; an image whose metadata could not be read
     // has no metadata.
     IMILib::CImiRef<IMILib::CImiImage> OpenImage(const std::string& path);
+    // The same for a file the folder reader's read-ahead opened and parsed
+    // (null: opened and parsed here).
+    IMILib::CImiRef<IMILib::CImiImage> OpenImage(const std::string& path, ParsedFilePtr parsed);
 
     // ---- Settings (the settings key, the 35 mm table, the tag-description file) --------
     // "SOFTWARE\Vantorne\Orvella" under the current user's store.
@@ -249,7 +252,7 @@ public:
     void OnFolderExpanded(int action, QTreeWidgetItem* item);
     // The folder reader's messages (blocking calls from its thread).
     void OnFolderReadStart() override;
-    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child) override;
+    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override;
     void OnFolderReadEnd() override;
     // The batch worker's messages (blocking calls from its thread).
     void OnBatchStart(int selectedCount, BatchOperation operation) override;

@@ -1,6 +1,15 @@
 #include "app/threadimpl.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <utility>
+
+#include <pthread.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,6 +22,62 @@
 #include "app/userinputblocker.h"
 
 namespace {
+
+// A call posted to another thread goes through Qt's own locks, which a thread
+// sanitizer does not see (Qt is not built with it). The poster holds this lock
+// while it posts, and the call takes it before it reads anything the poster
+// wrote: the hand-over is then one that every tool sees.
+std::mutex g_postLock;
+
+template <class F>
+bool PostCall(QObject* receiver, F&& call)
+{
+    const std::lock_guard lock(g_postLock);
+    return QMetaObject::invokeMethod(receiver, std::forward<F>(call), Qt::QueuedConnection);
+}
+
+// The first step of every posted call.
+void TakePostedCall()
+{
+    const std::lock_guard lock(g_postLock);
+}
+
+// How long a worker spins for the end of its blocking call before it sleeps.
+constexpr std::chrono::microseconds kCallSpin{250};
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// The end of a blocking call: marked by the posted call once it ran, or when
+// the call goes unrun (its receiver went first).
+struct CallEnd {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::atomic<bool> done{false};
+
+    void Mark()
+    {
+        const std::lock_guard lock(mutex);
+        done.store(true, std::memory_order_release);
+        ended.notify_all();
+    }
+};
+
+class CCallEndMark {
+public:
+    explicit CCallEndMark(std::shared_ptr<CallEnd> end) : m_end(std::move(end)) {}
+    CCallEndMark(const CCallEndMark&) = delete;
+    CCallEndMark& operator=(const CCallEndMark&) = delete;
+    ~CCallEndMark() { m_end->Mark(); }
+    void Mark() { m_end->Mark(); }
+
+private:
+    std::shared_ptr<CallEnd> m_end;
+};
 
 // How often a stop-and-wait delivers posted events itself.
 constexpr int kPostedEventsFlushMs = 10;
@@ -39,48 +104,47 @@ bool CThreadImpl::Start()
     CloseThread();
     m_stop.store(false, std::memory_order_release);
     m_ended.store(false, std::memory_order_release);
-    m_thread.reset(QThread::create([this] {
-        try {
-            Run();
-        } catch (...) {
-            // The run ends quietly; its closing call is then not made.
-        }
-        m_ended.store(true, std::memory_order_release);
-        // Wake a stop-and-wait; the notifier lives on the user-interface thread.
-        QMetaObject::invokeMethod(
-            m_notifier.get(),
-            [this] {
+    try {
+        m_thread = std::thread([this] {
+            // The name shows in the system's task list and in crash reports.
+            ::pthread_setname_np(::pthread_self(), "orvella-worker");
+            try {
+                Run();
+            } catch (...) {
+                // The run ends quietly; its closing call is then not made.
+            }
+            m_ended.store(true, std::memory_order_release);
+            // Wake a stop-and-wait; the notifier lives on the user-interface thread.
+            PostCall(m_notifier.get(), [this] {
+                TakePostedCall();
                 if (m_waitLoop)
                     m_waitLoop->quit();
-            },
-            Qt::QueuedConnection);
-    }));
-    if (!m_thread) {
+            });
+        });
+    } catch (const std::system_error&) {
         m_ended.store(true, std::memory_order_release);
         return false;
     }
-    // The name shows in the system's task list and in crash reports.
-    m_thread->setObjectName(QStringLiteral("orvella-worker"));
-    m_thread->start();
     return true;
 }
 
 bool CThreadImpl::RequestStop()
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return false;
     m_stop.store(true, std::memory_order_release);
+    OnStopRequested();
     return true;
 }
 
 bool CThreadImpl::IsRunning() const
 {
-    return m_thread && !m_ended.load(std::memory_order_acquire);
+    return m_thread.joinable() && !m_ended.load(std::memory_order_acquire);
 }
 
 bool CThreadImpl::StopAndWait()
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return false;
     if (IsRunning() && RequestStop())
         WaitForEnd();
@@ -97,7 +161,7 @@ void CThreadImpl::WaitForEnd()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
-        m_thread->wait(); // no events to answer here
+        m_thread.join(); // no events to answer here
         return;
     }
     CUserInputBlocker blocker;
@@ -125,19 +189,60 @@ void CThreadImpl::WaitForEnd()
 
 bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& handler)
 {
+    return SendToWindow(window, handler, {});
+}
+
+bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& handler,
+                               const std::function<void()>& meanwhile)
+{
     if (!window || !handler)
         return false;
     if (window->thread() == QThread::currentThread()) {
         handler();
+        if (meanwhile)
+            meanwhile();
         return true;
     }
-    return QMetaObject::invokeMethod(window, handler, Qt::BlockingQueuedConnection);
+    // Qt's blocking call, with a wait of our own: the caller goes on once the
+    // posted call is gone.
+    const auto end = std::make_shared<CallEnd>();
+    auto mark = std::make_shared<CCallEndMark>(end);
+    const bool posted = PostCall(window, [mark, &handler] {
+        TakePostedCall();
+        handler();
+        // Here, on the receiver's thread: Qt may free the call on either.
+        mark->Mark();
+    });
+    mark.reset();
+    if (!posted)
+        return false;
+    // The handler reads the caller's data: the wait comes first, also when
+    // meanwhile fails.
+    std::exception_ptr failure;
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // A short spin before the wait: a window's handler is often done within
+    // a fraction of a millisecond (a folder's file), and waking a thread that
+    // sleeps can cost as much again; the worker then goes on at once.
+    const auto spinEnd = std::chrono::steady_clock::now() + kCallSpin;
+    while (!end->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinEnd)
+        CpuRelax();
+    if (!end->done.load(std::memory_order_acquire)) {
+        std::unique_lock lock(end->mutex);
+        end->ended.wait(lock, [&] { return end->done.load(std::memory_order_acquire); });
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
 }
 
 void CThreadImpl::CloseThread()
 {
-    if (m_thread) {
-        m_thread->wait();
-        m_thread.reset();
-    }
+    if (m_thread.joinable())
+        m_thread.join();
 }

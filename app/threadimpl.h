@@ -11,13 +11,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QEventLoop;
 class QObject;
-class QThread;
 
-class CThreadImpl
-{
+class CThreadImpl {
 public:
     CThreadImpl();
     CThreadImpl(const CThreadImpl&) = delete;
@@ -30,7 +29,7 @@ public:
     // Clears the stop flag and runs Run on a new thread. Refused while a run is
     // still going, once the frame has begun to close, or when no thread can be made.
     bool Start();
-    // Sets the stop flag; false when there is no thread.
+    // Sets the stop flag (then OnStopRequested); false when there is no thread.
     bool RequestStop();
     bool IsStopRequested() const { return m_stop.load(std::memory_order_acquire); }
     // The run has been started and has not ended yet.
@@ -45,17 +44,24 @@ public:
 protected:
     // The job; its answer is the thread's exit code. An exception ends the run quietly.
     virtual int Run() = 0;
+    // Called by RequestStop, on the thread that asks, right after the flag is
+    // set: a run that waits for something other than the flag wakes here.
+    virtual void OnStopRequested() {}
 
     // The worker's SendMessage: runs the handler on the window's thread and
     // returns once it has run. Called on the window's own thread, the handler
     // runs at once. False when there is no window.
     static bool SendToWindow(QObject* window, const std::function<void()>& handler);
+    // The same; the calling thread runs meanwhile (work of its own, none of
+    // the window's) while the handler runs, and returns once both are done.
+    static bool SendToWindow(QObject* window, const std::function<void()>& handler,
+                             const std::function<void()>& meanwhile);
 
 private:
     void WaitForEnd();
     void CloseThread();
 
-    std::unique_ptr<QThread> m_thread;
+    std::thread m_thread;
     std::unique_ptr<QObject> m_notifier; // lives on the user-interface thread
     QEventLoop* m_waitLoop = nullptr;
     std::atomic<bool> m_stop{false};

@@ -1,9 +1,13 @@
-// "orvella-bench folder DIR": the program's main road. The real frame runs
-// offscreen, opens DIR and reads its image files on the folder reader's cue;
-// measured are the time until the reader's end message, the memory the rows
-// take, and the longest stretch during which the user-interface thread did
-// not get back to its event loop. The same files are then read by a bare
-// Exiv2 loop; the last line is "ratio: X", the frame's time over Exiv2's.
+// "orvella-bench folder DIR [threads [frame]]": the program's main road. The
+// real frame runs offscreen, opens DIR and reads its image files on the folder
+// reader's cue (its read-ahead parsing on the machine's number of threads, or
+// on threads threads; -1 turns it off); measured are the time until the
+// reader's end message, the memory the rows take, and the longest stretch
+// during which the user-interface thread did not get back to its event loop.
+// The same files are then read by a bare single-thread Exiv2 loop; the last
+// line is "ratio: X", the frame's time over Exiv2's, with the machine's
+// hardware threads beside it. A third argument "frame" leaves the Exiv2 loops
+// out, for a profiler.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +16,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,20 +34,28 @@
 #include "app/appmessages.h"
 #include "app/backgroundfolderreader.h"
 #include "app/filelistview.h"
+#include "app/folderreadahead.h"
 #include "app/foldertreeitem.h"
 #include "app/mainframe.h"
 #include "app/platform/regstore.h"
 #include "bench/bench.h"
 #include "imilib/imiinit.h"
 
-namespace
-{
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double MsBetween(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of the calling thread, or of the whole process, in milliseconds.
+double CpuMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
@@ -54,6 +69,19 @@ long StatusKb(const char* field)
             return std::atol(line.c_str() + prefix.size());
     }
     return -1;
+}
+
+// How long the calling thread has waited for a processor while runnable, in
+// milliseconds (the kernel's scheduler statistics; -1 without them). On a
+// busy machine this, not our own work, is what stretches the UI gaps.
+double RunQueueWaitMs()
+{
+    std::ifstream in("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    if (!(in >> running >> waiting))
+        return -1.0;
+    return static_cast<double>(waiting) / 1e6;
 }
 
 // Starts the peak resident size afresh from the current size.
@@ -75,8 +103,7 @@ std::vector<std::string> ImageFiles(const std::string& dir)
         if (name.empty() || name[0] == '.')
             continue;
         const std::string path = dir + "/" + name;
-        struct stat st {
-        };
+        struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             CBackgroundFolderReader::HasImageExtension(path))
             files.push_back(path);
@@ -115,9 +142,12 @@ double ReadWithExiv2(const std::vector<std::string>& files, int& failed)
 int RunFolder(int argc, char** argv)
 {
     if (argc < 1) {
-        std::fprintf(stderr, "usage: orvella-bench folder DIR\n");
+        std::fprintf(stderr, "usage: orvella-bench folder DIR [threads [frame]]\n");
         return 2;
     }
+    if (argc > 1)
+        CFolderReadAhead::SetThreadCount(std::atoi(argv[1]));
+    const bool frameOnly = argc > 2 && std::string(argv[2]) == "frame";
     char resolved[PATH_MAX];
     if (!::realpath(argv[0], resolved)) {
         std::fprintf(stderr, "folder: %s: no such folder\n", argv[0]);
@@ -157,7 +187,8 @@ int RunFolder(int argc, char** argv)
     // Exiv2's code and the allocator warm up once, so the frame (measured
     // first) does not pay for what the bare loop afterwards finds ready.
     int warmFailed = 0;
-    ReadWithExiv2(files, warmFailed);
+    if (!frameOnly)
+        ReadWithExiv2(files, warmFailed);
 
     // The empty program: the frame up, its first (empty) folder read.
     bool ended = false;
@@ -186,13 +217,30 @@ int RunFolder(int argc, char** argv)
     QObject::connect(&heartbeat, &QTimer::timeout,
                      [&] { longestGapMs = std::max(longestGapMs, beat.restart()); });
 
+    // The program's own way of waiting: an event loop that sleeps until an
+    // event comes (a loop of processEvents would spin and compete with the
+    // reader and the parsing threads for the processors).
+    QEventLoop reading;
+    SetMessageTraceHook([&](const MessageTrace& t) {
+        if (t.message == WM_USER_FOLDERREAD_END) {
+            ended = true;
+            endTime = Clock::now();
+            reading.quit();
+        }
+    });
     ended = false;
     beat.start();
     heartbeat.start();
+    const double uiCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double uiWaitStart = RunQueueWaitMs();
+    const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = Clock::now();
     frame.OpenFolder(&item);
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!ended)
+        reading.exec();
+    const double uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
+    const double uiWaitMs = uiWaitStart < 0 ? -1.0 : RunQueueWaitMs() - uiWaitStart;
+    const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     heartbeat.stop();
     const double frameMs = MsBetween(start, endTime);
     for (int i = 0; i < 20; ++i)
@@ -203,7 +251,7 @@ int RunFolder(int argc, char** argv)
     const std::size_t shown = static_cast<std::size_t>(frame.GetFileListView()->GetModel()->rowCount());
 
     int failed = 0;
-    const double exiv2Ms = ReadWithExiv2(files, failed);
+    const double exiv2Ms = frameOnly ? 0.0 : ReadWithExiv2(files, failed);
     frame.close();
     SetMessageTraceHook({});
 
@@ -212,6 +260,10 @@ int RunFolder(int argc, char** argv)
     std::printf("rows listed       %zu (%zu shown)\n", rows, shown);
     std::printf("frame read        %10.1f ms  %8.3f ms per file\n", frameMs,
                 files.empty() ? 0.0 : frameMs / static_cast<double>(files.size()));
+    std::printf(
+        "processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per file\n",
+        cpuMs, files.empty() ? 0.0 : cpuMs / static_cast<double>(files.size()),
+        files.empty() ? 0.0 : uiCpuMs / static_cast<double>(files.size()));
     std::printf("bare Exiv2 read   %10.1f ms  %8.3f ms per file\n", exiv2Ms,
                 files.empty() ? 0.0 : exiv2Ms / static_cast<double>(files.size()));
     std::printf("memory            empty program %ld KiB, peak while reading %ld KiB, after %ld KiB\n",
@@ -220,11 +272,16 @@ int RunFolder(int argc, char** argv)
         std::printf("memory per 100 rows %8.1f KiB (peak over the empty program)\n",
                     static_cast<double>(peakKb - emptyKb) * 100.0 / static_cast<double>(rows));
     std::printf("longest UI gap    %lld ms\n", static_cast<long long>(longestGapMs));
-    std::printf("ratio: %.2f\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0);
+    if (uiWaitMs >= 0)
+        std::printf("UI thread waited  %10.1f ms for a processor (the machine's other work)\n", uiWaitMs);
+    std::printf("read-ahead        %zu threads\n", CFolderReadAhead::GetThreadCount());
+    std::printf("ratio: %.2f (%u hardware threads)\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0,
+                std::thread::hardware_concurrency());
     return rows == files.size() ? 0 : 1;
 }
 
-const BenchRegistrar kRegistrar({"folder", "DIR: the frame lists a folder; against a bare Exiv2 loop",
+const BenchRegistrar kRegistrar({"folder",
+                                 "DIR [threads [frame]]: the frame lists a folder; against a bare Exiv2 loop",
                                  RunFolder});
 
 } // namespace

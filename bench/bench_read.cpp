@@ -6,12 +6,13 @@
 // median of the rounds), their ratio and the peak resident memory; the last
 // line is "ratio: X", ours over bare Exiv2 for the whole folder.
 //
-// Two more columns show where our time goes: "mapped" is the floor of our way
-// of reading (the file mapped as the image maps it, parsed by Exiv2 from
-// memory, nothing converted) and "thumb" the decoding of the EXIF thumbnail
-// alone, which the first display of a thumbnail adds. The totals are also
+// Two more columns show where our time goes: "whole" is the file read whole
+// into our memory first (as GetData does it) and parsed by Exiv2 from there,
+// nothing converted (the image itself reads only the blocks Exiv2 asks for),
+// and "thumb" the decoding of the EXIF thumbnail alone, which the first
+// display of a thumbnail adds. The totals are also
 // given in processor time, which other processes on a busy machine disturb
-// less than the wall clock. A third argument ("ours", "exiv2", "mapped" or
+// less than the wall clock. A third argument ("ours", "exiv2", "whole" or
 // "thumb") runs that loop alone, for a profiler.
 #include <algorithm>
 #include <cctype>
@@ -69,7 +70,7 @@ bool ReadOurs(const std::string& path, int& entries)
     return ok;
 }
 
-bool ReadMapped(const std::string& path)
+bool ReadWhole(const std::string& path)
 {
     CImiMemFileIo io(path);
     if (Failed(io.Open(IMI_IO_READ)))
@@ -131,7 +132,7 @@ double Median(std::vector<double> v)
 int RunRead(int argc, char** argv)
 {
     if (argc < 1) {
-        std::fprintf(stderr, "usage: orvella-bench read DIR [rounds [ours|exiv2|mapped|thumb]]\n");
+        std::fprintf(stderr, "usage: orvella-bench read DIR [rounds [ours|exiv2|whole|thumb]]\n");
         return 2;
     }
     const fs::path dir = argv[0];
@@ -157,13 +158,13 @@ int RunRead(int argc, char** argv)
     for (std::size_t i = 0; i < n; ++i) {
         int entries = 0;
         ReadOurs(files[i], entries);
-        ReadMapped(files[i]);
+        ReadWhole(files[i]);
         ReadExiv2(files[i]);
         thumbnails[i] = ThumbnailBytes(files[i]);
         DecodeThumbnail(thumbnails[i]);
     }
 
-    enum Loop { kOurs, kBare, kMapped, kThumb, kLoops };
+    enum Loop { kOurs, kBare, kWhole, kThumb, kLoops };
     std::vector<std::vector<double>> times[kLoops];
     for (auto& t : times)
         t.resize(n);
@@ -175,7 +176,7 @@ int RunRead(int argc, char** argv)
         // Rotate the order of the loops so that none always runs on a warmer machine.
         for (int k = 0; k < kLoops; ++k) {
             const int loop = (k + r) % kLoops;
-            static const char* const kNames[kLoops] = {"ours", "exiv2", "mapped", "thumb"};
+            static const char* const kNames[kLoops] = {"ours", "exiv2", "whole", "thumb"};
             if (!only.empty() && only != kNames[loop])
                 continue;
             const double cpuStart = CpuMicros();
@@ -188,8 +189,8 @@ int RunRead(int argc, char** argv)
                 case kBare:
                     bareOk[i] = ReadExiv2(files[i]);
                     break;
-                case kMapped:
-                    ReadMapped(files[i]);
+                case kWhole:
+                    ReadWhole(files[i]);
                     break;
                 default:
                     DecodeThumbnail(thumbnails[i]);
@@ -203,25 +204,25 @@ int RunRead(int argc, char** argv)
         }
     }
 
-    std::printf("%-44s %9s %9s %7s %9s %9s %8s\n", "file", "ours us", "exiv2 us", "ratio", "mapped us",
+    std::printf("%-44s %9s %9s %7s %9s %9s %8s\n", "file", "ours us", "exiv2 us", "ratio", "whole us",
                 "thumb us", "entries");
     for (std::size_t i = 0; i < n; ++i) {
         const double o = Median(times[kOurs][i]);
         const double b = Median(times[kBare][i]);
         std::printf("%-44s %9.1f %9.1f %7.2f %9.1f %9.1f %8d%s\n", fs::path(files[i]).filename().c_str(), o,
-                    b, b > 0 ? o / b : 0.0, Median(times[kMapped][i]), Median(times[kThumb][i]), entries[i],
+                    b, b > 0 ? o / b : 0.0, Median(times[kWhole][i]), Median(times[kThumb][i]), entries[i],
                     oursOk[i] == bareOk[i] ? "" : "  (results differ)");
     }
     const double reads = static_cast<double>(n) * rounds;
     auto share = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("files %zu, rounds %d\n", n, rounds);
-    std::printf("wall per file: ours %.1f us, exiv2 %.1f us, mapped %.1f us, thumbnail %.1f us\n",
-                wall[kOurs] / reads, wall[kBare] / reads, wall[kMapped] / reads, wall[kThumb] / reads);
-    std::printf("cpu per file:  ours %.1f us, exiv2 %.1f us, mapped %.1f us, thumbnail %.1f us\n",
-                cpu[kOurs] / reads, cpu[kBare] / reads, cpu[kMapped] / reads, cpu[kThumb] / reads);
-    std::printf("cpu ratio: %.3f (mapped/exiv2 %.3f)\n", share(cpu[kOurs], cpu[kBare]),
-                share(cpu[kMapped], cpu[kBare]));
-    std::printf("wall: mapped/exiv2 %.3f\n", share(wall[kMapped], wall[kBare]));
+    std::printf("wall per file: ours %.1f us, exiv2 %.1f us, whole %.1f us, thumbnail %.1f us\n",
+                wall[kOurs] / reads, wall[kBare] / reads, wall[kWhole] / reads, wall[kThumb] / reads);
+    std::printf("cpu per file:  ours %.1f us, exiv2 %.1f us, whole %.1f us, thumbnail %.1f us\n",
+                cpu[kOurs] / reads, cpu[kBare] / reads, cpu[kWhole] / reads, cpu[kThumb] / reads);
+    std::printf("cpu ratio: %.3f (whole/exiv2 %.3f)\n", share(cpu[kOurs], cpu[kBare]),
+                share(cpu[kWhole], cpu[kBare]));
+    std::printf("wall: whole/exiv2 %.3f\n", share(wall[kWhole], wall[kBare]));
     std::printf("peak RSS %ld KiB\n", PeakRssKb());
     std::printf("ratio: %.3f\n", share(wall[kOurs], wall[kBare]));
     return 0;

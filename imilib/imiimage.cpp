@@ -1,11 +1,13 @@
 #include "imilib/imiimage.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QLoggingCategory>
@@ -145,28 +147,360 @@ ImiTypeCode IptcTypeCode(Exiv2::TypeId type)
 // tag with another type than the registry lists (ImageWidth as Short where
 // Long is registered): read with the registered kind, its bytes would be
 // refused or misread. own 0 means the datum's type has no code of ours.
-CImiRef<CImiVar> MakeValue(ImiTagId id, ImiTypeCode own, const std::vector<std::uint8_t>& raw, long count)
+// registered is the registry's value for the tag (CreateVarForTag).
+CImiRef<CImiVar> MakeValue(CImiRef<CImiVar> registered, ImiTypeCode own, const std::uint8_t* raw, int length,
+                           long count)
 {
-    const int length = static_cast<int>(raw.size());
-    CImiRef<CImiVar> value = CreateVarForTag(id);
+    CImiRef<CImiVar> value = std::move(registered);
     if (value && (own == 0 || value->GetType().Equals(own)) &&
-        value->SetRaw(raw.data(), length, static_cast<int>(count), IMI_LITTLE_ENDIAN))
+        value->SetRaw(raw, length, static_cast<int>(count), IMI_LITTLE_ENDIAN))
         return value;
     if (own == 0)
         return {};
     value = CreateVarForType(CImiType(own));
-    if (value && value->SetRaw(raw.data(), length, static_cast<int>(count), IMI_LITTLE_ENDIAN))
+    if (value && value->SetRaw(raw, length, static_cast<int>(count), IMI_LITTLE_ENDIAN))
         return value;
     return {};
 }
 
+CImiRef<CImiVar> MakeValue(ImiTagId id, ImiTypeCode own, const std::vector<std::uint8_t>& raw, long count)
+{
+    return MakeValue(CreateVarForTag(id), own, raw.data(), static_cast<int>(raw.size()), count);
+}
+
+// CreateVarForTag for the EXIF datums of a file, remembering the registry's
+// node of the last group: datums of one directory follow each other. The
+// walk is CTagsRegistryServer::FindNodeByIds' from the group on.
+class CExifValueFactory {
+public:
+    CImiRef<CImiVar> Create(ImiTagId id)
+    {
+        const std::uint32_t group = id >> 16;
+        if (!m_haveGroup || group != m_group) {
+            m_group = group;
+            m_haveGroup = true;
+            const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
+            m_groupNode = server ? server->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id)})
+                                 : CImiRef<CTagsRegNode>();
+        }
+        CTagsRegNode* node = m_groupNode.Get();
+        if (node && node->IsClass(IMI_RUNTIME_CLASS(CTagsRegNodeAlias)))
+            node = static_cast<CTagsRegNodeAlias*>(node)->GetTarget().Get();
+        if (node && node->IsClass(IMI_RUNTIME_CLASS(CTagsRegNodeContainer)))
+            node = static_cast<CTagsRegNodeContainer*>(node)->PeekChildById(GetTagIdTag(id));
+        const auto* tag = ImiDynamicCast<CTagsRegNodeTag>(node);
+        return tag ? CreateVarForTagType(tag->GetType(), id, tag->GetMinCount()) : CImiRef<CImiVar>();
+    }
+
+private:
+    std::uint32_t m_group = 0;
+    bool m_haveGroup = false;
+    CImiRef<CTagsRegNode> m_groupNode;
+};
+
+// Exiv2's view of a file's bytes: Exiv2's memory IO in every answer, except
+// that the bytes are read from the file as Exiv2 first asks for them (a JPEG
+// parse needs only its first blocks). A file that changed under us reads as
+// an error, which Exiv2 reports as a broken file.
+class CFileBytesIo : public Exiv2::BasicIo {
+public:
+    CFileBytesIo(CImiFileBytes& bytes, std::string path)
+        : m_bytes(bytes), m_size(static_cast<long>(bytes.GetSize())), m_path(std::move(path))
+    {}
+
+    int open() override
+    {
+        m_position = 0;
+        m_eof = false;
+        return 0;
+    }
+    int close() override { return 0; }
+    // Our image is never written through Exiv2 in this process.
+    long write(const Exiv2::byte*, long) override { return 0; }
+    long write(Exiv2::BasicIo&) override { return 0; }
+    int putb(Exiv2::byte) override { return EOF; }
+    void transfer(Exiv2::BasicIo&) override
+    {
+        throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "transfer");
+    }
+
+    Exiv2::DataBuf read(long rcount) override
+    {
+        Exiv2::DataBuf buffer(rcount);
+        buffer.size_ = read(buffer.pData_, buffer.size_);
+        return buffer;
+    }
+    long read(Exiv2::byte* buffer, long rcount) override
+    {
+        const long avail = std::max(m_size - m_position, 0L);
+        const long allow = std::min(rcount, avail);
+        if (allow <= 0) {
+            m_eof = m_eof || rcount > avail;
+            return 0;
+        }
+        if (Failed(m_bytes.Load(static_cast<std::uint64_t>(m_position), static_cast<std::uint64_t>(allow)))) {
+            m_error = true;
+            return 0;
+        }
+        std::memcpy(buffer, m_bytes.GetBuffer() + m_position, static_cast<std::size_t>(allow));
+        m_position += allow;
+        if (rcount > avail)
+            m_eof = true;
+        return allow;
+    }
+    int getb() override
+    {
+        if (m_position >= m_size) {
+            m_eof = true;
+            return EOF;
+        }
+        if (Failed(m_bytes.Load(static_cast<std::uint64_t>(m_position), 1))) {
+            m_error = true;
+            return EOF;
+        }
+        return m_bytes.GetBuffer()[m_position++];
+    }
+    int seek(long offset, Position from) override
+    {
+        long target = offset;
+        if (from == cur)
+            target = m_position + offset;
+        else if (from == end)
+            target = m_size + offset;
+        if (target < 0)
+            return 1;
+        if (target > m_size) {
+            m_eof = true;
+            return 1;
+        }
+        m_position = target;
+        m_eof = false;
+        return 0;
+    }
+    Exiv2::byte* mmap(bool) override
+    {
+        if (Failed(m_bytes.LoadAll())) {
+            m_error = true;
+            throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+        }
+        return m_bytes.GetBuffer();
+    }
+    int munmap() override { return 0; }
+    long tell() const override { return m_position; }
+    size_t size() const override { return static_cast<size_t>(m_size); }
+    bool isopen() const override { return true; }
+    int error() const override { return m_error ? 1 : 0; }
+    bool eof() const override { return m_eof; }
+    std::string path() const override { return m_path; }
+
+private:
+    CImiFileBytes& m_bytes;
+    const long m_size;
+    const std::string m_path;
+    long m_position = 0;
+    bool m_eof = false;
+    bool m_error = false;
+};
+
+// Opens the file at the IO's path and lets Exiv2 recognise it over the
+// file's bytes: step 2 and 3 of CImiImage::Open, for either way of opening.
+HRESULT OpenWithExiv2(CImiMemFileIo& io, std::unique_ptr<Exiv2::Image>& exiv2)
+{
+    const HRESULT hr = io.Open(IMI_IO_READ);
+    if (Failed(hr))
+        return hr;
+    if (io.GetSize() > static_cast<std::uint64_t>(LONG_MAX))
+        return IMI_E_OPEN_FAILED;
+    const auto changed = [&io] {
+        return io.GetFileBytes() && io.GetFileBytes()->HasChanged() ? IMI_E_FILE_CHANGED : IMI_E_OPEN_FAILED;
+    };
+    try {
+        Exiv2::BasicIo::AutoPtr bytes(new CFileBytesIo(*io.GetFileBytes(), io.GetPath()));
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes);
+        // An unknown format, as Exiv2 reports it when it is given a buffer.
+        if (!image.get())
+            throw Exiv2::Error(Exiv2::kerMemoryContainsUnknownImageType);
+        exiv2.reset(image.release());
+    } catch (const Exiv2::AnyError& e) {
+        qCDebug(lcImage) << "Exiv2 cannot open" << QString::fromStdString(io.GetPath()) << e.what();
+        return changed();
+    } catch (const std::exception& e) {
+        qCDebug(lcImage) << "Exiv2 cannot open" << QString::fromStdString(io.GetPath()) << e.what();
+        return changed();
+    } catch (...) {
+        return changed();
+    }
+    return exiv2 ? S_OK : IMI_E_NO_IMAGE;
+}
+
+// Exiv2's readMetadata; false with Exiv2's words when it fails.
+bool ReadWithExiv2(Exiv2::Image& exiv2, std::string& error)
+{
+    try {
+        exiv2.readMetadata();
+        return true;
+    } catch (const std::exception& e) {
+        // Exiv2::AnyError is a std::exception as well.
+        error = e.what();
+    } catch (...) {
+        error = "unknown error";
+    }
+    return false;
+}
+
 } // namespace
+
+// What ReadMetadata asks of Exiv2 for the EXIF thumbnail: the kind Exiv2
+// names and its bytes. Plain data, taken on any thread.
+struct ImiThumbnailBytes {
+    enum class Kind { None, Jpeg, Tiff };
+    Kind kind = Kind::None;
+    std::vector<std::uint8_t> bytes;
+    bool failed = false; // Exiv2 raised an error
+    std::string error;
+};
+
+// One EXIF datum as ReadMetadata takes it from Exiv2, in Exiv2's order.
+struct ImiExifRecord {
+    enum class Outcome : std::uint8_t { Listed, Skipped, UnknownGroup, Failed };
+    Outcome outcome = Outcome::Skipped;
+    int group = 0; // ours
+    std::uint16_t tag = 0;
+    ImiTypeCode own = 0; // the datum's own type; 0 for none of ours
+    long count = 0;
+    std::size_t offset = 0; // of its bytes (little-endian) in ImiExifData::bytes
+    std::size_t size = 0;
+    std::string exiv2Group;
+    std::string error; // Failed: Exiv2's words
+};
+
+// The EXIF step of ReadMetadata as far as it asks Exiv2: every datum's key,
+// type and bytes, and the thumbnail. Plain data, taken on any thread (the
+// read-ahead does it right after the parse, where Exiv2's data is at hand).
+struct ImiExifData {
+    bool empty = true;
+    std::vector<ImiExifRecord> records;
+    std::vector<std::uint8_t> bytes;
+    ImiThumbnailBytes thumbnail;
+};
+
+namespace {
+
+// What the thumbnail step of ReadMetadata asks of Exiv2: the kind of the EXIF
+// thumbnail by the extension Exiv2 gives it and, for a kind we keep, its bytes.
+void ReadThumbnailBytes(const Exiv2::ExifData& exif, ImiThumbnailBytes& thumbnail)
+{
+    thumbnail = ImiThumbnailBytes();
+    try {
+        const Exiv2::ExifThumbC thumb(exif);
+        const char* extension = thumb.extension();
+        if (extension && std::strncmp(extension, ".jpg", 4) == 0)
+            thumbnail.kind = ImiThumbnailBytes::Kind::Jpeg;
+        else if (extension && std::strncmp(extension, ".tif", 4) == 0)
+            thumbnail.kind = ImiThumbnailBytes::Kind::Tiff;
+        if (thumbnail.kind == ImiThumbnailBytes::Kind::None)
+            return;
+        const Exiv2::DataBuf bytes = thumb.copy();
+        if (bytes.pData_ && bytes.size_ > 0)
+            thumbnail.bytes.assign(bytes.pData_, bytes.pData_ + bytes.size_);
+    } catch (const std::exception& e) {
+        thumbnail.failed = true;
+        thumbnail.error = e.what();
+    } catch (...) {
+        thumbnail.failed = true;
+    }
+}
+
+// Takes what the EXIF step needs of Exiv2's EXIF data, with the checks it
+// makes on the way and in their order.
+void TakeExifData(const Exiv2::ExifData& exif, ImiExifData& data)
+{
+    data = ImiExifData();
+    data.empty = exif.empty();
+    if (data.empty)
+        return;
+    data.records.reserve(static_cast<std::size_t>(exif.count()));
+    CExifGroupCache groups;
+    for (const Exiv2::Exifdatum& datum : exif) {
+        ImiExifRecord& record = data.records.emplace_back();
+        try {
+            const long size = datum.size();
+            const long count = datum.count();
+            if (size <= 0 || !FitsInt(size) || !FitsInt(count))
+                continue; // skipped
+            record.exiv2Group = datum.groupName();
+            record.group = groups.Lookup(record.exiv2Group);
+            if (record.group == 0) {
+                record.outcome = ImiExifRecord::Outcome::UnknownGroup;
+                continue;
+            }
+            record.tag = datum.tag();
+            record.offset = data.bytes.size();
+            data.bytes.resize(record.offset + static_cast<std::size_t>(size));
+            if (datum.copy(data.bytes.data() + record.offset, Exiv2::littleEndian) != size) {
+                data.bytes.resize(record.offset);
+                continue; // skipped
+            }
+            record.size = static_cast<std::size_t>(size);
+            record.count = count;
+            if (!CImiType::TypeCodeFromExiv2(datum.typeId(), record.own))
+                record.own = 0;
+            record.outcome = ImiExifRecord::Outcome::Listed;
+        } catch (const std::exception& e) {
+            // Exiv2::AnyError is a std::exception as well.
+            record.outcome = ImiExifRecord::Outcome::Failed;
+            record.error = e.what();
+        } catch (...) {
+            record.outcome = ImiExifRecord::Outcome::Failed;
+        }
+    }
+    ReadThumbnailBytes(exif, data.thumbnail);
+}
+
+} // namespace
+
+// ---- CImiParsedFile -------------------------------------------------------------------------
+
+std::unique_ptr<CImiParsedFile> CImiParsedFile::Parse(const std::string& path)
+{
+    ImiLibInitialize();
+    std::unique_ptr<CImiParsedFile> parsed(new CImiParsedFile());
+    parsed->m_io.SetPath(path);
+    parsed->m_openResult = OpenWithExiv2(parsed->m_io, parsed->m_exiv2);
+    // ReadMetadata's steps, in its order, on an image that opened: the check
+    // that the file is unchanged, the file's times, Exiv2's parse, and the
+    // thumbnail when there is EXIF data.
+    CImiMemFileIo& io = parsed->m_io;
+    if (Failed(parsed->m_openResult) || !parsed->m_exiv2 || io.GetSize() == 0)
+        return parsed;
+    parsed->m_parsed = true;
+    parsed->m_unchanged = io.IsUnchanged();
+    if (!parsed->m_unchanged)
+        return parsed;
+    io.GetFileTimes(parsed->m_times[0], parsed->m_times[1], parsed->m_times[2]);
+    parsed->m_readOk = ReadWithExiv2(*parsed->m_exiv2, parsed->m_readError);
+    if (parsed->m_readOk) {
+        parsed->m_exif = std::make_unique<ImiExifData>();
+        TakeExifData(parsed->m_exiv2->exifData(), *parsed->m_exif);
+    }
+    return parsed;
+}
+
+CImiParsedFile::~CImiParsedFile() = default;
+
+std::uint64_t CImiParsedFile::GetLoadedBytes() const
+{
+    const CImiFileBytes* bytes = m_io.GetFileBytes();
+    return bytes ? bytes->GetLoadedBytes() : 0;
+}
+
+// ---- CImiImage ------------------------------------------------------------------------------
 
 CImiImage::CImiImage() = default;
 
 CImiImage::~CImiImage()
 {
-    // Exiv2 keeps pointers into the mapping: release it before the bytes go.
+    // Exiv2 reads the file's bytes: release it before they go.
     m_exiv2.reset();
     if (m_io.IsOpen())
         m_io.Close();
@@ -178,38 +512,47 @@ HRESULT CImiImage::Open(const std::string& path)
     if (m_io.IsOpen())
         return IMI_E_ALREADY_OPEN;
     m_io.SetPath(path);
-    const HRESULT hr = m_io.Open(IMI_IO_READ);
-    if (Failed(hr))
-        return hr;
-    const std::uint64_t size = m_io.GetSize();
-    if (size > static_cast<std::uint64_t>(LONG_MAX))
-        return IMI_E_OPEN_FAILED;
-    try {
-        // Exiv2's memory IO works on our bytes in place; nothing is copied.
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(m_io.GetData(), static_cast<long>(size));
-        m_exiv2.reset(image.release());
-    } catch (const Exiv2::AnyError& e) {
-        qCDebug(lcImage) << "Exiv2 cannot open" << QString::fromStdString(m_io.GetPath()) << e.what();
-        return IMI_E_OPEN_FAILED;
-    } catch (const std::exception& e) {
-        qCDebug(lcImage) << "Exiv2 cannot open" << QString::fromStdString(m_io.GetPath()) << e.what();
-        return IMI_E_OPEN_FAILED;
-    } catch (...) {
-        return IMI_E_OPEN_FAILED;
-    }
-    return m_exiv2 ? S_OK : IMI_E_NO_IMAGE;
+    return OpenWithExiv2(m_io, m_exiv2);
+}
+
+HRESULT CImiImage::Open(std::unique_ptr<CImiParsedFile> parsed)
+{
+    if (!parsed)
+        return E_POINTER;
+    if (m_io.IsOpen())
+        return IMI_E_ALREADY_OPEN;
+    // The Exiv2 image reads the bytes that the IO keeps where they are when it moves.
+    m_io = std::move(parsed->m_io);
+    m_exiv2 = std::move(parsed->m_exiv2);
+    const HRESULT hr = parsed->m_openResult;
+    if (parsed->m_parsed)
+        m_parse = std::move(parsed);
+    return hr;
 }
 
 void CImiImage::Close()
 {
     m_exiv2.reset();
+    m_parse.reset();
     m_io.Close();
+}
+
+void CImiImage::Close(std::unique_ptr<CImiParsedFile>& closed)
+{
+    // What is left of the parse that came with the image goes as well.
+    closed = m_parse ? std::move(m_parse) : std::unique_ptr<CImiParsedFile>(new CImiParsedFile());
+    m_io.Close(closed->m_closedBytes);
+    closed->m_exiv2 = std::move(m_exiv2);
 }
 
 HRESULT CImiImage::DecodeImage(QImage& picture, QSize scaledSize) const
 {
     if (!m_io.IsOpen())
         return IMI_E_OPEN_FAILED;
+    if (!m_io.IsUnchanged())
+        return IMI_E_FILE_CHANGED;
+    if (const HRESULT hr = m_io.LoadAll(); Failed(hr))
+        return hr == IMI_E_FILE_CHANGED ? hr : IMI_E_DECODE_FAILED;
     if (!ImiDecodePicture(m_io.GetData(), static_cast<std::size_t>(m_io.GetSize()), IMI_PICTURE_UNKNOWN,
                           picture, scaledSize))
         return IMI_E_DECODE_FAILED;
@@ -231,34 +574,54 @@ HRESULT CImiImage::ReadMetadata()
     if (!m_io.IsOpen())
         return IMI_E_OPEN_FAILED;
     m_metadata.Reset();
-    if (!m_io.GetData() || m_io.GetSize() == 0)
+    // An Open of a parsed file brought these steps done: the first read uses
+    // them. What it holds stays with the image until it closes.
+    CImiParsedFile* parse = m_parse && m_parse->m_parsed ? m_parse.get() : nullptr;
+    if (m_parse)
+        m_parse->m_parsed = false;
+    if (m_io.GetSize() == 0)
         return IMI_E_NO_DATA;
+    // What was read of a file that another program cut short or rewrote since
+    // is no longer that file's metadata.
+    if (parse ? !parse->m_unchanged : !m_io.IsUnchanged())
+        return IMI_E_FILE_CHANGED;
     m_skips = ImiReadSkips();
 
     CImiRef<CImiMetadata> metadata(new CImiMetadata());
     m_metadata = metadata;
-    AddFileTags(*metadata);
+    if (parse) {
+        AddFileTags(*metadata, parse->m_times);
+    } else {
+        ImiFileTime times[3];
+        m_io.GetFileTimes(times[0], times[1], times[2]);
+        AddFileTags(*metadata, times);
+    }
 
     m_metadataRead = false;
     if (!m_exiv2)
         return IMI_E_READ_FAILED;
-    try {
-        m_exiv2->readMetadata();
-        m_metadataRead = true;
-        m_xmpChanged = false;
-        m_blockOps.clear();
-    } catch (const Exiv2::AnyError& e) {
-        qCDebug(lcImage) << "Exiv2 cannot read" << QString::fromStdString(m_io.GetPath()) << e.what();
-        return IMI_E_READ_FAILED;
-    } catch (const std::exception& e) {
-        qCDebug(lcImage) << "Exiv2 cannot read" << QString::fromStdString(m_io.GetPath()) << e.what();
-        return IMI_E_READ_FAILED;
-    } catch (...) {
-        return IMI_E_READ_FAILED;
+    std::string error;
+    const bool read = parse ? parse->m_readOk : ReadWithExiv2(*m_exiv2, error);
+    if (parse)
+        error = parse->m_readError;
+    if (!read) {
+        qCDebug(lcImage) << "Exiv2 cannot read" << QString::fromStdString(m_io.GetPath())
+                         << QString::fromStdString(error);
+        const CImiFileBytes* bytes = m_io.GetFileBytes();
+        return bytes && bytes->HasChanged() ? IMI_E_FILE_CHANGED : IMI_E_READ_FAILED;
     }
+    m_metadataRead = true;
+    m_xmpChanged = false;
+    m_blockOps.clear();
 
     m_readThumbnail.Reset();
-    ReadExif(*metadata);
+    if (parse && parse->m_exif) {
+        ReadExif(*metadata, *parse->m_exif);
+    } else {
+        ImiExifData exif;
+        TakeExifData(m_exiv2->exifData(), exif);
+        ReadExif(*metadata, exif);
+    }
     ReadIptc(*metadata);
     ReadXmp(*metadata);
     if (m_skips.errors > 0 || m_skips.thumbnailError)
@@ -267,7 +630,7 @@ HRESULT CImiImage::ReadMetadata()
     return S_OK;
 }
 
-void CImiImage::AddFileTags(CImiMetadata& metadata) const
+void CImiImage::AddFileTags(CImiMetadata& metadata, const ImiFileTime (&times)[3]) const
 {
     metadata.AddValue(FileTagId(kFilePath), CImiVarAscii(m_io.GetPath().c_str(), 0));
     metadata.AddValue(FileTagId(kFileName), CImiVarAscii(m_io.GetFileName().c_str(), 0));
@@ -277,53 +640,46 @@ void CImiImage::AddFileTags(CImiMetadata& metadata) const
     const std::uint64_t size = m_io.GetSize();
     metadata.AddValue(FileTagId(kFileSize),
                       CImiVarLong(1, size > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(size)));
-    metadata.AddValue(FileTagId(kDateCreation), CImiVarSysDateTime(LocalDateTime(m_io.GetCreationTime())));
-    metadata.AddValue(FileTagId(kDateLastAccess),
-                      CImiVarSysDateTime(LocalDateTime(m_io.GetLastAccessTime())));
-    metadata.AddValue(FileTagId(kDateLastWrite), CImiVarSysDateTime(LocalDateTime(m_io.GetLastWriteTime())));
+    metadata.AddValue(FileTagId(kDateCreation), CImiVarSysDateTime(LocalDateTime(times[0])));
+    metadata.AddValue(FileTagId(kDateLastAccess), CImiVarSysDateTime(LocalDateTime(times[1])));
+    metadata.AddValue(FileTagId(kDateLastWrite), CImiVarSysDateTime(LocalDateTime(times[2])));
 }
 
-void CImiImage::ReadExif(CImiMetadata& metadata)
+void CImiImage::ReadExif(CImiMetadata& metadata, ImiExifData& exif)
 {
-    const Exiv2::ExifData& exif = m_exiv2->exifData();
-    if (exif.empty())
+    if (exif.empty)
         return;
-    CExifGroupCache groups;
-    std::vector<std::uint8_t> buffer;
-    for (const Exiv2::Exifdatum& datum : exif) {
+    CExifValueFactory values;
+    for (ImiExifRecord& record : exif.records) {
+        switch (record.outcome) {
+        case ImiExifRecord::Outcome::Listed:
+            break;
+        case ImiExifRecord::Outcome::Skipped:
+            ++m_skips.exif;
+            continue;
+        case ImiExifRecord::Outcome::UnknownGroup:
+            ++m_skips.exif;
+            ++m_skips.unknownGroups;
+            continue;
+        case ImiExifRecord::Outcome::Failed:
+            ++m_skips.exif;
+            ++m_skips.errors;
+            qCDebug(lcImage) << "EXIF datum skipped:" << QString::fromStdString(record.error);
+            continue;
+        }
         try {
-            const long size = datum.size();
-            const long count = datum.count();
-            if (size <= 0 || !FitsInt(size) || !FitsInt(count)) {
-                ++m_skips.exif;
-                continue;
-            }
-            std::string group = datum.groupName();
-            const int groupNumber = groups.Lookup(group);
-            if (groupNumber == 0) {
-                ++m_skips.exif;
-                ++m_skips.unknownGroups;
-                continue;
-            }
-            const ImiTagId id = MakeTagId(IMI_FAMILY_EXIF, groupNumber, datum.tag());
-            buffer.resize(static_cast<std::size_t>(size));
-            if (datum.copy(buffer.data(), Exiv2::littleEndian) != size) {
-                ++m_skips.exif;
-                continue;
-            }
-            ImiTypeCode own = 0;
-            if (!CImiType::TypeCodeFromExiv2(datum.typeId(), own))
-                own = 0;
-            CImiRef<CImiVar> value = MakeValue(id, own, buffer, count);
+            const ImiTagId id = MakeTagId(IMI_FAMILY_EXIF, record.group, record.tag);
+            CImiRef<CImiVar> value =
+                MakeValue(values.Create(id), record.own, exif.bytes.data() + record.offset,
+                          static_cast<int>(record.size), record.count);
             if (!value) {
                 ++m_skips.exif;
                 continue;
             }
             CImiMetadataItem& item = metadata.AddItem(id, std::move(value));
             item.SetModified(false);
-            item.SetExiv2Group(std::move(group));
+            item.SetExiv2Group(std::move(record.exiv2Group));
         } catch (const std::exception& e) {
-            // Exiv2::AnyError is a std::exception as well.
             ++m_skips.exif;
             ++m_skips.errors;
             qCDebug(lcImage) << "EXIF datum skipped:" << e.what();
@@ -332,36 +688,29 @@ void CImiImage::ReadExif(CImiMetadata& metadata)
             ++m_skips.errors;
         }
     }
-    ReadThumbnail();
+    ReadThumbnail(exif.thumbnail);
     DeriveAperture(metadata);
 }
 
-void CImiImage::ReadThumbnail()
+void CImiImage::ReadThumbnail(const ImiThumbnailBytes& bytes)
 {
-    try {
-        const Exiv2::ExifThumbC thumb(m_exiv2->exifData());
-        const char* extension = thumb.extension();
-        CImiRef<CImiThumbnail> thumbnail;
-        if (extension && std::strncmp(extension, ".jpg", 4) == 0)
-            thumbnail = new CImiThumbnailCompressed();
-        else if (extension && std::strncmp(extension, ".tif", 4) == 0)
-            thumbnail = new CImiThumbnailUncompressed();
-        if (!thumbnail)
-            return;
-        const Exiv2::DataBuf bytes = thumb.copy();
-        if (!bytes.pData_ || bytes.size_ <= 0)
-            return;
-        // Decoded when it is first shown: the folder reader never needs the
-        // picture. A thumbnail that does not decode is kept all the same, with its bytes.
-        if (thumbnail->SetOriginalBytes(bytes.pData_, static_cast<std::size_t>(bytes.size_))) {
-            SetThumbnail(thumbnail);
-            m_readThumbnail = thumbnail;
-        }
-    } catch (const std::exception& e) {
+    if (bytes.failed) {
         m_skips.thumbnailError = true;
-        qCDebug(lcImage) << "EXIF thumbnail not read:" << e.what();
-    } catch (...) {
-        m_skips.thumbnailError = true;
+        qCDebug(lcImage) << "EXIF thumbnail not read:" << QString::fromStdString(bytes.error);
+        return;
+    }
+    CImiRef<CImiThumbnail> thumbnail;
+    if (bytes.kind == ImiThumbnailBytes::Kind::Jpeg)
+        thumbnail = new CImiThumbnailCompressed();
+    else if (bytes.kind == ImiThumbnailBytes::Kind::Tiff)
+        thumbnail = new CImiThumbnailUncompressed();
+    if (!thumbnail || bytes.bytes.empty())
+        return;
+    // Decoded when it is first shown: the folder reader never needs the
+    // picture. A thumbnail that does not decode is kept all the same, with its bytes.
+    if (thumbnail->SetOriginalBytes(bytes.bytes.data(), bytes.bytes.size())) {
+        SetThumbnail(thumbnail);
+        m_readThumbnail = thumbnail;
     }
 }
 

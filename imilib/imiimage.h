@@ -1,6 +1,6 @@
-// One image file opened for metadata work: the file mapped into memory, the
-// Exiv2 image parsed from the mapped bytes, and the metadata container and
-// EXIF thumbnail read from it.
+// One image file opened for metadata work: the file's bytes in memory of our
+// own, the Exiv2 image parsed from them, and the metadata container and EXIF
+// thumbnail read from it.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,47 @@ struct ImiReadSkips {
     int Total() const { return exif + iptc + xmp; }
 };
 
+// The EXIF data and thumbnail as ReadMetadata takes them from Exiv2 (imiimage.cpp).
+struct ImiExifData;
+struct ImiThumbnailBytes;
+
+// An image file opened and parsed by Exiv2 (Exiv2::Image and readMetadata)
+// on any thread, for CImiImage::Open to take over on the user-interface
+// thread: the file's bytes and identity, the Exiv2 image and the outcome of
+// both steps, with what ReadMetadata asks of the file and of Exiv2 besides
+// (the file's times, the thumbnail's bytes); no library object. Exiv2's XMP
+// toolkit must have been set up first (ImiLibInitialize) when this is made
+// away from that thread.
+class CImiParsedFile {
+public:
+    // Opens the file and parses it as CImiImage::Open and ReadMetadata do.
+    static std::unique_ptr<CImiParsedFile> Parse(const std::string& path);
+    ~CImiParsedFile();
+    CImiParsedFile(const CImiParsedFile&) = delete;
+    CImiParsedFile& operator=(const CImiParsedFile&) = delete;
+
+    const std::string& GetPath() const { return m_io.GetPath(); }
+    // What CImiImage::Open answers for the file.
+    HRESULT GetOpenResult() const { return m_openResult; }
+    // The file's bytes that are held in memory.
+    std::uint64_t GetLoadedBytes() const;
+
+private:
+    friend class CImiImage;
+    CImiParsedFile() = default;
+
+    CImiMemFileIo m_io;
+    std::unique_ptr<CImiFileBytes> m_closedBytes; // of an image closed into this, to be freed
+    std::unique_ptr<Exiv2::Image> m_exiv2; // reads the bytes above: declared after them, so it goes first
+    HRESULT m_openResult = IMI_E_OPEN_FAILED;
+    bool m_parsed = false;    // readMetadata ran
+    bool m_readOk = false;    // and succeeded
+    bool m_unchanged = false; // and the file was still the one opened afterwards
+    std::string m_readError;  // else Exiv2's words
+    ImiFileTime m_times[3];   // creation, last access, last write
+    std::unique_ptr<ImiExifData> m_exif;
+};
+
 class CImiImage : public CImiRefCounted {
     IMI_DECLARE_RUNTIME_CLASS(CImiImage, CImiRefCounted)
 public:
@@ -55,27 +96,39 @@ public:
     CImiImage(const CImiImage&) = delete;
     CImiImage& operator=(const CImiImage&) = delete;
 
-    // Maps the file and lets Exiv2 parse the mapped bytes. IO codes when the
-    // file cannot be mapped, IMI_E_OPEN_FAILED when Exiv2 refuses the bytes
+    // Opens the file and lets Exiv2 recognise it. IO codes when the file
+    // cannot be opened, IMI_E_OPEN_FAILED when Exiv2 refuses the bytes
     // (an unknown format, a broken file), IMI_E_NO_IMAGE when it gives no image.
     HRESULT Open(const std::string& path);
-    // Releases the Exiv2 image, then unmaps the file. The metadata and the
-    // thumbnail stay.
+    // The same for a file that was opened and parsed elsewhere: the image
+    // takes over its bytes and its Exiv2 image, and the next ReadMetadata
+    // uses that parse instead of parsing again. Every result is the one the
+    // other Open and ReadMetadata give for the file.
+    HRESULT Open(std::unique_ptr<CImiParsedFile> parsed);
+    // Releases the Exiv2 image, then the file and its bytes. The metadata and
+    // the thumbnail stay.
     void Close();
-    // True while the file is mapped (also after an Open that Exiv2 refused).
+    // The same, but the Exiv2 image and the file's bytes (no library object)
+    // are handed over in closed, to be freed on another thread.
+    void Close(std::unique_ptr<CImiParsedFile>& closed);
+    // True while the file is open (also after an Open that Exiv2 refused).
     bool IsOpen() const { return m_io.IsOpen(); }
     bool HasExiv2Image() const { return static_cast<bool>(m_exiv2); }
 
     // Decodes the whole file as BMP, JPEG or TIFF into picture (a non-empty
     // scaledSize lets the decoder shrink it on the way). IMI_E_OPEN_FAILED when
-    // the file is not open, IMI_E_DECODE_FAILED when no decoder takes it.
+    // the file is not open, IMI_E_FILE_CHANGED when it is no longer the file
+    // that was opened, IMI_E_DECODE_FAILED when no decoder takes it.
     HRESULT DecodeImage(QImage& picture, QSize scaledSize = QSize()) const;
 
     // Builds a new container: the File pseudo-tags, then every EXIF tag, the
     // derived Aperture, every IPTC dataset and every XMP property; and the EXIF
     // thumbnail. IMI_E_OPEN_FAILED when the file is not open (nothing
     // changes), IMI_E_READ_FAILED when Exiv2 cannot read the metadata (the
-    // container then holds the File entries only).
+    // container then holds the File entries only), IMI_E_FILE_CHANGED when the
+    // file is no longer the one that was opened (another program cut it short
+    // or rewrote it; the container is then empty, or holds the File entries
+    // when the change showed while Exiv2 read).
     HRESULT ReadMetadata();
 
     // The packed id of an XMP property: family 4, the schema as group, the
@@ -96,8 +149,8 @@ public:
     CImiRef<CImiThumbnail> GetThumbnail() const { return m_thumbnail; }
     void SetThumbnail(CImiRef<CImiThumbnail> thumbnail) { m_thumbnail = std::move(thumbnail); }
 
-    // The Exiv2 image over the mapped bytes; null before Open succeeds and
-    // after Close. Valid only while the file stays mapped.
+    // The Exiv2 image over the file's bytes; null before Open succeeds and
+    // after Close. Valid only while the file stays open.
     Exiv2::Image* GetExiv2Image() const { return m_exiv2.get(); }
 
     // What the last ReadMetadata left out.
@@ -174,14 +227,17 @@ private:
     void RunBlockOperation(ImiBlockOp op);
     bool IsWriteRefusedByName() const;
 
-    void AddFileTags(CImiMetadata& metadata) const;
-    void ReadExif(CImiMetadata& metadata);
-    void ReadThumbnail();
+    void AddFileTags(CImiMetadata& metadata, const ImiFileTime (&times)[3]) const;
+    void ReadExif(CImiMetadata& metadata, ImiExifData& exif);
+    void ReadThumbnail(const ImiThumbnailBytes& thumbnail);
     void DeriveAperture(CImiMetadata& metadata) const;
     void ReadIptc(CImiMetadata& metadata);
     void ReadXmp(CImiMetadata& metadata);
 
     CImiMemFileIo m_io;
+    // The parse that came with an Open of a parsed file (its file and Exiv2
+    // image taken over), for the next ReadMetadata; kept until Close.
+    std::unique_ptr<CImiParsedFile> m_parse;
     CImiRef<CImiMetadata> m_metadata;
     CImiRef<CImiThumbnail> m_thumbnail;
     std::unique_ptr<Exiv2::Image> m_exiv2;

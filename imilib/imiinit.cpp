@@ -82,6 +82,18 @@ void DefaultSink(ImiLogLevel level, std::string_view source, std::string_view me
 
 std::atomic<ImiLogSink> g_sink{nullptr};
 
+// Exiv2 registers XMP namespaces with the XMP toolkit under this lock.
+std::mutex g_namespaceLock;
+
+void LockNamespaces(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
 void Exiv2LogHandler(int level, const char* message)
 {
     ImiLogLevel ours = ImiLogLevel::Debug;
@@ -137,8 +149,10 @@ void ImiLibInitialize()
         TIFFSetWarningHandler(TiffWarningHandler);
         TIFFSetErrorHandler(TiffErrorHandler);
         QLoggingCategory::setFilterRules(QString::fromLatin1(kImiDefaultLogRules));
-        if (!Exiv2::XmpParser::initialize())
+        if (!Exiv2::XmpParser::initialize(LockNamespaces, &g_namespaceLock))
             ImiLogMessage(ImiLogLevel::Error, kExiv2LogSource, "the XMP toolkit could not be initialised");
+        if (!ImiIsXmpDecodeSerialized())
+            ImiLogMessage(ImiLogLevel::Error, kExiv2LogSource, "the XMP decoder could not be found");
         FillXmpPropertyMaps();
         // Now, while the program is small: see imiwritehelper.h.
         ImiStartWriteHelper();

@@ -6,12 +6,19 @@
 namespace IMILib {
 
 // Prepares the libraries beneath ours: Exiv2's XMP toolkit is initialised,
-// Exiv2's and libtiff's messages go to ImiLogMessage instead of stderr, and
-// the logging rules are set to kImiDefaultLogRules; and starts the
-// process in which image files are rebuilt (imiwritehelper.h), which is best
-// done while the program is still small. The program and the tests call it
-// once, early, before any other library call; later calls do nothing.
+// with a lock for the namespaces it registers, so that Exiv2 may parse files
+// on several threads from then on; Exiv2's and libtiff's messages go to
+// ImiLogMessage instead of stderr, and the logging rules are set to
+// kImiDefaultLogRules; and starts the process in which image files are
+// rebuilt (imiwritehelper.h), which is best done while the program is still
+// small. The program and the tests call it once, early, before any other
+// library call and before any thread parses; later calls do nothing.
 void ImiLibInitialize();
+
+// Exiv2's XMP decoding (which every readMetadata of a file with XMP runs) is
+// taken one at a time: Exiv2 0.27 decodes wrongly on several threads at once.
+// False when Exiv2's own decode could not be found to be wrapped.
+bool ImiIsXmpDecodeSerialized();
 
 enum class ImiLogLevel { Debug, Info, Warning, Error };
 
@@ -28,11 +35,13 @@ inline constexpr std::string_view kTiffLogSource = "libtiff";
 inline constexpr const char* kImiDefaultLogRules = "qt.gui.imageio*.warning=false\n"
                                                    "qt.gui.imageio*.info=false";
 
-// Where every message of the library and of the libraries beneath it goes.
+// Where every message of the library and of the libraries beneath it goes,
+// from whichever thread the message comes (Exiv2 parses on several).
 void ImiLogMessage(ImiLogLevel level, std::string_view source, std::string_view message);
 
 // Replaces the receiver of ImiLogMessage (null restores the default: the
 // libraries' categories above, else "orvella.imilib"); answers the previous one.
+// A receiver may be called on any thread, also on several at once.
 using ImiLogSink = void (*)(ImiLogLevel level, std::string_view source, std::string_view message);
 ImiLogSink SetImiLogSink(ImiLogSink sink);
 

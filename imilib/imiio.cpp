@@ -19,11 +19,9 @@
 
 #include "imilib/imiconvert.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
 // New names tried for a temporary file whose first names a cleaner took.
@@ -161,7 +159,9 @@ bool CImiMemIo::CanAccess(std::uint64_t length, int origin) const
 
 HRESULT CImiMemIo::CheckRead(std::uint64_t length) const
 {
-    return CanAccess(length, IMI_SEEK_CURRENT) ? S_OK : IMI_E_IO_OUTOFRANGE;
+    if (!CanAccess(length, IMI_SEEK_CURRENT))
+        return IMI_E_IO_OUTOFRANGE;
+    return length == 0 ? S_OK : PrepareRange(m_position, length);
 }
 
 HRESULT CImiMemIo::CheckWrite(std::uint64_t length) const
@@ -252,7 +252,7 @@ HRESULT CImiMemIo::WriteBytes(const void* source, std::uint64_t length, bool adv
 
 std::uint8_t* CImiMemIo::GetPointer(std::uint64_t length, bool advance)
 {
-    if (!m_data || !CanAccess(length, IMI_SEEK_CURRENT))
+    if (!m_data || !CanAccess(length, IMI_SEEK_CURRENT) || Failed(PrepareRange(m_position, length)))
         return nullptr;
     std::uint8_t* p = m_data + m_position;
     if (advance)
@@ -287,10 +287,101 @@ HRESULT CImiMemIo::OpenSubIo(CImiMemIo& other, std::int64_t offset, std::int64_t
         count = static_cast<std::uint64_t>(length);
     if (count > m_size - start)
         return IMI_E_IO_OUTOFRANGE;
+    // The part reads this memory directly: its bytes must be there first.
+    if (HRESULT hr = PrepareRange(start, count); Failed(hr))
+        return hr;
 
     other.SetBuffer(m_data + start, count);
     // The memory part only: a mapped file IO must not map its own file here.
     return other.CImiMemIo::Open(m_mode);
+}
+
+// ---- CImiFileBytes ------------------------------------------------------------------------
+
+CImiFileBytes::CImiFileBytes(int fd, std::uint64_t size, std::int64_t writeSeconds,
+                             std::int64_t writeNanoseconds)
+    : m_fd(fd), m_size(size), m_writeSeconds(writeSeconds), m_writeNanoseconds(writeNanoseconds)
+{}
+
+CImiFileBytes::~CImiFileBytes()
+{
+    CloseQuietly(m_fd);
+}
+
+bool CImiFileBytes::Allocate()
+{
+    if (m_size > std::numeric_limits<std::size_t>::max())
+        return false;
+    // Not filled: only the pages the file's bytes are read into take memory.
+    m_bytes.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(m_size)]);
+    if (!m_bytes)
+        return false;
+    m_loaded.assign(static_cast<std::size_t>((m_size + kBlockSize - 1) / kBlockSize), false);
+    return true;
+}
+
+bool CImiFileBytes::IsUnchanged()
+{
+    if (m_changed)
+        return false;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != m_size ||
+        st.st_mtim.tv_sec != m_writeSeconds || st.st_mtim.tv_nsec != m_writeNanoseconds)
+        m_changed = true;
+    return !m_changed;
+}
+
+HRESULT CImiFileBytes::LoadSlow(std::uint64_t offset, std::uint64_t length)
+{
+    if (offset > m_size || length > m_size - offset)
+        return IMI_E_IO_OUTOFRANGE;
+    if (length == 0)
+        return S_OK;
+    if (!m_bytes)
+        return HResultFromErrno(ENOMEM);
+    const std::size_t first = static_cast<std::size_t>(offset / kBlockSize);
+    const std::size_t last = static_cast<std::size_t>((offset + length - 1) / kBlockSize);
+    std::size_t block = first;
+    while (block <= last) {
+        if (m_loaded[block]) {
+            ++block;
+            continue;
+        }
+        // One read for each run of missing blocks.
+        std::size_t end = block + 1;
+        while (end <= last && !m_loaded[end])
+            ++end;
+        if (m_changed)
+            return IMI_E_FILE_CHANGED;
+        const std::uint64_t from = static_cast<std::uint64_t>(block) * kBlockSize;
+        const std::uint64_t to =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(end) * kBlockSize, m_size);
+        std::uint64_t done = from;
+        while (done < to) {
+            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(to - done, 1u << 30));
+            const ssize_t n = ::pread(m_fd, m_bytes.get() + done, chunk, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return LastErrno();
+            if (n == 0) {
+                // The file ends before the size it had: it was cut short.
+                m_changed = true;
+                return IMI_E_FILE_CHANGED;
+            }
+            done += static_cast<std::uint64_t>(n);
+        }
+        // A file changed before or while we read it may have given us a mix of both.
+        if (!IsUnchanged())
+            return IMI_E_FILE_CHANGED;
+        for (std::size_t b = block; b < end; ++b)
+            m_loaded[b] = true;
+        m_loadedBytes += to - from;
+        block = end;
+    }
+    while (m_prefix < m_size && m_loaded[static_cast<std::size_t>(m_prefix / kBlockSize)])
+        m_prefix = std::min<std::uint64_t>(m_prefix + kBlockSize, m_size);
+    return S_OK;
 }
 
 // ---- CImiMemFileIo ------------------------------------------------------------------------
@@ -298,6 +389,32 @@ HRESULT CImiMemIo::OpenSubIo(CImiMemIo& other, std::int64_t offset, std::int64_t
 CImiMemFileIo::CImiMemFileIo(const std::string& path)
 {
     SetPath(path);
+}
+
+CImiMemFileIo::CImiMemFileIo(CImiMemFileIo&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+CImiMemFileIo& CImiMemFileIo::operator=(CImiMemFileIo&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Close();
+    m_path = std::exchange(other.m_path, std::string());
+    m_device = std::exchange(other.m_device, 0);
+    m_inode = std::exchange(other.m_inode, 0);
+    const bool open = other.IsOpen();
+    const int mode = other.GetMode();
+    const std::uint64_t position = other.GetPosition();
+    m_bytes = std::move(other.m_bytes);
+    other.CImiMemIo::Close();
+    if (m_bytes) {
+        SetBuffer(m_bytes->GetBuffer(), m_bytes->GetSize());
+        if (open && Succeeded(CImiMemIo::Open(mode)))
+            SetPosition(position);
+    }
+    return *this;
 }
 
 CImiMemFileIo::~CImiMemFileIo()
@@ -345,14 +462,13 @@ HRESULT CImiMemFileIo::Open(int mode)
         return IMI_E_ALREADY_OPEN;
     Release();
 
-    // Never opened for writing: the mapping is private, so nothing is ever
+    // Never opened for writing: the bytes are a copy, so nothing is ever
     // written back, whatever the mode. O_NONBLOCK keeps a FIFO from blocking
     // the open; it is refused below.
     const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return LastErrno();
-    struct stat st {
-    };
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const HRESULT hr = LastErrno();
         CloseQuietly(fd);
@@ -364,60 +480,23 @@ HRESULT CImiMemFileIo::Open(int mode)
     }
     m_device = static_cast<std::uint64_t>(st.st_dev);
     m_inode = static_cast<std::uint64_t>(st.st_ino);
-    // mmap cannot map 0 bytes: an empty file has nothing for the memory IO.
+    // An empty file has nothing for the memory IO.
     if (st.st_size <= 0) {
         CloseQuietly(fd);
         return IMI_E_NO_BUFFER;
     }
-    if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) {
-        CloseQuietly(fd);
-        return HResultFromErrno(EFBIG);
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    // Private and writable: Exiv2 writes TIFF-based files in place into the
-    // buffer it is given; a read-only view would fault, a shared one would
-    // change the file. Files up to kReadWholeLimit are read into memory of our
-    // own: unmapping costs far more than reading a small file (every unmap
-    // interrupts each processor the program's threads ran on). Bigger files
-    // (camera raws) are mapped, so that only the pages Exiv2 touches are read.
-    if (size <= kReadWholeLimit) {
-        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
-        if (!bytes) {
-            CloseQuietly(fd);
-            return HResultFromErrno(ENOMEM);
-        }
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pread(fd, bytes.get() + done, size - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                // A file cut short while we read it is as unreadable as one we cannot read.
-                const HRESULT hr = n < 0 ? LastErrno() : HResultFromErrno(EIO);
-                CloseQuietly(fd);
-                return hr;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        m_fd = fd;
-        m_copy = std::move(bytes);
-        SetBuffer(m_copy.get(), size);
-        const HRESULT hr = CImiMemIo::Open(mode);
-        if (Failed(hr))
-            Release();
-        return hr;
-    }
-    void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    if (view == MAP_FAILED) {
-        const HRESULT hr = LastErrno();
-        CloseQuietly(fd);
-        return hr;
-    }
-    ::madvise(view, size, MADV_RANDOM); // only a hint: Exiv2 jumps around the file
-    m_fd = fd;
-    m_view = view;
-    m_viewSize = size;
-    SetBuffer(view, size);
+    // The bytes are read as they are asked for, into memory of our own: a
+    // mapping of the file would end the program with SIGBUS once another
+    // program cut the file short, and reading all of a big photo costs more
+    // than Exiv2's parse of the few blocks it needs.
+    auto bytes = std::make_unique<CImiFileBytes>(fd, static_cast<std::uint64_t>(st.st_size),
+                                                 st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    if (!bytes->Allocate())
+        return HResultFromErrno(
+            static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::size_t>::max() ? EFBIG
+                                                                                             : ENOMEM);
+    m_bytes = std::move(bytes);
+    SetBuffer(m_bytes->GetBuffer(), m_bytes->GetSize());
     const HRESULT hr = CImiMemIo::Open(mode);
     if (Failed(hr))
         Release();
@@ -426,13 +505,7 @@ HRESULT CImiMemFileIo::Open(int mode)
 
 void CImiMemFileIo::Release()
 {
-    if (m_view) {
-        ::munmap(m_view, m_viewSize);
-        m_view = nullptr;
-        m_viewSize = 0;
-    }
-    m_copy.reset();
-    CloseQuietly(std::exchange(m_fd, -1));
+    m_bytes.reset();
 }
 
 void CImiMemFileIo::Close()
@@ -441,37 +514,74 @@ void CImiMemFileIo::Close()
     CImiMemIo::Close();
 }
 
+void CImiMemFileIo::Close(std::unique_ptr<CImiFileBytes>& bytes)
+{
+    bytes = std::move(m_bytes);
+    CImiMemIo::Close();
+}
+
+HRESULT CImiMemFileIo::PrepareRange(std::uint64_t offset, std::uint64_t length) const
+{
+    return m_bytes ? m_bytes->Load(offset, length) : S_OK;
+}
+
+std::uint8_t* CImiMemFileIo::GetData() const
+{
+    return m_bytes && Succeeded(m_bytes->LoadAll()) ? CImiMemIo::GetData() : nullptr;
+}
+
+HRESULT CImiMemFileIo::LoadAll() const
+{
+    return m_bytes ? m_bytes->LoadAll() : IMI_E_NO_BUFFER;
+}
+
+bool CImiMemFileIo::IsUnchanged() const
+{
+    return m_bytes && m_bytes->IsUnchanged();
+}
+
 ImiFileTime CImiMemFileIo::QueryTime(TimeKind kind) const
 {
-    if (m_fd < 0)
-        return {};
-    struct statx stx {
-    };
+    ImiFileTime times[3];
+    QueryTimes(times);
+    return times[static_cast<int>(kind)];
+}
+
+void CImiMemFileIo::GetFileTimes(ImiFileTime& creation, ImiFileTime& lastAccess, ImiFileTime& lastWrite) const
+{
+    ImiFileTime times[3];
+    QueryTimes(times);
+    creation = times[static_cast<int>(TimeKind::Birth)];
+    lastAccess = times[static_cast<int>(TimeKind::Access)];
+    lastWrite = times[static_cast<int>(TimeKind::Write)];
+}
+
+void CImiMemFileIo::QueryTimes(ImiFileTime (&times)[3]) const
+{
+    const int fd = m_bytes ? m_bytes->GetDescriptor() : -1;
+    if (fd < 0)
+        return;
+    struct statx stx {};
     const unsigned mask = STATX_BTIME | STATX_ATIME | STATX_MTIME;
-    if (::statx(m_fd, "", AT_EMPTY_PATH, mask, &stx) == 0) {
-        const struct statx_timestamp* t = nullptr;
-        switch (kind) {
-        case TimeKind::Birth:
-            t = (stx.stx_mask & STATX_BTIME) ? &stx.stx_btime : nullptr;
-            break;
-        case TimeKind::Access:
-            t = (stx.stx_mask & STATX_ATIME) ? &stx.stx_atime : nullptr;
-            break;
-        case TimeKind::Write:
-            t = (stx.stx_mask & STATX_MTIME) ? &stx.stx_mtime : nullptr;
-            break;
-        }
-        return t ? ImiFileTime::FromUnix(t->tv_sec, t->tv_nsec) : ImiFileTime{};
+    if (::statx(fd, "", AT_EMPTY_PATH, mask, &stx) == 0) {
+        auto time = [&](unsigned bit, const struct statx_timestamp& t) {
+            return (stx.stx_mask & bit) ? ImiFileTime::FromUnix(t.tv_sec, t.tv_nsec) : ImiFileTime{};
+        };
+        times[static_cast<int>(TimeKind::Birth)] = time(STATX_BTIME, stx.stx_btime);
+        times[static_cast<int>(TimeKind::Access)] = time(STATX_ATIME, stx.stx_atime);
+        times[static_cast<int>(TimeKind::Write)] = time(STATX_MTIME, stx.stx_mtime);
+        return;
     }
     if (errno != ENOSYS)
-        return {};
+        return;
     // Kernels or sandboxes without statx: no birth time there.
-    struct stat st {
-    };
-    if (kind == TimeKind::Birth || ::fstat(m_fd, &st) != 0)
-        return {};
-    const struct timespec& ts = kind == TimeKind::Access ? st.st_atim : st.st_mtim;
-    return ImiFileTime::FromUnix(ts.tv_sec, static_cast<std::uint32_t>(ts.tv_nsec));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return;
+    times[static_cast<int>(TimeKind::Access)] =
+        ImiFileTime::FromUnix(st.st_atim.tv_sec, static_cast<std::uint32_t>(st.st_atim.tv_nsec));
+    times[static_cast<int>(TimeKind::Write)] =
+        ImiFileTime::FromUnix(st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec));
 }
 
 ImiFileTime CImiMemFileIo::GetCreationTime() const
@@ -493,8 +603,7 @@ bool CImiMemFileIo::IsSameFile(const std::string& path) const
 {
     if (m_device == 0 && m_inode == 0)
         return false;
-    struct stat st {
-    };
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return false;
     return static_cast<std::uint64_t>(st.st_dev) == m_device &&
@@ -518,8 +627,7 @@ void CImiStreamFileIo::ReleaseLock()
 
 HRESULT CImiStreamFileIo::Created(int fd)
 {
-    struct stat st {
-    };
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const HRESULT hr = LastErrno();
         CloseQuietly(fd);
@@ -549,8 +657,7 @@ HRESULT CImiStreamFileIo::Open(int mode)
     const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return LastErrno();
-    struct stat st {
-    };
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const HRESULT hr = S_ISDIR(st.st_mode) ? HResultFromErrno(EISDIR) : HResultFromErrno(EACCES);
         CloseQuietly(fd);
@@ -711,8 +818,7 @@ HRESULT CImiStreamFileIo::Discard()
     if (!m_created)
         return S_OK;
     m_created = false;
-    struct stat st {
-    };
+    struct stat st {};
     if (::lstat(m_path.c_str(), &st) != 0)
         return errno == ENOENT ? S_OK : LastErrno();
     // The path may name another file by now (ours renamed away, a new one made

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imilib/imitypes.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // Open modes; only the write bit is tested.
 constexpr int IMI_IO_READ = 1;
@@ -46,8 +46,7 @@ struct ImiFileTime {
 
 // ---- Interface --------------------------------------------------------------------
 
-class CImiBaseIo
-{
+class CImiBaseIo {
 public:
     CImiBaseIo() = default;
     CImiBaseIo(const CImiBaseIo&) = delete;
@@ -64,8 +63,7 @@ public:
 // Bounded reads and writes over a buffer that belongs to the caller. Every
 // access is checked against the buffer first; a refused access changes
 // neither the buffer, the output nor the position.
-class CImiMemIo : public CImiBaseIo
-{
+class CImiMemIo : public CImiBaseIo {
 public:
     CImiMemIo(void* data = nullptr, std::uint64_t size = 0);
     ~CImiMemIo() override;
@@ -79,7 +77,7 @@ public:
     std::uint64_t GetPosition() const { return m_position; }
     int GetMode() const { return m_mode; }
     // Start of the buffer (null when there is none).
-    std::uint8_t* GetData() const { return m_data; }
+    virtual std::uint8_t* GetData() const { return m_data; }
 
     HRESULT SetPosition(std::uint64_t offset);
     // The target may equal the size. A negative offset moves backwards; an
@@ -111,6 +109,10 @@ public:
 
 protected:
     void SetBuffer(void* data, std::uint64_t size);
+    // Called before the bytes of a range are read or written, or handed out:
+    // a buffer that is filled as it is used fills that range here. The range
+    // lies within the buffer.
+    virtual HRESULT PrepareRange(std::uint64_t offset, std::uint64_t length) const { return S_OK; }
 
 private:
     HRESULT CheckRead(std::uint64_t length) const;
@@ -123,25 +125,90 @@ private:
     bool m_open = false;
 };
 
-// ---- Mapped file -------------------------------------------------------------------------
+// ---- File read into memory ------------------------------------------------------------------
 
-// A whole file mapped copy-on-write: the buffer can be written (Exiv2 rewrites
-// TIFF-based files in place in the buffer it is given), but nothing written
-// ever reaches the file. An empty file has no mapping and cannot be opened.
-class CImiMemFileIo : public CImiMemIo
-{
+// The bytes of an open file in memory of our own, read in from the file when
+// first needed (the whole file is never mapped: a file that another program
+// cuts short would otherwise end ours with SIGBUS on the next access). A file
+// that changes size or write time after it was opened is no longer read: the
+// loads answer IMI_E_FILE_CHANGED. One thread at a time.
+class CImiFileBytes {
+public:
+    // Bytes are read in blocks of this size, or all at once up to it.
+    static constexpr std::size_t kBlockSize = 64u << 10;
+
+    // Takes the open descriptor of a regular file and what fstat said of it.
+    CImiFileBytes(int fd, std::uint64_t size, std::int64_t writeSeconds, std::int64_t writeNanoseconds);
+    ~CImiFileBytes();
+    CImiFileBytes(const CImiFileBytes&) = delete;
+    CImiFileBytes& operator=(const CImiFileBytes&) = delete;
+
+    // Makes the memory; false when there is not enough.
+    bool Allocate();
+
+    int GetDescriptor() const { return m_fd; }
+    std::uint64_t GetSize() const { return m_size; }
+    std::uint8_t* GetBuffer() const { return m_bytes.get(); }
+    // The file's bytes from offset on are in the buffer; 0, IMI_E_IO_OUTOFRANGE
+    // beyond the file, IMI_E_FILE_CHANGED, or the read's error.
+    HRESULT Load(std::uint64_t offset, std::uint64_t length)
+    {
+        if (offset <= m_size && length <= m_size - offset && offset + length <= m_prefix)
+            return S_OK;
+        return LoadSlow(offset, length);
+    }
+    HRESULT LoadAll() { return Load(0, m_size); }
+    // How many of the file's bytes are in memory.
+    std::uint64_t GetLoadedBytes() const { return m_loadedBytes; }
+    // The file still has the size and write time it had when it was opened;
+    // once it had not, it never has again.
+    bool IsUnchanged();
+    bool HasChanged() const { return m_changed; }
+
+private:
+    HRESULT LoadSlow(std::uint64_t offset, std::uint64_t length);
+
+    int m_fd;
+    std::uint64_t m_size;
+    std::int64_t m_writeSeconds;
+    std::int64_t m_writeNanoseconds;
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::vector<bool> m_loaded; // per block
+    std::uint64_t m_prefix = 0; // the bytes below this are all loaded
+    std::uint64_t m_loadedBytes = 0;
+    bool m_changed = false;
+};
+
+// A whole file as one buffer: our own copy of its bytes, read from the file
+// as they are first needed (CImiFileBytes). The buffer can be written (Exiv2
+// rewrites TIFF-based files in place in the buffer it is given), but nothing
+// written ever reaches the file. An empty file cannot be opened.
+class CImiMemFileIo : public CImiMemIo {
 public:
     explicit CImiMemFileIo(const std::string& path = std::string());
+    // Takes over the other IO with its open file; the other is left closed, without a path.
+    CImiMemFileIo(CImiMemFileIo&& other) noexcept;
+    CImiMemFileIo& operator=(CImiMemFileIo&& other) noexcept;
     ~CImiMemFileIo() override;
 
-    // Files up to this size are read into a private buffer, bigger ones mapped.
-    static constexpr std::size_t kReadWholeLimit = 8u << 20;
-
-    // Maps the file (or reads a small one into a private buffer); either way
-    // the bytes are our own copy: the write bit only allows the memory IO's
-    // writes, and nothing ever reaches the file.
+    // Opens the file for reading (nothing is read yet): the write bit only
+    // allows the memory IO's writes, and nothing ever reaches the file.
     HRESULT Open(int mode) override;
     void Close() override;
+    // Closes as Close does, but hands the file's bytes (and with them the
+    // descriptor) over instead of freeing them, to be freed elsewhere.
+    void Close(std::unique_ptr<CImiFileBytes>& bytes);
+
+    // The whole file, read in first where it is not yet; null when that fails
+    // (the file changed since it was opened, or cannot be read).
+    std::uint8_t* GetData() const override;
+    // Reads the whole file in; 0, IMI_E_FILE_CHANGED or the read's error.
+    HRESULT LoadAll() const;
+    // The file is still the one that was opened: same size, same write time.
+    // False when closed.
+    bool IsUnchanged() const;
+    // The open file's bytes; null while closed.
+    CImiFileBytes* GetFileBytes() const { return m_bytes.get(); }
 
     // A bare file name is taken to be in the current directory.
     void SetPath(const std::string& path);
@@ -157,23 +224,26 @@ public:
     ImiFileTime GetCreationTime() const;
     ImiFileTime GetLastAccessTime() const;
     ImiFileTime GetLastWriteTime() const;
+    // The three at once, with one question to the system.
+    void GetFileTimes(ImiFileTime& creation, ImiFileTime& lastAccess, ImiFileTime& lastWrite) const;
 
-    // Identity of the mapped file, so that nobody writes over it while it is mapped.
+    // Identity of the open file, so that nobody writes over it while it is open.
     std::uint64_t GetDevice() const { return m_device; }
     std::uint64_t GetInode() const { return m_inode; }
-    // True when path names the file that is mapped now (links included).
+    // True when path names the file that is open now (links included).
     bool IsSameFile(const std::string& path) const;
+
+protected:
+    HRESULT PrepareRange(std::uint64_t offset, std::uint64_t length) const override;
 
 private:
     enum class TimeKind { Birth, Access, Write };
     ImiFileTime QueryTime(TimeKind kind) const;
+    void QueryTimes(ImiFileTime (&times)[3]) const;
     void Release();
 
     std::string m_path;
-    int m_fd = -1;
-    void* m_view = nullptr;
-    std::size_t m_viewSize = 0;
-    std::unique_ptr<unsigned char[]> m_copy; // the bytes of a small file
+    std::unique_ptr<CImiFileBytes> m_bytes; // owns the descriptor; stays where it is when the IO moves
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
 };
@@ -189,8 +259,7 @@ private:
 // Discard or the end of this IO, also after Commit and in a process the
 // descriptor is handed to: a file of the temporary pattern whose lock can be
 // taken was left behind by a program that no longer runs.
-class CImiStreamFileIo : public CImiBaseIo
-{
+class CImiStreamFileIo : public CImiBaseIo {
 public:
     explicit CImiStreamFileIo(const std::string& path = std::string());
     ~CImiStreamFileIo() override;
@@ -243,8 +312,7 @@ private:
 // ---- Scope guards -------------------------------------------------------------------------
 
 // Puts a memory IO back at the position it had when the guard was made.
-class CImiIoStateSaver
-{
+class CImiIoStateSaver {
 public:
     explicit CImiIoStateSaver(CImiMemIo* io);
     CImiIoStateSaver(const CImiIoStateSaver&) = delete;
@@ -257,8 +325,7 @@ private:
 };
 
 // Closes an IO that is still open when the guard goes.
-class CImiIoCloser
-{
+class CImiIoCloser {
 public:
     explicit CImiIoCloser(CImiBaseIo* io) : m_io(io) {}
     CImiIoCloser(const CImiIoCloser&) = delete;

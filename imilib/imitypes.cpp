@@ -100,6 +100,7 @@ std::uint32_t Win32ErrorFromErrno(int err)
     case EFBIG: return ERROR_DISK_FULL;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EIO: return ERROR_WRITE_FAULT;
+    case ESTALE: return ERROR_FILE_INVALID;
     default:
         // Keep the errno itself in a range that no Windows error above uses,
         // so that the error text can still name it.
@@ -125,6 +126,7 @@ int ErrnoFromWin32(std::uint32_t err)
     case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_WRITE_FAULT:
     case ERROR_READ_FAULT: return EIO;
+    case ERROR_FILE_INVALID: return ESTALE;
     default:
         if (err >= 0x4000u && err < 0x8000u)
             return static_cast<int>(err - 0x4000u);

@@ -51,11 +51,16 @@ constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr std::uint32_t ERROR_DISK_FULL = 112;
 constexpr std::uint32_t ERROR_ALREADY_EXISTS = 183;
 constexpr std::uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr std::uint32_t ERROR_FILE_INVALID = 1006;
 
 constexpr HRESULT HResultFromWin32(std::uint32_t err)
 {
     return err == 0 ? S_OK : MakeHResult((err & 0xFFFFu) | 0x80070000u);
 }
+// The open file changed size or was rewritten since it was opened: its bytes
+// are no longer read (Windows' "the opened file is no longer valid").
+constexpr HRESULT IMI_E_FILE_CHANGED = HResultFromWin32(ERROR_FILE_INVALID);
+
 constexpr bool IsWin32HResult(HRESULT hr) { return (static_cast<std::uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u; }
 constexpr std::uint32_t Win32FromHResult(HRESULT hr) { return static_cast<std::uint32_t>(hr) & 0xFFFFu; }
 

@@ -272,4 +272,15 @@ CImiRef<CImiImage> CTagsRegistry::OpenImage(const std::string& path) const
     return image;
 }
 
+CImiRef<CImiImage> CTagsRegistry::OpenImage(std::unique_ptr<CImiParsedFile> parsed) const
+{
+    // The parse opened the file: a path that names none failed there.
+    if (!parsed || Failed(parsed->GetOpenResult()))
+        return {};
+    CImiRef<CImiImage> image(new CImiImage());
+    if (Failed(image->Open(std::move(parsed))))
+        return {};
+    return image;
+}
+
 } // namespace IMILib

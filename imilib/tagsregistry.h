@@ -40,10 +40,13 @@ public:
     // tag without a node, or the value's own text; "<undefined>" when there is none.
     std::string GetValueText(ImiTagId id, const CImiRef<CImiVar>& value) const;
 
-    // Opens an image file (mapped, parsed by Exiv2, metadata not read yet).
+    // Opens an image file (parsed by Exiv2, metadata not read yet).
     // Empty when the path names nothing or the file does not open: the cause
     // is not passed on.
     CImiRef<CImiImage> OpenImage(const std::string& path) const;
+    // The same for a file opened and parsed elsewhere (CImiParsedFile):
+    // empty when that open failed.
+    CImiRef<CImiImage> OpenImage(std::unique_ptr<CImiParsedFile> parsed) const;
 };
 
 } // namespace IMILib

@@ -5,9 +5,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QByteArray>
@@ -134,7 +136,11 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
         if (done())
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
+        // A round lasts a moment even when nothing came: a worker may wait
+        // for threads of its own (the folder reader's read-ahead) and send
+        // nothing for a while.
+        if (!done())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return done();
 }
@@ -159,7 +165,8 @@ inline QTreeWidgetItem* FindFolderTreeItem(CFoldersTreeDockView& tree, const std
 
 // The program's worker threads alive now, counted by their name (threads that
 // Qt or other tests start meanwhile do not count).
-inline int CountWorkerThreads()
+// Threads of this process by the name they carry.
+inline int CountThreadsNamed(const std::string& wanted)
 {
     int n = 0;
     if (DIR* dir = ::opendir("/proc/self/task")) {
@@ -169,9 +176,14 @@ inline int CountWorkerThreads()
             std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
             std::string name;
             std::getline(comm, name);
-            n += name == "orvella-worker";
+            n += name == wanted;
         }
         ::closedir(dir);
     }
     return n;
+}
+
+inline int CountWorkerThreads()
+{
+    return CountThreadsNamed("orvella-worker");
 }

@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -17,6 +19,7 @@
 
 #include "app/appmessages.h"
 #include "app/filelistview.h"
+#include "app/folderreadahead.h"
 #include "app/folderstreedockview.h"
 #include "app/mainframe.h"
 #include "app/platform/shellmenu.h"
@@ -339,6 +342,49 @@ TEST_F(ReadFolderTest, ChoosingAFolderListsItsImagesWithTheirTags)
     const std::string efl = testutil::ReadBytes(dirs.EflFile());
     EXPECT_NE(efl.find("<model>Canon EOS 300D DIGITAL</model>"), std::string::npos);
     EXPECT_NE(efl.find("<factor>0.000000</factor>"), std::string::npos);
+}
+
+// The read-ahead (files parsed on other threads ahead of the row being
+// listed) changes nothing in what is listed, nor in its order.
+TEST_F(ReadFolderTest, TheReadAheadListsEveryCorpusFileAsTheFrameAloneDoes)
+{
+    const std::filesystem::path corpus = ORVELLA_CORPUS_DIR;
+    std::error_code ec;
+    const std::string photos = dirs.Dir().MakeFolder("home/photos");
+    int copied = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus, ec)) {
+        if (entry.is_regular_file() && CBackgroundFolderReader::HasImageExtension(entry.path().string()))
+            copied +=
+                std::filesystem::copy_file(entry.path(), photos + "/" + entry.path().filename().string(), ec);
+    }
+    if (copied == 0)
+        GTEST_SKIP() << "no corpus at " << corpus;
+    StartFrame();
+    ClickFolder(photos);
+    ASSERT_TRUE(WaitForRead());
+    const FolderTreeItem* record = CFoldersTreeDockView::GetRecord(TreeItem(photos));
+    ASSERT_NE(record, nullptr);
+
+    std::vector<std::string> listed[2];
+    std::size_t cameras[2] = {};
+    for (const int threads : {-1, 0}) {
+        CFolderReadAhead::SetThreadCount(threads);
+        frame->OpenFolder(record);
+        ASSERT_TRUE(WaitForRead());
+        CFileListModel* model = frame->GetFileListView()->GetModel();
+        std::vector<std::string>& rows = listed[threads < 0 ? 0 : 1];
+        for (int r = 0; r < model->rowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < model->columnCount(); ++c)
+                row += model->data(model->index(r, c)).toString().toStdString() + "|";
+            rows.push_back(row);
+        }
+        cameras[threads < 0 ? 0 : 1] = frame->GetEflTable().GetCount();
+    }
+    CFolderReadAhead::SetThreadCount(0);
+    EXPECT_GT(listed[0].size(), 20u);
+    EXPECT_EQ(listed[1], listed[0]);
+    EXPECT_EQ(cameras[1], cameras[0]);
 }
 
 TEST_F(ReadFolderTest, CamerasDifferingInLetterCaseAreTwoRows)

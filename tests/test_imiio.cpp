@@ -494,6 +494,88 @@ TEST(MemFileIoTest, FileTimesAndIdentity)
     EXPECT_FALSE(CImiMemFileIo(path).IsSameFile(path)); // never mapped
 }
 
+// The file's bytes come in as they are asked for, a block at a time.
+TEST(MemFileIoTest, BytesAreReadAsTheyAreAskedFor)
+{
+    TempDir dir;
+    const std::string path = dir.Path("photo.jpg");
+    constexpr std::size_t block = CImiFileBytes::kBlockSize;
+    std::string content(3 * block + 10, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 251);
+    WriteFile(path, content);
+
+    CImiMemFileIo io(path);
+    ASSERT_EQ(io.Open(IMI_IO_READ), S_OK);
+    ASSERT_NE(io.GetFileBytes(), nullptr);
+    EXPECT_EQ(io.GetFileBytes()->GetLoadedBytes(), 0u);
+    ASSERT_EQ(io.SetPosition(2 * block + 5), S_OK);
+    char four[4] = {};
+    ASSERT_EQ(io.ReadBytes(four, 4), S_OK);
+    EXPECT_EQ(std::string(four, 4), content.substr(2 * block + 5, 4));
+    EXPECT_EQ(io.GetFileBytes()->GetLoadedBytes(), block);
+    // A read across two blocks brings in the one missing; the last block is short.
+    ASSERT_EQ(io.SetPosition(3 * block - 2), S_OK);
+    std::uint32_t value = 0;
+    ASSERT_EQ(io.ReadULong(value, IMI_LITTLE_ENDIAN), S_OK);
+    EXPECT_EQ(io.GetFileBytes()->GetLoadedBytes(), block + 10);
+    // A part of the buffer is read in before it is handed out.
+    CImiMemIo sub;
+    ASSERT_EQ(io.OpenSubIo(sub, 10, 20), S_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sub.GetData()), 20), content.substr(10, 20));
+    const std::uint8_t* p = nullptr;
+    ASSERT_EQ(io.SetPosition(block + 1), S_OK);
+    ASSERT_NE(p = io.GetPointer(3), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 3), content.substr(block + 1, 3));
+    // The whole buffer: everything read in.
+    ASSERT_NE(io.GetData(), nullptr);
+    EXPECT_EQ(std::memcmp(io.GetData(), content.data(), content.size()), 0);
+    EXPECT_EQ(io.GetFileBytes()->GetLoadedBytes(), content.size());
+    EXPECT_TRUE(io.IsUnchanged());
+}
+
+// Another program cuts the file short or rewrites it while it is open: what
+// is not read yet is never read (a mapping would end the program with SIGBUS).
+TEST(MemFileIoTest, AFileThatChangesWhileOpenIsNoLongerRead)
+{
+    TempDir dir;
+    const std::string path = dir.Path("big.tif");
+    constexpr std::size_t block = CImiFileBytes::kBlockSize;
+    WriteFile(path, std::string(200 * block, 'a')); // beyond the 8 MiB once read whole
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut short" : "rewritten");
+        CImiMemFileIo io(path);
+        ASSERT_EQ(io.Open(IMI_IO_READ), S_OK);
+        std::uint8_t byte = 0;
+        ASSERT_EQ(io.ReadByte(byte), S_OK);
+        if (cut) {
+            ASSERT_EQ(::truncate(path.c_str(), 10), 0);
+        } else {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "b", 1, 3 * block), 1);
+            const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+            ASSERT_EQ(::futimens(fd, later), 0);
+            ::close(fd);
+        }
+        ASSERT_EQ(io.SetPosition(3 * block), S_OK);
+        EXPECT_EQ(io.ReadByte(byte), IMI_E_FILE_CHANGED);
+        EXPECT_EQ(io.GetPosition(), 3 * block);
+        EXPECT_FALSE(io.IsUnchanged());
+        EXPECT_EQ(io.GetData(), nullptr);
+        EXPECT_EQ(io.LoadAll(), IMI_E_FILE_CHANGED);
+        EXPECT_EQ(io.GetPointer(1), nullptr);
+        CImiMemIo sub;
+        EXPECT_EQ(io.OpenSubIo(sub, static_cast<std::int64_t>(5 * block), 2), IMI_E_FILE_CHANGED);
+        // What was read before the change stays ours.
+        ASSERT_EQ(io.SetPosition(0), S_OK);
+        EXPECT_EQ(io.ReadByte(byte), S_OK);
+        EXPECT_EQ(byte, 'a');
+        io.Close();
+        WriteFile(path, std::string(200 * block, 'a'));
+    }
+}
+
 TEST(MemFileIoTest, SizesBeyond32Bits)
 {
     TempDir dir;

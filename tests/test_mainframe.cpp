@@ -47,7 +47,8 @@ protected:
         dirs.reset();
     }
 
-    // A frame whose window exists, shown and past its first idle moment.
+    // A frame whose window exists, shown, past its first idle moment and done
+    // reading the folder that moment opened.
     std::unique_ptr<CMainFrame> StartFrame()
     {
         auto frame = std::make_unique<CMainFrame>();

@@ -16,13 +16,11 @@
 #include "app/userinputblocker.h"
 #include "tests/apptesthelpers.h"
 
-namespace
-{
+namespace {
 
 // A worker that hands items to the user-interface thread with blocking calls
 // until it is asked to stop, as the program's workers do.
-class CBlockingWorker : public CThreadImpl
-{
+class CBlockingWorker : public CThreadImpl {
 public:
     ~CBlockingWorker() override { Stop(); }
 
@@ -35,18 +33,15 @@ protected:
     int Run() override
     {
         while (!IsStopRequested() || hold.load()) {
-            QMetaObject::invokeMethod(
-                &target, [this] { ++answered; }, Qt::BlockingQueuedConnection);
+            SendToWindow(&target, [this] { ++answered; });
             std::this_thread::yield();
         }
-        QMetaObject::invokeMethod(
-            &target, [this] { closingCallAnswered = true; }, Qt::BlockingQueuedConnection);
+        SendToWindow(&target, [this] { closingCallAnswered = true; });
         return 0;
     }
 };
 
-class CThrowingWorker : public CThreadImpl
-{
+class CThrowingWorker : public CThreadImpl {
 protected:
     int Run() override { throw std::runtime_error("bad item"); }
 };
@@ -155,8 +150,7 @@ TEST(ThreadImplTest, NoStartOnceTheFrameCloses)
 
 // A worker that makes one blocking call when told to, then another until it
 // is asked to stop.
-class CCueWorker : public CThreadImpl
-{
+class CCueWorker : public CThreadImpl {
 public:
     ~CCueWorker() override { Stop(); }
 
@@ -172,8 +166,7 @@ protected:
             std::this_thread::yield();
         do {
             posting = true;
-            QMetaObject::invokeMethod(
-                &target, [this] { ++answered; }, Qt::BlockingQueuedConnection);
+            SendToWindow(&target, [this] { ++answered; });
         } while (!IsStopRequested());
         return 0;
     }

@@ -5,18 +5,23 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
+#include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QThread>
 
 #include "app/backgroundfolderreader.h"
 #include "app/backgroundwork.h"
+#include "app/folderreadahead.h"
 #include "app/itemidlist.h"
+#include "imilib/imiimage.h"
 #include "tests/apptesthelpers.h"
 
 using namespace IMILib;
@@ -29,14 +34,22 @@ public:
     std::vector<std::string> events; // "start", "end" or the file's name
     bool offThread = false;          // a message ran on another thread
     std::function<void(const std::string&)> onFile;
+    std::vector<std::string> parsedPaths; // the path of each file's parse, "" for none
 
     void OnFolderReadStart() override { Record("start"); }
-    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child) override
+    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override
     {
+        const ParsedFilePtr& parsed = item.parsed;
         std::string path;
         EXPECT_TRUE(folder != nullptr);
         EXPECT_TRUE(GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path));
         const std::string name = path.substr(path.find_last_of('/') + 1);
+        parsedPaths.push_back(parsed ? parsed->GetPath() : std::string());
+        if (parsed) {
+            EXPECT_EQ(parsed->GetPath(), path);
+            EXPECT_EQ(item.path, path);
+            EXPECT_TRUE(item.haveAttributes);
+        }
         Record(name);
         if (onFile)
             onFile(name);
@@ -227,11 +240,12 @@ public:
 
 protected:
     void HandOverFile(QObject* window, IFolderReadTarget* target, const ShellFolderPtr& folder,
-                      LPCITEMIDLIST child) override
+                      LPCITEMIDLIST child, FolderReadItem& item,
+                      const std::function<void()>& meanwhile) override
     {
         if (++m_count == 2)
             throw std::runtime_error("broken item");
-        CBackgroundFolderReader::HandOverFile(window, target, folder, child);
+        CBackgroundFolderReader::HandOverFile(window, target, folder, child, item, meanwhile);
     }
 
 private:
@@ -250,6 +264,135 @@ TEST(FolderReaderTest, ARunThatFailsStillSendsItsEnd)
     ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
     EXPECT_EQ(target.Files().size(), 1u);
     EXPECT_TRUE(reader.StopAndWait());
+}
+
+// ---- The folder reader's read-ahead -----------------------------------------------------------------
+
+// A folder of small JPEGs written by Qt.
+std::vector<std::string> MakePhotos(const TestDir& dir, const std::string& folder, int count)
+{
+    std::vector<std::string> paths;
+    dir.MakeFolder(folder);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/img%03d.jpg", i);
+        paths.push_back(dir.Sub(folder) + name);
+        EXPECT_TRUE(picture.save(QString::fromStdString(paths.back())));
+    }
+    return paths;
+}
+
+TEST(FolderReadAheadTest, HandsTheParsesBackInQueueOrderAndHoldsFewFiles)
+{
+    TestDir dir;
+    const std::vector<std::string> paths = MakePhotos(dir, "photos", 20);
+    CFolderReadAhead readAhead(2);
+    EXPECT_EQ(readAhead.GetThreads(), 2u);
+    EXPECT_EQ(CountThreadsNamed("orvella-parse"), 2);
+    std::size_t pushed = 0, popped = 0;
+    while (popped < paths.size()) {
+        while (pushed < paths.size() && readAhead.HasRoom())
+            ASSERT_TRUE(readAhead.Push(paths[pushed++]));
+        EXPECT_LE(readAhead.GetCount(), 2 * CFolderReadAhead::kFilesPerThread);
+        if (pushed < paths.size()) {
+            EXPECT_FALSE(readAhead.Push("/nowhere/else.jpg")); // no room
+        }
+        std::unique_ptr<CImiParsedFile> parsed;
+        std::size_t thread = 99;
+        ASSERT_TRUE(readAhead.Pop(parsed, thread));
+        ASSERT_TRUE(parsed);
+        EXPECT_LT(thread, 2u);
+        EXPECT_EQ(parsed->GetPath(), paths[popped++]);
+        EXPECT_EQ(parsed->GetOpenResult(), S_OK);
+        readAhead.Discard(std::move(parsed), thread);
+    }
+    std::unique_ptr<CImiParsedFile> none;
+    std::size_t thread = 0;
+    EXPECT_FALSE(readAhead.Pop(none, thread)); // nothing queued
+}
+
+TEST(FolderReadAheadTest, ACancelEndsTheWaitAtOnceAndTheEndFreesEverything)
+{
+    TestDir dir;
+    const std::vector<std::string> paths = MakePhotos(dir, "photos", 12);
+    const int before = CountThreadsNamed("orvella-parse");
+    {
+        CFolderReadAhead readAhead(3);
+        for (const std::string& path : paths)
+            readAhead.Push(path);
+        std::unique_ptr<CImiParsedFile> parsed;
+        std::size_t thread = 0;
+        std::thread stopper([&] { readAhead.Cancel(); });
+        stopper.join();
+        EXPECT_TRUE(readAhead.IsCancelled());
+        EXPECT_FALSE(readAhead.Pop(parsed, thread));
+        EXPECT_FALSE(readAhead.Push(paths[0]));
+        EXPECT_FALSE(readAhead.HasRoom());
+    } // parses still running are waited for; whatever was parsed is freed
+    EXPECT_EQ(CountThreadsNamed("orvella-parse"), before);
+}
+
+TEST(FolderReadAheadTest, ThreadsFollowTheMachineWithinBounds)
+{
+    const std::size_t machine = CFolderReadAhead::GetThreadCount();
+    EXPECT_GE(machine, 1u);
+    EXPECT_LE(machine, CFolderReadAhead::kMaxThreads);
+    const unsigned hardware = std::thread::hardware_concurrency();
+    if (hardware >= 2 && hardware / 2 <= CFolderReadAhead::kMaxThreads) {
+        EXPECT_EQ(machine, hardware / 2);
+    }
+    CFolderReadAhead::SetThreadCount(-1);
+    EXPECT_EQ(CFolderReadAhead::GetThreadCount(), 0u);
+    CFolderReadAhead::SetThreadCount(100);
+    EXPECT_EQ(CFolderReadAhead::GetThreadCount(), CFolderReadAhead::kMaxThreads);
+    CFolderReadAhead::SetThreadCount(0);
+    EXPECT_EQ(CFolderReadAhead::GetThreadCount(), machine);
+}
+
+TEST(FolderReaderTest, EachFileComesWithItsParseInTheFoldersOrder)
+{
+    TestDir dir;
+    MakePhotos(dir, "photos", 40);
+    dir.MakeFile("photos/notes.txt");
+    const FolderTreeItem item = MakeFolderItem(dir.Sub("photos"));
+    std::vector<std::string> orders[2];
+    for (const int threads : {-1, 0}) {
+        CFolderReadAhead::SetThreadCount(threads);
+        CReadRecorder target;
+        CBackgroundFolderReader reader;
+        ASSERT_TRUE(reader.Start(&target, item));
+        ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
+        reader.StopAndWait();
+        EXPECT_FALSE(target.offThread);
+        ASSERT_EQ(target.parsedPaths.size(), 40u);
+        for (const std::string& path : target.parsedPaths)
+            EXPECT_EQ(path.empty(), threads < 0) << path;
+        orders[threads < 0 ? 0 : 1] = target.events;
+    }
+    CFolderReadAhead::SetThreadCount(0);
+    // The same files in the same order (the shell's enumeration order) either way.
+    EXPECT_EQ(orders[1], orders[0]);
+}
+
+TEST(FolderReaderTest, AStopEndsTheReadAheadWithTheRead)
+{
+    TestDir dir;
+    MakePhotos(dir, "photos", 150);
+    CReadRecorder target;
+    CBackgroundFolderReader reader;
+    const int before = CountThreadsNamed("orvella-parse");
+    int files = 0;
+    target.onFile = [&](const std::string&) {
+        if (++files == 3)
+            reader.RequestStop();
+    };
+    ASSERT_TRUE(reader.Start(&target, MakeFolderItem(dir.Sub("photos"))));
+    ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
+    EXPECT_TRUE(reader.StopAndWait());
+    EXPECT_EQ(target.Files().size(), 3u);
+    EXPECT_EQ(CountThreadsNamed("orvella-parse"), before);
 }
 
 // ---- Batch worker ----------------------------------------------------------------------------------

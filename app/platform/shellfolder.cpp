@@ -604,9 +604,10 @@ HRESULT CShellFolder::GetAttributesOf(LPCITEMIDLIST pidl, std::uint32_t& attribu
     };
     if (::lstat(path.c_str(), &lst) != 0)
         return HResultFromErrno(errno);
-    struct stat st {
-    };
-    if (::stat(path.c_str(), &st) != 0)
+    // Only a link needs a second look, at its target (listing a folder asks
+    // this of every file).
+    struct stat st = lst;
+    if (S_ISLNK(lst.st_mode) && ::stat(path.c_str(), &st) != 0)
         st = lst; // a link whose target is gone
     const std::uint32_t asked = attributes;
     std::uint32_t result = SFGAO_FILESYSTEM;

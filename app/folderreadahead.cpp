@@ -1,0 +1,191 @@
+#include "app/folderreadahead.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <utility>
+
+#include "imilib/imiimage.h"
+#include "imilib/imiinit.h"
+
+using IMILib::CImiParsedFile;
+
+namespace {
+
+std::atomic<int> g_threadCount{0};
+
+} // namespace
+
+CFolderReadAhead::CFolderReadAhead(std::size_t threads)
+    : m_capacity(kFilesPerThread * std::max<std::size_t>(threads, 1))
+{
+    // Exiv2's global state (the XMP toolkit and its locks) is set up before
+    // any thread parses.
+    IMILib::ImiLibInitialize();
+    threads = std::max<std::size_t>(threads, 1);
+    m_discarded.resize(threads);
+    m_threads.reserve(threads);
+    try {
+        for (std::size_t i = 0; i < threads; ++i) {
+            m_threads.emplace_back([this, i] { Work(i); });
+            // The name shows in the system's task list and in crash reports.
+            ::pthread_setname_np(m_threads.back().native_handle(), "orvella-parse");
+        }
+    } catch (const std::exception&) {
+        // Fewer threads than asked for still read ahead; none leaves Pop to
+        // answer false, and the reader lists the files itself.
+        if (m_threads.empty())
+            Cancel();
+    }
+}
+
+CFolderReadAhead::~CFolderReadAhead()
+{
+    Cancel();
+    for (std::thread& thread : m_threads)
+        thread.join();
+    // The files still held go here, on the thread that ends the read.
+}
+
+std::size_t CFolderReadAhead::GetThreadCount()
+{
+    const int set = g_threadCount.load();
+    if (set < 0)
+        return 0;
+    if (set > 0)
+        return std::min<std::size_t>(static_cast<std::size_t>(set), kMaxThreads);
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(hardware / 2, 1, kMaxThreads);
+}
+
+void CFolderReadAhead::SetThreadCount(int threads)
+{
+    g_threadCount.store(threads);
+}
+
+bool CFolderReadAhead::HasRoom() const
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_cancelled && m_slots.size() < m_capacity;
+}
+
+bool CFolderReadAhead::Push(std::string path)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_cancelled || m_slots.size() >= m_capacity)
+            return false;
+        m_slots.emplace_back().path = std::move(path);
+    }
+    m_workToDo.notify_one();
+    return true;
+}
+
+bool CFolderReadAhead::Pop(std::unique_ptr<CImiParsedFile>& parsed, std::size_t& thread)
+{
+    std::unique_lock lock(m_mutex);
+    m_parsed.wait(lock, [this] { return m_cancelled || m_slots.empty() || m_slots.front().done; });
+    if (m_cancelled || m_slots.empty())
+        return false;
+    Slot& front = m_slots.front();
+    parsed = std::move(front.parsed);
+    thread = front.thread;
+    m_heldBytes -= front.bytes;
+    --m_heldFiles;
+    // Only the front goes: the threads keep pointers to the slots they parse.
+    m_slots.pop_front();
+    lock.unlock();
+    m_workToDo.notify_all();
+    return true;
+}
+
+void CFolderReadAhead::Discard(std::unique_ptr<CImiParsedFile> used, std::size_t thread)
+{
+    if (!used)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_cancelled || thread >= m_discarded.size())
+            return; // freed here, the threads may be gone
+        m_discarded[thread].push_back(std::move(used));
+    }
+    // The one thread that frees it: all wake, the others wait again.
+    m_workToDo.notify_all();
+}
+
+void CFolderReadAhead::Cancel()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+    }
+    m_workToDo.notify_all();
+    m_parsed.notify_all();
+}
+
+bool CFolderReadAhead::IsCancelled() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+std::size_t CFolderReadAhead::GetCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_slots.size();
+}
+
+CFolderReadAhead::Slot* CFolderReadAhead::NextToParse()
+{
+    // Files are started in queue order, so the first not started comes after
+    // every started one; and a parsed file waiting for the reader counts
+    // against the bytes, one always allowed.
+    if (m_heldFiles > 0 && m_heldBytes >= kHeldBytesLimit)
+        return nullptr;
+    for (Slot& slot : m_slots) {
+        if (!slot.started)
+            return &slot;
+    }
+    return nullptr;
+}
+
+void CFolderReadAhead::Work(std::size_t thread)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        Slot* slot = nullptr;
+        m_workToDo.wait(lock, [&] {
+            return m_cancelled || !m_discarded[thread].empty() || (slot = NextToParse()) != nullptr;
+        });
+        if (m_cancelled)
+            return;
+        if (!m_discarded[thread].empty()) {
+            std::unique_ptr<CImiParsedFile> used = std::move(m_discarded[thread].back());
+            m_discarded[thread].pop_back();
+            lock.unlock();
+            used.reset();
+            lock.lock();
+            continue;
+        }
+        slot->started = true;
+        const std::string path = slot->path;
+        lock.unlock();
+        std::unique_ptr<CImiParsedFile> parsed;
+        try {
+            parsed = CImiParsedFile::Parse(path);
+        } catch (const std::exception&) {
+            // Out of memory, say: the reader then opens the file itself.
+        }
+        const std::uint64_t bytes = parsed ? parsed->GetLoadedBytes() : 0;
+        lock.lock();
+        slot->parsed = std::move(parsed);
+        slot->thread = thread;
+        slot->bytes = bytes;
+        slot->done = true;
+        m_heldBytes += bytes;
+        ++m_heldFiles;
+        m_parsed.notify_all();
+    }
+}
