@@ -809,8 +809,8 @@ private:
             for (std::size_t i = 0; i < before.size(); ++i) {
                 if (i >= after.size() ||
                     (after[i]->bytes != before[i]->bytes && !DigestFollowsIptc(*before[i], *after[i]))) {
-                    const bool changed = i < after.size() && after[i]->label == before[i]->label;
-                    problem = (changed ? "would change the " : "would lose the ") + before[i]->label;
+                    const bool changed = i < after.size() && after[i]->Name() == before[i]->Name();
+                    problem = (changed ? "would change the " : "would lose the ") + before[i]->Name();
                     return false;
                 }
             }
@@ -827,7 +827,7 @@ private:
         };
         for (std::size_t i = 1; i < m.layout.exif.size(); ++i) {
             if (!keeps(m_layout.exif, m.layout.exif[i])) {
-                problem = "would lose the further EXIF block (" + m.layout.exif[i].label + ")";
+                problem = "would lose the further EXIF block (" + m.layout.exif[i].Name() + ")";
                 return false;
             }
         }
@@ -839,7 +839,7 @@ private:
                 continue;
             }
             if (!keeps(m_layout.xmp, x)) {
-                problem = "would lose the " + x.label;
+                problem = "would lose the " + x.Name();
                 return false;
             }
         }
@@ -869,11 +869,11 @@ private:
         }
         if (!m_back.xmpData().empty() || !m_layout.xmp.empty()) {
             problem = "would keep the XMP data" +
-                      (m_layout.xmp.empty() ? std::string() : " in the " + m_layout.xmp.front().label);
+                      (m_layout.xmp.empty() ? std::string() : " in the " + m_layout.xmp.front().Name());
             return false;
         }
         if (!m_layout.exif.empty()) {
-            problem = "would keep the EXIF data in the " + m_layout.exif.front().label;
+            problem = "would keep the EXIF data in the " + m_layout.exif.front().Name();
             return false;
         }
         return true;

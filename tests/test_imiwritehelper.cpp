@@ -24,6 +24,7 @@
 #include "imilib/imiwritehelper.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_registry.h"
+#include "tests/testutil_rewrite.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;
@@ -113,20 +114,7 @@ protected:
     // The request a write of the file with Artist set would make.
     ImiRewriteRequest ArtistRequest(const char* artist) const
     {
-        ImiRewriteRequest r;
-        r.path = m_photo;
-        struct stat st {};
-        EXPECT_EQ(::stat(m_photo.c_str(), &st), 0);
-        r.device = static_cast<std::uint64_t>(st.st_dev);
-        r.inode = static_cast<std::uint64_t>(st.st_ino);
-        r.size = static_cast<std::uint64_t>(st.st_size);
-        ImiDatumEdit edit;
-        edit.group = "Image";
-        edit.tag = 0x013B;
-        edit.typeId = Exiv2::asciiString;
-        edit.bytes.assign(artist, artist + std::strlen(artist) + 1);
-        r.edits.exif.push_back(edit);
-        return r;
+        return testutil::ArtistRewrite(m_photo, artist);
     }
 
     std::unique_ptr<CTagsRegistryServer> m_registry;
