@@ -626,6 +626,96 @@ void ReadPsd(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
         layout.parts.push_back({"layers and image data", View(data + pos, size - pos)});
 }
 
+// ---- WebP -----------------------------------------------------------------------------------
+
+std::uint32_t Le32(const std::uint8_t* p)
+{
+    return ReadU32(p, IMI_LITTLE_ENDIAN);
+}
+
+// The VP8X flags a write of metadata sets or clears: EXIF and XMP present.
+constexpr std::uint8_t kWebPMetadataFlags = 0x08 | 0x04;
+
+// The extended header (VP8X) of a file that has none: what a reader takes
+// from its only picture, as a writer that adds metadata puts it in front.
+// Empty when the picture's header does not read.
+std::string ImpliedWebPHeader(std::string_view type, std::string_view body)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(body.data());
+    std::uint32_t width = 0, height = 0;
+    bool alpha = false;
+    if (type == "VP8 " && body.size() >= 10 && (p[0] & 1) == 0 && p[3] == 0x9D && p[4] == 0x01 &&
+        p[5] == 0x2A) {
+        // A key frame: 14 bits of width and of height, the rest is scaling.
+        width = ReadU16(p + 6, IMI_LITTLE_ENDIAN) & 0x3FFF;
+        height = ReadU16(p + 8, IMI_LITTLE_ENDIAN) & 0x3FFF;
+    } else if (type == "VP8L" && body.size() >= 5 && p[0] == 0x2F) {
+        // Width - 1 and height - 1 in 14 bits each, then whether alpha is used.
+        const std::uint32_t bits = Le32(p + 1);
+        width = (bits & 0x3FFF) + 1;
+        height = (bits >> 14 & 0x3FFF) + 1;
+        alpha = (bits >> 28 & 1) != 0;
+    }
+    if (width == 0 || height == 0)
+        return {};
+    std::uint8_t header[10] = {static_cast<std::uint8_t>(alpha ? 0x10 : 0)};
+    for (int i = 0; i < 3; ++i) {
+        header[4 + i] = static_cast<std::uint8_t>((width - 1) >> (8 * i));
+        header[7 + i] = static_cast<std::uint8_t>((height - 1) >> (8 * i));
+    }
+    return std::string(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+// A RIFF file of form WEBP: every chunk but EXIF and XMP is a part, in order.
+// The extended header is compared without the flags of those two, and a file
+// without one has the header its picture implies, so that a write that adds
+// the first metadata (and the header with it) keeps the same picture.
+void ReadWebP(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
+{
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WEBP", 4) != 0)
+        return;
+    layout.container = ImiContainer::WebP;
+    layout.parts.push_back({"RIFF header", View(data + 8, 4)});
+    // The RIFF length counts from after itself; past it lies nothing of the picture.
+    const std::size_t end = std::clamp<std::size_t>(std::size_t{8} + Le32(data + 4), 12, size);
+    std::size_t pos = 12;
+    bool header = false;
+    while (end - pos >= 8) {
+        const std::string_view type = View(data + pos, 4);
+        const std::size_t length = Le32(data + pos + 4);
+        if (length > end - pos - 8)
+            break;
+        const std::string_view chunk = View(data + pos, 8 + length);
+        const std::string_view body = View(data + pos + 8, length);
+        pos = std::min(end, pos + 8 + length + (length & 1));
+        if (type == "EXIF") {
+            layout.exif.push_back({"chunk EXIF", body});
+            continue;
+        }
+        if (type == "XMP ") {
+            layout.xmp.push_back({"chunk XMP", body});
+            continue;
+        }
+        if (type == "VP8X" && length >= 1) {
+            std::string& flags = layout.storage.emplace_back(body);
+            flags[0] = static_cast<char>(flags[0] & ~kWebPMetadataFlags);
+            layout.parts.push_back({"chunk VP8X", flags});
+            header = true;
+            continue;
+        }
+        if (!header) {
+            std::string implied = ImpliedWebPHeader(type, body);
+            if (!implied.empty()) {
+                layout.parts.push_back({"chunk VP8X", layout.storage.emplace_back(std::move(implied))});
+                header = true;
+            }
+        }
+        layout.parts.push_back({"chunk " + Trimmed(type), chunk});
+    }
+    if (pos < size)
+        layout.parts.push_back({"after the chunks", View(data + pos, size - pos)});
+}
+
 } // namespace
 
 std::vector<ImiIptcDataset> ImiReadIptcDatasets(std::string_view bytes)
@@ -717,6 +807,8 @@ void ImiReadFileLayout(const std::uint8_t* data, std::size_t size, ImiFileLayout
         ReadJp2(data, size, layout);
     if (layout.container == ImiContainer::Other)
         ReadPsd(data, size, layout);
+    if (layout.container == ImiContainer::Other)
+        ReadWebP(data, size, layout);
 }
 
 bool ImiRestoreJp2Header(std::string_view original, std::vector<std::uint8_t>& rewritten)

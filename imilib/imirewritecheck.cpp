@@ -445,6 +445,12 @@ void CImiRewriteCheck::KeepIptcBytes(Exiv2::IptcData& iptc) const
 
 bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
 {
+    // In a container the layout walk does not know (Exiv2 writes PGF, say)
+    // the check would see the metadata only, never the picture.
+    if (!m->blocksKnown) {
+        problem = "cannot check that a rewrite of this kind of file keeps its picture";
+        return false;
+    }
     for (ImiBlockOp op : edits.blockOps)
         m->iptcReplaced = m->iptcReplaced || op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
     m->iptcKept = !m->iptcReplaced && edits.iptc.empty();
