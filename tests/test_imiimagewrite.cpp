@@ -56,6 +56,7 @@ constexpr ImiTagId kArtist = 0x0201013B;
 constexpr ImiTagId kHeadline = 0x03020069;
 constexpr ImiTagId kKeywords = 0x03020019;
 constexpr ImiTagId kDescription = 0x0201010E;
+constexpr ImiTagId kObjectName = 0x03020005;
 
 CImiRef<CImiVar> Ascii(const char* text)
 {
@@ -1434,6 +1435,65 @@ TEST_F(ImageWriteTest, RepeatedDatasetsAreMatchedInOrder)
         ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
         EXPECT_EQ(testutil::ExiftoolList(target, "Keywords"), c.expected);
     }
+}
+
+// A second datum of a dataset that does not repeat (an import with two rows
+// of ObjectName) cannot be stored: the write says so instead of leaving it
+// out and answering that all went well. A datum the same write removes makes
+// room for another.
+TEST_F(ImageWriteTest, ASecondDatumOfADatasetThatDoesNotRepeatIsRefused)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiftool/exiv2";
+    const fs::path original = MakeJpeg("photo.jpg");
+    Exiv2Modify(original, {QStringLiteral("set Iptc.Application2.ObjectName Title")});
+    const std::string bytes = testutil::ReadBytes(original.string());
+    struct Case {
+        const char* name;
+        void (*change)(CImiMetadata&);
+        const char* problem; // empty: written
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"changed",
+         [](CImiMetadata& m) { m.SetValue(kObjectName, Ascii("New")); },
+         "",
+         {QStringLiteral("New")}},
+        {"a second added",
+         [](CImiMetadata& m) { m.AddItem(kObjectName, Ascii("Another")); },
+         "cannot store a second Iptc.Application2.ObjectName: the dataset does not repeat",
+         {}},
+        {"a second and a third added",
+         [](CImiMetadata& m) {
+             m.AddItem(kObjectName, Ascii("Another"));
+             m.AddItem(kObjectName, Ascii("A third"));
+         },
+         "cannot store a second Iptc.Application2.ObjectName: the dataset does not repeat; 2 edits cannot be "
+         "stored",
+         {}},
+        {"the first removed, a second added",
+         [](CImiMetadata& m) {
+             m.GetAt(m.FindItem(kObjectName))->SetValue(CImiRef<CImiVar>());
+             m.AddItem(kObjectName, Ascii("Another"));
+         },
+         "",
+         {QStringLiteral("Another")}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImiRef<CImiImage> image = Read(original);
+        c.change(*image->GetMetadata());
+        const fs::path target = Path("out" + std::to_string(++n) + ".jpg");
+        if (*c.problem) {
+            ExpectRefused(*image, target, c.problem);
+        } else {
+            ASSERT_EQ(image->WriteMetadata(target.string()), S_OK) << image->GetLastWriteProblem();
+            EXPECT_EQ(testutil::ExiftoolList(target, "ObjectName"), c.expected);
+        }
+        image->Close();
+    }
+    EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
 }
 
 // ---- IPTC character sets ------------------------------------------------------------------------

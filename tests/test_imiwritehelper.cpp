@@ -202,6 +202,32 @@ TEST_F(WriteHelperFileTest, AHelperKilledFromOutsideIsReplaced)
     EXPECT_EQ(testutil::ReadBytes(first), testutil::ReadBytes(second));
 }
 
+// An edit whose value Exiv2 refuses is not left out unseen: the write fails
+// naming it, and nothing is written.
+TEST_F(WriteHelperFileTest, AnEditExiv2RefusesFailsTheWrite)
+{
+    ImiRewriteRequest request = ArtistRequest("Ansel");
+    ImiDatumEdit date;
+    date.record = 2;
+    date.tag = 55; // DateCreated
+    date.typeId = Exiv2::date;
+    const std::string bogus = "not a date";
+    date.bytes.assign(bogus.begin(), bogus.end());
+    request.edits.iptc.push_back(date);
+    bool written = false;
+    std::string text;
+    EXPECT_EQ(ImiRewrite(
+                  request,
+                  [&](const std::uint8_t*, std::size_t) {
+                      written = true;
+                      return S_OK;
+                  },
+                  text),
+              IMI_E_WRITE_NOT_SUPPORTED);
+    EXPECT_EQ(text, "Exiv2 refuses the value of Iptc.Application2.DateCreated");
+    EXPECT_FALSE(written);
+}
+
 // A relative path is the file in the program's working folder, also when the
 // folder changed since the helper started.
 TEST_F(WriteHelperFileTest, RelativePathsFollowTheWorkingFolder)
