@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <zlib.h>
 
 #include "imilib/imiconvert.h"
 #include "imilib/imitypes.h"
@@ -55,38 +56,62 @@ struct Resource {
     std::size_t length = 0; // of the data
 };
 
-// The resources ("8BIM" records) of bytes; false when they are not a whole sequence of them.
-bool SplitResources(std::string_view bytes, std::vector<Resource>& resources)
+enum class Scan { Whole, Partial, Broken };
+
+// The resource ("8BIM" record) at pos of bytes: Whole with it in r, Partial
+// when it needs more bytes than there are (more may follow), Broken when
+// what lies there is no resource.
+Scan ReadResource(std::string_view bytes, std::size_t pos, Resource& r)
 {
     static const char* const kSignatures[] = {"8BIM", "AgHg", "DCSR", "PHUT"};
-    resources.clear();
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::size_t pos = 0;
+    if (bytes.size() - pos < 4)
+        return Scan::Partial;
+    bool known = false;
+    for (const char* s : kSignatures)
+        known = known || std::memcmp(p + pos, s, 4) == 0;
+    if (!known)
+        return Scan::Broken;
+    if (bytes.size() - pos < 12)
+        return Scan::Partial;
+    r.id = Be16(p + pos + 4);
+    // A Pascal name padded to an even size, then the data, padded too.
+    std::size_t name = p[pos + 6] + 1u;
+    name += name & 1;
+    if (bytes.size() - pos < 6 + name + 4)
+        return Scan::Partial;
+    r.length = Be32(p + pos + 6 + name);
+    r.data = pos + 6 + name + 4;
+    if (r.length > bytes.size() - r.data)
+        return Scan::Partial;
+    r.begin = pos;
+    r.end = std::min(bytes.size(), r.data + r.length + (r.length & 1));
+    return Scan::Whole;
+}
+
+// Reads the resources of bytes from pos on, pos moving past each whole one:
+// Whole when they end with the bytes, else as ReadResource of the first
+// that is not whole.
+Scan ScanResources(std::string_view bytes, std::size_t& pos, std::vector<Resource>* resources)
+{
+    Resource r;
     while (pos < bytes.size()) {
-        if (bytes.size() - pos < 12)
-            return false;
-        bool known = false;
-        for (const char* s : kSignatures)
-            known = known || std::memcmp(p + pos, s, 4) == 0;
-        if (!known)
-            return false;
-        Resource r;
-        r.id = Be16(p + pos + 4);
-        // A Pascal name padded to an even size, then the data, padded too.
-        std::size_t name = p[pos + 6] + 1u;
-        name += name & 1;
-        if (bytes.size() - pos < 6 + name + 4)
-            return false;
-        r.length = Be32(p + pos + 6 + name);
-        r.data = pos + 6 + name + 4;
-        if (r.length > bytes.size() - r.data)
-            return false;
-        r.begin = pos;
-        r.end = std::min(bytes.size(), r.data + r.length + (r.length & 1));
-        resources.push_back(r);
+        const Scan scan = ReadResource(bytes, pos, r);
+        if (scan != Scan::Whole)
+            return scan;
+        if (resources)
+            resources->push_back(r);
         pos = r.end;
     }
-    return true;
+    return Scan::Whole;
+}
+
+// The resources of bytes; false when they are not a whole sequence of them.
+bool SplitResources(std::string_view bytes, std::vector<Resource>& resources)
+{
+    resources.clear();
+    std::size_t pos = 0;
+    return ScanResources(bytes, pos, &resources) == Scan::Whole;
 }
 
 // ---- JPEG --------------------------------------------------------------------------------
@@ -181,6 +206,8 @@ std::vector<ResourceStream> JpegResourceStreams(const std::vector<JpegSegment>& 
 {
     std::vector<ResourceStream> streams;
     bool open = false;
+    std::size_t whole = 0; // where the last whole resource of the open stream ends
+    bool broken = false;   // it holds something that is no resource: it never becomes whole
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const JpegSegment& s = segments[i];
         if (s.kind != JpegKind::Photoshop) {
@@ -190,14 +217,20 @@ std::vector<ResourceStream> JpegResourceStreams(const std::vector<JpegSegment>& 
         if (!open) {
             streams.emplace_back().begin = s.offset;
             open = true;
+            whole = 0;
+            broken = false;
         }
         ResourceStream& stream = streams.back();
         stream.bytes.append(s.payload);
         stream.end = s.offset + s.size;
         stream.lastSegment = i;
-        std::vector<Resource> probe;
-        if (SplitResources(stream.bytes, probe))
-            open = false;
+        // Only what this segment added is read: a long run of segments is read once.
+        if (!broken) {
+            const Scan scan = ScanResources(stream.bytes, whole, nullptr);
+            broken = scan == Scan::Broken;
+            if (scan == Scan::Whole)
+                open = false;
+        }
     }
     return streams;
 }
@@ -249,59 +282,96 @@ void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
 
 constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
 
-// zlib data inflated; empty when it is not (or when it would be very large).
-std::string Inflate(std::string_view compressed)
+// zlib data inflated into text, a piece at a time so that no more than
+// budget bytes are ever held; false when it is not zlib data or would be
+// larger. What it inflated is taken off the budget.
+bool Inflate(std::string_view compressed, std::size_t& budget, std::string& text)
 {
-    constexpr std::size_t kLimit = 64u << 20;
-    if (compressed.empty() || compressed.size() > kLimit)
-        return {};
-    // qUncompress wants the expected size in front; it grows past a low guess.
-    QByteArray input(4, '\0');
-    const std::uint32_t guess = static_cast<std::uint32_t>(std::min(compressed.size() * 4, kLimit));
-    WriteU32(input.data(), guess, IMI_BIG_ENDIAN);
-    input.append(compressed.data(), static_cast<qsizetype>(compressed.size()));
-    const QByteArray out = qUncompress(input);
-    if (static_cast<std::size_t>(out.size()) > kLimit)
-        return {};
-    return std::string(out.constData(), static_cast<std::size_t>(out.size()));
+    text.clear();
+    if (compressed.empty() || compressed.size() > kImiInflateLimit)
+        return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    z.avail_in = static_cast<uInt>(compressed.size());
+    char piece[16384];
+    bool ok = false;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        const int result = inflate(&z, Z_NO_FLUSH);
+        const std::size_t n = sizeof piece - z.avail_out;
+        if (n > budget - text.size())
+            break;
+        text.append(piece, n);
+        if (result == Z_STREAM_END) {
+            ok = true;
+            break;
+        }
+        // Anything else, a stream that ends too soon among it, is not zlib data.
+        if (result != Z_OK)
+            break;
+    }
+    inflateEnd(&z);
+    // What was inflated counts, whether or not it came to an end: many
+    // chunks that each stop at the limit cost no more than one.
+    budget -= text.size();
+    if (!ok)
+        text.clear();
+    return ok;
 }
 
-// The text of a tEXt, zTXt or iTXt chunk and its keyword; false when it cannot be read.
-bool ChunkText(std::string_view type, std::string_view data, std::string& keyword, std::string& text)
-{
-    const std::size_t nul = data.find('\0');
-    if (nul == std::string_view::npos)
-        return false;
-    keyword.assign(data.substr(0, nul));
-    data.remove_prefix(nul + 1);
-    if (type == "tEXt") {
-        text.assign(data);
+// The keyword of a tEXt, zTXt or iTXt chunk and where its text lies; false
+// when it cannot be read.
+struct ChunkText {
+    std::string keyword;
+    std::string_view stored; // the text as stored
+    bool compressed = false;
+
+    bool Read(std::string_view type, std::string_view data)
+    {
+        const std::size_t nul = data.find('\0');
+        if (nul == std::string_view::npos)
+            return false;
+        keyword.assign(data.substr(0, nul));
+        data.remove_prefix(nul + 1);
+        if (type == "tEXt") {
+            stored = data;
+            return true;
+        }
+        if (type == "zTXt") {
+            if (data.empty() || data[0] != 0)
+                return false;
+            stored = data.substr(1);
+            compressed = true;
+            return true;
+        }
+        // iTXt: compression flag and method, language and translated keyword, then the text.
+        if (data.size() < 2)
+            return false;
+        compressed = data[0] != 0;
+        data.remove_prefix(2);
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t end = data.find('\0');
+            if (end == std::string_view::npos)
+                return false;
+            data.remove_prefix(end + 1);
+        }
+        stored = data;
         return true;
     }
-    if (type == "zTXt") {
-        if (data.empty() || data[0] != 0)
-            return false;
-        text = Inflate(data.substr(1));
-        return !text.empty();
+
+    // The text; false when it cannot be read (or is empty).
+    bool Text(std::size_t& budget, std::string& text) const
+    {
+        if (!compressed) {
+            text.assign(stored);
+            return !text.empty();
+        }
+        return Inflate(stored, budget, text) && !text.empty();
     }
-    // iTXt: compression flag and method, language and translated keyword, then the text.
-    if (data.size() < 2)
-        return false;
-    const bool compressed = data[0] != 0;
-    data.remove_prefix(2);
-    for (int i = 0; i < 2; ++i) {
-        const std::size_t end = data.find('\0');
-        if (end == std::string_view::npos)
-            return false;
-        data.remove_prefix(end + 1);
-    }
-    if (!compressed) {
-        text.assign(data);
-        return true;
-    }
-    text = Inflate(data);
-    return !text.empty();
-}
+};
 
 // The bytes of a "Raw profile type" text: a line with its name, one with
 // the length, then the bytes in hexadecimal.
@@ -349,6 +419,7 @@ void ReadPng(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
     layout.parts.push_back({"PNG signature", View(data, kPngSignature.size())});
     std::size_t pos = kPngSignature.size();
     int iptcBlocks = 0;
+    std::size_t budget = kImiInflateLimit; // for the whole file
     while (pos + 12 <= size) {
         const std::size_t length = Be32(data + pos);
         if (length > size - pos - 12)
@@ -361,27 +432,36 @@ void ReadPng(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
             layout.exif.push_back({"chunk eXIf", body});
             continue;
         }
-        std::string keyword, text;
-        if ((type == "tEXt" || type == "zTXt" || type == "iTXt") && ChunkText(type, body, keyword, text)) {
-            if (keyword == "Raw profile type exif" || keyword == "Raw profile type APP1") {
-                layout.exif.push_back({"chunk " + std::string(type) + " " + keyword, chunk});
-                continue;
-            }
-            if (keyword == "XML:com.adobe.xmp" || keyword == "Raw profile type xmp") {
-                layout.xmp.push_back({"chunk " + std::string(type) + " " + keyword, chunk});
-                continue;
-            }
-            std::string bytes;
-            if (keyword == "Raw profile type iptc" && RawProfileBytes(text, bytes)) {
-                const std::string label = "PNG IPTC chunk " + std::to_string(++iptcBlocks);
-                if (StartsWith(bytes, "8BIM")) {
-                    const std::string& stored = layout.storage.emplace_back(std::move(bytes));
-                    if (ImiReadImageResources(stored, label, layout.iptc, &layout.parts))
-                        continue;
-                } else {
-                    const std::string& stored = layout.storage.emplace_back(std::move(bytes));
-                    layout.iptc.push_back({label, ImiReadIptcDatasets(stored), stored});
+        ChunkText text;
+        if ((type == "tEXt" || type == "zTXt" || type == "iTXt") && text.Read(type, body)) {
+            // Only the texts of metadata are read (a text that does not read
+            // is a part like any other).
+            const std::string& keyword = text.keyword;
+            const bool exif = keyword == "Raw profile type exif" || keyword == "Raw profile type APP1";
+            const bool xmp = keyword == "XML:com.adobe.xmp" || keyword == "Raw profile type xmp";
+            const bool iptc = keyword == "Raw profile type iptc";
+            std::string content;
+            if ((exif || xmp || iptc) && text.Text(budget, content)) {
+                if (exif) {
+                    layout.exif.push_back({"chunk " + std::string(type) + " " + keyword, chunk});
                     continue;
+                }
+                if (xmp) {
+                    layout.xmp.push_back({"chunk " + std::string(type) + " " + keyword, chunk});
+                    continue;
+                }
+                std::string bytes;
+                if (RawProfileBytes(content, bytes)) {
+                    const std::string label = "PNG IPTC chunk " + std::to_string(++iptcBlocks);
+                    if (StartsWith(bytes, "8BIM")) {
+                        const std::string& stored = layout.storage.emplace_back(std::move(bytes));
+                        if (ImiReadImageResources(stored, label, layout.iptc, &layout.parts))
+                            continue;
+                    } else {
+                        const std::string& stored = layout.storage.emplace_back(std::move(bytes));
+                        layout.iptc.push_back({label, ImiReadIptcDatasets(stored), stored});
+                        continue;
+                    }
                 }
             }
         }
@@ -529,9 +609,9 @@ void ReadPsd(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
     std::vector<ImiIptcBlock> iptc;
     if (ImiReadImageResources(block, "image resources", iptc, &resourceParts)) {
         for (ImiFilePart& part : resourceParts) {
-            if (part.label == "image resources 8BIM 0x0422")
+            if (part.id == 0x0422)
                 layout.exif.push_back(std::move(part));
-            else if (part.label == "image resources 8BIM 0x0424")
+            else if (part.id == 0x0424)
                 layout.xmp.push_back(std::move(part));
             else
                 layout.parts.push_back(std::move(part));
@@ -544,6 +624,96 @@ void ReadPsd(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
     pos += 4 + resources;
     if (pos < size)
         layout.parts.push_back({"layers and image data", View(data + pos, size - pos)});
+}
+
+// ---- WebP -----------------------------------------------------------------------------------
+
+std::uint32_t Le32(const std::uint8_t* p)
+{
+    return ReadU32(p, IMI_LITTLE_ENDIAN);
+}
+
+// The VP8X flags a write of metadata sets or clears: EXIF and XMP present.
+constexpr std::uint8_t kWebPMetadataFlags = 0x08 | 0x04;
+
+// The extended header (VP8X) of a file that has none: what a reader takes
+// from its only picture, as a writer that adds metadata puts it in front.
+// Empty when the picture's header does not read.
+std::string ImpliedWebPHeader(std::string_view type, std::string_view body)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(body.data());
+    std::uint32_t width = 0, height = 0;
+    bool alpha = false;
+    if (type == "VP8 " && body.size() >= 10 && (p[0] & 1) == 0 && p[3] == 0x9D && p[4] == 0x01 &&
+        p[5] == 0x2A) {
+        // A key frame: 14 bits of width and of height, the rest is scaling.
+        width = ReadU16(p + 6, IMI_LITTLE_ENDIAN) & 0x3FFF;
+        height = ReadU16(p + 8, IMI_LITTLE_ENDIAN) & 0x3FFF;
+    } else if (type == "VP8L" && body.size() >= 5 && p[0] == 0x2F) {
+        // Width - 1 and height - 1 in 14 bits each, then whether alpha is used.
+        const std::uint32_t bits = Le32(p + 1);
+        width = (bits & 0x3FFF) + 1;
+        height = (bits >> 14 & 0x3FFF) + 1;
+        alpha = (bits >> 28 & 1) != 0;
+    }
+    if (width == 0 || height == 0)
+        return {};
+    std::uint8_t header[10] = {static_cast<std::uint8_t>(alpha ? 0x10 : 0)};
+    for (int i = 0; i < 3; ++i) {
+        header[4 + i] = static_cast<std::uint8_t>((width - 1) >> (8 * i));
+        header[7 + i] = static_cast<std::uint8_t>((height - 1) >> (8 * i));
+    }
+    return std::string(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+// A RIFF file of form WEBP: every chunk but EXIF and XMP is a part, in order.
+// The extended header is compared without the flags of those two, and a file
+// without one has the header its picture implies, so that a write that adds
+// the first metadata (and the header with it) keeps the same picture.
+void ReadWebP(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
+{
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WEBP", 4) != 0)
+        return;
+    layout.container = ImiContainer::WebP;
+    layout.parts.push_back({"RIFF header", View(data + 8, 4)});
+    // The RIFF length counts from after itself; past it lies nothing of the picture.
+    const std::size_t end = std::clamp<std::size_t>(std::size_t{8} + Le32(data + 4), 12, size);
+    std::size_t pos = 12;
+    bool header = false;
+    while (end - pos >= 8) {
+        const std::string_view type = View(data + pos, 4);
+        const std::size_t length = Le32(data + pos + 4);
+        if (length > end - pos - 8)
+            break;
+        const std::string_view chunk = View(data + pos, 8 + length);
+        const std::string_view body = View(data + pos + 8, length);
+        pos = std::min(end, pos + 8 + length + (length & 1));
+        if (type == "EXIF") {
+            layout.exif.push_back({"chunk EXIF", body});
+            continue;
+        }
+        if (type == "XMP ") {
+            layout.xmp.push_back({"chunk XMP", body});
+            continue;
+        }
+        if (type == "VP8X" && length >= 1) {
+            std::string& flags = layout.storage.emplace_back(body);
+            flags[0] = static_cast<char>(flags[0] & ~kWebPMetadataFlags);
+            layout.parts.push_back({"chunk VP8X", flags});
+            header = true;
+            continue;
+        }
+        if (!header) {
+            std::string implied = ImpliedWebPHeader(type, body);
+            if (!implied.empty()) {
+                layout.parts.push_back({"chunk VP8X", layout.storage.emplace_back(std::move(implied))});
+                header = true;
+            }
+        }
+        layout.parts.push_back({"chunk " + Trimmed(type), chunk});
+    }
+    if (pos < size)
+        layout.parts.push_back({"after the chunks", View(data + pos, size - pos)});
 }
 
 } // namespace
@@ -586,18 +756,26 @@ std::vector<ImiIptcDataset> ImiReadIptcDatasets(std::string_view bytes)
 bool ImiReadImageResources(std::string_view bytes, const std::string& label, std::vector<ImiIptcBlock>& iptc,
                            std::vector<ImiFilePart>* parts)
 {
-    std::vector<Resource> resources;
-    if (!SplitResources(bytes, resources))
+    // Checked whole first, so that a broken block adds no parts, without a
+    // list of what may be a great many resources.
+    std::size_t end = 0;
+    if (ScanResources(bytes, end, nullptr) != Scan::Whole)
         return false;
-    for (const Resource& r : resources) {
+    Resource r;
+    for (std::size_t pos = 0; pos < bytes.size(); pos = r.end) {
+        ReadResource(bytes, pos, r);
         const std::string_view data = bytes.substr(r.data, r.length);
         if (r.id == 0x0404)
             iptc.push_back({label, ImiReadIptcDatasets(data), data});
         else if (parts)
-            parts->push_back(
-                {label + " 8BIM 0x" + Hex(r.id, 4), bytes.substr(r.begin, r.end - r.begin), true});
+            parts->push_back({label, bytes.substr(r.begin, r.end - r.begin), true, r.id});
     }
     return true;
+}
+
+std::string ImiFilePart::Name() const
+{
+    return resource ? label + " 8BIM 0x" + Hex(id, 4) : label;
 }
 
 bool ImiReadImageResource(std::string_view bytes, std::uint16_t& id, std::string_view& data)
@@ -629,6 +807,8 @@ void ImiReadFileLayout(const std::uint8_t* data, std::size_t size, ImiFileLayout
         ReadJp2(data, size, layout);
     if (layout.container == ImiContainer::Other)
         ReadPsd(data, size, layout);
+    if (layout.container == ImiContainer::Other)
+        ReadWebP(data, size, layout);
 }
 
 bool ImiRestoreJp2Header(std::string_view original, std::vector<std::uint8_t>& rewritten)
@@ -744,11 +924,23 @@ std::optional<std::size_t> DigestIn(const ResourceList& list, std::string_view v
 void AppendPhotoshopSegments(std::string_view resources, std::vector<std::uint8_t>& out)
 {
     constexpr std::size_t kMaxChunk = 0xFFFF - 2 - kPhotoshopId.size();
+    std::vector<Resource> list;
+    const bool split = SplitResources(resources, list);
+    std::size_t next = 0;
+    // Whether the resources before end are whole (their last one may lack its padding).
+    const auto wholeBefore = [&](std::size_t end) {
+        if (!split) {
+            std::vector<Resource> probe;
+            return SplitResources(resources.substr(0, end), probe);
+        }
+        while (next < list.size() && list[next].end < end)
+            ++next;
+        return next < list.size() && (list[next].end == end || list[next].data + list[next].length == end);
+    };
     std::size_t pos = 0;
     while (pos < resources.size()) {
         std::size_t n = std::min(kMaxChunk, resources.size() - pos);
-        std::vector<Resource> probe;
-        if (pos + n < resources.size() && SplitResources(resources.substr(0, pos + n), probe))
+        if (pos + n < resources.size() && wholeBefore(pos + n))
             n -= 8; // a resource takes at least 12 bytes: no boundary there
         const std::size_t length = 2 + kPhotoshopId.size() + n;
         out.insert(out.end(), {0xFF, 0xED, static_cast<std::uint8_t>(length >> 8),

@@ -1,9 +1,10 @@
 // An image file's parts as its container lays them out, walked without
 // Exiv2: JPEG segments, PNG chunks, JPEG 2000 boxes, the sections and image
-// resources of a Photoshop file. The rewrite check (imirewritecheck.h) wants
-// every part that is not metadata back byte for byte and every IPTC block kept
-// in step, Exiv2 reading and writing only one of them; the write helper mends
-// with it what Exiv2 0.27 does to some containers.
+// resources of a Photoshop file, the chunks of a WebP file. The rewrite check
+// (imirewritecheck.h) wants every part that is not metadata back byte for
+// byte and every IPTC block kept in step, Exiv2 reading and writing only one
+// of them; the write helper mends with it what Exiv2 0.27 does to some
+// containers.
 #pragma once
 
 #include <cstddef>
@@ -15,16 +16,22 @@
 
 namespace IMILib {
 
-enum class ImiContainer : std::uint8_t { Other, Jpeg, Png, Jp2, Psd };
+enum class ImiContainer : std::uint8_t { Other, Jpeg, Png, Jp2, Psd, WebP };
 
 // A part of the file, or of a metadata block, by its bytes (which point into
 // the walked file or into the layout's own storage).
 struct ImiFilePart {
-    std::string label; // "segment FFDB", "chunk pHYs", "box jp2h/colr"...
+    // "segment FFDB", "chunk pHYs", "box jp2h/colr"...; of a resource, where
+    // it lies (Name adds its id: a file may hold a great many of them)
+    std::string label;
     std::string_view bytes;
     // Photoshop image resources keep their order among themselves, whichever
     // segment of the file holds them.
     bool resource = false;
+    std::uint16_t id = 0; // of a resource
+
+    // What it is, for a reason text ("APP13 segment 1 8BIM 0x0425").
+    std::string Name() const;
 };
 
 // One IPTC dataset as the file stores it.
@@ -67,9 +74,12 @@ struct ImiFileLayout {
     std::deque<std::string> storage;
 };
 
-// Walks a JPEG, PNG, JPEG 2000 or Photoshop file; any other gives an empty
-// layout of container Other. A part the walk cannot take apart is one part,
-// so a damaged file still compares byte for byte.
+// Walks a JPEG, PNG, JPEG 2000, Photoshop or WebP file; any other gives an
+// empty layout of container Other. A part the walk cannot take apart is one
+// part, so a damaged file still compares byte for byte. Compressed PNG text is
+// inflated only for the metadata chunks and at most kImiInflateLimit bytes in
+// all: a small file never makes the walk large.
+constexpr std::size_t kImiInflateLimit = 64u << 20;
 void ImiReadFileLayout(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout);
 
 // The datasets of raw IPTC bytes (a block may end in padding).

@@ -445,6 +445,12 @@ void CImiRewriteCheck::KeepIptcBytes(Exiv2::IptcData& iptc) const
 
 bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
 {
+    // In a container the layout walk does not know (Exiv2 writes PGF, say)
+    // the check would see the metadata only, never the picture.
+    if (!m->blocksKnown) {
+        problem = "cannot check that a rewrite of this kind of file keeps its picture";
+        return false;
+    }
     for (ImiBlockOp op : edits.blockOps)
         m->iptcReplaced = m->iptcReplaced || op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
     m->iptcKept = !m->iptcReplaced && edits.iptc.empty();
@@ -809,8 +815,8 @@ private:
             for (std::size_t i = 0; i < before.size(); ++i) {
                 if (i >= after.size() ||
                     (after[i]->bytes != before[i]->bytes && !DigestFollowsIptc(*before[i], *after[i]))) {
-                    const bool changed = i < after.size() && after[i]->label == before[i]->label;
-                    problem = (changed ? "would change the " : "would lose the ") + before[i]->label;
+                    const bool changed = i < after.size() && after[i]->Name() == before[i]->Name();
+                    problem = (changed ? "would change the " : "would lose the ") + before[i]->Name();
                     return false;
                 }
             }
@@ -827,7 +833,7 @@ private:
         };
         for (std::size_t i = 1; i < m.layout.exif.size(); ++i) {
             if (!keeps(m_layout.exif, m.layout.exif[i])) {
-                problem = "would lose the further EXIF block (" + m.layout.exif[i].label + ")";
+                problem = "would lose the further EXIF block (" + m.layout.exif[i].Name() + ")";
                 return false;
             }
         }
@@ -839,7 +845,7 @@ private:
                 continue;
             }
             if (!keeps(m_layout.xmp, x)) {
-                problem = "would lose the " + x.label;
+                problem = "would lose the " + x.Name();
                 return false;
             }
         }
@@ -869,11 +875,11 @@ private:
         }
         if (!m_back.xmpData().empty() || !m_layout.xmp.empty()) {
             problem = "would keep the XMP data" +
-                      (m_layout.xmp.empty() ? std::string() : " in the " + m_layout.xmp.front().label);
+                      (m_layout.xmp.empty() ? std::string() : " in the " + m_layout.xmp.front().Name());
             return false;
         }
         if (!m_layout.exif.empty()) {
-            problem = "would keep the EXIF data in the " + m_layout.exif.front().label;
+            problem = "would keep the EXIF data in the " + m_layout.exif.front().Name();
             return false;
         }
         return true;

@@ -8,7 +8,8 @@
 // data behind offsets (thumbnail, strips and tiles, maker-note previews),
 // every preview Exiv2's preview manager lists, every IPTC block by the raw
 // bytes of its datasets (by its own bytes when nothing of IPTC was edited),
-// and every part of the file that is not metadata.
+// and every part of the file that is not metadata. A file whose container it
+// cannot take apart into parts is refused.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,8 @@ public:
     void KeepIptcBytes(Exiv2::IptcData& iptc) const;
     // After the changes, before Exiv2 writes: what the rebuilt file must hold.
     // False, with the reason ("would lose ..."), when the write would lose
-    // data whatever Exiv2 does.
+    // data whatever Exiv2 does, or when the file is of a container whose
+    // parts the check cannot take apart (it could not see the picture).
     bool Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem);
     // The rebuilt file. False, with the reason ("would lose ...", "would
     // change ..."), when it lacks something or changed what was not edited.

@@ -209,7 +209,19 @@ Exiv2::Value::AutoPtr MakeValue(const ImiDatumEdit& edit)
     return value;
 }
 
-void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits)
+// The edits Exiv2 did not take: how many, and why the first was not.
+struct Refusals {
+    std::size_t count = 0;
+    std::string first;
+
+    void Add(std::string why)
+    {
+        if (count++ == 0)
+            first = std::move(why);
+    }
+};
+
+void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits, Refusals& refusals)
 {
     if (edits.empty())
         return;
@@ -232,8 +244,10 @@ void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits)
             continue;
         }
         const Exiv2::Value::AutoPtr value = MakeValue(edit);
-        if (!value.get())
+        if (!value.get()) {
+            refusals.Add("Exiv2 refuses the value of " + key.key());
             continue;
+        }
         if (slot) {
             (*slot)->setValue(value.get());
         } else {
@@ -243,7 +257,7 @@ void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits)
     }
 }
 
-void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits)
+void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits, Refusals& refusals)
 {
     if (edits.empty())
         return;
@@ -268,16 +282,33 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits)
             }
             continue;
         }
+        const Exiv2::IptcKey key(edit.tag, edit.record);
         const Exiv2::Value::AutoPtr value = MakeValue(edit);
-        if (!value.get())
+        if (!value.get()) {
+            refusals.Add("Exiv2 refuses the value of " + key.key());
             continue;
+        }
         if (slot) {
             (iptc.begin() + static_cast<long>(*slot))->setValue(value.get());
             continue;
         }
-        // Exiv2 refuses a second datum of a dataset that is not repeatable.
-        if (iptc.add(Exiv2::IptcKey(edit.tag, edit.record), value.get()) == 0)
+        // Exiv2 refuses a second datum of a dataset that is not repeatable;
+        // one that an earlier edit removes makes room for this one.
+        if (iptc.add(key, value.get()) == 0) {
             slot = static_cast<std::size_t>(iptc.count()) - 1;
+            continue;
+        }
+        const auto freed = std::find_if(removals.begin(), removals.end(), [&](std::size_t index) {
+            const Exiv2::Iptcdatum& d = *(iptc.begin() + static_cast<long>(index));
+            return d.record() == edit.record && d.tag() == edit.tag;
+        });
+        if (freed == removals.end()) {
+            refusals.Add("cannot store a second " + key.key() + ": the dataset does not repeat");
+            continue;
+        }
+        slot = *freed;
+        removals.erase(freed);
+        (iptc.begin() + static_cast<long>(*slot))->setValue(value.get());
     }
     std::sort(removals.begin(), removals.end(), std::greater<>());
     for (std::size_t index : removals)
@@ -672,16 +703,23 @@ void ImiApplyBlockOp(Exiv2::Image& image, ImiBlockOp op)
     }
 }
 
-void ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits)
+bool ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
 {
-    ApplyExif(image.exifData(), edits.exif);
-    ApplyIptc(image.iptcData(), edits.iptc);
+    Refusals refusals;
+    ApplyExif(image.exifData(), edits.exif, refusals);
+    ApplyIptc(image.iptcData(), edits.iptc, refusals);
     Exiv2::ExifThumb thumb(image.exifData());
     if (edits.thumbnail == ImiThumbnailEdit::Remove)
         thumb.erase();
     else if (edits.thumbnail == ImiThumbnailEdit::Set && !edits.thumbnailBytes.empty())
         thumb.setJpegThumbnail(edits.thumbnailBytes.data(), static_cast<long>(edits.thumbnailBytes.size()));
     image.writeXmpFromPacket(edits.xmpFromPacket);
+    if (refusals.count == 0)
+        return true;
+    problem = refusals.first;
+    if (refusals.count > 1)
+        problem += "; " + std::to_string(refusals.count) + " edits cannot be stored";
+    return false;
 }
 
 HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink, std::string& text)
@@ -727,9 +765,9 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
                 return op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
             }))
             check.KeepIptcBytes(image->iptcData());
-        ImiApplyEdits(*image, request.edits);
         std::string problem;
-        if (!check.Expect(*image, request.edits, problem)) {
+        // An edit left out would be a write that says it stored what it did not.
+        if (!ImiApplyEdits(*image, request.edits, problem) || !check.Expect(*image, request.edits, problem)) {
             text = problem;
             hr = IMI_E_WRITE_NOT_SUPPORTED;
         } else {

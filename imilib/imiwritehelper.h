@@ -87,17 +87,19 @@ struct ImiRewriteRequest {
 // Applies a block operation; Exiv2's errors pass (the caller catches them).
 void ImiApplyBlockOp(Exiv2::Image& image, ImiBlockOp op);
 // Applies the datum edits, the thumbnail and the XMP setting (not the block
-// operations). Edits whose value Exiv2 refuses are left out; Exiv2's errors pass.
-void ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits);
+// operations). False, with the reason, when Exiv2 refuses an edit (its value,
+// or a second datum of a dataset that does not repeat and that no edit
+// removes): the others are applied, that one is left out. Exiv2's errors pass.
+bool ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem);
 
 // Receives the rebuilt file; answers S_OK or the failure of writing it.
 using ImiRewriteSink = std::function<HRESULT(const std::uint8_t* data, std::size_t size)>;
 
 // The whole rebuild, in this process: what the helper runs. The new file's
 // bytes go to sink; S_OK, IMI_E_WRITE_NOT_SUPPORTED when Exiv2 cannot write
-// the format or would lose data, IMI_E_WRITE_FAILED when the file changed or
-// Exiv2 fails, or what sink answered. text says why; for data that would be
-// lost it names it ("would lose the maker-note preview
+// the format, refuses an edit or would lose data, IMI_E_WRITE_FAILED when the
+// file changed or Exiv2 fails, or what sink answered. text says why; for data
+// that would be lost it names it ("would lose the maker-note preview
 // (Exif.Pentax.PreviewOffset)"). Exiv2's errors are caught.
 HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink, std::string& text);
 

@@ -17,6 +17,7 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -55,6 +56,7 @@ constexpr ImiTagId kArtist = 0x0201013B;
 constexpr ImiTagId kHeadline = 0x03020069;
 constexpr ImiTagId kKeywords = 0x03020019;
 constexpr ImiTagId kDescription = 0x0201010E;
+constexpr ImiTagId kObjectName = 0x03020005;
 
 CImiRef<CImiVar> Ascii(const char* text)
 {
@@ -1056,6 +1058,109 @@ TEST_F(ImageWriteTest, AJpeg2000HeaderKeepsEveryBox)
     EXPECT_EQ(after.at("IFD0:Artist"), "Orvella Tester");
 }
 
+// The chunks of a WebP file other than its metadata (EXIF, XMP) and its
+// extended header, in order: type and bytes.
+std::vector<std::pair<std::string, std::string>> WebPPictureChunks(const std::string& file)
+{
+    std::vector<std::pair<std::string, std::string>> chunks;
+    if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WEBP") != 0)
+        return chunks;
+    std::size_t pos = 12;
+    while (file.size() - pos >= 8) {
+        const std::string type = file.substr(pos, 4);
+        const std::size_t length = ReadU32(file.data() + pos + 4, IMI_LITTLE_ENDIAN);
+        if (length > file.size() - pos - 8) {
+            chunks.emplace_back("cut", file.substr(pos));
+            break;
+        }
+        if (type != "EXIF" && type != "XMP " && type != "VP8X")
+            chunks.emplace_back(type, file.substr(pos + 8, length));
+        pos += 8 + length + length % 2;
+    }
+    return chunks;
+}
+
+// A WebP file is written by its content, whatever its name (a web download
+// saved as ".jpg"): Exiv2 writes it in its own way, and the picture's chunks
+// come back byte for byte and decode to the same pixels; exiftool reads the
+// new tag and its size and finds nothing to warn about.
+TEST_F(ImageWriteTest, AWebPUnderAnyNameKeepsItsPicture)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiftool/exiv2";
+    if (!QImageWriter::supportedImageFormats().contains("webp"))
+        GTEST_SKIP() << "Qt cannot write WebP here (qt6-image-formats-plugins)";
+    struct Case {
+        const char* name;
+        bool alpha;
+        int quality; // 100: lossless
+    };
+    const Case cases[] = {
+        {"lossy.jpg", false, 80},          // the simple form: one VP8 chunk
+        {"lossless-alpha.jpg", true, 100}, // one VP8L chunk
+        {"lossy-alpha.webp", true, 80},    // an extended header, alpha and VP8 chunks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(40, 30, c.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 6, y * 8, (x * y) & 255, c.alpha ? 100 + x : 255));
+        const fs::path original = Path(c.name);
+        ASSERT_TRUE(picture.save(testutil::Q(original), "WEBP", c.quality));
+        const std::string bytes = testutil::ReadBytes(original.string());
+        const auto before = testutil::ExiftoolTags(original);
+
+        fs::path from = original;
+        for (const char* artist : {"Orvella Tester", "Second Writer"}) {
+            CImiRef<CImiImage> image = Read(from);
+            ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii(artist)));
+            const fs::path target = Path(std::string("out-") + artist[0] + "-" + c.name);
+            ASSERT_EQ(image->WriteMetadata(target.string()), S_OK) << image->GetLastWriteProblem();
+            image->Close();
+            const std::string written = testutil::ReadBytes(target.string());
+            EXPECT_EQ(WebPPictureChunks(written), WebPPictureChunks(bytes));
+            QImage back;
+            ASSERT_TRUE(back.load(testutil::Q(target), "WEBP"));
+            QImage first;
+            ASSERT_TRUE(first.load(testutil::Q(original), "WEBP"));
+            EXPECT_EQ(back, first);
+            const auto after = testutil::ExiftoolTags(target);
+            EXPECT_EQ(after.count("IFD0:Artist") ? after.at("IFD0:Artist") : "", artist);
+            for (const char* tag : {"RIFF:ImageWidth", "RIFF:ImageHeight"})
+                EXPECT_EQ(after.count(tag) ? after.at(tag) : "", before.count(tag) ? before.at(tag) : "-");
+            WarningAllowance allow;
+            allow.exifCreated = true;
+            for (const std::string& w :
+                 NewWarnings(testutil::ExiftoolWarnings(original), testutil::ExiftoolWarnings(target), allow))
+                ADD_FAILURE() << "new warning: " << w;
+            from = target;
+        }
+        EXPECT_EQ(testutil::ReadBytes(original.string()), bytes) << "the original changed";
+    }
+}
+
+// A container the check cannot take apart is not written: it would see the
+// metadata only, and a picture Exiv2 damaged would pass. A PGF file of our
+// own (a header and stand-in image data Exiv2 copies without reading).
+TEST_F(ImageWriteTest, AContainerTheCheckCannotTakeApartIsRefused)
+{
+    std::string header = Bytes32(8) + Bytes32(8) + std::string{1, 0, 24, 3, 3, 8, 0, 0};
+    const std::string pgf =
+        "PGF6" + Bytes32(static_cast<std::uint32_t>(header.size())) + header + std::string(64, '\x11');
+    const fs::path original = Path("photo.pgf");
+    ASSERT_TRUE(testutil::WriteBytes(original.string(), pgf));
+    const QStringList entries = Entries(Dir());
+    CImiRef<CImiImage> image = Read(original);
+    ASSERT_TRUE(image->GetMetadata());
+    ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ExpectRefused(*image, Path("out.pgf"),
+                  "cannot check that a rewrite of this kind of file keeps its picture");
+    image->Close();
+    EXPECT_EQ(testutil::ReadBytes(original.string()), pgf);
+    EXPECT_EQ(Entries(Dir()), entries);
+}
+
 TEST_F(ImageWriteTest, TheCrashFileCostsOnlyItsWrite)
 {
     if (!HasCorpus())
@@ -1330,6 +1435,65 @@ TEST_F(ImageWriteTest, RepeatedDatasetsAreMatchedInOrder)
         ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
         EXPECT_EQ(testutil::ExiftoolList(target, "Keywords"), c.expected);
     }
+}
+
+// A second datum of a dataset that does not repeat (an import with two rows
+// of ObjectName) cannot be stored: the write says so instead of leaving it
+// out and answering that all went well. A datum the same write removes makes
+// room for another.
+TEST_F(ImageWriteTest, ASecondDatumOfADatasetThatDoesNotRepeatIsRefused)
+{
+    if (!HasTools())
+        GTEST_SKIP() << "no exiftool/exiv2";
+    const fs::path original = MakeJpeg("photo.jpg");
+    Exiv2Modify(original, {QStringLiteral("set Iptc.Application2.ObjectName Title")});
+    const std::string bytes = testutil::ReadBytes(original.string());
+    struct Case {
+        const char* name;
+        void (*change)(CImiMetadata&);
+        const char* problem; // empty: written
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"changed",
+         [](CImiMetadata& m) { m.SetValue(kObjectName, Ascii("New")); },
+         "",
+         {QStringLiteral("New")}},
+        {"a second added",
+         [](CImiMetadata& m) { m.AddItem(kObjectName, Ascii("Another")); },
+         "cannot store a second Iptc.Application2.ObjectName: the dataset does not repeat",
+         {}},
+        {"a second and a third added",
+         [](CImiMetadata& m) {
+             m.AddItem(kObjectName, Ascii("Another"));
+             m.AddItem(kObjectName, Ascii("A third"));
+         },
+         "cannot store a second Iptc.Application2.ObjectName: the dataset does not repeat; 2 edits cannot be "
+         "stored",
+         {}},
+        {"the first removed, a second added",
+         [](CImiMetadata& m) {
+             m.GetAt(m.FindItem(kObjectName))->SetValue(CImiRef<CImiVar>());
+             m.AddItem(kObjectName, Ascii("Another"));
+         },
+         "",
+         {QStringLiteral("Another")}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImiRef<CImiImage> image = Read(original);
+        c.change(*image->GetMetadata());
+        const fs::path target = Path("out" + std::to_string(++n) + ".jpg");
+        if (*c.problem) {
+            ExpectRefused(*image, target, c.problem);
+        } else {
+            ASSERT_EQ(image->WriteMetadata(target.string()), S_OK) << image->GetLastWriteProblem();
+            EXPECT_EQ(testutil::ExiftoolList(target, "ObjectName"), c.expected);
+        }
+        image->Close();
+    }
+    EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
 }
 
 // ---- IPTC character sets ------------------------------------------------------------------------

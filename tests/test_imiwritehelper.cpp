@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/imichildtask.h"
+#include "imilib/imiconvert.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imirewritecheck.h"
@@ -25,6 +28,7 @@
 #include "imilib/imiwritehelper.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_registry.h"
+#include "tests/testutil_rewrite.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;
@@ -96,6 +100,26 @@ TEST(WriteHelperTest, RequestsSurviveTheTripAndMalformedOnesAreRefused)
     }
 }
 
+// What the rewrite check says of bytes offered as the rewrite of original
+// with the edits: empty when they pass, else its reason.
+std::string CheckedRewrite(const std::string& original, const std::string& bytes,
+                           const ImiImageEdits& edits = ImiImageEdits())
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte*>(original.data()), static_cast<long>(original.size()));
+    if (!image.get())
+        return "Exiv2 cannot open the original";
+    image->readMetadata();
+    CImiRewriteCheck check;
+    check.Begin(*image, original);
+    std::string problem;
+    if (!check.Expect(*image, edits, problem))
+        return "refused before the rewrite: " + problem;
+    if (check.Check(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), problem))
+        return {};
+    return problem.empty() ? "refused without a reason" : problem;
+}
+
 class WriteHelperFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,20 +138,7 @@ protected:
     // The request a write of the file with Artist set would make.
     ImiRewriteRequest ArtistRequest(const char* artist) const
     {
-        ImiRewriteRequest r;
-        r.path = m_photo;
-        struct stat st {};
-        EXPECT_EQ(::stat(m_photo.c_str(), &st), 0);
-        r.device = static_cast<std::uint64_t>(st.st_dev);
-        r.inode = static_cast<std::uint64_t>(st.st_ino);
-        r.size = static_cast<std::uint64_t>(st.st_size);
-        ImiDatumEdit edit;
-        edit.group = "Image";
-        edit.tag = 0x013B;
-        edit.typeId = Exiv2::asciiString;
-        edit.bytes.assign(artist, artist + std::strlen(artist) + 1);
-        r.edits.exif.push_back(edit);
-        return r;
+        return testutil::ArtistRewrite(m_photo, artist);
     }
 
     std::unique_ptr<CTagsRegistryServer> m_registry;
@@ -249,6 +260,32 @@ TEST_F(WriteHelperFileTest, AHungHelperIsGivenUpByTheWaitHookOrItsTimeLimit)
     EXPECT_NE(ImiWriteHelperPid(), pid);
 }
 
+// An edit whose value Exiv2 refuses is not left out unseen: the write fails
+// naming it, and nothing is written.
+TEST_F(WriteHelperFileTest, AnEditExiv2RefusesFailsTheWrite)
+{
+    ImiRewriteRequest request = ArtistRequest("Ansel");
+    ImiDatumEdit date;
+    date.record = 2;
+    date.tag = 55; // DateCreated
+    date.typeId = Exiv2::date;
+    const std::string bogus = "not a date";
+    date.bytes.assign(bogus.begin(), bogus.end());
+    request.edits.iptc.push_back(date);
+    bool written = false;
+    std::string text;
+    EXPECT_EQ(ImiRewrite(
+                  request,
+                  [&](const std::uint8_t*, std::size_t) {
+                      written = true;
+                      return S_OK;
+                  },
+                  text),
+              IMI_E_WRITE_NOT_SUPPORTED);
+    EXPECT_EQ(text, "Exiv2 refuses the value of Iptc.Application2.DateCreated");
+    EXPECT_FALSE(written);
+}
+
 // A relative path is the file in the program's working folder, also when the
 // folder changed since the helper started.
 TEST_F(WriteHelperFileTest, RelativePathsFollowTheWorkingFolder)
@@ -328,19 +365,7 @@ TEST(RewriteCheckTest, NamesWhatTheRebuiltFileLacks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(original.data()), static_cast<long>(original.size()));
-        ASSERT_TRUE(image.get());
-        image->readMetadata();
-        CImiRewriteCheck check;
-        check.Begin(*image, original);
-        std::string problem;
-        ImiImageEdits edits;
-        ASSERT_TRUE(check.Expect(*image, edits, problem)) << problem;
-        const bool passed =
-            check.Check(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size(), problem);
-        EXPECT_EQ(passed, !*c.problem);
-        EXPECT_EQ(passed ? std::string() : problem, c.problem);
+        EXPECT_EQ(CheckedRewrite(original, c.bytes), c.problem);
     }
 }
 
@@ -388,20 +413,61 @@ TEST(RewriteCheckTest, ConfirmsTheBytesOfAnIptcBlockNobodyEdited)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(c.original.data()), static_cast<long>(c.original.size()));
-        ASSERT_TRUE(image.get());
-        image->readMetadata();
-        CImiRewriteCheck check;
-        check.Begin(*image, c.original);
-        std::string problem;
         ImiImageEdits edits;
         if (c.iptcEdited)
             edits.iptc = {keyword};
-        ASSERT_TRUE(check.Expect(*image, edits, problem)) << problem;
-        const bool passed =
-            check.Check(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size(), problem);
-        EXPECT_EQ(passed ? std::string() : problem, c.problem);
+        EXPECT_EQ(CheckedRewrite(c.original, c.bytes, edits), c.problem);
+    }
+}
+
+// A WebP file's chunks are parts like a JPEG's segments: a picture that
+// changed is seen; the flags that say EXIF and XMP are present may change.
+TEST(RewriteCheckTest, SeesThePictureOfAWebP)
+{
+    if (!QImageWriter::supportedImageFormats().contains("webp"))
+        GTEST_SKIP() << "Qt cannot write WebP here (qt6-image-formats-plugins)";
+    ImiLibInitialize();
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 6, y * 8, (x * y) & 255, 100 + x));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(picture.save(&buffer, "WEBP", 80));
+    const std::string original(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    // An extended header, then the alpha and the picture.
+    ASSERT_EQ(original.substr(12, 4), "VP8X");
+    ASSERT_EQ(original.substr(30, 4), "ALPH");
+    const std::size_t alphaSize = 8 + ReadU32(original.data() + 34, IMI_LITTLE_ENDIAN);
+    const std::size_t vp8 = 30 + alphaSize + alphaSize % 2;
+    ASSERT_EQ(original.substr(vp8, 4), "VP8 ");
+
+    std::string flags = original, picked = original, noAlpha = original, wider = original, cut = original;
+    flags[20] = static_cast<char>(flags[20] | 0x0C);
+    picked[original.size() - 5] = static_cast<char>(picked[original.size() - 5] ^ 0x55);
+    noAlpha.erase(30, vp8 - 30);
+    WriteU32(noAlpha.data() + 4, static_cast<std::uint32_t>(noAlpha.size() - 8), IMI_LITTLE_ENDIAN);
+    wider[24] = static_cast<char>(wider[24] + 1);
+    // The picture's chunk 16 bytes shorter, its length and the file's told so.
+    cut.resize(cut.size() - 16);
+    WriteU32(cut.data() + 4, static_cast<std::uint32_t>(cut.size() - 8), IMI_LITTLE_ENDIAN);
+    WriteU32(cut.data() + vp8 + 4, static_cast<std::uint32_t>(cut.size() - vp8 - 8), IMI_LITTLE_ENDIAN);
+    const struct {
+        const char* what;
+        const std::string& bytes;
+        const char* problem; // empty: passes
+    } cases[] = {
+        {"as it was", original, ""},
+        {"the EXIF and XMP flags set", flags, ""},
+        {"a byte of the picture changed", picked, "would change the chunk VP8"},
+        {"the alpha gone", noAlpha, "would lose the chunk ALPH"},
+        {"the canvas wider", wider, "would change the chunk VP8X"},
+        {"cut short", cut, "would change the chunk VP8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CheckedRewrite(original, c.bytes), c.problem);
     }
 }
 
