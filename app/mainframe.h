@@ -122,11 +122,7 @@ public:
     void SetStatusText(const QString& text);
     QString GetStatusText() const;
 
-    QDockWidget* GetFoldersPane() const { return m_foldersPane; }
-    QDockWidget* GetPropertyPane() const { return m_propertyPane; }
-    QDockWidget* GetPreviewPane() const { return m_previewPane; }
     CFileListView* GetFileListView() const { return m_fileListView; }
-    CFoldersTreeDockView* GetFoldersTree() const { return m_foldersTree; }
     CBackgroundFolderReader& GetFolderReader() { return m_folderReader; }
     CBackgroundWork& GetBatchWorker() { return m_batchWorker; }
     QTextBrowser* GetHelpWindow() const;
@@ -151,8 +147,6 @@ public:
     void StartEditBatch(const IMILib::CImiMetadata& edit);
 
     // ---- Property and preview panes (mainframe_panes.cpp) --------------------------------
-    CPropertyDockView* GetPropertyView() const { return m_propertyView; }
-    CImagePreviewDockView* GetPreviewView() const { return m_previewView; }
     // Shows a file in the panes: its tabs, its rows and its picture. The file
     // becomes the current image; it is opened for this and closed again.
     // Answers 1.
