@@ -26,6 +26,7 @@
 #include "app/platform/privatefolder.h"
 #include "app/platform/procmaps.h"
 #include "app/platform/safeformat.h"
+#include "imilib/imifilereplace.h"
 
 extern char** environ;
 
@@ -76,7 +77,7 @@ Platform::PrivateFolder g_folder;
 
 void DebugOutput(const char* text)
 {
-    Platform::SafeWriteAll(STDERR_FILENO, text, SafeStrLen(text, 1024));
+    (void)IMILib::WriteAll(STDERR_FILENO, text, SafeStrLen(text, 1024));
 }
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
@@ -287,7 +288,7 @@ bool StartReporter()
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execve(argv[0], argv, environ);
         const int error = errno;
-        Platform::SafeWriteAll(status[1], &error, sizeof(error));
+        (void)IMILib::WriteAll(status[1], &error, sizeof(error));
         ::_exit(127);
     }
     ::close(status[1]);
@@ -403,7 +404,7 @@ std::size_t CReportBuffer::Print(const char* text)
 void CReportBuffer::Flush()
 {
     if (m_count > 0)
-        Platform::SafeWriteAll(m_fd, m_buffer, m_count);
+        (void)IMILib::WriteAll(m_fd, m_buffer, m_count);
     m_count = 0;
 }
 

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "app/errortext.h"
+#include "app/imagereplace.h"
 #include "imilib/imifd.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imixml.h"
@@ -69,9 +70,9 @@ EflEntryArray MergeRows(const EflEntryArray& base, const EflEntryArray& ours, co
 
 // What the file at path is now (the file a link leads to): a file written
 // since is another inode, size or modification time; invalid when there is none.
-ReplaceIdentity FileIdentity(const std::string& path)
+ImiFileIdentity FileIdentity(const std::string& path)
 {
-    return path.empty() ? ReplaceIdentity() : GetReplaceIdentity(ImiResolveReplaceTarget(path));
+    return path.empty() ? ImiFileIdentity() : ImiGetFileIdentity(ImiResolveReplaceTarget(path));
 }
 
 // Held around one save of the file: two windows closing at the same moment
@@ -300,7 +301,7 @@ bool CEflTableFile::Save(CEflTable& table, const std::string& path, std::string*
     const CSaveLock lock(path);
     CEflTable written;
     written.GetItems() = table.GetItems();
-    const ReplaceIdentity now = FileIdentity(path);
+    const ImiFileIdentity now = FileIdentity(path);
     if (!m_imported && now.valid && now != m_identity) {
         // Another window wrote the file since it was read: this session's
         // changes go into what it holds now.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/imagereplace.h"
+#include "imilib/imifilereplace.h"
 
 // One row: 35 mm equivalent focal length = factor x focal length; 0 means
 // that no factor is known.
@@ -139,7 +139,7 @@ public:
 private:
     State m_state = State::Missing;
     EflEntryArray m_saved;      // the rows as the file holds them
-    ReplaceIdentity m_identity; // the file those rows were read from or written to
+    IMILib::ImiFileIdentity m_identity; // the file those rows were read from or written to
     bool m_userChanged = false;
     bool m_imported = false; // the user's own table replaces the file's
 };

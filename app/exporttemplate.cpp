@@ -8,9 +8,10 @@
 #include <string_view>
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include "imilib/imiconvert.h"
+#include "imilib/imifilereplace.h"
 #include "imilib/tagsregistry.h"
 
 using namespace IMILib;
@@ -88,16 +89,10 @@ bool SaveExportTemplateFile(const QString& path, const std::string& comment,
         text += registry.GetNodePath(node.Get());
         text += "\r\n";
     }
-    if (path.isEmpty())
+    // A template the user made read-only stays as it is.
+    if (path.isEmpty() || (QFileInfo::exists(path) && !QFileInfo(path).isWritable()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ImiReplaceFileContents(QFile::encodeName(path).toStdString(), text) == 0;
 }
 
 bool LoadExportTemplateFile(const QString& path, const CTagsRegistry& registry,

@@ -28,33 +28,17 @@ ReplaceImageHook& Hook()
 }
 
 constexpr int kOpenToRead = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-// Names tried for a file kept aside.
-constexpr int kMaxKeptNames = 1000;
-
-ReplaceIdentity IdentityOf(const struct stat& st)
-{
-    ReplaceIdentity id;
-    if (!S_ISREG(st.st_mode))
-        return id;
-    id.device = static_cast<std::uint64_t>(st.st_dev);
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    id.valid = true;
-    return id;
-}
 
 // The original's attributes for the new file, the original checked once more
 // through the descriptor they are read from.
 HRESULT TakeOverAttributes(const std::string& target, const std::string& newFile,
-                           const ReplaceIdentity& original)
+                           const ImiFileIdentity& original)
 {
     const CImiFd from(::open(target.c_str(), kOpenToRead));
     struct stat st {};
     if (from.Get() < 0 || ::fstat(from.Get(), &st) != 0)
         return errno == ENOENT ? APP_E_FILE_CHANGED : HResultFromErrno(errno);
-    if (IdentityOf(st) != original)
+    if (ImiGetFileIdentity(from.Get()) != original)
         return APP_E_FILE_CHANGED;
     if (st.st_nlink > 1)
         return APP_E_FILE_HAS_LINKS;
@@ -66,46 +50,12 @@ HRESULT TakeOverAttributes(const std::string& target, const std::string& newFile
     return S_OK;
 }
 
-// Gives the file at path (a file of another program under our temporary name)
-// the visible name "<target's name> (kept N)" beside target, never over a
-// name that exists. The file system swapped names, so it renames with flags.
-void KeepAside(const std::string& path, const std::string& target, std::string* keptPath)
-{
-    for (int n = 1; n <= kMaxKeptNames; ++n) {
-        const std::string kept = target + " (kept " + std::to_string(n) + ")";
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
-            if (keptPath)
-                *keptPath = kept;
-            return;
-        }
-        if (errno != EEXIST)
-            return;
-    }
-}
-
 } // namespace
 
 std::string GetReplaceFolder(const std::string& target)
 {
     const std::size_t slash = target.rfind('/');
     return slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-}
-
-HRESULT FlushFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return HResultFromErrno(errno);
-    HRESULT hr = S_OK;
-    while (::fsync(fd) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EINVAL && errno != EROFS)
-            hr = HResultFromErrno(errno);
-        break;
-    }
-    ::close(fd);
-    return hr;
 }
 
 unsigned GetDefaultFileMode()
@@ -128,14 +78,6 @@ unsigned GetDefaultFileMode()
         }
     }
     return 0666u & ~mask;
-}
-
-ReplaceIdentity GetReplaceIdentity(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return ReplaceIdentity();
-    return IdentityOf(st);
 }
 
 HRESULT CheckReplaceTarget(const std::string& target)
@@ -174,7 +116,7 @@ int CarryOverAttributes(const std::string& original, const std::string& newFile)
 }
 
 HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
-                         const ReplaceIdentity& original, bool toTrash, std::string* keptPath)
+                         const ImiFileIdentity& original, bool toTrash, std::string* keptPath)
 {
     if (keptPath)
         keptPath->clear();
@@ -183,71 +125,49 @@ HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
             hook(target, stage);
     };
     runHook(ReplaceStage::Start);
-    if (!original.valid || GetReplaceIdentity(target) != original)
+    // Only the file that was read is ever replaced.
+    if (!original.valid)
         return APP_E_FILE_CHANGED;
-    // Whatever the file system keeps beside the bytes goes with them.
-    if (const HRESULT hr = TakeOverAttributes(target, newFile, original); Failed(hr))
-        return hr;
+
     Platform::TrashEntry entry;
-    if (toTrash) {
-        const HRESULT hr = Platform::LinkIntoTrash(target, entry, original.device, original.inode);
-        if (hr == HResultFromWin32(ERROR_SHARING_VIOLATION))
-            return APP_E_FILE_CHANGED;
-        if (Failed(hr))
-            return hr;
-    }
     const auto undoTrash = [&] {
         if (toTrash)
             Platform::RemoveTrashEntry(entry); // the original never left its place
     };
-
-    // A swap leaves the file that was at the path under the new file's name,
-    // where it can be checked: a program that replaced the original after the
-    // check above gets its file back instead of losing it. Until it has, that
-    // file sits under our temporary name without our lock: no cleaner may
-    // take the folder's temporaries meanwhile.
     CTempFolderHold hold;
-    if (hold.Take(GetReplaceFolder(target)) == EWOULDBLOCK) {
-        undoTrash();
-        return HResultFromErrno(EWOULDBLOCK);
-    }
-    runHook(ReplaceStage::BeforeSwap);
-    bool swapped = ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
-    if (!swapped) {
-        const int err = errno;
-        if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) {
-            undoTrash();
-            // The original went away since the check, while the new file is still there.
-            if (err == ENOENT && !GetReplaceIdentity(target).valid && GetReplaceIdentity(newFile).valid)
+    ImiReplaceSteps steps;
+    steps.expected = original;
+    steps.beforeSwap = [&]() -> HRESULT {
+        // Whatever the file system keeps beside the bytes goes with them.
+        if (const HRESULT hr = TakeOverAttributes(target, newFile, original); Failed(hr))
+            return hr;
+        if (toTrash) {
+            const HRESULT hr = Platform::LinkIntoTrash(target, entry, original.device, original.inode);
+            if (hr == HResultFromWin32(ERROR_SHARING_VIOLATION))
                 return APP_E_FILE_CHANGED;
-            return HResultFromErrno(err);
+            if (Failed(hr))
+                return hr;
         }
-        // A file system that cannot swap: the check above has to do.
-        if (::rename(newFile.c_str(), target.c_str()) != 0) {
-            const int renameErr = errno;
+        // Between the swap and its check the file that left the path sits
+        // under our temporary name without our lock: no cleaner may take the
+        // folder's temporaries meanwhile.
+        if (hold.Take(GetReplaceFolder(target)) == EWOULDBLOCK) {
             undoTrash();
-            return HResultFromErrno(renameErr);
+            return HResultFromErrno(EWOULDBLOCK);
         }
-    }
-    if (swapped) {
-        runHook(ReplaceStage::AfterSwap);
-        if (GetReplaceIdentity(newFile) != original) {
-            if (::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-                undoTrash();
-                return APP_E_FILE_CHANGED;
-            }
-            // Not swapped back: the new file keeps the path, the other
-            // program's file gets a name of its own that no cleaner takes;
-            // the Trash entry is the original's and stays.
-            KeepAside(newFile, target, keptPath);
-            (void)FlushFolder(GetReplaceFolder(target));
-            return APP_E_FILE_CHANGED;
-        }
-        // The original's old name; its content lives on in the Trash when it
-        // was sent there. A name left behind costs nothing but room.
-        (void)::unlink(newFile.c_str());
-    }
-    return FlushFolder(GetReplaceFolder(target));
+        runHook(ReplaceStage::BeforeSwap);
+        return S_OK;
+    };
+    steps.undo = undoTrash;
+    steps.afterSwap = [&] { runHook(ReplaceStage::AfterSwap); };
+    const HRESULT hr = ImiReplaceFile(newFile, target, &steps);
+    if (keptPath)
+        *keptPath = steps.keptPath;
+    if (hr == IMI_E_TARGET_CHANGED)
+        return APP_E_FILE_CHANGED;
+    if (Failed(hr))
+        return hr;
+    return steps.flushError != 0 ? HResultFromErrno(steps.flushError) : S_OK;
 }
 
 ReplaceImageHook SetReplaceImageHook(ReplaceImageHook hook)

@@ -1,41 +1,23 @@
-// Putting a rewritten file in the place of the original, so that a file is
+// Putting a rewritten image in the place of the original, so that a file is
 // never lost: the new file is complete and flushed before it takes the path,
-// the path changes hands in one rename, and at every moment the path names
-// either the original or the new file.
+// the path changes hands in one step (IMILib::ImiReplaceFile), and at every
+// moment the path names either the original or the new file. On top of the
+// library's replacement: the original's attributes checked and carried over,
+// its second name in the Trash, and no cleaner of temporaries at work meanwhile.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "imilib/imifilereplace.h"
 #include "imilib/imitypes.h"
 
 // Up to and including the last '/'; "./" when there is none.
 std::string GetReplaceFolder(const std::string& target);
 
-// Flushes a folder's entries to the disk (a rename is durable only then). A
-// file system that cannot flush folders counts as done.
-IMILib::HRESULT FlushFolder(const std::string& folder);
-
 // The mode of a new file of the user's: 0666 less the process's umask.
 unsigned GetDefaultFileMode();
-
-// What a file was when it was read: a file replaced by another one (another
-// inode) or rewritten in place (size or modification time) since then is no
-// longer the file that was read.
-struct ReplaceIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t mtimeSeconds = 0;
-    std::int64_t mtimeNanoseconds = 0;
-    bool valid = false;
-
-    bool operator==(const ReplaceIdentity&) const = default;
-};
-// The identity of the regular file at path (not following a final link);
-// valid is false when there is none.
-ReplaceIdentity GetReplaceIdentity(const std::string& path);
 
 // Whether the file at target (a link already resolved) may be rewritten at
 // all, asked before any work is done on it: S_OK; the errno's code when we may
@@ -50,7 +32,8 @@ IMILib::HRESULT CheckReplaceTarget(const std::string& target);
 // empty original: a new file of the user's mode. 0 or the errno.
 int CarryOverAttributes(const std::string& original, const std::string& newFile);
 
-// Gives the path target to the finished new file newFile (same folder):
+// Gives the path target to the finished new file newFile (same folder),
+// through IMILib::ImiReplaceFile:
 // 1. target must still be the file that was read (original), or nothing
 //    happens and the answer is APP_E_FILE_CHANGED; it must have no second
 //    name (APP_E_FILE_HAS_LINKS); newFile gets its attributes
@@ -68,7 +51,7 @@ int CarryOverAttributes(const std::string& original, const std::string& newFile)
 // keptPath (empty when not even that name could be given). No cleaner of
 // temporaries takes that file meanwhile (CTempFolderHold).
 IMILib::HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
-                                 const ReplaceIdentity& original, bool toTrash,
+                                 const IMILib::ImiFileIdentity& original, bool toTrash,
                                  std::string* keptPath = nullptr);
 
 // Tests change files underneath: the hook runs with the target at the start

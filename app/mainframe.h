@@ -14,6 +14,7 @@
 
 #include "app/backgroundfolderreader.h"
 #include "app/backgroundwork.h"
+#include "app/batchstep.h"
 #include "app/editing/metadataexchange.h"
 #include "app/efltable.h"
 #include "app/filelistview.h"
@@ -41,9 +42,6 @@ class CImagePreviewDockView;
 class CPropertyDockView;
 class IProperty;
 struct FileListItem;
-namespace Platform {
-class IDbDatabase;
-}
 
 class CMainFrame;
 
@@ -127,11 +125,7 @@ public:
     void SetStatusText(const QString& text);
     QString GetStatusText() const;
 
-    QDockWidget* GetFoldersPane() const { return m_foldersPane; }
-    QDockWidget* GetPropertyPane() const { return m_propertyPane; }
-    QDockWidget* GetPreviewPane() const { return m_previewPane; }
     CFileListView* GetFileListView() const { return m_fileListView; }
-    CFoldersTreeDockView* GetFoldersTree() const { return m_foldersTree; }
     CBackgroundFolderReader& GetFolderReader() { return m_folderReader; }
     CBackgroundWork& GetBatchWorker() { return m_batchWorker; }
     QTextBrowser* GetHelpWindow() const;
@@ -156,8 +150,6 @@ public:
     void StartEditBatch(const IMILib::CImiMetadata& edit);
 
     // ---- Property and preview panes (mainframe_panes.cpp) --------------------------------
-    CPropertyDockView* GetPropertyView() const { return m_propertyView; }
-    CImagePreviewDockView* GetPreviewView() const { return m_previewView; }
     // Shows a file in the panes: its tabs, its rows and its picture. The file
     // becomes the current image; it is opened for this and closed again.
     // Answers 1.
@@ -288,18 +280,15 @@ private:
     bool m_selectionOpened = false;                // a folder was opened by a selection the program made
     CBackgroundFolderReader m_folderReader;        // OnClose stops both workers before anything is saved
     CBackgroundWork m_batchWorker;
-    std::string m_importPath;                          // the file chosen by an import
     std::vector<CategoryState> m_categoryStates;       // remembered collapsed property categories
     IMILib::CTagsRegistry m_tagsRegistry;              // the process-wide tag registry, every built-in table
     IMILib::ImiTagId m_makeTagId = 0;                  // /Exif/Image/Make and /Exif/Image/Model, looked up
     IMILib::ImiTagId m_modelTagId = 0;                 // once for every image opened
     IMILib::CImiRef<IMILib::CImiImage> m_currentImage; // shown in the panes; set by the property pane
     IMILib::CImiMetadata m_editMetadata;               // the pending edit of the edit dialog and editors
-    CWaitCursor m_waitCursor;                // set by the first idle moment, folder reading and batches
-    CWindowStateMgr m_windowState;           // the frame's and the panes' places
-    std::vector<std::string> m_importTags;   // Excel and text import: tag paths
-    std::vector<std::string> m_importValues; // Excel and text import: values
-    ImportRefusals m_failedTags;             // import: tags whose values were refused
+    CWaitCursor m_waitCursor;      // set by the first idle moment, folder reading and batches
+    CWindowStateMgr m_windowState; // the frame's and the panes' places
+    BatchShared m_batch;           // the import and the tally of the running batch
 
     // Qt-side state.
     bool m_closing = false; // OnClose has begun: no worker starts any more
@@ -321,57 +310,19 @@ private:
     // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
 public:
     CProgressDialog& GetProgressDialog() { return m_progressDialog; }
-    const std::string& GetImportPath() const { return m_importPath; }
-    const std::vector<std::string>& GetImportTags() const { return m_importTags; }
-    const std::vector<std::string>& GetImportValues() const { return m_importValues; }
-    const ImportRefusals& GetFailedTags() const { return m_failedTags; }
+    const std::string& GetImportPath() const { return m_batch.importPath; }
+    const std::vector<std::string>& GetImportTags() const { return m_batch.importTags; }
+    const std::vector<std::string>& GetImportValues() const { return m_batch.importValues; }
     // A row's step is running: the events that arrive meanwhile (while it
     // waits for the write helper) hold what would wait for the batch.
     bool IsInBatchStep() const { return m_inBatchItem; }
 
 private:
-    // The row writers of the Excel and text exports (one family: 1, 2 or 3).
-    void WriteExcelRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata& metadata,
-                        std::uint16_t family);
-    void WriteExcelTemplateRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata* metadata);
-    IMILib::HRESULT WriteCsvRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata& metadata,
-                                 std::uint16_t family);
-    IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
-                                         const IMILib::CImiMetadata* metadata);
-    // Applies the pairs of the text import file to the image: the file is read
-    // into the import lists by the batch's first step, once; every step
-    // answers APP_E_FILE_OPEN_FAILED when it could not be read.
-    IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image);
-    // The per-file exports; their failures set the import path to the export file.
-    IMILib::HRESULT ExportExcelFile(const std::string& imagePath, const IMILib::CImiMetadata* metadata);
-    IMILib::HRESULT ExportTextFile(const std::string& imagePath, const IMILib::CImiMetadata* metadata);
     // The import commands' open dialog; empty when cancelled.
     std::string ChooseImportFile(const char* filterText, const char* pattern, const char* extension);
     // Stops a running batch and waits for its end; false (the stop only
     // asked for) while a row's step runs, which cannot be waited for.
     bool StopBatch();
-    // The row's values from the image's metadata (empty without metadata).
-    void RefreshRowValues(FileListItem& record, const IMILib::CImiImage* image) const;
-    // The row's values read from the file as it is now (empty when it is gone).
-    void RefreshRowFromFile(FileListItem& record, const std::string& path);
-    // Opens and reads a batch step's file; on failure the code and its reason
-    // in words (the system's text for a file that is gone).
-    IMILib::HRESULT OpenBatchImage(const std::string& path, IMILib::CImiRef<IMILib::CImiImage>& image,
-                                   std::string& reason);
-    // Logs a processed row's outcome (a failure with its reason, when there
-    // is one), counts it, and takes the row out of the selection unless it
-    // has the focus.
-    void FinishBatchRow(int row, IMILib::HRESULT result, bool unchanged, const std::string& reason);
-    void AppendReport(IMILib::HRESULT result, BatchOperation operation);
-
-    // What the rows of the running batch came to, for its report.
-    struct BatchTally {
-        int failed = 0;      // rows that failed, the batch going on or not
-        int unchanged = 0;   // rows whose file needed no change and was left as it is
-        int written = 0;     // rows whose file was rewritten
-        std::string problem; // the library's reason of the write that failed last
-        std::string kept;    // where another program's file met by a replacement was kept
-    };
 
     // While a row's step runs or the frame waits for a process of ours (the
     // write helper, the workbook reader), events go on: the window repaints and
@@ -386,9 +337,7 @@ private:
     CProgressDialog m_progressDialog; // its window exists from a batch's start until the user closes it
     bool m_inBatchItem = false;       // a row's step is running (a stop must not wait for it)
     bool m_stopStep = false;          // the step's wait for the write helper is to be given up
-    BatchTally m_batchTally;
-    IMILib::HRESULT m_importTextRead = IMILib::S_FALSE; // text import file; S_FALSE: not read yet
-    int m_busy = 0;                                     // steps and waits under way
-    std::vector<std::function<void()>> m_held;          // held while busy
+    int m_busy = 0;                   // steps and waits under way
+    std::vector<std::function<void()>> m_held; // held while busy
     IMILib::ImiWaitHook m_outerWaitHook;
 };

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "imilib/imifilereplace.h"
+
 namespace IMILib {
 
 namespace {
@@ -34,21 +36,6 @@ struct ReportHeader {
     std::uint64_t value;
     std::uint32_t textLength;
 };
-
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // What runs in the child before the work: quiet stderr, then the signals of
 // a plain child process.
@@ -82,8 +69,8 @@ void PrepareChild()
     if (report.text.size() > ImiChildReport::kMaxTextLength)
         report.text.resize(ImiChildReport::kMaxTextLength);
     ReportHeader header{kMagic, report.result, report.value, static_cast<std::uint32_t>(report.text.size())};
-    const bool sent = WriteAll(reportFd, &header, sizeof header) &&
-                      WriteAll(reportFd, report.text.data(), report.text.size());
+    const bool sent = WriteAll(reportFd, &header, sizeof header) == 0 &&
+                      WriteAll(reportFd, report.text.data(), report.text.size()) == 0;
     ImiEndChildProcess(sent ? 0 : 124);
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "imilib/imifd.h"
@@ -119,7 +120,156 @@ int GetAttribute(int fd, const std::string& name, std::vector<char>& value)
     }
 }
 
+ImiFileIdentity IdentityOf(const struct stat& st)
+{
+    ImiFileIdentity id;
+    if (!S_ISREG(st.st_mode))
+        return id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.valid = true;
+    return id;
+}
+
+// Names tried for a file kept aside.
+constexpr int kMaxKeptNames = 1000;
+
+// Gives the file at path (a file of another program under our temporary name)
+// the visible name "<target's name> (kept N)" beside target, never over a
+// name that exists. The file system swapped names, so it renames with flags.
+std::string KeepAside(const std::string& path, const std::string& target)
+{
+    for (int n = 1; n <= kMaxKeptNames; ++n) {
+        std::string kept = target + " (kept " + std::to_string(n) + ")";
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::string();
+}
+
+std::string FolderOf(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+                                      : (slash == 0 ? std::string("/") : target.substr(0, slash));
+}
+
 } // namespace
+
+int WriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int ImiFlushFolder(const std::string& folder)
+{
+    CImiFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return errno;
+    while (::fsync(fd.Get()) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EINVAL || errno == EROFS ? 0 : errno;
+    }
+    return 0;
+}
+
+ImiFileIdentity ImiGetFileIdentity(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return ImiFileIdentity();
+    return IdentityOf(st);
+}
+
+ImiFileIdentity ImiGetFileIdentity(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return ImiFileIdentity();
+    return IdentityOf(st);
+}
+
+HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target, ImiReplaceSteps* steps)
+{
+    ImiReplaceSteps none;
+    ImiReplaceSteps& s = steps ? *steps : none;
+    s.keptPath.clear();
+    s.error = 0;
+    s.flushError = 0;
+    const bool checked = s.expected.valid;
+    if (checked && ImiGetFileIdentity(target) != s.expected)
+        return IMI_E_TARGET_CHANGED;
+    if (s.beforeSwap) {
+        if (const HRESULT hr = s.beforeSwap(); Failed(hr))
+            return hr;
+    }
+    const auto fail = [&](int err) {
+        s.error = err;
+        if (s.beforeSwap && s.undo)
+            s.undo();
+        return HResultFromErrno(err);
+    };
+
+    // A swap leaves the file that was at the path under the new file's name,
+    // where it can be checked: a program that replaced the original after the
+    // check above gets its file back instead of losing it.
+    bool swapped = false;
+    if (checked) {
+        swapped = ::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+        const int err = swapped ? 0 : errno;
+        if (!swapped && err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) {
+            // The original went away since the check, while the new file is still there.
+            if (err == ENOENT && !ImiGetFileIdentity(target).valid && ImiGetFileIdentity(newFile).valid) {
+                (void)fail(err);
+                return IMI_E_TARGET_CHANGED;
+            }
+            return fail(err);
+        }
+    }
+    // A file system that cannot swap: the check above has to do.
+    if (!swapped && ::rename(newFile.c_str(), target.c_str()) != 0)
+        return fail(errno);
+    if (swapped) {
+        if (s.afterSwap)
+            s.afterSwap();
+        if (ImiGetFileIdentity(newFile) != s.expected) {
+            if (::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+                if (s.beforeSwap && s.undo)
+                    s.undo();
+                return IMI_E_TARGET_CHANGED;
+            }
+            // Not swapped back: the new file keeps the path, the other
+            // program's file gets a name of its own; what beforeSwap did stays.
+            s.keptPath = KeepAside(newFile, target);
+            s.flushError = ImiFlushFolder(FolderOf(target));
+            return IMI_E_TARGET_CHANGED;
+        }
+        // The original's old name. A name left behind costs nothing but room.
+        (void)::unlink(newFile.c_str());
+    }
+    // The rename itself is durable only once the folder is flushed.
+    s.flushError = ImiFlushFolder(FolderOf(target));
+    return S_OK;
+}
 
 int ImiCopyFileAttributes(int fromFd, int toFd)
 {
@@ -221,9 +371,7 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
         return ENOENT;
     const std::string target = ImiResolveReplaceTarget(path);
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos
-                                   ? std::string(".")
-                                   : (slash == 0 ? std::string("/") : target.substr(0, slash));
+    const std::string folder = FolderOf(target);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty())
         return EISDIR;
@@ -245,7 +393,6 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
     if (fd.Get() < 0)
         return errno;
 
-    int err = 0;
     if (keepMode) {
         // The old file's attributes as far as they can be read; its mode at least.
         CImiFd old(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
@@ -256,33 +403,20 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
         else
             (void)::fchmod(fd.Get(), st.st_mode & 07777); // a file system without modes keeps its own
     }
-    for (std::size_t done = 0; done < bytes.size() && !err;) {
-        const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno != EINTR)
-                err = errno;
-        } else if (n == 0) {
-            err = EIO;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    int err = WriteAll(fd.Get(), bytes.data(), bytes.size());
     if (!err && ::fsync(fd.Get()) != 0)
         err = errno;
     if (fd.Close() != 0 && !err && errno != EINTR)
         err = errno;
-    if (!err && ::rename(tempPath.c_str(), target.c_str()) != 0)
-        err = errno;
+    ImiReplaceSteps steps;
+    if (!err && Failed(ImiReplaceFile(tempPath, target, &steps)))
+        err = steps.error != 0 ? steps.error : EIO;
     if (err) {
         ::unlink(tempPath.c_str());
         return err;
     }
-
-    // The rename itself is durable only once the folder is flushed.
-    CImiFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const bool flushed = dir.Get() >= 0 && ::fsync(dir.Get()) == 0;
     if (folderFlushed)
-        *folderFlushed = flushed;
+        *folderFlushed = steps.flushError == 0;
     return 0;
 }
 

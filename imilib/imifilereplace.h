@@ -1,12 +1,89 @@
-// Replacing a file's contents so that a reader never sees half a file: the new
-// contents go into a temporary file beside the target, are flushed, and take the
-// target's name in one rename.
+// The one way a file is replaced, so that a reader never sees half a file and
+// the file is never lost: a complete, flushed new file beside the target takes
+// the target's name in one step (ImiReplaceFile), then the folder is flushed.
+// ImiReplaceFileContents does all of it for bytes held in memory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "imilib/imitypes.h"
+
 namespace IMILib {
+
+// Writes all size bytes, going on after short writes and EINTR. 0, or the
+// errno (EIO for a write that wrote nothing). It calls nothing but write,
+// which is async-signal-safe, so that crash handlers and freshly forked
+// children may use it: keep it so.
+int WriteAll(int fd, const void* data, std::size_t size);
+
+// Flushes a folder's entries to the disk (a rename is durable only then). A
+// file system that cannot flush folders counts as done. 0 or the errno.
+int ImiFlushFolder(const std::string& folder);
+
+// What a file was when it was read: a file replaced by another one (another
+// inode) or rewritten in place (size or modification time) since then is no
+// longer the file that was read.
+struct ImiFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::int64_t mtimeNanoseconds = 0;
+    bool valid = false;
+
+    bool operator==(const ImiFileIdentity&) const = default;
+};
+// The identity of the regular file at path (not following a final link);
+// valid is false when there is none.
+ImiFileIdentity ImiGetFileIdentity(const std::string& path);
+// The identity of an open file.
+ImiFileIdentity ImiGetFileIdentity(int fd);
+
+// The target was not the file expected (or went) when it was to be replaced.
+constexpr HRESULT IMI_E_TARGET_CHANGED = MakeHResult(0x80040273);
+
+// What ImiReplaceFile checks and does around its swap; every part may stay empty.
+struct ImiReplaceSteps {
+    // The file the target must still be; when valid, the target is checked
+    // before and after the swap.
+    ImiFileIdentity expected;
+    // After the check, right before the swap: a failure ends the replacement
+    // with that code, nothing changed.
+    std::function<HRESULT()> beforeSwap;
+    // Takes back what beforeSwap did when the new file did not take the path.
+    std::function<void()> undo;
+    // Right after a swap, before the file that left the path is checked.
+    std::function<void()> afterSwap;
+
+    // Out: where another program's file met in the swap was kept, or empty.
+    std::string keptPath;
+    // Out: the errno of the system call that failed, or 0.
+    int error = 0;
+    // Out: the folder flush's errno, or 0 (the new file is in place either way).
+    int flushError = 0;
+};
+
+// Gives target's path to the complete, flushed and closed file newFile (in
+// target's folder, or in a folder of ours inside it):
+// 1. with an expected identity, target must still be that file, else
+//    IMI_E_TARGET_CHANGED and nothing happens;
+// 2. steps->beforeSwap runs;
+// 3. with an expected identity, newFile and target swap places in one step
+//    (a plain rename where the file system cannot swap); should the file that
+//    left the path not be the expected one after all, they swap back and the
+//    answer is IMI_E_TARGET_CHANGED, or, when even that fails, newFile keeps the
+//    path and the other file is kept beside it as "<target> (kept N)"
+//    (steps->keptPath); otherwise the old file's name goes. Without one, a
+//    plain rename;
+// 4. the folder is flushed (steps->flushError).
+// On every other failure target is left as it was, newFile stays where it
+// is, and steps->undo runs when beforeSwap had run. S_OK or the failure's code.
+HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target,
+                       ImiReplaceSteps* steps = nullptr);
 
 // The file a replacement writes: the file a symbolic link names (the link stays
 // a link), also one that does not exist yet (a dangling link is followed link
@@ -30,7 +107,8 @@ int ImiCopyFileAttributes(int fromFd, int toFd);
 // of ImiReplaceFileContents left behind.
 bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName);
 
-// Replaces path's contents by bytes; a symbolic link stays one, the file it
+// Replaces path's contents by bytes through a hidden temporary file beside it
+// and ImiReplaceFile; a symbolic link stays one, the file it
 // leads to is written (ELOOP when its chain cannot be followed). A regular
 // file keeps its mode, its
 // extended attributes and ACLs, and its owner and group where permitted

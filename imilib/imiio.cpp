@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "imilib/imiconvert.h"
+#include "imilib/imifilereplace.h"
 
 namespace IMILib {
 
@@ -741,21 +742,10 @@ HRESULT CImiStreamFileIo::WriteBytes(const void* source, std::uint64_t length)
         return S_OK;
     if (!source)
         return E_POINTER;
-    const auto* p = static_cast<const std::uint8_t*>(source);
-    while (length > 0) {
-        // write() moves at most about 2 GiB per call on Linux anyway.
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
-        const ssize_t n = ::write(m_fd, p, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return LastErrno();
-        }
-        if (n == 0)
-            return HResultFromErrno(EIO);
-        p += n;
-        length -= static_cast<std::uint64_t>(n);
-    }
+    if (length > std::numeric_limits<std::size_t>::max())
+        return E_INVALIDARG;
+    if (const int err = WriteAll(m_fd, source, static_cast<std::size_t>(length)))
+        return HResultFromErrno(err);
     return S_OK;
 }
 

@@ -25,6 +25,7 @@
 
 #include "imilib/imichildtask.h"
 #include "imilib/imifilelayout.h"
+#include "imilib/imifilereplace.h"
 #include "imilib/imirewritecheck.h"
 
 namespace IMILib {
@@ -384,21 +385,6 @@ void Mend(const Exiv2::Image& image, const std::vector<std::uint8_t>& original, 
 
 // ---- The helper process ---------------------------------------------------------------------
 
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool ReadAll(int fd, void* data, std::size_t size)
 {
     auto* p = static_cast<char*>(data);
@@ -423,7 +409,8 @@ bool SendReply(int fd, HRESULT hr, const std::string& text, std::uint64_t writte
     w.U32(static_cast<std::uint32_t>(t.size()));
     w.U64(written);
     w.Out().insert(w.Out().end(), t.begin(), t.end());
-    return WriteAll(fd, w.Out().data(), w.Out().size());
+    // The helper ignores SIGPIPE: a parent that is gone fails the write.
+    return WriteAll(fd, w.Out().data(), w.Out().size()) == 0;
 }
 
 // Reads the request's header and the descriptor of the target sent with it.

@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTreeWidgetItem>
 #include <QUrl>
+#include <QWidget>
 
 #include "app/folderstreedockview.h"
 #include "app/foldertreeitem.h"
@@ -125,6 +126,15 @@ public slots:
 
 // Processes events until the condition holds; gives up after many rounds so a
 // broken test fails instead of hanging.
+// A pane of the frame or the view in it, found as the user finds it: by its
+// object name ("CFoldersTreeDockView", "CPropertyDockView",
+// "CImagePreviewDockView"; a view's name ends in "Content").
+template <class T>
+T* FindInFrame(const QWidget* frame, const char* objectName)
+{
+    return frame->findChild<T*>(QString::fromLatin1(objectName));
+}
+
 inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
 {
     // At least rounds x 5 ms of waiting: processEvents returns at once when

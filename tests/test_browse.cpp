@@ -151,7 +151,8 @@ TEST_F(BrowseTest, TheFileListsShellMenuActsOnTheRowUnderThePoint)
 TEST_F(BrowseTest, TheTreesShellMenuNeedsAClickOnTheLabel)
 {
     StartFrame();
-    QTreeWidget* tree = frame->GetFoldersTree()->GetTreeCtrl();
+    QTreeWidget* tree =
+        FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
     QTreeWidgetItem* home = tree->topLevelItem(0);
     ASSERT_EQ(tree->currentItem(), home);
     UrlCatcher urls;
@@ -204,12 +205,18 @@ TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
     int treeItemsAtPostCreate = -1;
     SetMessageTraceHook([&](const MessageTrace& t) {
         if (t.message == WM_USER_POSTCREATE && GetMainFrame())
-            treeItemsAtPostCreate = GetMainFrame()->GetFoldersTree()->GetTreeCtrl()->topLevelItemCount();
+            treeItemsAtPostCreate =
+                FindInFrame<CFoldersTreeDockView>(GetMainFrame(), "CFoldersTreeDockViewContent")
+                    ->GetTreeCtrl()
+                    ->topLevelItemCount();
         trace.push_back(t);
     });
     StartFrame();
     EXPECT_EQ(treeItemsAtPostCreate, 0); // the tree fills at the first idle moment
-    EXPECT_GT(frame->GetFoldersTree()->GetTreeCtrl()->topLevelItemCount(), 1);
+    EXPECT_GT(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")
+                  ->GetTreeCtrl()
+                  ->topLevelItemCount(),
+              1);
 
     const auto* registry = CTagsRegistry::GetInstance();
     QHeaderView* header = frame->GetFileListView()->GetListCtrl()->horizontalHeader();
@@ -241,7 +248,8 @@ protected:
     // The tree item of a folder below home, expanded down to it.
     QTreeWidgetItem* TreeItem(const std::string& path)
     {
-        return FindFolderTreeItem(*frame->GetFoldersTree(), path);
+        return FindFolderTreeItem(*FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent"),
+                                  path);
     }
 
     // The user clicks a folder in the tree.
@@ -249,7 +257,8 @@ protected:
     {
         QTreeWidgetItem* item = TreeItem(path);
         ASSERT_NE(item, nullptr) << path;
-        QTreeWidget* tree = frame->GetFoldersTree()->GetTreeCtrl();
+        QTreeWidget* tree =
+            FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
         tree->scrollToItem(item);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
         ASSERT_EQ(tree->currentItem(), item);

@@ -225,7 +225,8 @@ protected:
     // occurrence-th one), double-clicked: the tag's value editor opens.
     bool DoubleClickProperty(ImiTagId id, int occurrence = 0)
     {
-        CPropertyListDialog* pane = frame->GetPropertyView()->GetDialog();
+        CPropertyListDialog* pane =
+            FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
         CDotNetButtonTabCtrl* tabs = pane->GetTabCtrl();
         for (int i = 0; i < tabs->GetItemCount(); ++i)
             if (tabs->GetItem(i)->GetData() == static_cast<std::intptr_t>(GetTagIdFamily(id)))
@@ -586,7 +587,9 @@ TEST_F(CorpusEditFlowTest, AfterAClearOrACopyTheRowsAndThePaneShowTheNewFile)
             frame->OpenImage(Path(model->data(model->index(focusedRow, 0)).toString().toStdString()));
         EXPECT_EQ(shown(frame->GetCurrentImage().Get()), shown(focused.Get()));
         if (c.operation == BATCH_CLEAR) {
-            CDotNetButtonTabCtrl* tabs = frame->GetPropertyView()->GetDialog()->GetTabCtrl();
+            CDotNetButtonTabCtrl* tabs = FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
+                                             ->GetDialog()
+                                             ->GetTabCtrl();
             for (int i = 0; i < tabs->GetItemCount(); ++i)
                 EXPECT_EQ(tabs->GetItem(i)->GetData(), IMI_FAMILY_FILE)
                     << tabs->GetItem(i)->GetText().toStdString();
@@ -713,7 +716,11 @@ TEST_F(CorpusEditFlowTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchSays
     trash("b.jpg");
     EXPECT_TRUE(Listed("").empty());
     EXPECT_FALSE(frame->GetCurrentImage());
-    EXPECT_EQ(frame->GetPropertyView()->GetDialog()->GetPropertyList()->GetCount(), 0);
+    EXPECT_EQ(FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
+                  ->GetDialog()
+                  ->GetPropertyList()
+                  ->GetCount(),
+              0);
     SetTrackPopupMenuHook(oldMenu);
     EXPECT_TRUE(boxes.empty());
 }

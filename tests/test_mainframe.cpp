@@ -156,7 +156,8 @@ TEST_F(FrameTest, ConstructionState)
                   (std::vector<std::uint32_t>{1, 0, 1, 1, 0, 0, 1}));
         EXPECT_TRUE(frame.GetCurrentFolderPath().empty());
         EXPECT_TRUE(frame.IsFirstIdlePending());
-        EXPECT_EQ(frame.GetFoldersPane(), nullptr); // no windows before window creation
+        EXPECT_EQ(FindInFrame<QDockWidget>(&frame, "CFoldersTreeDockView"),
+                  nullptr); // no windows before window creation
     }
     EXPECT_EQ(GetMainFrame(), nullptr);
 }
@@ -344,9 +345,9 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
         QDockWidget* pane;
     };
     const Pane panes[] = {
-        {ID_VIEW_FOLDERS, frame->GetFoldersPane()},
-        {ID_VIEW_PROPERTIES, frame->GetPropertyPane()},
-        {ID_VIEW_THUMBNAIL, frame->GetPreviewPane()},
+        {ID_VIEW_FOLDERS, FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")},
+        {ID_VIEW_PROPERTIES, FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")},
+        {ID_VIEW_THUMBNAIL, FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")},
     };
     for (const Pane& p : panes) {
         QAction* action = frame->GetCommandAction(p.id);
@@ -374,7 +375,7 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
     }
 
     // A floating pane comes back where it floated.
-    QDockWidget* preview = frame->GetPreviewPane();
+    QDockWidget* preview = FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView");
     preview->setFloating(true);
     frame->OnCommand(ID_VIEW_THUMBNAIL, 0);
     frame->OnCommand(ID_VIEW_THUMBNAIL, 0);
@@ -391,9 +392,9 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
 TEST_F(FrameTest, DefaultLayout)
 {
     auto frame = StartFrame();
-    QDockWidget* folders = frame->GetFoldersPane();
-    QDockWidget* properties = frame->GetPropertyPane();
-    QDockWidget* preview = frame->GetPreviewPane();
+    QDockWidget* folders = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView");
+    QDockWidget* properties = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView");
+    QDockWidget* preview = FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView");
 
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -445,14 +446,16 @@ TEST_F(FrameTest, TabCyclesThroughThePanes)
     auto frame = StartFrame();
     // A pane passes the focus on to its main control.
     const auto focusTarget = [](QWidget* w) { return w->focusProxy() ? w->focusProxy() : w; };
-    QWidget* tree = focusTarget(frame->GetFoldersPane()->widget());
+    QWidget* tree = focusTarget(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget());
     QWidget* list = focusTarget(frame->GetFileListView());
-    QWidget* props = focusTarget(frame->GetPropertyPane()->widget());
+    QWidget* props = focusTarget(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->widget());
     ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == tree; }));
 
     // Inside the property pane: tab strip, property list, "Edit EXIF Data".
-    QWidget* propList = frame->GetPropertyPane()->findChild<QWidget*>(QStringLiteral("idc_10006"));
-    QWidget* editButton = frame->GetPropertyPane()->findChild<QWidget*>(QStringLiteral("idc_10007"));
+    QWidget* propList = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")
+                            ->findChild<QWidget*>(QStringLiteral("idc_10006"));
+    QWidget* editButton = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")
+                              ->findChild<QWidget*>(QStringLiteral("idc_10007"));
     ASSERT_TRUE(propList && editButton);
     const QWidget* forward[] = {list, props, propList, editButton, tree, list};
     for (const QWidget* next : forward) {
@@ -479,7 +482,7 @@ TEST_F(FrameTest, ContextMenuRequestsReachTheFrame)
     QWidget* viewport = frame->GetFileListView()->GetListCtrl()->viewport();
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &mouse);
-    QWidget* tree = frame->GetFoldersPane()->widget();
+    QWidget* tree = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget();
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), tree->mapToGlobal(QPoint(0, 0)));
     tree->setFocus();
     QApplication::sendEvent(tree, &key);

@@ -1233,7 +1233,8 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
     ASSERT_TRUE(frame->CreateFrameWindow());
     ASSERT_TRUE(
         PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
-    ASSERT_NE(frame->GetFoldersTree()->GetSelectedItem(), nullptr);
+    ASSERT_NE(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
+              nullptr);
     CFileListModel* model = frame->GetFileListView()->GetModel();
     ASSERT_EQ(model->columnCount(), 5); // the default columns
     frame->GetColumns()[1].width = 77;

@@ -222,7 +222,7 @@ protected:
             PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        dialog = frame->GetPropertyView()->GetDialog();
+        dialog = FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
         ASSERT_NE(dialog, nullptr);
     }
 
@@ -236,7 +236,8 @@ protected:
 
     QTreeWidgetItem* TreeItem(const std::string& path)
     {
-        return FindFolderTreeItem(*frame->GetFoldersTree(), path);
+        return FindFolderTreeItem(*FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent"),
+                                  path);
     }
 
     // The user clicks the folder in the tree and waits for its files.
@@ -244,7 +245,8 @@ protected:
     {
         QTreeWidgetItem* item = TreeItem(path);
         ASSERT_NE(item, nullptr) << path;
-        QTreeWidget* tree = frame->GetFoldersTree()->GetTreeCtrl();
+        QTreeWidget* tree =
+            FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
         tree->scrollToItem(item);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
         ASSERT_TRUE(PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }));
@@ -271,7 +273,10 @@ protected:
 
     CDotNetButtonTabCtrl* Tabs() const { return dialog->GetTabCtrl(); }
     CPropertyListCtrl* List() const { return dialog->GetPropertyList(); }
-    CImagePreviewDockView* Preview() const { return frame->GetPreviewView(); }
+    CImagePreviewDockView* Preview() const
+    {
+        return FindInFrame<CImagePreviewDockView>(&*frame, "CImagePreviewDockViewContent");
+    }
     const CTagsRegistry& Registry() const { return *CTagsRegistry::GetInstance(); }
     ImiTagId Id(const char* path) const { return Registry().GetIdByPath(path); }
 
@@ -1066,7 +1071,7 @@ TEST_F(PanesTest, TabMovesThroughThePanesControls)
     OpenFolder(photos);
     SelectFile("a.jpg");
     QWidget* fileList = frame->GetFileListView()->focusProxy();
-    QWidget* tree = frame->GetFoldersPane()->widget()->focusProxy();
+    QWidget* tree = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget()->focusProxy();
     QPushButton* edit = dialog->GetEditButton();
 
     Tabs()->setFocus();

@@ -94,7 +94,8 @@ void BrowseFolder(const std::string& folder)
     ASSERT_TRUE(
         PumpUntil([&] { return !frame->GetFolderReader().IsRunning() && model->GetPendingCount() == 0; }));
     ASSERT_EQ(model->rowCount(), static_cast<int>(std::size(kTalkativeFiles)));
-    CPropertyListDialog* pane = frame->GetPropertyView()->GetDialog();
+    CPropertyListDialog* pane =
+        FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
     ASSERT_NE(pane, nullptr);
     for (int row = 0; row < model->rowCount(); ++row) {
         frame->ShowItem(model->GetItem(model->GetPosition(row)));

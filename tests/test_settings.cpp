@@ -365,8 +365,8 @@ protected:
     }
     static std::string SelectedFolder(CMainFrame& frame)
     {
-        const FolderTreeItem* record =
-            CFoldersTreeDockView::GetRecord(frame.GetFoldersTree()->GetSelectedItem());
+        const FolderTreeItem* record = CFoldersTreeDockView::GetRecord(
+            FindInFrame<CFoldersTreeDockView>(&frame, "CFoldersTreeDockViewContent")->GetSelectedItem());
         std::string path;
         if (record)
             GetItemDisplayName(record->folder.get(), record->relative, SHGDN_FORPARSING, path);
@@ -383,19 +383,22 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
     EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
 
     // The user opens a folder, widens a column, changes options and panes.
-    QTreeWidgetItem* home = frame->GetFoldersTree()->GetSelectedItem();
+    QTreeWidgetItem* home =
+        FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem();
     home->setExpanded(true);
     ASSERT_EQ(home->childCount(), 1);
-    frame->GetFoldersTree()->GetTreeCtrl()->setCurrentItem(home->child(0));
+    FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")
+        ->GetTreeCtrl()
+        ->setCurrentItem(home->child(0));
     EXPECT_TRUE(frame->OpenFolder(CFoldersTreeDockView::GetRecord(home->child(0))));
     EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
     frame->GetFileListView()->GetListCtrl()->horizontalHeader()->resizeSection(2, 143);
     frame->GetOptions().FitThumbnail = 1;
-    frame->GetPreviewPane()->hide();
-    frame->GetPropertyPane()->setFloating(true);
-    frame->GetPropertyPane()->setGeometry(40, 50, 260, 310);
+    FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")->hide();
+    FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->setFloating(true);
+    FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->setGeometry(40, 50, 260, 310);
     frame->setGeometry(20, 30, 700, 500);
-    const int foldersWidth = frame->GetFoldersPane()->width();
+    const int foldersWidth = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width();
     Close(frame);
 
     frame = Start();
@@ -404,11 +407,11 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
     EXPECT_EQ(frame->GetColumns()[2].width, 143);
     EXPECT_EQ(frame->GetFileListView()->GetListCtrl()->horizontalHeader()->sectionSize(2), 143);
     EXPECT_EQ(frame->GetOptions().FitThumbnail, 1u);
-    EXPECT_FALSE(frame->GetPreviewPane()->isVisible());
-    EXPECT_TRUE(frame->GetPropertyPane()->isFloating());
-    EXPECT_EQ(frame->GetPropertyPane()->geometry(), QRect(40, 50, 260, 310));
+    EXPECT_FALSE(FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")->isVisible());
+    EXPECT_TRUE(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->isFloating());
+    EXPECT_EQ(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->geometry(), QRect(40, 50, 260, 310));
     EXPECT_EQ(frame->geometry(), QRect(20, 30, 700, 500));
-    EXPECT_NEAR(frame->GetFoldersPane()->width(), foldersWidth, 2);
+    EXPECT_NEAR(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width(), foldersWidth, 2);
     EXPECT_FALSE(frame->isMaximized());
 
     // Closed maximized, it comes back maximized.
@@ -456,9 +459,9 @@ TEST_F(RestartTest, PaneSizesFollowTheScreenSize)
     auto frame = Start();
     frame->setGeometry(0, 0, 760, 560);
     QCoreApplication::processEvents();
-    frame->resizeDocks({frame->GetFoldersPane()}, {150}, Qt::Horizontal);
+    frame->resizeDocks({FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")}, {150}, Qt::Horizontal);
     QCoreApplication::processEvents();
-    const int width = frame->GetFoldersPane()->width();
+    const int width = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width();
     Close(frame);
 
     // The layout was stored on a screen two thirds as wide as this one.
@@ -471,7 +474,7 @@ TEST_F(RestartTest, PaneSizesFollowTheScreenSize)
         CRegStore::ResetDefault();
     }
     frame = Start();
-    EXPECT_NEAR(frame->GetFoldersPane()->width(), width * 3 / 2, 6);
+    EXPECT_NEAR(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width(), width * 3 / 2, 6);
 }
 
 // ---- The 35 mm table's file ----------------------------------------------------------------------

@@ -221,14 +221,14 @@ protected:
         TrashTest::SetUp();
         target = dirs.Dir().MakeFile("photos/img.jpg", "old image");
         ::chmod(target.c_str(), 0640);
-        original = GetReplaceIdentity(target);
+        original = ImiGetFileIdentity(target);
         ASSERT_TRUE(original.valid);
         newFile = dirs.Dir().MakeFile("photos/IMIabc123", "new image");
     }
     void TearDown() override { SetReplaceImageHook({}); }
 
     std::string target, newFile;
-    ReplaceIdentity original;
+    ImiFileIdentity original;
 };
 
 TEST_F(ReplaceTest, TheNewFileTakesThePathAndTheOriginalGoesToTheTrashOnlyWhenAsked)
@@ -236,7 +236,7 @@ TEST_F(ReplaceTest, TheNewFileTakesThePathAndTheOriginalGoesToTheTrashOnlyWhenAs
     for (const bool toTrash : {false, true}) {
         SCOPED_TRACE(toTrash);
         testutil::WriteBytes(target, "old image");
-        original = GetReplaceIdentity(target);
+        original = ImiGetFileIdentity(target);
         newFile = dirs.Dir().MakeFile("photos/IMIabc123", "new image");
         ASSERT_EQ(ReplaceImageFile(newFile, target, original, toTrash), S_OK);
         EXPECT_EQ(ReadBytes(target), "new image");
@@ -284,7 +284,7 @@ TEST_F(ReplaceTest, AFileChangedSinceItWasReadIsLeftAsItIs)
                 SCOPED_TRACE(std::string(c.what) + (toTrash ? ", to the trash" : "") +
                              (when == ReplaceStage::Start ? ", before the check" : ", before the swap"));
                 testutil::WriteBytes(target, "old image");
-                original = GetReplaceIdentity(target);
+                original = ImiGetFileIdentity(target);
                 SetReplaceImageHook([&](const std::string& t, ReplaceStage stage) {
                     if (stage == when)
                         c.change(t);
@@ -300,7 +300,7 @@ TEST_F(ReplaceTest, AFileChangedSinceItWasReadIsLeftAsItIs)
             }
         }
     SetReplaceImageHook({});
-    EXPECT_EQ(ReplaceImageFile(newFile, target, ReplaceIdentity(), false), APP_E_FILE_CHANGED);
+    EXPECT_EQ(ReplaceImageFile(newFile, target, ImiFileIdentity(), false), APP_E_FILE_CHANGED);
 }
 
 TEST_F(ReplaceTest, AFailingRenameTakesTheTrashEntryBack)
@@ -316,7 +316,7 @@ TEST_F(ReplaceTest, AFailingRenameTakesTheTrashEntryBack)
     });
     EXPECT_EQ(ReplaceImageFile(newFile, target, original, true), HResultFromWin32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(ReadBytes(target), "old image");
-    EXPECT_EQ(GetReplaceIdentity(target), original);
+    EXPECT_EQ(ImiGetFileIdentity(target), original);
     EXPECT_TRUE(trashed);
     EXPECT_TRUE(TrashFiles().isEmpty());
     EXPECT_TRUE(TrashInfos().isEmpty());
@@ -333,7 +333,7 @@ TEST_F(ReplaceTest, AnotherProgramsFileMetInTheSwapIsNeverLeftToTheCleaner)
     for (const bool swapBackFails : {false, true}) {
         SCOPED_TRACE(swapBackFails ? "the swap back fails" : "swapped back");
         testutil::WriteBytes(target, "old image");
-        original = GetReplaceIdentity(target);
+        original = ImiGetFileIdentity(target);
         const std::string ours = dirs.Dir().MakeFile("photos/.IMIswap01", "new image");
         int cleaned = -1;
         SetReplaceImageHook([&](const std::string& t, ReplaceStage stage) {
@@ -402,7 +402,7 @@ TEST_F(ReplaceTest, ExtendedAttributesAclOwnerAndModeGoWithTheNewFile)
     }
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    original = GetReplaceIdentity(target);
+    original = ImiGetFileIdentity(target);
 
     ASSERT_EQ(ReplaceImageFile(newFile, target, original, true), S_OK);
     EXPECT_EQ(ReadBytes(target), "new image");
@@ -436,7 +436,7 @@ TEST_F(ReplaceTest, AFileWithASecondNameIsLeftAsItIs)
 {
     const std::string other = folder + "/other-name.jpg";
     ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
-    original = GetReplaceIdentity(target);
+    original = ImiGetFileIdentity(target);
     EXPECT_EQ(CheckReplaceTarget(target), APP_E_FILE_HAS_LINKS);
     for (const bool toTrash : {false, true}) {
         SCOPED_TRACE(toTrash);
@@ -449,7 +449,7 @@ TEST_F(ReplaceTest, AFileWithASecondNameIsLeftAsItIs)
     }
     // Once the second name is gone, the file is rewritten as any other.
     ASSERT_EQ(::unlink(other.c_str()), 0);
-    original = GetReplaceIdentity(target);
+    original = ImiGetFileIdentity(target);
     EXPECT_EQ(CheckReplaceTarget(target), S_OK);
     EXPECT_EQ(ReplaceImageFile(newFile, target, original, false), S_OK);
 }
@@ -495,7 +495,7 @@ TEST_F(ReplaceTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)
     const std::string link = folder + "/link.jpg";
     ASSERT_EQ(::symlink("img.jpg", link.c_str()), 0);
     const std::string resolved = ImiResolveReplaceTarget(link);
-    EXPECT_EQ(GetReplaceIdentity(resolved), original);
+    EXPECT_EQ(ImiGetFileIdentity(resolved), original);
     EXPECT_EQ(GetReplaceFolder(resolved) + "img.jpg", resolved);
     ASSERT_EQ(ReplaceImageFile(newFile, resolved, original, false), S_OK);
     struct stat st {};

@@ -14,6 +14,7 @@
 #include "app/platform/memoryprobe.h"
 #include "app/platform/procmaps.h"
 #include "app/platform/safeformat.h"
+#include "imilib/imifilereplace.h"
 
 namespace Platform {
 
@@ -86,7 +87,7 @@ public:
     {
         if (!m_ok)
             return;
-        if (!SafeWriteAll(m_fd, data, n)) {
+        if (IMILib::WriteAll(m_fd, data, n) != 0) {
             m_ok = false;
             return;
         }
@@ -161,7 +162,7 @@ public:
     {
         if (!m_ok || ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
             return m_ok = false;
-        if (!SafeWriteAll(m_fd, data, n))
+        if (IMILib::WriteAll(m_fd, data, n) != 0)
             return m_ok = false;
         return true;
     }

@@ -1,6 +1,7 @@
 #include "app/platform/regstore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
@@ -10,15 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "imilib/imiconvert.h"
+#include "imilib/imifilereplace.h"
 
 Q_LOGGING_CATEGORY(lcRegStore, "orvella.settings")
 
-namespace Platform
-{
+namespace Platform {
 
 struct RegValue {
     std::string name;
@@ -34,8 +34,7 @@ struct RegKeyNode {
     bool deleted = false;
 };
 
-namespace
-{
+namespace {
 
 constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
@@ -235,8 +234,7 @@ void AppendKey(std::string& out, const RegKeyNode& key, const std::string& path)
 
 // ---- Reading the file ------------------------------------------------------------------
 
-class CRegParser
-{
+class CRegParser {
 public:
     explicit CRegParser(std::string_view text) : m_text(text) {}
 
@@ -477,15 +475,16 @@ private:
     std::unordered_map<const RegKeyNode*, std::unordered_set<std::string>> m_values;
 };
 
-LONG ErrorFromFile(QFileDevice::FileError e)
+// The store's code for a failed save.
+LONG ErrorFromErrno(int err)
 {
-    switch (e) {
-    case QFileDevice::NoError:
-        return ERROR_SUCCESS;
-    case QFileDevice::OpenError:
-    case QFileDevice::PermissionsError:
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
         return ERROR_ACCESS_DENIED;
-    case QFileDevice::ResourceError:
+    case ENOSPC:
+    case EDQUOT:
         return ERROR_DISK_FULL;
     default:
         return ERROR_WRITE_FAULT;
@@ -601,20 +600,14 @@ LONG CRegStore::Flush()
                 << m_filePath << QStringLiteral(": the unreadable file is kept as") << copy;
     }
 
+    // A settings file the user made read-only stays as it is.
+    if (info.exists() && !info.isWritable())
+        return ERROR_ACCESS_DENIED;
     const std::string text = Serialize();
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return ErrorFromFile(file.error());
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        const LONG err = ErrorFromFile(file.error());
-        file.cancelWriting();
-        return err == ERROR_SUCCESS ? ERROR_WRITE_FAULT : err;
-    }
-    if (!file.commit()) {
-        const LONG err = ErrorFromFile(file.error());
-        qCWarning(lcRegStore).noquote()
-            << m_filePath << QStringLiteral(": cannot be saved:") << file.errorString();
-        return err == ERROR_SUCCESS ? ERROR_WRITE_FAULT : err;
+    if (const int err = IMILib::ImiReplaceFileContents(QFile::encodeName(m_filePath).toStdString(), text)) {
+        qCWarning(lcRegStore).noquote() << m_filePath << QStringLiteral(": cannot be saved:")
+                                        << QString::fromLocal8Bit(std::strerror(err));
+        return ErrorFromErrno(err);
     }
     m_dirty = false;
     m_damaged = false;
@@ -930,8 +923,7 @@ LONG CRegKey::DeleteValue(std::string_view valueName)
     return ERROR_SUCCESS;
 }
 
-namespace
-{
+namespace {
 
 // The parent of the key at path below from, and the key's index in it.
 LONG FindForDelete(const std::shared_ptr<RegKeyNode>& from, std::string_view path,

@@ -229,22 +229,4 @@ std::size_t SafeFormatV(char* out, std::size_t cap, const char* format, va_list 
     return sink.Finish();
 }
 
-bool SafeWriteAll(int fd, const void* data, std::size_t n)
-{
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (w == 0)
-            return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 } // namespace Platform

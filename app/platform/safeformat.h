@@ -26,8 +26,7 @@ std::size_t SafeStrLen(const char* text, std::size_t max);
 // the number of characters stored. out is always zero-terminated when cap > 0.
 std::size_t SafeStrCopy(char* out, std::size_t cap, const char* text);
 
-// Writes all n bytes to fd, retrying after EINTR and short writes; false on
-// any other failure.
-bool SafeWriteAll(int fd, const void* data, std::size_t n);
+// Whole writes go through IMILib::WriteAll (imifilereplace.h), which is
+// async-signal-safe as well.
 
 } // namespace Platform

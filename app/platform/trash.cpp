@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "imilib/imifd.h"
+#include "imilib/imifilereplace.h"
 
 using namespace IMILib;
 
@@ -85,15 +86,6 @@ bool PrepareTrashFolder(const std::string& trash)
             return false;
     }
     return true;
-}
-
-void FlushFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
 }
 
 std::string ParentOf(const std::string& folder)
@@ -252,23 +244,6 @@ std::string DeletionDate()
     return text;
 }
 
-int WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 // Flushes and closes; 0 or the first error.
 int SyncAndClose(int fd)
 {
@@ -289,7 +264,7 @@ int WriteInfo(const std::string& infoPath, const std::string& content)
     if (fd < 0)
         return -1;
     (void)::flock(fd, LOCK_EX | LOCK_NB); // a new file: nobody else holds it
-    int err = WriteAll(fd, content.data(), content.size());
+    int err = IMILib::WriteAll(fd, content.data(), content.size());
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
     if (err != 0) {
@@ -340,7 +315,7 @@ int CopyFile(int source, const struct stat& st, const std::string& target)
         }
         if (n == 0)
             break;
-        err = WriteAll(fd, buffer, static_cast<std::size_t>(n));
+        err = IMILib::WriteAll(fd, buffer, static_cast<std::size_t>(n));
     }
     if (err == 0) {
         (void)::fchmod(fd, st.st_mode & 07777);
@@ -424,8 +399,8 @@ int PlaceItem(const std::string& path, const TrashPlace& place, PlaceHow how, in
         entry.filePath = filePath;
         entry.infoPath = infoPath;
         entry.copied = copied;
-        FlushFolder(place.folder + "/files");
-        FlushFolder(place.folder + "/info");
+        (void)ImiFlushFolder(place.folder + "/files");
+        (void)ImiFlushFolder(place.folder + "/info");
         return 0;
     }
     return EEXIST;
@@ -502,7 +477,7 @@ HRESULT MoveToTrash(const std::string& path, TrashEntry* entry)
         return ErrnoResult(err);
     std::string folder, name;
     if (SplitCanonical(path, folder, name))
-        FlushFolder(folder);
+        (void)ImiFlushFolder(folder);
     if (entry)
         *entry = made;
     return S_OK;
@@ -557,9 +532,9 @@ HRESULT RemoveTrashEntry(const TrashEntry& entry)
     if (!entry.infoPath.empty() && ::unlink(entry.infoPath.c_str()) != 0 && errno != ENOENT && Succeeded(hr))
         hr = ErrnoResult(errno);
     if (!entry.filePath.empty())
-        FlushFolder(ParentOf(entry.filePath));
+        (void)ImiFlushFolder(ParentOf(entry.filePath));
     if (!entry.infoPath.empty())
-        FlushFolder(ParentOf(entry.infoPath));
+        (void)ImiFlushFolder(ParentOf(entry.infoPath));
     return hr;
 }
 

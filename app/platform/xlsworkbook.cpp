@@ -378,7 +378,7 @@ bool ReadInChild(const std::string& path, const std::function<bool(std::string&,
             std::string out;
             if (!read(out, report.text)) {
                 report.result = IMILib::E_FAIL;
-            } else if (out.size() > kMaxTransfer || !SafeWriteAll(fd, out.data(), out.size())) {
+            } else if (out.size() > kMaxTransfer || IMILib::WriteAll(fd, out.data(), out.size()) != 0) {
                 report.result = IMILib::E_FAIL;
                 report.text = CannotRead(path, "its sheet is too large");
             } else {

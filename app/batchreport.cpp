@@ -1,0 +1,122 @@
+#include "app/batchreport.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/batchstep.h"
+#include "app/errortext.h"
+#include "app/progressdialog.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
+
+using namespace IMILib;
+
+namespace {
+
+// "Error(%#x): " with the code.
+std::string ErrorPrefix(HRESULT result)
+{
+    char number[24] = {};
+    std::snprintf(number, sizeof number, "%#x", static_cast<unsigned>(result));
+    std::string text = LoadResString(IDS_BATCH_ERROR_PREFIX);
+    const std::size_t at = text.find("%#x");
+    if (at != std::string::npos)
+        text.replace(at, 3, number);
+    return text;
+}
+
+// The completion lines of an operation; 0 stands for an empty line.
+std::vector<int> CompletionLines(BatchOperation operation)
+{
+    switch (operation) {
+    case BATCH_EDIT:
+        return {IDS_WRITE_DONE};
+    case BATCH_CLEAR:
+        return {IDS_CLEAR_DONE};
+    case BATCH_EXPORT_XML:
+        return {IDS_EXPORT_XML_DONE, IDS_EXPORT_XML_NAMES, IDS_EXPORT_XML_EXTENSIONS, 0,
+                IDS_EXPORT_XML_PLACE};
+    case BATCH_IMPORT_XML:
+    case BATCH_IMPORT_EXCEL:
+    case BATCH_IMPORT_TEXT:
+        return {IDS_IMPORT_DONE};
+    case BATCH_EXPORT_EXCEL:
+        return {IDS_EXPORT_EXCEL_DONE, IDS_EXPORT_EXCEL_NAMES, IDS_EXPORT_EXCEL_EXTENSIONS, 0,
+                IDS_EXPORT_EXCEL_PLACE};
+    case BATCH_EXPORT_TEXT:
+        return {IDS_EXPORT_TEXT_DONE, IDS_EXPORT_TEXT_NAMES, IDS_EXPORT_TEXT_EXTENSIONS, 0,
+                IDS_EXPORT_TEXT_PLACE};
+    case BATCH_COPY_EXIF_TO_XMP:
+        return {IDS_COPY_EXIF_TO_XMP_DONE};
+    case BATCH_COPY_XMP_TO_EXIF:
+        return {IDS_COPY_XMP_TO_EXIF_DONE};
+    case BATCH_COPY_IPTC_TO_XMP:
+        return {IDS_COPY_IPTC_TO_XMP_DONE};
+    case BATCH_COPY_XMP_TO_IPTC:
+        return {IDS_COPY_XMP_TO_IPTC_DONE};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void AppendBatchReport(CProgressDialog& log, HRESULT result, BatchOperation operation,
+                       const BatchShared& batch)
+{
+    if (Succeeded(result)) {
+        // The completion lines claim every file: not when one failed, and not
+        // when no file needed a change.
+        if (batch.failed > 0) {
+            log.AppendText(FormatText(IDS_BATCH_FILES_FAILED, std::to_string(batch.failed)));
+            log.AppendNewLine();
+        } else if (batch.unchanged > 0 && batch.written == 0) {
+            log.AppendText(LoadResString(IDS_BATCH_NOTHING_CHANGED));
+            log.AppendNewLine();
+        } else {
+            for (int id : CompletionLines(operation)) {
+                if (id != 0)
+                    log.AppendText(LoadResString(id));
+                log.AppendNewLine();
+            }
+        }
+    }
+    if ((Succeeded(result) || result == APP_E_BATCH_STOPPED) &&
+        (operation == BATCH_IMPORT_EXCEL || operation == BATCH_IMPORT_TEXT)) {
+        for (const std::string& tag : batch.failedTags.listed) {
+            log.AppendNewLine();
+            log.AppendText(FormatText(IDS_TAG_NOT_EDITABLE, tag));
+        }
+        // The rest only counted: a line per tag could be a million lines.
+        if (batch.failedTags.count > batch.failedTags.listed.size()) {
+            log.AppendNewLine();
+            log.AppendText(
+                FormatText(IDS_TAGS_NOT_EDITABLE_MORE,
+                           std::to_string(batch.failedTags.count - batch.failedTags.listed.size())));
+        }
+    }
+    if (Succeeded(result) || result == APP_E_BATCH_STOPPED)
+        return;
+    std::string message;
+    if (result == IMI_E_WRITE_NOT_SUPPORTED)
+        message = LoadResString(IDS_NOT_SUPPORTED);
+    else if (result == APP_E_FILE_OPEN_FAILED)
+        message = FormatText(IDS_FILE_OPEN_FAILED, batch.importPath);
+    else if (result == APP_E_FILE_LOCKED)
+        message = FormatText(IDS_FILE_LOCKED, batch.importPath);
+    else if (result == APP_E_FILE_CHANGED)
+        message = batch.kept.empty() ? FormatText(IDS_FILE_CHANGED, batch.importPath)
+                                     : FormatText(IDS_FILE_CHANGED_KEPT, batch.importPath, batch.kept);
+    else if (result == APP_E_FILE_HAS_LINKS)
+        message = FormatText(IDS_FILE_HAS_LINKS, batch.importPath);
+    else
+        message = GetErrorText(static_cast<std::uint32_t>(result));
+    if (message.empty())
+        return;
+    // The library's reason for a write it refused follows its code's text.
+    if (!batch.problem.empty())
+        message += FormatText(IDS_BATCH_REASON, batch.problem);
+    log.AppendText(ErrorPrefix(result) + message);
+    log.AppendNewLine();
+}

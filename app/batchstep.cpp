@@ -1,0 +1,378 @@
+#include "app/batchstep.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <QImage>
+
+#include "app/appmessages.h"
+#include "app/errortext.h"
+#include "app/filelistview.h"
+#include "app/imagereplace.h"
+#include "app/messagebox.h"
+#include "app/platform/xlsdbkit.h"
+#include "app/tempfiles.h"
+#include "imilib/imifilereplace.h"
+#include "imilib/imithumbnail.h"
+#include "imilib/tagsregistry.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
+
+using namespace IMILib;
+
+namespace {
+
+// The side of the square a new EXIF thumbnail is fitted into.
+constexpr int kThumbnailBox = 160;
+
+// An EXIF thumbnail made from the image's own picture, fitted into 160 x 160;
+// the image keeps none when any step fails.
+void AddExifThumbnail(CImiImage& image)
+{
+    QImage picture;
+    if (Failed(image.DecodeImage(picture)) || picture.isNull() || picture.height() <= 0)
+        return;
+    const double ratio = static_cast<double>(picture.width()) / picture.height();
+    int width = kThumbnailBox;
+    int height = kThumbnailBox;
+    if (ratio > 1)
+        height = static_cast<int>(kThumbnailBox / ratio);
+    else
+        width = static_cast<int>(kThumbnailBox * ratio);
+    CImiRef<CImiThumbnailCompressed> thumbnail(new CImiThumbnailCompressed());
+    if (thumbnail->ResampleFrom(picture, std::max(1, width), std::max(1, height)))
+        image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
+}
+
+CImiMetadata& MetadataOf(CImiImage& image)
+{
+    if (!image.GetMetadata())
+        image.SetMetadata(CImiRef<CImiMetadata>(new CImiMetadata()));
+    return *image.GetMetadata();
+}
+
+} // namespace
+
+void BatchShared::BeginBatch()
+{
+    // The refused tags reported at the end are this batch's: an import that
+    // processes no file has none. A text import reads its file anew.
+    failedTags.Clear();
+    importTextRead = S_FALSE;
+    failed = unchanged = written = 0;
+    problem.clear();
+    kept.clear();
+}
+
+CBatchStep::CBatchStep(const Setup& setup, BatchShared& batch, BatchOperation operation, std::string path)
+    : m_setup(setup), m_batch(batch), m_operation(operation), m_path(std::move(path))
+{}
+
+HRESULT CBatchStep::Open(CImiRef<CImiImage>& image)
+{
+    image.Reset();
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) != 0) {
+        const HRESULT result = HResultFromErrno(errno);
+        m_reason = GetErrorText(static_cast<std::uint32_t>(result));
+        return result;
+    }
+    image = m_setup.registry.OpenImage(m_path);
+    if (!image || Failed(image->ReadMetadata())) {
+        image.Reset();
+        m_reason = LoadResString(IDS_BATCH_FILE_UNREADABLE);
+        return IMI_E_READ_FAILED;
+    }
+    return S_OK;
+}
+
+HRESULT CBatchStep::Run(FileListItem& record)
+{
+    // A file that is gone or cannot be read fails with its reason; the batch goes on.
+    CImiRef<CImiImage> image;
+    if (const HRESULT opened = Open(image); Failed(opened)) {
+        Finish(opened);
+        return S_OK;
+    }
+
+    m_imagePath = image->GetIo().GetPath();
+    // A link is kept: the file it names is the one rewritten.
+    m_target = ImiResolveReplaceTarget(m_imagePath);
+    // What the file was when it was read: only that file is ever replaced.
+    ImiFileIdentity original = ImiGetFileIdentity(m_target);
+    if (original.device != image->GetIo().GetDevice() || original.inode != image->GetIo().GetInode() ||
+        original.size != image->GetIo().GetSize())
+        original.valid = false;
+
+    // A file we may not rewrite is refused before any work is done on it.
+    HRESULT result = IsImageRewrite(m_operation) ? CheckReplaceTarget(m_target) : S_OK;
+    if (Succeeded(result)) {
+        bool done = true;
+        result = Apply(*image, done);
+        // The export file's failures end the step at once, the path logged without an outcome.
+        if (!done)
+            return result;
+    }
+
+    // Why a write failed, in the library's words; the image goes before its file is replaced.
+    // A write the user stopped ends the batch as a stop does, without an error report.
+    const bool stopped = result == E_ABORT;
+    if (stopped)
+        m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
+    else if (Failed(result))
+        m_reason = m_batch.problem = image->GetLastWriteProblem();
+    image.Reset();
+
+    std::string kept;
+    if (m_written)
+        result = ReplaceImageFile(m_newFile.GetPath(), m_target, original,
+                                  m_setup.options.MoveToRecycleBin != 0, &kept);
+    if (!kept.empty()) {
+        m_batch.kept = kept;
+        m_reason = FormatText(IDS_BATCH_KEPT_AS, kept);
+    }
+    if (result == APP_E_FILE_CHANGED || result == APP_E_FILE_HAS_LINKS)
+        m_batch.importPath = m_imagePath;
+    else if (m_written && Succeeded(result))
+        ++m_batch.written;
+    // The row shows the file as it is now: the new one, or the old one where it was kept.
+    RefreshRow(record);
+    Finish(result);
+
+    // A new file that did not take the image's place goes.
+    m_newFile.Discard();
+    return stopped ? APP_E_BATCH_STOPPED : result;
+}
+
+HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
+{
+    done = true;
+    switch (m_operation) {
+    case BATCH_EDIT:
+        // Only what the edit changes in this file is written; a file it
+        // changes nothing in is not rewritten at all.
+        m_unchanged = MetadataOf(image).ApplyChanges(m_setup.edit) == 0;
+        if (m_unchanged)
+            return S_OK;
+        if (m_setup.options.CreateExifThumbnail && !image.GetThumbnail())
+            AddExifThumbnail(image);
+        return Write(image);
+    case BATCH_CLEAR:
+        image.ClearMetadata();
+        image.SetMetadata(CImiRef<CImiMetadata>());
+        return Write(image);
+    case BATCH_EXPORT_XML: {
+        const std::string xmlPath = m_imagePath + ".xml";
+        const ExportTemplate& tpl = m_setup.exportTemplate;
+        if (tpl.useTemplate)
+            return image.ExportXmlTemplate(xmlPath, std::vector<ImiTagId>(tpl.ids.begin(), tpl.ids.end()));
+        return image.ExportXml(xmlPath);
+    }
+    case BATCH_IMPORT_XML: {
+        const HRESULT result = image.ImportXml(m_batch.importPath);
+        m_unchanged = result == S_FALSE;
+        if (result == S_OK)
+            return Write(image);
+        return m_unchanged ? S_OK : result;
+    }
+    case BATCH_EXPORT_EXCEL: {
+        const HRESULT result = ExportExcelFile(image.GetMetadata().Get());
+        // A table that could not be made was reported: the batch goes on.
+        done = Succeeded(result) && result != S_FALSE;
+        return result == S_FALSE ? S_OK : result;
+    }
+    case BATCH_IMPORT_EXCEL:
+        m_batch.failedTags.Clear();
+        m_unchanged = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
+                                         m_batch.importValues, m_batch.failedTags) == 0;
+        return m_unchanged ? S_OK : Write(image);
+    case BATCH_EXPORT_TEXT: {
+        const HRESULT result = ExportTextFile(image.GetMetadata().Get());
+        done = result != APP_E_FILE_OPEN_FAILED;
+        return result;
+    }
+    case BATCH_IMPORT_TEXT: {
+        const HRESULT result = ImportText(image);
+        if (Failed(result)) {
+            done = false;
+            return result;
+        }
+        m_unchanged = result == S_FALSE;
+        return m_unchanged ? S_OK : Write(image);
+    }
+    case BATCH_COPY_EXIF_TO_XMP:
+    case BATCH_COPY_XMP_TO_EXIF:
+    case BATCH_COPY_IPTC_TO_XMP:
+    case BATCH_COPY_XMP_TO_IPTC:
+        if (m_operation == BATCH_COPY_EXIF_TO_XMP)
+            image.CopyExifToXmp();
+        else if (m_operation == BATCH_COPY_XMP_TO_EXIF)
+            image.CopyXmpToExif();
+        else if (m_operation == BATCH_COPY_IPTC_TO_XMP)
+            image.CopyIptcToXmp();
+        else
+            image.CopyXmpToIptc();
+        // A conversion Exiv2 failed on changed nothing: there is nothing to write.
+        return image.LastBlockOperationSucceeded() ? Write(image) : IMI_E_WRITE_FAILED;
+    default:
+        return S_OK;
+    }
+}
+
+HRESULT CBatchStep::Write(CImiImage& image)
+{
+    HRESULT result = m_newFile.OpenTemporary(GetReplaceFolder(m_target), kTempPrefix);
+    if (Succeeded(result))
+        result = image.WriteMetadata(m_newFile);
+    m_written = Succeeded(result);
+    return result;
+}
+
+void CBatchStep::RefreshRow(FileListItem& record) const
+{
+    // Read as the list reads a file it adds: a file that is gone leaves the row empty.
+    const CImiRef<CImiImage> image = m_setup.openImage(m_path);
+    const CImiRef<CImiMetadata> metadata = image ? image->GetMetadata() : CImiRef<CImiMetadata>();
+    const std::vector<FileListColumn>& columns = m_setup.columns;
+    record.values.assign(columns.size(), CImiRef<CImiVar>());
+    if (!metadata)
+        return;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        record.values[i] = metadata->GetValue(columns[i].tag);
+}
+
+void CBatchStep::Finish(HRESULT result)
+{
+    m_result = result;
+    m_hasOutcome = true;
+    if (Failed(result))
+        ++m_batch.failed;
+    else if (m_unchanged)
+        ++m_batch.unchanged;
+}
+
+std::string CBatchStep::GetOutcomeText() const
+{
+    if (Failed(m_result))
+        return m_reason.empty() ? std::string(" ... Fail.")
+                                : " ... Fail." + FormatText(IDS_BATCH_REASON, m_reason);
+    if (m_unchanged)
+        return LoadResString(IDS_BATCH_UNCHANGED);
+    return " ... OK.";
+}
+
+// ---- Exports and imports of one file ----------------------------------------------------------
+
+HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
+{
+    // The workbook is built in a work folder of ours beside the image and
+    // then takes the old one's place: a workbook that exists stays whole
+    // until the new one is complete.
+    const std::string exportPath = m_imagePath + ".xls";
+    const std::string target = ImiResolveReplaceTarget(exportPath);
+    struct stat old {};
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        m_batch.importPath = exportPath;
+        return APP_E_FILE_LOCKED;
+    }
+    const std::string folder = GetReplaceFolder(target);
+    CTempWorkFolder workFolder;
+    if (workFolder.Create(folder) != 0) {
+        m_batch.importPath = exportPath;
+        return APP_E_FILE_OPEN_FAILED;
+    }
+    const std::string workbook = workFolder.GetPath() + "/" + kWorkFolderWorkbook;
+
+    Platform::CXlsSystem system;
+    system.Initialize();
+    std::unique_ptr<Platform::IDbDatabase> database = system.CreateDatabase();
+    if (!database || !database->Open(nullptr, Platform::XlsConnectionText(workbook, false), "", "", 0)) {
+        system.Terminate();
+        m_batch.importPath = exportPath;
+        return APP_E_FILE_OPEN_FAILED;
+    }
+    if (!database->ExecuteSQL(kExcelCreateTable, Platform::DB_OPEN_TYPE_FORWARD_ONLY)) {
+        Platform::IDbErrors* errors = database->GetErrors();
+        const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
+        const bool tableExists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
+        database->Close();
+        system.Terminate();
+        workFolder.Remove();
+        if (!tableExists) {
+            // The new workbook could not be written at all (a full disk, say):
+            // that is no table that exists already.
+            m_batch.importPath = exportPath;
+            return APP_E_FILE_OPEN_FAILED;
+        }
+        AppMessageBox(m_setup.owner, LoadResQString(IDS_EXCEL_TABLE_EXISTS), LoadResQString(IDS_APP_TITLE),
+                      MB_OK);
+        return S_FALSE;
+    }
+    std::vector<ExchangeRow> rows;
+    CollectExportRows(m_setup.registry, metadata, m_setup.exportTemplate, rows);
+    InsertExcelRows(*database, rows);
+    // The rows reach the workbook when the connection closes.
+    const bool closed = database->Close();
+    system.Terminate();
+    HRESULT result = S_OK;
+    if (!closed) {
+        result = APP_E_FILE_OPEN_FAILED;
+    } else {
+        CarryOverAttributes(exists ? target : std::string(), workbook);
+        if (Failed(ImiReplaceFile(workbook, target)))
+            result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
+    }
+    workFolder.Remove();
+    if (Failed(result))
+        m_batch.importPath = exportPath;
+    return result;
+}
+
+HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
+{
+    // Written into a new file that takes the export's name only when complete.
+    const std::string exportPath = m_imagePath + ".txt";
+    const std::string target = ImiResolveReplaceTarget(exportPath);
+    struct stat old {};
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    CImiStreamFileIo file;
+    if ((exists && !S_ISREG(old.st_mode)) ||
+        Failed(file.OpenTemporary(GetReplaceFolder(target), kTempPrefix))) {
+        m_batch.importPath = exportPath;
+        return APP_E_FILE_OPEN_FAILED;
+    }
+    CarryOverAttributes(exists ? target : std::string(), file.GetPath());
+    std::vector<ExchangeRow> rows;
+    CollectExportRows(m_setup.registry, metadata, m_setup.exportTemplate, rows);
+    HRESULT result = WriteCsvLines(file, rows);
+    if (Succeeded(result))
+        result = file.Commit();
+    if (Succeeded(result))
+        result = ImiReplaceFile(file.GetPath(), target);
+    if (Failed(result))
+        file.Discard();
+    return result;
+}
+
+HRESULT CBatchStep::ImportText(CImiImage& image)
+{
+    // Read and cut into pairs once for the whole batch.
+    if (m_batch.importTextRead == S_FALSE) {
+        m_batch.importTags.clear();
+        m_batch.importValues.clear();
+        std::string text;
+        m_batch.importTextRead = ReadCsvFile(m_batch.importPath, text);
+        if (Succeeded(m_batch.importTextRead))
+            ParseCsvText(text, m_batch.importTags, m_batch.importValues);
+    }
+    if (Failed(m_batch.importTextRead))
+        return APP_E_FILE_OPEN_FAILED;
+    m_batch.failedTags.Clear();
+    const int changed = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
+                                           m_batch.importValues, m_batch.failedTags);
+    return changed == 0 ? S_FALSE : S_OK;
+}

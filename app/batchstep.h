@@ -1,0 +1,102 @@
+// One file of a batch: the file opened, the operation applied, the new file
+// written and put in the file's place, and the row given the file's values as
+// they are then. A step is made for one row, run once, and then tells its
+// outcome; the frame only finds the row, runs the step and shows what came of
+// it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/batchoperation.h"
+#include "app/editing/metadataexchange.h"
+#include "app/settingstypes.h"
+#include "imilib/imiimage.h"
+#include "imilib/imimetadata.h"
+#include "imilib/imiref.h"
+
+class QWidget;
+struct FileListItem;
+namespace IMILib {
+class CTagsRegistry;
+}
+
+// What the steps of one batch share: the import the frame's commands
+// prepared, what the steps learn of it, and what they leave for the batch's
+// report.
+struct BatchShared {
+    // The file chosen by an import; after a failure, the file the report names.
+    std::string importPath;
+    std::vector<std::string> importTags;              // Excel and text import: tag paths
+    std::vector<std::string> importValues;            // and their values
+    IMILib::HRESULT importTextRead = IMILib::S_FALSE; // the text import file; S_FALSE: not read yet
+    ImportRefusals failedTags;                        // import: tags whose values were refused
+
+    // What the rows of the batch came to.
+    int failed = 0;      // rows that failed, the batch going on or not
+    int unchanged = 0;   // rows whose file needed no change and was left as it is
+    int written = 0;     // rows whose file was rewritten
+    std::string problem; // the library's reason of the write that failed last
+    std::string kept;    // where another program's file met by a replacement was kept
+
+    // A new batch: no refused tags, no tally, the text import file to be read anew.
+    void BeginBatch();
+};
+
+class CBatchStep {
+public:
+    // What a step reads of the program, the same for every step of a batch.
+    struct Setup {
+        IMILib::CTagsRegistry& registry;
+        const IMILib::CImiMetadata& edit; // the pending edit (operation 1)
+        const AppOptions& options;
+        const ExportTemplate& exportTemplate;
+        const std::vector<FileListColumn>& columns; // the values a row shows
+        // Reads a file as the list reads the files it adds.
+        std::function<IMILib::CImiRef<IMILib::CImiImage>(const std::string& path)> openImage;
+        QWidget* owner; // of the step's message box
+    };
+
+    CBatchStep(const Setup& setup, BatchShared& batch, BatchOperation operation, std::string path);
+    CBatchStep(const CBatchStep&) = delete;
+    CBatchStep& operator=(const CBatchStep&) = delete;
+
+    // Runs the step on the row's file and answers the row's result: negative
+    // ends the batch. A file that cannot be read fails with its reason while
+    // the batch goes on; the row then keeps its values.
+    IMILib::HRESULT Run(FileListItem& record);
+
+    // The step came to an outcome the log tells; one that ended early (an
+    // export file that could not be made) leaves its path without one.
+    bool HasOutcome() const { return m_hasOutcome; }
+    // " ... OK.", " ... Fail." with its reason, or the unchanged file's text.
+    std::string GetOutcomeText() const;
+
+private:
+    IMILib::HRESULT Open(IMILib::CImiRef<IMILib::CImiImage>& image);
+    IMILib::HRESULT Apply(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT Write(IMILib::CImiImage& image);
+    void RefreshRow(FileListItem& record) const;
+    void Finish(IMILib::HRESULT result);
+
+    // The per-file exports and the text import; their failures make the
+    // import path the file they could not write.
+    IMILib::HRESULT ExportExcelFile(const IMILib::CImiMetadata* metadata);
+    IMILib::HRESULT ExportTextFile(const IMILib::CImiMetadata* metadata);
+    IMILib::HRESULT ImportText(IMILib::CImiImage& image);
+
+    const Setup& m_setup;
+    BatchShared& m_batch;
+    const BatchOperation m_operation;
+    const std::string m_path;
+
+    std::string m_imagePath;            // the path the image was opened under
+    std::string m_target;               // the file rewritten: a link's target
+    IMILib::CImiStreamFileIo m_newFile; // the new file, until it takes the target's place
+    bool m_written = false;             // the new file is complete
+    bool m_unchanged = false;           // the operation found nothing to change
+    bool m_hasOutcome = false;
+    IMILib::HRESULT m_result = IMILib::S_OK; // the row's outcome
+    std::string m_reason;                    // why it failed, in words
+};
