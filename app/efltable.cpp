@@ -10,15 +10,14 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
-#include "app/errortext.h"
+#include "app/platform/errortext.h"
 #include "imilib/imixml.h"
 
 using namespace IMILib;
 
 Q_LOGGING_CATEGORY(lcEflTable, "orvella.settings")
 
-namespace
-{
+namespace {
 
 // The form in which the file carries a text, and so the form the table keeps.
 std::string Normalize(const std::string& text)

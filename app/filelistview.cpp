@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/mainframe.h"
 #include "app/platform/shellimagelist.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imiimage.h"
@@ -18,8 +18,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 const CTagsRegistry* Registry()
 {
@@ -413,8 +412,8 @@ void CFileListViewCtrl::ClearSortColumn()
 
 // ---- CFileListView ---------------------------------------------------------------------------------
 
-CFileListView::CFileListView(std::vector<FileListColumn>* columns, QWidget* parent)
-    : QWidget(parent), m_columns(columns)
+CFileListView::CFileListView(std::vector<FileListColumn>* columns, ImageOpener openImage, QWidget* parent)
+    : QWidget(parent), m_columns(columns), m_openImage(std::move(openImage))
 {
     setObjectName(QStringLiteral("CFileListView"));
     m_model = new CFileListModel(columns, this);
@@ -487,8 +486,7 @@ FileListPosition CFileListView::AddRecord(std::unique_ptr<FileListItem> item)
 bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
 {
     m_list->ClearSortColumn();
-    CMainFrame* frame = GetMainFrame();
-    if (!frame || !folder || !child)
+    if (!m_openImage || !folder || !child)
         return false;
     std::string path;
     if (!GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path))
@@ -500,7 +498,7 @@ bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
     item->folder = folder;
     item->child = child;
 
-    CImiRef<CImiImage> image = frame->OpenImage(path);
+    CImiRef<CImiImage> image = m_openImage(path);
     if (!image)
         return false;
     // The values are shared with the image's metadata, which goes with the

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "app/itemidlist.h"
 #include "app/platform/shellfolder.h"
 #include "app/settingstypes.h"
+#include "imilib/imiimage.h"
 #include "imilib/imiref.h"
 #include "imilib/imitypes.h"
 #include "imilib/imivar.h"
@@ -46,8 +48,7 @@ constexpr int LVCOLSORT_DATE = 7;
 constexpr int LVCOLSORT_TIME = 8;
 constexpr int LVCOLSORT_CUSTOM = 9;
 
-class CFileListModel : public QAbstractTableModel
-{
+class CFileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The longest cell text shown, in bytes; longer texts are cut at a
@@ -126,8 +127,7 @@ private:
 
 // The list control: single selection of whole rows, grid lines, sorting by a
 // click on a column header (a click on the sorted column reverses the order).
-class CFileListViewCtrl : public QTableView
-{
+class CFileListViewCtrl : public QTableView {
     Q_OBJECT
 public:
     explicit CFileListViewCtrl(QWidget* parent = nullptr);
@@ -148,17 +148,20 @@ private:
     bool m_sortDescending = false;
 };
 
-class CFileListView : public QWidget
-{
+class CFileListView : public QWidget {
     Q_OBJECT
 public:
+    // Opens a file for its row (the frame's way, which also applies the 35 mm
+    // table); empty when the file cannot be opened.
+    using ImageOpener = std::function<IMILib::CImiRef<IMILib::CImiImage>(const std::string& path)>;
+
     // columns: the frame's array (not owned).
-    explicit CFileListView(std::vector<FileListColumn>* columns, QWidget* parent = nullptr);
+    CFileListView(std::vector<FileListColumn>* columns, ImageOpener openImage, QWidget* parent = nullptr);
     ~CFileListView() override;
 
     // Adds one file of the folder as a new row: its attributes, then the image
-    // opened through the frame (which also applies the 35 mm table) and the
-    // values of the columns' tags. False when the file gets no row.
+    // opened through the opener and the values of the columns' tags. False
+    // when the file gets no row.
     bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child);
     // Adds a record made elsewhere as a new row, as AddFile does once the file
     // has been read: the sort mark goes, the row goes to the end, and the first
@@ -184,6 +187,7 @@ private:
     void ApplyColumnWidths();
 
     std::vector<FileListColumn>* m_columns;
+    ImageOpener m_openImage;
     CFileListModel* m_model = nullptr;
     CFileListViewCtrl* m_list = nullptr;
     bool m_applyingWidths = false;

@@ -9,16 +9,15 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "app/errortext.h"
 #include "app/mainframe.h"
+#include "app/platform/errortext.h"
 #include "app/platform/regstore.h"
 #include "app/programfiles.h"
 #include "imilib/tagsfile.h"
 
 using namespace Platform;
 
-namespace
-{
+namespace {
 
 // Value names, in the order they are written.
 constexpr const char* kVersion = "ver";
@@ -76,8 +75,7 @@ bool ReadString(const CRegKey& key, const char* name, std::size_t bufferSize, st
 
 bool IsFolder(const std::string& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -9,7 +9,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "app/mainframe.h"
 #include "app/userinputblocker.h"
 
 namespace {
@@ -17,11 +16,7 @@ namespace {
 // How often a stop-and-wait delivers posted events itself.
 constexpr int kPostedEventsFlushMs = 10;
 
-bool IsClosingBegun()
-{
-    const CMainFrame* frame = GetMainFrame();
-    return frame && frame->IsClosing();
-}
+std::atomic<bool> g_startsRefused{false};
 
 } // namespace
 
@@ -34,7 +29,7 @@ CThreadImpl::~CThreadImpl()
 
 bool CThreadImpl::Start()
 {
-    if (IsClosingBegun() || IsRunning())
+    if (g_startsRefused.load(std::memory_order_acquire) || IsRunning())
         return false;
     CloseThread();
     m_stop.store(false, std::memory_order_release);
@@ -63,6 +58,11 @@ bool CThreadImpl::Start()
     m_thread->setObjectName(QStringLiteral("orvella-worker"));
     m_thread->start();
     return true;
+}
+
+void CThreadImpl::RefuseStarts(bool refuse)
+{
+    g_startsRefused.store(refuse, std::memory_order_release);
 }
 
 bool CThreadImpl::RequestStop()

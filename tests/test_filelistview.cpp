@@ -14,8 +14,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 CImiRef<CImiVar> MakeValue(ImiTypeCode type, const std::string& text)
 {
@@ -24,8 +23,7 @@ CImiRef<CImiVar> MakeValue(ImiTypeCode type, const std::string& text)
     return v;
 }
 
-class FileListTest : public ::testing::Test
-{
+class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,7 +32,7 @@ protected:
         ASSERT_NE(exposure, 0u);
         ASSERT_NE(make, 0u);
         columns = {{exposure, 100}, {make, 120}};
-        view = std::make_unique<CFileListView>(&columns);
+        view = std::make_unique<CFileListView>(&columns, CFileListView::ImageOpener());
         view->resize(500, 300);
         view->ResetColumns();
         view->show();

@@ -12,9 +12,9 @@
 #include <regex>
 
 #include "app/batchoperation.h"
-#include "app/errortext.h"
 #include "app/imagereplace.h"
 #include "app/messagebox.h"
+#include "app/platform/errortext.h"
 #include "app/platform/shellmenu.h"
 #include "app/platform/trash.h"
 #include "app/tempfiles.h"
@@ -199,12 +199,14 @@ TEST_F(TrashTest, TheContextMenusTrashCommandMovesTheItemOrSaysWhyNot)
         return IDOK;
     });
     const std::string path = dirs.Dir().MakeFile("photos/c.jpg", "c");
-    EXPECT_EQ(CShellContextMenu(path, nullptr).InvokeCommand(CShellContextMenu::VERB_TRASH), S_OK);
+    EXPECT_EQ(CShellContextMenu(path, ErrorBoxReporter(nullptr)).InvokeCommand(CShellContextMenu::VERB_TRASH),
+              S_OK);
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(ReadBytes(Trash() + "/files/c.jpg"), "c");
     EXPECT_TRUE(boxes.empty());
 
-    EXPECT_TRUE(Failed(CShellContextMenu(path, nullptr).InvokeCommand(CShellContextMenu::VERB_TRASH)));
+    EXPECT_TRUE(Failed(
+        CShellContextMenu(path, ErrorBoxReporter(nullptr)).InvokeCommand(CShellContextMenu::VERB_TRASH)));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QString::fromStdString(path + " cannot be moved to the Trash: ")))
         << boxes[0].text.toStdString();

@@ -62,6 +62,9 @@ void CreateDlgItems(QWidget* parent, QGridLayout* grid, std::span<const DlgItemT
 // Centres the window over the owner (or the screen when there is none).
 void CenterWindow(QWidget* window, const QWidget* owner);
 
+// The main window that active dialogs keep on the screen: the frame names
+// itself, and names none once it begins to close.
+void SetDialogMainWindow(QWidget* window);
 // The main window, shown in its current state without taking the activation:
 // a dialog that becomes active keeps the frame on the screen.
 void ShowMainWindowNoActivate();
