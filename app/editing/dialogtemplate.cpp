@@ -195,6 +195,32 @@ QWidget* GetDialogOwner(QWidget* fallback)
     return fallback;
 }
 
+// ---- CDlgPage ----------------------------------------------------------------------------------
+
+CDlgPage::CDlgPage(int resourceId) : m_resourceId(resourceId)
+{
+    setObjectName(QStringLiteral("IDD_%1").arg(resourceId));
+}
+
+CDlgPage::~CDlgPage() = default;
+
+bool CDlgPage::Create(QWidget* parent)
+{
+    if (m_created)
+        return true;
+    setParent(parent);
+    auto* grid = new QGridLayout(this);
+    BuildControls(grid);
+    m_created = true;
+    OnInitDialog();
+    return true;
+}
+
+QWidget* CDlgPage::GetDlgItem(int id) const
+{
+    return FindDlgItem(this, id);
+}
+
 // ---- CAppDialog -------------------------------------------------------------------------------
 
 CAppDialog::CAppDialog(int resourceId, QWidget* parent) : QDialog(parent), m_resourceId(resourceId)
