@@ -673,11 +673,11 @@ HRESULT CMainFrame::ExportExcelFile(const std::string& imagePath, const CImiMeta
     if (!database->ExecuteSQL(kExcelCreateTable, Platform::DB_OPEN_TYPE_FORWARD_ONLY)) {
         Platform::IDbErrors* errors = database->GetErrors();
         const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
-        const bool exists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
+        const bool tableExists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
         database->Close();
         system.Terminate();
         workFolder.Remove();
-        if (!exists) {
+        if (!tableExists) {
             // The new workbook could not be written at all (a full disk, say):
             // that is no table that exists already.
             m_importPath = exportPath;
