@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/batchstep.h"
-#include "app/errortext.h"
+#include "app/platform/errortext.h"
 #include "app/progressdialog.h"
 #include "res/resource.h"
 #include "res/stringtable.h"

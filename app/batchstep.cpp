@@ -9,7 +9,7 @@
 #include <QImage>
 
 #include "app/appmessages.h"
-#include "app/errortext.h"
+#include "app/platform/errortext.h"
 #include "app/filelistview.h"
 #include "app/imagereplace.h"
 #include "app/messagebox.h"

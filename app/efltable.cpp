@@ -13,8 +13,8 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
-#include "app/errortext.h"
 #include "app/imagereplace.h"
+#include "app/platform/errortext.h"
 #include "imilib/imifd.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imixml.h"

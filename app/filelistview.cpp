@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/mainframe.h"
 #include "app/platform/shellimagelist.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imiimage.h"
@@ -412,8 +412,8 @@ void CFileListViewCtrl::ClearSortColumn()
 
 // ---- CFileListView ---------------------------------------------------------------------------------
 
-CFileListView::CFileListView(std::vector<FileListColumn>* columns, QWidget* parent)
-    : QWidget(parent), m_columns(columns)
+CFileListView::CFileListView(std::vector<FileListColumn>* columns, ImageOpener openImage, QWidget* parent)
+    : QWidget(parent), m_columns(columns), m_openImage(std::move(openImage))
 {
     setObjectName(QStringLiteral("CFileListView"));
     m_model = new CFileListModel(columns, this);
@@ -492,8 +492,7 @@ bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
 bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& ahead)
 {
     m_list->ClearSortColumn();
-    CMainFrame* frame = GetMainFrame();
-    if (!frame || !folder || !child)
+    if (!m_openImage || !folder || !child)
         return false;
     std::string path = std::move(ahead.path);
     if (path.empty() && !GetItemDisplayName(folder.get(), child, SHGDN_FORPARSING, path))
@@ -510,7 +509,7 @@ bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, F
 
     ParsedFilePtr& parsed = ahead.parsed;
     const bool readAhead = parsed != nullptr;
-    CImiRef<CImiImage> image = frame->OpenImage(path, std::move(parsed));
+    CImiRef<CImiImage> image = m_openImage(path, std::move(parsed));
     if (!image)
         return false;
     // The values are shared with the image's metadata, which goes with the

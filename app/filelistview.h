@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include "app/itemidlist.h"
 #include "app/platform/shellfolder.h"
 #include "app/settingstypes.h"
+#include "imilib/imiimage.h"
 #include "imilib/imiref.h"
 #include "imilib/imitypes.h"
 #include "imilib/imivar.h"
@@ -150,13 +152,18 @@ private:
 class CFileListView : public QWidget {
     Q_OBJECT
 public:
+    // Opens a file for its row (the frame's way, which also applies the 35 mm
+    // table); empty when the file cannot be opened.
+    using ImageOpener =
+        std::function<IMILib::CImiRef<IMILib::CImiImage>(const std::string& path, ParsedFilePtr parsed)>;
+
     // columns: the frame's array (not owned).
-    explicit CFileListView(std::vector<FileListColumn>* columns, QWidget* parent = nullptr);
+    CFileListView(std::vector<FileListColumn>* columns, ImageOpener openImage, QWidget* parent = nullptr);
     ~CFileListView() override;
 
     // Adds one file of the folder as a new row: its attributes, then the image
-    // opened through the frame (which also applies the 35 mm table) and the
-    // values of the columns' tags. False when the file gets no row.
+    // opened through the opener and the values of the columns' tags. False
+    // when the file gets no row.
     bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child);
     // The same with what the folder reader learnt of the file ahead (its
     // path, attributes and parse, each used when there); the parse's Exiv2
@@ -187,6 +194,7 @@ private:
     void ApplyColumnWidths();
 
     std::vector<FileListColumn>* m_columns;
+    ImageOpener m_openImage;
     CFileListModel* m_model = nullptr;
     CFileListViewCtrl* m_list = nullptr;
     bool m_applyingWidths = false;

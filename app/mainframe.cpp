@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 
 #include "app/appmessages.h"
+#include "app/editing/dialogtemplate.h"
+#include "app/editing/filedialog.h"
 #include "app/filelistview.h"
 #include "app/folderstreedockview.h"
 #include "app/imagepreviewdockview.h"
@@ -140,6 +142,16 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_options = AppOptions();
     // A wait for the write helper or the workbook reader keeps the window alive.
     m_outerWaitHook = IMILib::ImiSetWaitHook([this] { return OnChildWait(); });
+    // Dialogs keep this window on the screen and open file dialogs where it looks.
+    SetDialogMainWindow(this);
+    SetFileDialogFolderSource([this] {
+        std::vector<QString> folders;
+        if (m_currentImage && !m_currentImage->GetIo().GetPath().empty())
+            folders.push_back(
+                QFileInfo(QFile::decodeName(m_currentImage->GetIo().GetPath().c_str())).absolutePath());
+        folders.push_back(QFile::decodeName(m_currentFolderPath.c_str()));
+        return folders;
+    });
     TraceMessage(TRACE_FRAME_CONSTRUCTED, "CMainFrame::CMainFrame");
 }
 
@@ -149,7 +161,10 @@ CMainFrame::~CMainFrame()
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();
     IMILib::ImiSetWaitHook(std::move(m_outerWaitHook));
+    SetFileDialogFolderSource(nullptr);
+    SetDialogMainWindow(nullptr);
     g_mainFrame = nullptr;
+    CThreadImpl::RefuseStarts(false);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     TraceMessage(TRACE_FRAME_DESTROYED, "CMainFrame::~CMainFrame");
@@ -192,7 +207,9 @@ bool CMainFrame::OnCreate()
     bar->addWidget(m_statusPane, 1);
 
     // The file list is the client window.
-    m_fileListView = new CFileListView(&m_columns, this);
+    m_fileListView = new CFileListView(
+        &m_columns, [this](const std::string& path, ParsedFilePtr parsed) { return OpenImage(path, std::move(parsed)); },
+        this);
     setCentralWidget(m_fileListView);
     connect(m_fileListView, &CFileListView::FocusedRowChanged, this, &CMainFrame::OnFileListItemChanged);
     connect(m_fileListView, &CFileListView::RowDoubleClicked, this, &CMainFrame::OnFileListDblClk);
@@ -270,7 +287,9 @@ void CMainFrame::OnFirstIdle()
 void CMainFrame::OnClose()
 {
     TraceMessage(WM_CLOSE, "CMainFrame::OnClose");
-    m_closing = true; // from here on no worker starts again
+    m_closing = true;
+    CThreadImpl::RefuseStarts(true); // from here on no worker starts again
+    SetDialogMainWindow(nullptr);
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();
     SaveSettings();
@@ -621,7 +640,7 @@ bool CMainFrame::ShowShellContextMenu(QWidget* owner, const CShellFolder* folder
     if (!folder || !child)
         return false;
     std::unique_ptr<CShellContextMenu> context;
-    if (folder->GetUIObjectOf(owner, child, context) < 0 || !context)
+    if (folder->GetUIObjectOf(ErrorBoxReporter(owner ? owner : this), child, context) < 0 || !context)
         return false;
     QMenu menu(owner ? owner : this);
     if (context->QueryContextMenu(&menu, 0, 1, 0x7FFF, CMF_EXPLORE) < 0)
@@ -724,8 +743,7 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
     }
 }
 
-namespace
-{
+namespace {
 
 bool PathExists(const std::string& path)
 {

@@ -115,7 +115,7 @@ public:
     // Once, when the frame closes and no worker runs any more; answers 0.
     int SaveSettings();
 
-    // Members other parts of the program reach through GetMainFrame().
+    // The state the frame's commands and dialogs work on.
     std::vector<FileListColumn>& GetColumns() { return m_columns; }
     AppOptions& GetOptions() { return m_options; }
     ExportTemplate& GetExportTemplate() { return m_exportTemplate; }
@@ -226,9 +226,7 @@ private:
 
 public:
     // ---- Private messages and notifications ------------------------------------------
-    // Queued or blocking calls from the panes and the workers. The handlers of
-    // later parts of the program (folder reading, batches, property pane) are
-    // in place and do nothing yet.
+    // Queued or blocking calls from the panes and the workers.
     void OnContextMenu(QWidget* source, const QPoint& screenPoint);
     void OnOpenSelected();
     // NM_DBLCLK on a row of the file list.
@@ -272,8 +270,8 @@ private:
     CFileListView* m_fileListView = nullptr;       // the client window
     QDockWidget* m_foldersPane = nullptr;          // "Folders"
     CFoldersTreeDockView* m_foldersTree = nullptr; // the folder tree inside it
-    QDockWidget* m_previewPane = nullptr;          // "Preview"; the image preview arrives later
-    QDockWidget* m_propertyPane = nullptr;         // "Properties"; the property pane arrives later
+    QDockWidget* m_previewPane = nullptr;          // "Preview"
+    QDockWidget* m_propertyPane = nullptr;         // "Properties"
     bool m_firstIdle = true;                       // the first idle moment still has to open the saved folder
     std::string m_currentFolderPath;               // full path of the folder opened last ("cwd"), kept whole
     bool m_rebuildMark = true;                     // the property pane's tab handling

@@ -7,9 +7,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "app/errortext.h"
 #include "app/mainframe.h"
 #include "app/messagebox.h"
+#include "app/platform/errortext.h"
 #include "app/platform/regstore.h"
 #include "app/programfiles.h"
 #include "imilib/tagsfile.h"

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include "res/resource.h"
 #include "res/stringtable.h"
 
-namespace
-{
+namespace {
 
 MessageBoxHook& Hook()
 {
@@ -68,6 +68,13 @@ int AppMessageBox(QWidget* owner, const QString& text, const QString& caption, u
     default:
         return IDCANCEL;
     }
+}
+
+std::function<void(const std::string& text)> ErrorBoxReporter(QWidget* owner)
+{
+    return [owner = QPointer<QWidget>(owner)](const std::string& text) {
+        AppMessageBox(owner.data(), QString::fromStdString(text), QString(), MB_ICONERROR);
+    };
 }
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)

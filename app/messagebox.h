@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QString>
 
@@ -33,6 +34,10 @@ struct MessageBoxRequest {
 
 // Shows a modal message box; an empty caption gives the default "Error".
 int AppMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
+
+// A reporter for layers that show no windows themselves: each report becomes
+// an error box over the owner (while it lives).
+std::function<void(const std::string& text)> ErrorBoxReporter(QWidget* owner);
 
 using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
 // Tests answer message boxes through a hook; returns the previous hook.

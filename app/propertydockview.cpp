@@ -123,11 +123,11 @@ bool CPropertyListDialog::event(QEvent* event)
     return CResourcelessDlg::event(event);
 }
 
-int CPropertyListDialog::AddTab(const QString& text, std::intptr_t data, bool select)
+int CPropertyListDialog::AddTab(const QString& text, std::intptr_t itemData, bool select)
 {
     if (!m_tabs)
         return -1;
-    return m_tabs->AddItem(CDotNetButtonTabCtrl::CreateNewItem(text, data), select);
+    return m_tabs->AddItem(CDotNetButtonTabCtrl::CreateNewItem(text, itemData), select);
 }
 
 void CPropertyListDialog::SelectTab(int index)

@@ -18,7 +18,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "app/mainframe.h"
 #include "app/userinputblocker.h"
 
 namespace {
@@ -82,11 +81,7 @@ private:
 // How often a stop-and-wait delivers posted events itself.
 constexpr int kPostedEventsFlushMs = 10;
 
-bool IsClosingBegun()
-{
-    const CMainFrame* frame = GetMainFrame();
-    return frame && frame->IsClosing();
-}
+std::atomic<bool> g_startsRefused{false};
 
 } // namespace
 
@@ -99,7 +94,7 @@ CThreadImpl::~CThreadImpl()
 
 bool CThreadImpl::Start()
 {
-    if (IsClosingBegun() || IsRunning())
+    if (g_startsRefused.load(std::memory_order_acquire) || IsRunning())
         return false;
     CloseThread();
     m_stop.store(false, std::memory_order_release);
@@ -126,6 +121,11 @@ bool CThreadImpl::Start()
         return false;
     }
     return true;
+}
+
+void CThreadImpl::RefuseStarts(bool refuse)
+{
+    g_startsRefused.store(refuse, std::memory_order_release);
 }
 
 bool CThreadImpl::RequestStop()

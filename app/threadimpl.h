@@ -5,7 +5,8 @@
 // interface thread, so the wait for its end keeps dispatching: the worker's
 // pending call is answered, it sees the flag, sends its closing call and ends.
 // The wait holds off the user's input, so nothing the user does can start new
-// work inside it, and no worker starts once the frame has begun to close.
+// work inside it, and no worker starts once the frame has begun to close (the
+// frame says so through RefuseStarts).
 #pragma once
 
 #include <atomic>
@@ -27,8 +28,11 @@ public:
     virtual ~CThreadImpl();
 
     // Clears the stop flag and runs Run on a new thread. Refused while a run is
-    // still going, once the frame has begun to close, or when no thread can be made.
+    // still going, while starts are refused, or when no thread can be made.
     bool Start();
+    // From now on no worker starts (the frame begins to close), or again they
+    // may (the frame is gone).
+    static void RefuseStarts(bool refuse);
     // Sets the stop flag (then OnStopRequested); false when there is no thread.
     bool RequestStop();
     bool IsStopRequested() const { return m_stop.load(std::memory_order_acquire); }

@@ -112,7 +112,7 @@ protected:
     // Called before the bytes of a range are read or written, or handed out:
     // a buffer that is filled as it is used fills that range here. The range
     // lies within the buffer.
-    virtual HRESULT PrepareRange(std::uint64_t offset, std::uint64_t length) const { return S_OK; }
+    virtual HRESULT PrepareRange(std::uint64_t /*offset*/, std::uint64_t /*length*/) const { return S_OK; }
 
 private:
     HRESULT CheckRead(std::uint64_t length) const;

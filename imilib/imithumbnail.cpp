@@ -247,7 +247,7 @@ bool CImiThumbnailUncompressed::Decode(const void* data, std::size_t size)
     return DecodeAs(IMI_PICTURE_TIFF, data, size);
 }
 
-bool CImiThumbnailUncompressed::Encode(std::vector<std::uint8_t>& output)
+bool CImiThumbnailUncompressed::Encode(std::vector<std::uint8_t>&)
 {
     return false;
 }

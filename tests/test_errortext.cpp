@@ -5,19 +5,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/errortext.h"
+#include "app/platform/errortext.h"
 #include "imilib/imitypes.h"
 #include "tests/apptesthelpers.h"
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 bool IsFolder(const std::string& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -84,8 +82,7 @@ TEST(ErrorTextTest, MakePath)
     EXPECT_TRUE(IsFolder(dir.Sub("Data")));
     EXPECT_TRUE(IsFolder(dir.Sub("Data/A\\B")));
     EXPECT_TRUE(IsFolder(dir.Sub("Data/A\\B/c:d")));
-    struct stat st {
-    };
+    struct stat st {};
     EXPECT_NE(::stat(file.c_str(), &st), 0); // the file itself is not made
 
     // Again: everything exists already.

@@ -14,8 +14,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 CImiRef<CImiVar> MakeValue(ImiTypeCode type, const std::string& text)
 {
@@ -24,8 +23,7 @@ CImiRef<CImiVar> MakeValue(ImiTypeCode type, const std::string& text)
     return v;
 }
 
-class FileListTest : public ::testing::Test
-{
+class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,7 +32,7 @@ protected:
         ASSERT_NE(exposure, 0u);
         ASSERT_NE(make, 0u);
         columns = {{exposure, 100}, {make, 120}};
-        view = std::make_unique<CFileListView>(&columns);
+        view = std::make_unique<CFileListView>(&columns, CFileListView::ImageOpener());
         view->resize(500, 300);
         view->ResetColumns();
         view->show();
@@ -136,8 +134,9 @@ TEST_F(FileListTest, TheValueOrderIsTotalAcrossKinds)
         for (std::size_t j = 0; j < values.size(); ++j) {
             EXPECT_EQ(cmp(i, j), -cmp(j, i)) << i << " " << j;
             for (std::size_t k = 0; k < values.size(); ++k) {
-                if (cmp(i, j) <= 0 && cmp(j, k) <= 0)
+                if (cmp(i, j) <= 0 && cmp(j, k) <= 0) {
                     EXPECT_LE(cmp(i, k), 0) << i << " " << j << " " << k;
+                }
             }
         }
     }
@@ -244,8 +243,9 @@ TEST_F(FileListTest, RowsArriveInBatches)
     const int files = 3000;
     for (int i = 0; i < files; ++i) {
         Add("1/100", "m" + std::to_string(i));
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(model->rowCount(), 1); // the first at once
+        }
     }
     EXPECT_LE(inserted.count(), files / static_cast<int>(CFileListModel::kMaxPendingRows) + 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == files; }, 10000));

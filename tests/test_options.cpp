@@ -746,7 +746,7 @@ TEST_F(OptionsPageTest, SettingsPageShowsFiveWordsAndStoresThemOnOk)
         int id;
         const char* text;
         std::uint32_t AppOptions::*word;
-    } boxes[] = {
+    } words[] = {
         {IDC_SETTINGS_RECYCLE_BIN, "Move original image to Recycle Bin", &AppOptions::MoveToRecycleBin},
         {IDC_SETTINGS_FIT_THUMBNAIL, "Resize thumbnail to fit window", &AppOptions::FitThumbnail},
         {IDC_SETTINGS_NON_EXIF_THUMBNAIL, "Show non-EXIF thumbnail", &AppOptions::ShowNonExifThumbnail},
@@ -764,7 +764,7 @@ TEST_F(OptionsPageTest, SettingsPageShowsFiveWordsAndStoresThemOnOk)
         CSettingsDlgPage& page = dialog->GetSettingsPage();
         // The word out of range is 0 as soon as the page loads, Cancel or not.
         EXPECT_EQ(data.options.FitThumbnail, 0u);
-        for (const auto& b : boxes) {
+        for (const auto& b : words) {
             auto* box = Control<QCheckBox>(&page, b.id);
             ASSERT_TRUE(box) << b.id;
             EXPECT_EQ(box->text(), b.text);
@@ -779,7 +779,7 @@ TEST_F(OptionsPageTest, SettingsPageShowsFiveWordsAndStoresThemOnOk)
 
     {
         auto dialog = Open(data, COptionsPropertyDlg::kSettingsPage);
-        for (const auto& b : boxes)
+        for (const auto& b : words)
             Control<QCheckBox>(&dialog->GetSettingsPage(), b.id)->toggle();
         Click(dialog.get(), IDOK);
     }

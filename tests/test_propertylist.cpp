@@ -261,9 +261,9 @@ TEST(PropertyRowTest, ValueText)
     for (const Case& c : cases) {
         CPropertyItem row("r");
         ASSERT_TRUE(row.AssignValue(c.value));
-        std::string text;
-        EXPECT_EQ(row.GetValueString(text, c.max), c.ok) << c.value.typeName();
-        EXPECT_EQ(text, c.text) << c.value.typeName() << " max " << c.max;
+        std::string shown;
+        EXPECT_EQ(row.GetValueString(shown, c.max), c.ok) << c.value.typeName();
+        EXPECT_EQ(shown, c.text) << c.value.typeName() << " max " << c.max;
         EXPECT_EQ(row.GetValueStringLength(), c.length) << c.value.typeName();
         QVariant copy;
         EXPECT_TRUE(row.CopyValue(copy));

@@ -9,12 +9,13 @@
 
 #include <cstring>
 #include <ctime>
-#include <regex>
+#include <string>
+#include <string_view>
 
 #include "app/batchoperation.h"
-#include "app/errortext.h"
 #include "app/imagereplace.h"
 #include "app/messagebox.h"
+#include "app/platform/errortext.h"
 #include "app/platform/shellmenu.h"
 #include "app/platform/trash.h"
 #include "app/tempfiles.h"
@@ -62,15 +63,28 @@ protected:
 // "[Trash Info]", the encoded path and a deletion date in local time.
 void ExpectTrashInfo(const std::string& info, const std::string& encodedPath)
 {
-    const std::regex form(
-        "\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\n");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(info, m, form)) << info;
-    EXPECT_EQ(m[1].str(), encodedPath);
+    const std::string head = "[Trash Info]\nPath=";
+    ASSERT_EQ(info.compare(0, head.size(), head), 0) << info;
+    const std::size_t pathEnd = info.find('\n', head.size());
+    ASSERT_NE(pathEnd, std::string::npos) << info;
+    EXPECT_EQ(info.substr(head.size(), pathEnd - head.size()), encodedPath);
+    const std::string dateKey = "DeletionDate=";
+    ASSERT_EQ(info.compare(pathEnd + 1, dateKey.size(), dateKey), 0) << info;
+    // The rest is exactly "YYYY-MM-DDThh:mm:ss" and the line's end.
+    const std::string date = info.substr(pathEnd + 1 + dateKey.size());
+    constexpr std::string_view form = "dddd-dd-ddTdd:dd:dd\n";
+    ASSERT_EQ(date.size(), form.size()) << info;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == 'd')
+            ASSERT_TRUE(date[i] >= '0' && date[i] <= '9') << info;
+        else
+            ASSERT_EQ(date[i], form[i]) << info;
+    }
+    const std::string stamp = date.substr(0, form.size() - 1);
     std::tm when{};
-    ASSERT_NE(::strptime(m[2].str().c_str(), "%Y-%m-%dT%H:%M:%S", &when), nullptr);
+    ASSERT_NE(::strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%S", &when), nullptr);
     when.tm_isdst = -1;
-    EXPECT_LE(std::abs(std::difftime(std::time(nullptr), std::mktime(&when))), 120.0) << m[2].str();
+    EXPECT_LE(std::abs(std::difftime(std::time(nullptr), std::mktime(&when))), 120.0) << stamp;
 }
 
 TEST(TrashInfoPathTest, EncodesEverythingButUnreservedCharactersAndSlashes)
@@ -199,12 +213,14 @@ TEST_F(TrashTest, TheContextMenusTrashCommandMovesTheItemOrSaysWhyNot)
         return IDOK;
     });
     const std::string path = dirs.Dir().MakeFile("photos/c.jpg", "c");
-    EXPECT_EQ(CShellContextMenu(path, nullptr).InvokeCommand(CShellContextMenu::VERB_TRASH), S_OK);
+    EXPECT_EQ(CShellContextMenu(path, ErrorBoxReporter(nullptr)).InvokeCommand(CShellContextMenu::VERB_TRASH),
+              S_OK);
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(ReadBytes(Trash() + "/files/c.jpg"), "c");
     EXPECT_TRUE(boxes.empty());
 
-    EXPECT_TRUE(Failed(CShellContextMenu(path, nullptr).InvokeCommand(CShellContextMenu::VERB_TRASH)));
+    EXPECT_TRUE(Failed(
+        CShellContextMenu(path, ErrorBoxReporter(nullptr)).InvokeCommand(CShellContextMenu::VERB_TRASH)));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QString::fromStdString(path + " cannot be moved to the Trash: ")))
         << boxes[0].text.toStdString();

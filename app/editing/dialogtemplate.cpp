@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -21,7 +22,6 @@
 
 #include "app/editing/dataexchange.h"
 #include "app/editing/datetimepicker.h"
-#include "app/mainframe.h"
 
 namespace {
 
@@ -162,10 +162,25 @@ void CenterWindow(QWidget* window, const QWidget* owner)
     window->move(frame.topLeft());
 }
 
+namespace {
+
+QPointer<QWidget>& MainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+} // namespace
+
+void SetDialogMainWindow(QWidget* window)
+{
+    MainWindow() = window;
+}
+
 void ShowMainWindowNoActivate()
 {
-    CMainFrame* frame = GetMainFrame();
-    if (!frame || frame->isVisible() || frame->IsClosing())
+    QWidget* frame = MainWindow().data();
+    if (!frame || frame->isVisible())
         return;
     const bool had = frame->testAttribute(Qt::WA_ShowWithoutActivating);
     frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -178,6 +193,32 @@ QWidget* GetDialogOwner(QWidget* fallback)
     if (QWidget* active = QApplication::activeWindow())
         return active;
     return fallback;
+}
+
+// ---- CDlgPage ----------------------------------------------------------------------------------
+
+CDlgPage::CDlgPage(int resourceId) : m_resourceId(resourceId)
+{
+    setObjectName(QStringLiteral("IDD_%1").arg(resourceId));
+}
+
+CDlgPage::~CDlgPage() = default;
+
+bool CDlgPage::Create(QWidget* parent)
+{
+    if (m_created)
+        return true;
+    setParent(parent);
+    auto* grid = new QGridLayout(this);
+    BuildControls(grid);
+    m_created = true;
+    OnInitDialog();
+    return true;
+}
+
+QWidget* CDlgPage::GetDlgItem(int id) const
+{
+    return FindDlgItem(this, id);
 }
 
 // ---- CAppDialog -------------------------------------------------------------------------------

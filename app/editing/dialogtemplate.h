@@ -62,12 +62,41 @@ void CreateDlgItems(QWidget* parent, QGridLayout* grid, std::span<const DlgItemT
 // Centres the window over the owner (or the screen when there is none).
 void CenterWindow(QWidget* window, const QWidget* owner);
 
+// The main window that active dialogs keep on the screen: the frame names
+// itself, and names none once it begins to close.
+void SetDialogMainWindow(QWidget* window);
 // The main window, shown in its current state without taking the activation:
 // a dialog that becomes active keeps the frame on the screen.
 void ShowMainWindowNoActivate();
 
 // The window that owns a modal dialog: the active window, else the fallback.
 QWidget* GetDialogOwner(QWidget* fallback);
+
+// A page of a tabbed dialog (the edit and the options dialogs): a modeless
+// child window whose controls are built once, by the first Create, after which
+// OnInitDialog runs.
+class CDlgPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CDlgPage(int resourceId);
+    ~CDlgPage() override;
+
+    int GetResourceId() const { return m_resourceId; }
+    // Creates the page's controls as a child of parent and runs its start.
+    // Once only; true when the page has its controls.
+    bool Create(QWidget* parent);
+    bool IsCreated() const { return m_created; }
+    QWidget* GetDlgItem(int id) const;
+
+protected:
+    // Builds the page's controls (its dialog resource) into the grid.
+    virtual void BuildControls(QGridLayout* grid) = 0;
+    virtual void OnInitDialog() = 0;
+
+private:
+    int m_resourceId;
+    bool m_created = false;
+};
 
 // A modal dialog of the program. Its controls are built once (BuildControls),
 // then OnInitDialog runs; OK (1) and Cancel (2) call OnOK and OnCancel, as do

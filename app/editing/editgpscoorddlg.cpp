@@ -193,9 +193,9 @@ bool CEditGpsCoordDlg::DoDataExchange(bool save, int controlId)
     return true;
 }
 
-void CEditGpsCoordDlg::OnDataValidateError(int controlId, bool save, const DdxValidateData& data)
+void CEditGpsCoordDlg::OnDataValidateError(int controlId, bool save, const DdxValidateData& check)
 {
-    AppMessageBox(this, FormatValidateMessage(data), QString(), MB_ICONWARNING);
+    AppMessageBox(this, FormatValidateMessage(check), QString(), MB_ICONWARNING);
     CWinDataExchange::OnDataExchangeError(controlId, save);
 }
 

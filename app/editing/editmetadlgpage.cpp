@@ -9,10 +9,12 @@
 #include <QSignalBlocker>
 
 #include "app/editing/datetimepicker.h"
+#include "app/editing/editglyphs.h"
 #include "imilib/imidatetime.h"
 #include "imilib/imivarfactory_tag.h"
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregnode.h"
+#include "res/resource.h"
 
 using namespace IMILib;
 
@@ -29,29 +31,82 @@ bool SetEnumElement(CImiVar& value, int element)
     return value.FromString(std::to_string(element), 0);
 }
 
-CEditMetaDlgPage::CEditMetaDlgPage(int resourceId, CImiMetadata* metadata, bool tracking)
-    : m_resourceId(resourceId), m_metadata(metadata), m_tracking(tracking)
+CEditMetaDlgPage::CEditMetaDlgPage(int resourceId, CImiMetadata* metadata, bool tracking,
+                                   std::span<const EditPageField> fields, int dialogGlyph)
+    : CDlgPage(resourceId), m_metadata(metadata), m_fields(fields), m_dialogGlyph(dialogGlyph),
+      m_tracking(tracking)
 {
-    setObjectName(QStringLiteral("IDD_%1").arg(resourceId));
+    BindFields();
 }
 
 CEditMetaDlgPage::~CEditMetaDlgPage() = default;
 
-bool CEditMetaDlgPage::Create(QWidget* parent)
+// ---- Page ---------------------------------------------------------------------------------------
+
+void CEditMetaDlgPage::BuildControls(QGridLayout* grid)
 {
-    if (m_created)
-        return true;
-    setParent(parent);
-    auto* grid = new QGridLayout(this);
-    BuildControls(grid);
-    m_created = true;
-    OnInitDialog();
-    return true;
+    // Columns: label, value (spanning the dialog button's column when the
+    // field has no dialog), dialog button, revert button.
+    int row = 0;
+    for (const EditPageField& field : m_fields) {
+        const unsigned hidden = field.style & DIS_HIDDEN;
+        std::vector<DlgItemTemplate> items;
+        if (field.label)
+            items.push_back({IDC_STATIC, DlgItemKind::Static, field.label, row, 0, 1, 1, 0});
+        items.push_back(
+            {field.controlId, field.kind, nullptr, row, 1, 1, field.dialogButtonId ? 1 : 2, field.style});
+        if (field.dialogButtonId)
+            items.push_back({field.dialogButtonId, DlgItemKind::GlyphButton, "...", row, 2, 1, 1, hidden});
+        items.push_back({field.buttonId, DlgItemKind::GlyphButton, "Button1", row, 3, 1, 1, hidden});
+        CreateDlgItems(this, grid, items);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    grid->setColumnMinimumWidth(1, 220);
+
+    for (const EditPageField& field : m_fields) {
+        if (auto* revert = qobject_cast<QAbstractButton*>(GetDlgItem(field.buttonId))) {
+            const int buttonId = field.buttonId;
+            connect(revert, &QAbstractButton::clicked, this, [this, buttonId] {
+                RevertByButton(buttonId);
+                UpdateRevertButtons();
+            });
+        }
+        if (field.marksOnChange)
+            NotifyChanges(field.controlId);
+        auto* button =
+            field.dialogButtonId ? qobject_cast<QAbstractButton*>(GetDlgItem(field.dialogButtonId)) : nullptr;
+        if (button) {
+            const int fieldId = field.controlId;
+            connect(button, &QAbstractButton::clicked, this, [this, fieldId] { OnFieldDialog(fieldId); });
+        }
+    }
 }
 
-QWidget* CEditMetaDlgPage::GetDlgItem(int id) const
+void CEditMetaDlgPage::OnInitDialog()
 {
-    return FindDlgItem(this, id);
+    for (const EditPageField& field : m_fields) {
+        if (field.kind == DlgItemKind::DropDownList)
+            FillComboFromEnum(field.controlId);
+    }
+    DoDataExchange(false);
+    for (const EditPageField& field : m_fields) {
+        if (auto* picker = qobject_cast<CDateTimePicker*>(GetDlgItem(field.controlId)))
+            picker->SetFormat(QStringLiteral("HH:mm:ss"));
+    }
+    // A missing glyph strip leaves its buttons with their texts.
+    const QIcon dialogGlyph = GetGlyphIcon(IDB_GLYPHS, m_dialogGlyph);
+    const QIcon revertGlyph = GetGlyphIcon(IDB_REVERT_GLYPHS, 0);
+    for (const EditPageField& field : m_fields) {
+        if (field.dialogButtonId)
+            SetGlyph(field.dialogButtonId, dialogGlyph);
+    }
+    for (const EditPageField& field : m_fields) {
+        if (field.tagPath)
+            SetGlyph(field.buttonId, revertGlyph);
+    }
+    UpdateRevertButtons();
 }
 
 // ---- Bindings ---------------------------------------------------------------------------------
@@ -73,12 +128,27 @@ void CEditMetaDlgPage::BindTag(int controlId, int buttonId, ImiTagId tagId, cons
     m_byTag.insert_or_assign(tagId, position);
 }
 
-void CEditMetaDlgPage::BindFields(std::span<const EditPageField> fields)
+void CEditMetaDlgPage::BindFields()
 {
     const CTagsRegistry* registry = CTagsRegistry::GetInstance();
-    for (const EditPageField& field : fields) {
+    for (const EditPageField& field : m_fields) {
+        if (!field.tagPath)
+            continue;
         const ImiTagId id = registry ? registry->GetIdByPath(field.tagPath) : 0;
         BindTag(field.controlId, field.buttonId, id, CImiRef<CImiVar>());
+        const int controlId = field.controlId;
+        switch (field.kind) {
+        case DlgItemKind::DropDownList:
+            m_exchange.Add(controlId,
+                           [this, controlId](bool save) { return ExchangeCombo(controlId, save); });
+            break;
+        case DlgItemKind::TimePicker:
+            m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeTime(controlId, save); });
+            break;
+        default:
+            m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeText(controlId, save); });
+            break;
+        }
     }
     LoadFromMetadata(m_metadata);
 }
@@ -173,21 +243,6 @@ bool CEditMetaDlgPage::DoDataExchange(bool save, int controlId)
     return true;
 }
 
-void CEditMetaDlgPage::AddTextEntry(int controlId)
-{
-    m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeText(controlId, save); });
-}
-
-void CEditMetaDlgPage::AddComboEntry(int controlId)
-{
-    m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeCombo(controlId, save); });
-}
-
-void CEditMetaDlgPage::AddTimeEntry(int controlId)
-{
-    m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeTime(controlId, save); });
-}
-
 CTagsRegNodeTag* CEditMetaDlgPage::FindTagNode(const TagBinding* binding) const
 {
     const CTagsRegistry* registry = CTagsRegistry::GetInstance();
@@ -253,8 +308,8 @@ bool CEditMetaDlgPage::ExchangeCombo(int controlId, bool save)
         if (!binding->value)
             binding->value = CreateVarForTag(binding->tagId);
         bool ok = false;
-        const int data = combo->itemData(selected).toInt(&ok);
-        ok = ok && binding->value && SetEnumElement(*binding->value, data);
+        const int element = combo->itemData(selected).toInt(&ok);
+        ok = ok && binding->value && SetEnumElement(*binding->value, element);
         if (!ok && binding->changed) {
             OnDataExchangeError(controlId, save);
             return false;
@@ -356,16 +411,6 @@ void CEditMetaDlgPage::NotifyChanges(int controlId)
     } else if (auto* picker = qobject_cast<CDateTimePicker*>(control)) {
         connect(picker, &CDateTimePicker::DateTimeChanged, this,
                 [this, controlId] { OnFieldChange(controlId); });
-    }
-}
-
-void CEditMetaDlgPage::ConnectRevertButton(int buttonId)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(buttonId))) {
-        connect(button, &QAbstractButton::clicked, this, [this, buttonId] {
-            RevertByButton(buttonId);
-            UpdateRevertButtons();
-        });
     }
 }
 

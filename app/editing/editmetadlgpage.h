@@ -7,16 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QWidget>
-
 #include "app/editing/dataexchange.h"
+#include "app/editing/dialogtemplate.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imiref.h"
 #include "imilib/imitypes.h"
 #include "imilib/imivar.h"
-
-class QGridLayout;
-struct DlgItemTemplate;
 
 namespace IMILib {
 class CTagsRegNodeTag;
@@ -36,33 +32,35 @@ struct TagBinding {
 // exactly the number. False when the value cannot hold it.
 bool SetEnumElement(IMILib::CImiVar& value, int element);
 
-// One field of a page's table.
+// One field of a page, and one row of its grid: the label, the control, the
+// button of the field's own dialog (when it has one) and the revert button.
+// A page's table lists its fields in binding and exchange order.
 struct EditPageField {
+    const char* label; // null: no label
     int controlId;
-    int buttonId;
-    const char* tagPath;
+    DlgItemKind kind;    // Edit, DropDownList or TimePicker
+    unsigned style;      // DIS_*; a hidden field hides its revert button too
+    const char* tagPath; // null: the field is bound to nothing
+    int buttonId;        // the revert button
+    int dialogButtonId;  // opens the field's own dialog; 0: none
+    bool marksOnChange;  // the control's change notification marks the field
 };
 
-class CEditMetaDlgPage : public QWidget {
+class CEditMetaDlgPage : public CDlgPage {
     Q_OBJECT
 public:
-    // tracking: the initial state of the tracking switch.
-    CEditMetaDlgPage(int resourceId, IMILib::CImiMetadata* metadata, bool tracking);
+    // tracking: the initial state of the tracking switch. dialogGlyph: the
+    // glyph of the fields' dialog buttons. The fields are bound at once and
+    // take their values from the metadata.
+    CEditMetaDlgPage(int resourceId, IMILib::CImiMetadata* metadata, bool tracking,
+                     std::span<const EditPageField> fields, int dialogGlyph);
     ~CEditMetaDlgPage() override;
 
-    int GetResourceId() const { return m_resourceId; }
     IMILib::CImiMetadata* GetMetadata() const { return m_metadata; }
-
-    // Creates the page's window (its controls) as a child of parent and runs
-    // its start. Once only; true when the page has its controls.
-    bool Create(QWidget* parent);
-    bool IsCreated() const { return m_created; }
 
     // ---- Bindings ----------------------------------------------------------------------
     void BindTag(int controlId, int buttonId, IMILib::ImiTagId tagId,
                  const IMILib::CImiRef<IMILib::CImiVar>& value);
-    // Binds every field of a table, tag ids from the registry's paths, then loads the metadata.
-    void BindFields(std::span<const EditPageField> fields);
     // Takes the value of every bound tag from the metadata (first entry with
     // the id). The metadata is not changed.
     void LoadFromMetadata(const IMILib::CImiMetadata* metadata);
@@ -99,37 +97,34 @@ public:
 
     int GetFailedControl() const { return m_failedControl; }
     bool IsTracking() const { return m_tracking; }
-    QWidget* GetDlgItem(int id) const;
 
 protected:
-    // Builds the page's controls (its dialog resource) into the grid.
-    virtual void BuildControls(QGridLayout* grid) = 0;
-    virtual void OnInitDialog() = 0;
+    // The field's dialog button was clicked.
+    virtual void OnFieldDialog(int fieldId) = 0;
 
-    CDataExchange& ExchangeMap() { return m_exchange; }
-    void AddTextEntry(int controlId);
-    void AddComboEntry(int controlId);
-    void AddTimeEntry(int controlId);
+    // The fields' rows, their notifications and buttons.
+    void BuildControls(QGridLayout* grid) override;
+    // Fills the lists, loads every field and sets the glyphs and the revert buttons.
+    void OnInitDialog() override;
 
-    // Wires the change notifications of editable fields and the revert buttons.
+private:
+    IMILib::CTagsRegNodeTag* FindTagNode(const TagBinding* binding) const;
+    void BindFields();
+    // Wires the change notification of an editable field.
     void NotifyChanges(int controlId);
-    void ConnectRevertButton(int buttonId);
     // A change notification of a field: marks it while the switch is on.
     void OnFieldChange(int controlId);
     void SetGlyph(int buttonId, const QIcon& icon);
 
-private:
-    IMILib::CTagsRegNodeTag* FindTagNode(const TagBinding* binding) const;
-
-    int m_resourceId;
     IMILib::CImiMetadata* m_metadata; // not owned
+    std::span<const EditPageField> m_fields;
+    int m_dialogGlyph;
     int m_failedControl = 0;
     std::unordered_map<int, std::size_t> m_byControl;
     std::unordered_map<int, std::size_t> m_byButton;
     std::unordered_map<IMILib::ImiTagId, std::size_t> m_byTag;
     std::vector<TagBinding> m_bindings;
     bool m_tracking;
-    bool m_created = false;
     CDataExchange m_exchange;
     std::vector<int> m_notifying; // controls whose changes are notified
 };

@@ -13,8 +13,7 @@ public:
     void OnDateButton(int fieldId);
 
 protected:
-    void BuildControls(QGridLayout* grid) override;
-    void OnInitDialog() override;
+    void OnFieldDialog(int fieldId) override { OnDateButton(fieldId); }
 };
 
 class CEditMetaExifGpsDlgPage : public CEditMetaDlgPage {
@@ -26,6 +25,5 @@ public:
     void OnCoordinateButton(int fieldId);
 
 protected:
-    void BuildControls(QGridLayout* grid) override;
-    void OnInitDialog() override;
+    void OnFieldDialog(int fieldId) override { OnCoordinateButton(fieldId); }
 };

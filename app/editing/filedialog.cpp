@@ -1,6 +1,7 @@
 #include "app/editing/filedialog.h"
 
 #include <map>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 
 #include "app/editing/dialogtemplate.h"
-#include "app/mainframe.h"
 #include "app/messagebox.h"
 
 namespace {
@@ -27,19 +27,22 @@ bool IsFolder(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-// The folder of the image shown in the panes, else the folder open in the list.
-QString GetFrameFolder()
+FileDialogFolderSource& FolderSource()
 {
-    const CMainFrame* frame = GetMainFrame();
-    if (!frame)
+    static FileDialogFolderSource source;
+    return source;
+}
+
+// The first existing folder of those the program shows.
+QString GetShownFolder()
+{
+    if (!FolderSource())
         return QString();
-    if (const auto& image = frame->GetCurrentImage(); image && !image->GetIo().GetPath().empty()) {
-        const QString folder = QFileInfo(QFile::decodeName(image->GetIo().GetPath().c_str())).absolutePath();
+    for (const QString& folder : FolderSource()()) {
         if (IsFolder(folder))
             return folder;
     }
-    const QString open = QFile::decodeName(frame->GetCurrentFolderPath().c_str());
-    return IsFolder(open) ? open : QString();
+    return QString();
 }
 
 } // namespace
@@ -51,7 +54,7 @@ QString GetFileDialogFolder(const QString& kind, const QString& folder)
         return it->second;
     if (IsFolder(folder))
         return folder;
-    const QString shown = GetFrameFolder();
+    const QString shown = GetShownFolder();
     return shown.isEmpty() ? QDir::homePath() : shown;
 }
 
@@ -59,6 +62,11 @@ void RememberFileDialogFolder(const QString& kind, const QString& chosenFile)
 {
     if (!chosenFile.isEmpty())
         RememberedFolders()[kind] = QFileInfo(chosenFile).absolutePath();
+}
+
+void SetFileDialogFolderSource(FileDialogFolderSource source)
+{
+    FolderSource() = std::move(source);
 }
 
 void ForgetFileDialogFolders()

@@ -2,6 +2,7 @@
 // the dialogs ask for.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ struct FileDialogFilter {
 QString GetFileDialogFolder(const QString& kind, const QString& folder = QString());
 // Remembers the folder of a file chosen for the kind.
 void RememberFileDialogFolder(const QString& kind, const QString& chosenFile);
+// The folders of what the program shows, best first (the folder of the image
+// shown in the panes, then the folder open in the file list): the frame names
+// them for the dialogs while it lives.
+using FileDialogFolderSource = std::function<std::vector<QString>()>;
+void SetFileDialogFolderSource(FileDialogFolderSource source);
 // Forgets every remembered folder (tests).
 void ForgetFileDialogFolders();
 

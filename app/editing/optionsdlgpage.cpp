@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QListWidget>
 #include <QSignalBlocker>
 
@@ -14,29 +13,9 @@
 
 using namespace IMILib;
 
-COptionsDlgPage::COptionsDlgPage(int resourceId) : m_resourceId(resourceId)
-{
-    setObjectName(QStringLiteral("IDD_%1").arg(resourceId));
-}
+COptionsDlgPage::COptionsDlgPage(int resourceId) : CDlgPage(resourceId) {}
 
 COptionsDlgPage::~COptionsDlgPage() = default;
-
-bool COptionsDlgPage::Create(QWidget* parent)
-{
-    if (m_created)
-        return true;
-    setParent(parent);
-    auto* grid = new QGridLayout(this);
-    BuildControls(grid);
-    m_created = true;
-    OnInitDialog();
-    return true;
-}
-
-QWidget* COptionsDlgPage::GetDlgItem(int id) const
-{
-    return FindDlgItem(this, id);
-}
 
 void COptionsDlgPage::ConnectButtons(std::initializer_list<int> ids)
 {

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <QWidget>
-
 #include "app/editing/dataexchange.h"
+#include "app/editing/dialogtemplate.h"
 
 class QComboBox;
 class QGridLayout;
@@ -22,35 +21,22 @@ namespace IMILib {
 class CTagsRegistry;
 }
 
-class COptionsDlgPage : public QWidget, public CWinDataExchange {
+class COptionsDlgPage : public CDlgPage, public CWinDataExchange {
     Q_OBJECT
 public:
     explicit COptionsDlgPage(int resourceId);
     ~COptionsDlgPage() override;
-
-    int GetResourceId() const { return m_resourceId; }
-    // Creates the page's controls as a child of parent and runs its start.
-    // Once only; true when the page has its controls.
-    bool Create(QWidget* parent);
-    bool IsCreated() const { return m_created; }
 
     // Called by the options dialog's OK, in tab order; a commit cannot refuse.
     virtual bool Commit() = 0;
     // A button or a shortcut of the page (BN_CLICKED, or WM_COMMAND with the id).
     virtual void OnCommand(int id) { (void)id; }
 
-    QWidget* GetDlgItem(int id) const;
     QWidget* GetExchangeWindow() const override { return const_cast<COptionsDlgPage*>(this); }
 
 protected:
-    virtual void BuildControls(QGridLayout* grid) = 0;
-    virtual void OnInitDialog() = 0;
     // The push buttons with these ids call OnCommand with their id when clicked.
     void ConnectButtons(std::initializer_list<int> ids);
-
-private:
-    int m_resourceId;
-    bool m_created = false;
 };
 
 // Tag lists: every item's text is a tag's title, its data word (Qt::UserRole)

@@ -200,20 +200,20 @@ void EditMetadataEnumType::OnSelChange()
     if (!combo || combo->currentIndex() < 0 || !m_metadata)
         return;
     bool ok = false;
-    const int data = combo->currentData().toInt(&ok);
+    const int chosen = combo->currentData().toInt(&ok);
     if (!ok)
         return;
     CImiRef<CImiVar> value = GetValue();
     if (!value) {
         value = CreateVarForTag(m_tagId);
-        if (value && SetEnumElement(*value, data))
+        if (value && SetEnumElement(*value, chosen))
             StoreValue(value);
         return;
     }
     int element = 0;
-    if (value->GetElement(&element, 0) && element != data) {
+    if (value->GetElement(&element, 0) && element != chosen) {
         // The entry's own value is changed, then stored again as modified.
-        value->SetElement(data, 0);
+        value->SetElement(chosen, 0);
         StoreValue(value);
     }
 }
@@ -337,9 +337,9 @@ bool EditMetadataRationalType::ExchangeNumber(bool save)
     return DDX_Float(IDC_RATIONAL_VALUE, m_number, save, true, 0, kMaximum);
 }
 
-void EditMetadataRationalType::OnDataValidateError(int controlId, bool save, const DdxValidateData& data)
+void EditMetadataRationalType::OnDataValidateError(int controlId, bool save, const DdxValidateData& check)
 {
-    AppMessageBox(this, FormatValidateMessage(data), QString(), MB_ICONWARNING);
+    AppMessageBox(this, FormatValidateMessage(check), QString(), MB_ICONWARNING);
     CWinDataExchange::OnDataExchangeError(controlId, save);
 }
 

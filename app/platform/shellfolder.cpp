@@ -24,8 +24,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 // ---- Paths -----------------------------------------------------------------------------
 
@@ -96,8 +95,7 @@ std::string CleanRootPath(std::string path)
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -144,8 +142,7 @@ bool HasSubfolder(const std::string& path)
         if (e->d_type == DT_DIR) {
             found = true;
         } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {
-            };
+            struct stat st {};
             found = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
     }
@@ -429,8 +426,7 @@ HRESULT CEnumIDList::Next(LPITEMIDLIST& item)
             continue;
         bool folder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {
-            };
+            struct stat st {};
             folder = ::fstatat(::dirfd(m_dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
         if (!(m_flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
@@ -508,8 +504,7 @@ HRESULT CShellFolder::ParseDisplayName(std::string_view name, LPITEMIDLIST& pidl
     std::string path = base;
     for (const std::string& part : parts) {
         path = JoinPath(path, part);
-        struct stat st {
-        };
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
             return HResultFromErrno(errno);
         folders.push_back(S_ISDIR(st.st_mode));
@@ -566,8 +561,7 @@ HRESULT CShellFolder::BindToObject(LPCITEMIDLIST pidl, ShellFolderPtr& folder) c
     std::string path;
     if (!GetPathOf(pidl, path))
         return E_INVALIDARG;
-    struct stat st {
-    };
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return HResultFromErrno(errno);
     if (!S_ISDIR(st.st_mode))
@@ -600,8 +594,7 @@ HRESULT CShellFolder::GetAttributesOf(LPCITEMIDLIST pidl, std::uint32_t& attribu
     std::string path;
     if (!GetPathOf(pidl, path))
         return E_INVALIDARG;
-    struct stat lst {
-    };
+    struct stat lst {};
     if (::lstat(path.c_str(), &lst) != 0)
         return HResultFromErrno(errno);
     // Only a link needs a second look, at its target (listing a folder asks
@@ -675,18 +668,17 @@ HRESULT CShellFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, unsigned flags, STRRE
     return S_OK;
 }
 
-HRESULT CShellFolder::GetUIObjectOf(QWidget* owner, LPCITEMIDLIST pidl,
+HRESULT CShellFolder::GetUIObjectOf(std::function<void(const std::string&)> report, LPCITEMIDLIST pidl,
                                     std::unique_ptr<CShellContextMenu>& menu) const
 {
     menu.reset();
     std::string path;
     if (!GetPathOf(pidl, path))
         return E_INVALIDARG;
-    struct stat st {
-    };
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return HResultFromErrno(errno);
-    menu = std::make_unique<CShellContextMenu>(std::move(path), owner);
+    menu = std::make_unique<CShellContextMenu>(std::move(path), std::move(report));
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,8 +29,7 @@ struct ShellRoot {
 };
 
 // The items of one folder, read one at a time.
-class CEnumIDList
-{
+class CEnumIDList {
 public:
     CEnumIDList(const CEnumIDList&) = delete;
     CEnumIDList& operator=(const CEnumIDList&) = delete;
@@ -50,8 +50,7 @@ private:
     unsigned m_flags = 0;
 };
 
-class CShellFolder
-{
+class CShellFolder {
 public:
     // The folder of an absolute path; only SHGetDesktopFolder and BindToObject make them.
     CShellFolder(bool desktop, std::string path);
@@ -75,7 +74,9 @@ public:
     // attributes: in the bits asked, out the bits that hold among them.
     HRESULT GetAttributesOf(LPCITEMIDLIST pidl, std::uint32_t& attributes) const;
     HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, unsigned flags, STRRET& name) const;
-    HRESULT GetUIObjectOf(QWidget* owner, LPCITEMIDLIST pidl, std::unique_ptr<CShellContextMenu>& menu) const;
+    // The item's context menu; its commands report their failures through report.
+    HRESULT GetUIObjectOf(std::function<void(const std::string&)> report, LPCITEMIDLIST pidl,
+                          std::unique_ptr<CShellContextMenu>& menu) const;
 
     // The absolute path of an id list relative to this folder; false when the
     // list names the desktop itself or is malformed.

@@ -8,8 +8,7 @@
 #include <QMenu>
 #include <QUrl>
 
-#include "app/errortext.h"
-#include "app/messagebox.h"
+#include "app/platform/errortext.h"
 #include "app/platform/trash.h"
 #include "imilib/imiconvert.h"
 #include "res/resource.h"
@@ -47,8 +46,8 @@ constexpr int kVerbTexts[CShellContextMenu::VERB_COUNT] = {
 
 } // namespace
 
-CShellContextMenu::CShellContextMenu(std::string path, QWidget* owner)
-    : m_path(std::move(path)), m_owner(owner)
+CShellContextMenu::CShellContextMenu(std::string path, FailureReport reportFailure)
+    : m_path(std::move(path)), m_reportFailure(std::move(reportFailure))
 {}
 
 HRESULT CShellContextMenu::QueryContextMenu(QMenu* menu, unsigned index, unsigned first, unsigned last,
@@ -92,7 +91,8 @@ HRESULT CShellContextMenu::InvokeCommand(unsigned verb)
                 if (second != std::string::npos)
                     text.replace(second, 2, GetErrorText(static_cast<std::uint32_t>(hr)));
             }
-            AppMessageBox(m_owner, QString::fromStdString(text), QString(), MB_ICONERROR);
+            if (m_reportFailure)
+                m_reportFailure(text);
         }
         return hr;
     }

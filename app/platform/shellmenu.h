@@ -12,10 +12,8 @@
 #include "app/platform/shelltypes.h"
 
 class QMenu;
-class QWidget;
 
-class CShellContextMenu
-{
+class CShellContextMenu {
 public:
     enum Verb : unsigned {
         VERB_OPEN = 0,
@@ -25,7 +23,11 @@ public:
         VERB_COUNT = 4,
     };
 
-    CShellContextMenu(std::string path, QWidget* owner);
+    // Tells the user why a command failed (the text is complete); the menu
+    // shows no window of its own. May be empty: failures are then only answered.
+    using FailureReport = std::function<void(const std::string& text)>;
+
+    CShellContextMenu(std::string path, FailureReport reportFailure);
 
     const std::string& GetPath() const { return m_path; }
 
@@ -37,7 +39,7 @@ public:
 
 private:
     std::string m_path;
-    QWidget* m_owner;
+    FailureReport m_reportFailure;
 };
 
 // Shows a popup menu at a point in screen coordinates and answers the id of the

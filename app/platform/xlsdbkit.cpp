@@ -573,8 +573,7 @@ CXlsDatabase::~CXlsDatabase()
     Close();
 }
 
-bool CXlsDatabase::Open(void* window, std::string_view connection, std::string_view user,
-                        std::string_view password, long flags)
+bool CXlsDatabase::Open(void*, std::string_view connection, std::string_view, std::string_view, long)
 {
     m_errors.Clear();
     if (IsOpen())
@@ -614,7 +613,7 @@ bool CXlsDatabase::IsReadOnly() const
     return !m_connection || m_connection->ReadOnly();
 }
 
-bool CXlsDatabase::ExecuteSQL(std::string_view sql, long type, long options, std::uint32_t* rowsAffected)
+bool CXlsDatabase::ExecuteSQL(std::string_view sql, long type, long, std::uint32_t* rowsAffected)
 {
     m_errors.Clear();
     if (rowsAffected)
@@ -670,7 +669,7 @@ bool CXlsRecordset::Run(const XlsStatement& statement, long type, CXlsErrors& er
     return true;
 }
 
-bool CXlsRecordset::Open(std::string_view sql, long type, long options)
+bool CXlsRecordset::Open(std::string_view sql, long type, long)
 {
     m_errors.Clear();
     XlsStatement statement;
@@ -733,7 +732,7 @@ bool CXlsRecordset::GetField(int index, std::string& data)
 
 CXlsCommand::CXlsCommand(std::shared_ptr<CXlsConnection> connection) : m_connection(std::move(connection)) {}
 
-bool CXlsCommand::Create(std::string_view sql, long type, long options)
+bool CXlsCommand::Create(std::string_view sql, long type, long)
 {
     m_errors.Clear();
     Close();

@@ -1,4 +1,4 @@
-#include "app/errortext.h"
+#include "app/platform/errortext.h"
 
 #include <sys/stat.h>
 
@@ -12,8 +12,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 struct ErrorTextEntry {
     std::uint32_t code;
@@ -44,8 +43,7 @@ std::string ErrnoText(int err)
 
 bool IsFolder(const std::string& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
