@@ -309,13 +309,9 @@ private:
 
     // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
 public:
-    CProgressDialog& GetProgressDialog() { return m_progressDialog; }
     const std::string& GetImportPath() const { return m_batch.importPath; }
     const std::vector<std::string>& GetImportTags() const { return m_batch.importTags; }
     const std::vector<std::string>& GetImportValues() const { return m_batch.importValues; }
-    // A row's step is running: the events that arrive meanwhile (while it
-    // waits for the write helper) hold what would wait for the batch.
-    bool IsInBatchStep() const { return m_inBatchItem; }
 
 private:
     // The import commands' open dialog; empty when cancelled.

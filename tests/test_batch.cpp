@@ -21,7 +21,11 @@
 #include <QFile>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -143,7 +147,7 @@ void AfterStep(CMainFrame* frame, std::function<void()> action)
     QMetaObject::invokeMethod(
         frame,
         [frame, action] {
-            if (frame->IsInBatchStep())
+            if (frametest::StepUnderWay(frame))
                 AfterStep(frame, action);
             else
                 action();
@@ -216,8 +220,10 @@ TEST_F(BatchTest, AnEditIsWrittenIntoEverySelectedFileAndTheOriginalsGoToTheTras
     std::string shown;
     frame->GetCurrentImage()->GetMetadata()->GetValue(Id("/Exif/Image/Artist"))->ToString(shown, 0);
     EXPECT_EQ(shown, artist);
-    EXPECT_EQ(frame->GetProgressDialog().GetPosition(), 2);
-    EXPECT_EQ(frame->GetProgressDialog().GetMaximum(), 2);
+    const auto* bar = frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_EQ(bar->maximum(), 2);
 }
 
 TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppends)
@@ -252,7 +258,7 @@ TEST_F(BatchTest, ClearingAsksFirstAndThenEmptiesEveryBlock)
     EXPECT_EQ(boxes[0].text, QStringLiteral("Are you sure you want to clear EXIF data in selected files ?"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
     EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION);
-    EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
+    EXPECT_FALSE(frametest::ProgressWindow(frame.get()));
     EXPECT_EQ(ReadBytes(a), before);
 
     boxAnswer = IDYES;
@@ -294,7 +300,7 @@ TEST_F(BatchTest, CopiesReplaceTheTargetBlockWithTheConvertedSource)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        frame->GetProgressDialog().OnCloseCmd(); // a fresh log
+        frametest::CloseProgress(frame.get()); // a fresh log
         Select({c.file});
         Command(c.command);
         const std::string path = photos + "/" + c.file;
@@ -474,14 +480,14 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
 
     // An import that processes no file reports no refused tags of an earlier one.
     frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     chosenFile = import;
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), "Done.\nImport completed.\n");
 
     // A file that cannot be read ends the batch at the first image.
     chosenFile = dirs.Dir().Sub("gone.txt");
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
@@ -650,7 +656,7 @@ TEST_F(BatchTest, AnExcelImportThatCannotReadItsWorkbookShowsWhyAndStartsNothing
         EXPECT_EQ(boxes[0].text.toStdString(), c.text);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Orvella"));
         EXPECT_EQ(boxes[0].type, MB_OK);
-        EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
+        EXPECT_FALSE(frametest::ProgressWindow(frame.get()));
         EXPECT_TRUE(frame->GetImportTags().empty());
     }
 }
@@ -667,7 +673,7 @@ TEST_F(BatchTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
 
     chosenFile = a + ".xml";
     Select({"b.jpg"});
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Command(ID_IMPORT_XML);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].filters, (std::vector<std::pair<QString, QString>>{{"XML Files (*.xml)", "*.xml"},
@@ -679,7 +685,7 @@ TEST_F(BatchTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
     // A file that does not parse ends the batch with its code.
     chosenFile = dirs.Dir().MakeFile("broken.xml", "<not xml");
     const std::string before = ReadBytes(b);
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Command(ID_IMPORT_XML);
     EXPECT_EQ(Log().rfind(b + " ... Fail.Done.\nError(0x80040310): ", 0), 0u) << Log();
     EXPECT_EQ(ReadBytes(b), before);
@@ -720,7 +726,7 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = photos + "/" + c.name;
-        frame->GetProgressDialog().OnCloseCmd();
+        frametest::CloseProgress(frame.get());
         Select({c.name});
         Batch(BATCH_EDIT);
         // The library's reason follows the file's outcome and the code's text.
@@ -765,7 +771,7 @@ TEST_F(BatchTest, AFileWeMayNotRewriteIsRefusedBeforeAnyWork)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string before = ReadBytes(c.path);
-        frame->GetProgressDialog().OnCloseCmd();
+        frametest::CloseProgress(frame.get());
         Select({c.name});
         Batch(BATCH_EDIT);
         EXPECT_EQ(Log(), "Updating ...\n" + c.path + " ... Fail.Done.\n" + c.error);
@@ -887,12 +893,16 @@ TEST_F(BatchTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillReports)
     // The other files are done; the end claims no completion for the one that failed.
     EXPECT_EQ(Log(), a + " ... Fail. (" + std::strerror(ENOENT) + ")" + b +
                          " ... OK.Done.\nFiles that failed: 1. The others are done.\n");
-    EXPECT_EQ(frame->GetProgressDialog().GetPosition(), 2); // the vanished file counts too
-    EXPECT_EQ(frame->GetProgressDialog().GetStatusText().toStdString(), b);
+    const auto* bar = frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 2); // the vanished file counts too
+    const auto* status = frametest::ProgressControl<QLabel>(frame.get(), CProgressDialog::kStatusId);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text().toStdString(), b);
     EXPECT_FALSE(fs::exists(a + ".txt"));
 
     frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Command(ID_EXPORT_CSV);
     EXPECT_EQ(Log(), "Done.\n" + completion);
 }
@@ -944,7 +954,9 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
         AfterStep(frame.get(), [&] {
             edittest::OnModal<QDialog>(
                 [&](QDialog& editor) {
-                    rowsBeforeEditor = frame->GetProgressDialog().GetPosition();
+                    rowsBeforeEditor =
+                        frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId)
+                            ->value();
                     PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000);
                     editor.reject();
                 },
@@ -1036,16 +1048,16 @@ TEST_F(BatchTest, ClosingTheProgressDialogStopsTheBatch)
     Select({"a.jpg", "b.jpg"});
     QString logAtClose;
     AtFirstRow(frame.get(), [&, f = frame.get()] {
-        CProgressDialog& dialog = f->GetProgressDialog();
-        // The owner's handler stops the batch; its end still reaches the log.
-        dialog.SetClosedHandler([&, f] {
-            f->OnProgressClosed();
-            logAtClose = dialog.GetLogText();
-        });
-        dialog.OnCloseCmd();
+        // Close stops the batch first; its end still reaches the log before
+        // the window goes (later, once the click has returned).
+        const QPointer<QPlainTextEdit> log =
+            frametest::ProgressControl<QPlainTextEdit>(f, CProgressDialog::kLogId);
+        frametest::CloseProgress(f);
+        ASSERT_TRUE(log);
+        logAtClose = log->toPlainText();
     });
     frame->StartBatch(BATCH_EXPORT_TEXT);
-    ASSERT_TRUE(PumpUntil([&] { return !frame->GetProgressDialog().IsWindow(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !frametest::ProgressWindow(frame.get()); }, 60000));
     WaitForBatch();
 
     EXPECT_EQ(logAtClose.toStdString(), a + " ... OK.Done.\n");
@@ -1105,8 +1117,8 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     std::unique_ptr<CPaintCounter> paints;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        QDialog* window = frame->GetProgressDialog().GetWindow();
-        if (!frame->IsInBatchStep() || !window || clicked)
+        QDialog* window = frametest::ProgressWindow(frame.get());
+        if (!frametest::StepUnderWay(frame.get()) || !window || clicked)
             return;
         if (++ticks == 1)
             paints = std::make_unique<CPaintCounter>(window);
@@ -1124,7 +1136,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     ASSERT_TRUE(paints);
     EXPECT_GT(paints->count, 0);
     paints.reset();
-    EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
+    EXPECT_FALSE(frametest::ProgressWindow(frame.get()));
     EXPECT_NE(::kill(helper, 0), 0); // killed and reaped
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_EQ(ReadBytes(b), bytesB); // the batch stopped after the first row
@@ -1133,7 +1145,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     ticks = 0;
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (frame->IsInBatchStep() && ++ticks == 3)
+        if (frametest::StepUnderWay(frame.get()) && ++ticks == 3)
             frame->OnProgressClosed();
     });
     stopper.start(20);
@@ -1146,7 +1158,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
                   " ... Fail. (stopped before the new file was complete; the file is left as it is)Done.\n");
     EXPECT_NE(::kill(helper, 0), 0);
 
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     HangWriteHelper();
     const int limit = CImiImage::GetWriteTimeout();
     CImiImage::SetWriteTimeout(1000);
@@ -1163,7 +1175,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     EXPECT_TRUE(Leftovers().isEmpty());
 
     // A new helper serves the next write.
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Select({"a.jpg"});
     frame->StartBatch(BATCH_EDIT);
     WaitForBatch();
@@ -1185,7 +1197,7 @@ TEST_F(BatchTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterTheStep
     bool closedAtOnce = true;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!frame->IsInBatchStep() || asked)
+        if (!frametest::StepUnderWay(frame.get()) || asked)
             return;
         asked = true;
         closedAtOnce = frame->close();
