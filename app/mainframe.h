@@ -308,12 +308,6 @@ private:
     QPixmap m_previewPicture;
 
     // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
-public:
-    const std::string& GetImportPath() const { return m_batch.importPath; }
-    const std::vector<std::string>& GetImportTags() const { return m_batch.importTags; }
-    const std::vector<std::string>& GetImportValues() const { return m_batch.importValues; }
-
-private:
     // The import commands' open dialog; empty when cancelled.
     std::string ChooseImportFile(const char* filterText, const char* pattern, const char* extension);
     // Stops a running batch and waits for its end; false (the stop only

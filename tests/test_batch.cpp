@@ -119,12 +119,20 @@ protected:
         return target;
     }
 
+    // The edit dialog's OK: its edit becomes the pending edit and the edit
+    // batch starts over the selection.
+    void StartEdit() { frame->StartEditBatch(edit); }
     void Batch(BatchOperation operation)
     {
-        frame->StartBatch(operation);
+        if (operation == BATCH_EDIT)
+            StartEdit();
+        else
+            frame->StartBatch(operation);
         WaitForBatch();
     }
     std::string Trash() const { return dirs.Data() + "/Trash"; }
+
+    CImiMetadata edit; // what the edit dialog ends with
     QStringList Leftovers() const
     {
         // Our temporary names are hidden ones.
@@ -176,7 +184,7 @@ TEST_F(BatchTest, AnEditIsWrittenIntoEverySelectedFileAndTheOriginalsGoToTheTras
     ::chmod(a.c_str(), 0640);
     StartFrame(true, true);
     const std::string artist = "O'Brien \"Q\" '); DROP TABLE x;--";
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), artist));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), artist));
     Select({"a.jpg", "b.jpg"});
 
     Batch(BATCH_EDIT);
@@ -230,7 +238,7 @@ TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppe
 {
     const std::string a = Copy("exiv2-empty.jpg", "a.jpg"); // no metadata at all
     StartFrame(false, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Make"), "Orvella"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Make"), "Orvella"));
     Select({"a.jpg"});
     Batch(BATCH_EDIT);
     Batch(BATCH_EDIT);
@@ -469,14 +477,15 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
         EXPECT_EQ(Tag(file, "IFD0:Copyright"), "'); DROP TABLE Orvella;--") << file;
     }
     EXPECT_EQ(Tag(a, "IPTC:Headline"), headline);
-    EXPECT_EQ(frame->GetImportPath(), import);
 
     // Cancelled: nothing happens.
     const std::string log = Log();
+    const std::string bytesA = ReadBytes(a), bytesB = ReadBytes(b);
     chosenFile.clear();
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), log);
-    EXPECT_EQ(frame->GetImportPath(), import);
+    EXPECT_EQ(ReadBytes(a), bytesA);
+    EXPECT_EQ(ReadBytes(b), bytesB);
 
     // An import that processes no file reports no refused tags of an earlier one.
     frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
@@ -601,6 +610,7 @@ TEST_F(BatchTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
         ASSERT_EQ(InsertExcelRows(*db, rows), rows.size());
         ASSERT_TRUE(db->Close());
     }
+    const std::string headline = Tag(a, "IPTC:Headline");
     StartFrame();
     chosenFile = workbook;
     Select({"a.jpg"});
@@ -611,18 +621,19 @@ TEST_F(BatchTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
               (std::vector<std::pair<QString, QString>>{{"Microsoft Office Excel (*.xls)", "*.xls"},
                                                         {"All Files (*.*)", "*.*"}}));
     EXPECT_EQ(dialogs[0].defaultExtension, QStringLiteral("xls"));
-    EXPECT_EQ(frame->GetImportTags().size(), 4u); // the IPTC row is dropped
     EXPECT_EQ(Log(), a + " ... OK.Done.\nImport completed.\n" +
                          "\nThe tag /Exif/Photo/ExposureTime is not available for editing");
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "O'Brien");
     EXPECT_EQ(Tag(a, "IFD0:Copyright"), "x'); DELETE FROM [Orvella$]; --");
     EXPECT_EQ(Tag(a, "IFD0:ImageDescription"), "say \"cheese\"");
+    EXPECT_EQ(Tag(a, "IPTC:Headline"), headline); // the IPTC row is dropped, not refused
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(BatchTest, AnExcelImportThatCannotReadItsWorkbookShowsWhyAndStartsNothing)
 {
-    Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
+    const std::string a = Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
+    const std::string before = ReadBytes(a);
     const std::string noSheet = dirs.Dir().Sub("other.xls");
     {
         Platform::CXlsSystem system;
@@ -656,8 +667,9 @@ TEST_F(BatchTest, AnExcelImportThatCannotReadItsWorkbookShowsWhyAndStartsNothing
         EXPECT_EQ(boxes[0].text.toStdString(), c.text);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Orvella"));
         EXPECT_EQ(boxes[0].type, MB_OK);
+        // Nothing was read: no batch started, the file is as it was.
         EXPECT_FALSE(frametest::ProgressWindow(frame.get()));
-        EXPECT_TRUE(frame->GetImportTags().empty());
+        EXPECT_EQ(ReadBytes(a), before);
     }
 }
 
@@ -722,7 +734,7 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
     for (const auto& c : cases)
         Copy(c.corpus, c.name);
     StartFrame(true, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "x"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "x"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = photos + "/" + c.name;
@@ -763,7 +775,7 @@ TEST_F(BatchTest, AFileWeMayNotRewriteIsRefusedBeforeAnyWork)
              "is.\n"},
     };
     StartFrame(true, true);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "x"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "x"));
     // Nothing at all is made in the folder: no new file was begun.
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -801,7 +813,7 @@ TEST_F(BatchTest, ExtendedAttributesAndAnAclSurviveARewriteAndTheExportsKeepThei
         ASSERT_EQ(testutil::SetXattr(a + extension, "user.xdg.tags", "export"), 0);
     }
     StartFrame(true, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     Select({"a.jpg"});
     Batch(BATCH_EDIT);
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
@@ -830,7 +842,7 @@ TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
     StartFrame(true, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     // Another program saves the file just before ours would take its place.
     SetReplaceImageHook([](const std::string& target, ReplaceStage stage) {
         if (stage != ReplaceStage::Start)
@@ -855,7 +867,7 @@ TEST_F(BatchTest, AnotherProgramsFileThatCannotGetItsPathBackIsKeptBesideIt)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
     StartFrame(true, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     SetReplaceImageHook([](const std::string& target, ReplaceStage stage) {
         if (stage == ReplaceStage::BeforeSwap) {
             testutil::WriteBytes(target + ".theirs", "their file");
@@ -936,8 +948,9 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
     Copy("Reagan.jpg", "a.jpg");
     Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
     Copy("exiv2-nikon-d70.jpg", "c.jpg");
+    Copy("exiv2-empty.jpg", "d.jpg");
     StartFrame();
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "First"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "First"));
     Select({"a.jpg", "b.jpg", "c.jpg"});
     ASSERT_TRUE(frame->GetCurrentImage());
 
@@ -966,7 +979,7 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
             EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Artist")));
         });
     });
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     ASSERT_TRUE(PumpUntil([&] { return opened && !frame->GetBatchWorker().IsRunning(); }, 60000));
     QCoreApplication::processEvents();
     SetMessageTraceHook({});
@@ -975,10 +988,10 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
 
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         EXPECT_EQ(Tag(photos + "/" + name, "IFD0:Artist"), "First") << name;
-    std::string pending;
-    ASSERT_TRUE(frame->GetEditMetadata().GetValue(Id("/Exif/Image/Artist")));
-    frame->GetEditMetadata().GetValue(Id("/Exif/Image/Artist"))->ToString(pending, 0);
-    EXPECT_EQ(pending, "First");
+    // The pending edit is still the batch's: the next edit batch writes it.
+    Select({"d.jpg"});
+    Batch(BATCH_EDIT);
+    EXPECT_EQ(Tag(photos + "/d.jpg", "IFD0:Artist"), "First");
 }
 
 TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
@@ -1007,12 +1020,15 @@ TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
     StartFrame();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        // What each batch's end sees of the import state.
-        std::vector<std::pair<std::string, std::vector<std::string>>> atEnd;
+        const std::string b0 = Tag(photos + "/b.jpg", "IFD0:Artist");
+        // The Artist of both files as each batch ends: the first batch ends
+        // before the second import's file is taken, so it wrote only the first's value.
+        std::vector<std::pair<std::string, std::string>> atEnd;
         bool asked = false;
         SetMessageTraceHook([&](const MessageTrace& t) {
             if (t.message == WM_USER_BATCH_DONE)
-                atEnd.emplace_back(frame->GetImportPath(), frame->GetImportValues());
+                atEnd.emplace_back(Tag(photos + "/a.jpg", "IFD0:Artist"),
+                                   Tag(photos + "/b.jpg", "IFD0:Artist"));
             if (t.message != WM_USER_BATCH_ITEM || asked)
                 return;
             asked = true;
@@ -1032,11 +1048,8 @@ TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
         WaitForBatch();
         SetMessageTraceHook({});
         ASSERT_EQ(atEnd.size(), 2u);
-        EXPECT_EQ(atEnd[0].first, c.first);
-        EXPECT_EQ(atEnd[1].first, c.second);
-        EXPECT_EQ(atEnd[0].second, std::vector<std::string>{"First"});
-        EXPECT_EQ(atEnd[1].second, std::vector<std::string>{"Second"});
-        EXPECT_EQ(Tag(photos + "/a.jpg", "IFD0:Artist"), "Second");
+        EXPECT_EQ(atEnd[0], std::make_pair(std::string("First"), b0));
+        EXPECT_EQ(atEnd[1], std::make_pair(std::string("Second"), std::string("Second")));
     }
 }
 
@@ -1109,7 +1122,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     const std::string bytesA = ReadBytes(a);
     const std::string bytesB = ReadBytes(b);
     StartFrame();
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
     Select({"a.jpg", "b.jpg"});
 
     int ticks = 0;
@@ -1130,7 +1143,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     });
     timer.start(20);
     int helper = HangWriteHelper();
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     ASSERT_TRUE(PumpUntil([&] { return clicked && !frame->GetBatchWorker().IsRunning(); }, 60000));
     timer.stop();
     ASSERT_TRUE(paints);
@@ -1150,7 +1163,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     });
     stopper.start(20);
     helper = HangWriteHelper();
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     WaitForBatch();
     stopper.stop();
     EXPECT_EQ(Log(),
@@ -1162,7 +1175,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     HangWriteHelper();
     const int limit = CImiImage::GetWriteTimeout();
     CImiImage::SetWriteTimeout(1000);
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     WaitForBatch();
     CImiImage::SetWriteTimeout(limit);
     EXPECT_EQ(Log().rfind("Updating ...\n" + a +
@@ -1177,7 +1190,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     // A new helper serves the next write.
     frametest::CloseProgress(frame.get());
     Select({"a.jpg"});
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     WaitForBatch();
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "Never");
@@ -1191,7 +1204,7 @@ TEST_F(BatchTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterTheStep
     const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
     const std::string bytesA = ReadBytes(a);
     StartFrame();
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
     Select({"a.jpg", "b.jpg"});
     bool asked = false;
     bool closedAtOnce = true;
@@ -1204,7 +1217,7 @@ TEST_F(BatchTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterTheStep
     });
     timer.start(20);
     const int helper = HangWriteHelper();
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     ASSERT_TRUE(PumpUntil([&] { return frame->IsClosing() && !frame->GetBatchWorker().IsRunning(); }, 60000));
     timer.stop();
     EXPECT_TRUE(asked);
