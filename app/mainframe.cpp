@@ -578,11 +578,6 @@ bool CMainFrame::OnHelp(int, int)
 
 // ---- Help --------------------------------------------------------------------------------------
 
-QTextBrowser* CMainFrame::GetHelpWindow() const
-{
-    return m_helpWindow;
-}
-
 QString CMainFrame::GetHelpFilePath()
 {
     return FindProgramFile(QCoreApplication::applicationFilePath(), QStringLiteral(".chm"));
@@ -724,8 +719,7 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
     }
 }
 
-namespace
-{
+namespace {
 
 bool PathExists(const std::string& path)
 {

@@ -128,7 +128,6 @@ public:
     CFileListView* GetFileListView() const { return m_fileListView; }
     CBackgroundFolderReader& GetFolderReader() { return m_folderReader; }
     CBackgroundWork& GetBatchWorker() { return m_batchWorker; }
-    QTextBrowser* GetHelpWindow() const;
     QAction* GetCommandAction(int id) const;
 
     // ---- Editing: the edit dialog and the value editors (mainframe_editing.cpp) ------
@@ -226,9 +225,7 @@ private:
 
 public:
     // ---- Private messages and notifications ------------------------------------------
-    // Queued or blocking calls from the panes and the workers. The handlers of
-    // later parts of the program (folder reading, batches, property pane) are
-    // in place and do nothing yet.
+    // Queued or blocking calls from the panes and the workers.
     void OnContextMenu(QWidget* source, const QPoint& screenPoint);
     void OnOpenSelected();
     // NM_DBLCLK on a row of the file list.
@@ -272,8 +269,8 @@ private:
     CFileListView* m_fileListView = nullptr;       // the client window
     QDockWidget* m_foldersPane = nullptr;          // "Folders"
     CFoldersTreeDockView* m_foldersTree = nullptr; // the folder tree inside it
-    QDockWidget* m_previewPane = nullptr;          // "Preview"; the image preview arrives later
-    QDockWidget* m_propertyPane = nullptr;         // "Properties"; the property pane arrives later
+    QDockWidget* m_previewPane = nullptr;          // "Preview"
+    QDockWidget* m_propertyPane = nullptr;         // "Properties"
     bool m_firstIdle = true;                       // the first idle moment still has to open the saved folder
     std::string m_currentFolderPath;               // full path of the folder opened last ("cwd"), kept whole
     bool m_rebuildMark = true;                     // the property pane's tab handling
