@@ -597,11 +597,6 @@ bool CMainFrame::OnHelp(int, int)
 
 // ---- Help --------------------------------------------------------------------------------------
 
-QTextBrowser* CMainFrame::GetHelpWindow() const
-{
-    return m_helpWindow;
-}
-
 QString CMainFrame::GetHelpFilePath()
 {
     return FindProgramFile(QCoreApplication::applicationFilePath(), QStringLiteral(".chm"));

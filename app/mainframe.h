@@ -128,7 +128,6 @@ public:
     CFileListView* GetFileListView() const { return m_fileListView; }
     CBackgroundFolderReader& GetFolderReader() { return m_folderReader; }
     CBackgroundWork& GetBatchWorker() { return m_batchWorker; }
-    QTextBrowser* GetHelpWindow() const;
     QAction* GetCommandAction(int id) const;
 
     // ---- Editing: the edit dialog and the value editors (mainframe_editing.cpp) ------
@@ -306,16 +305,6 @@ private:
     QPixmap m_previewPicture;
 
     // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
-public:
-    CProgressDialog& GetProgressDialog() { return m_progressDialog; }
-    const std::string& GetImportPath() const { return m_batch.importPath; }
-    const std::vector<std::string>& GetImportTags() const { return m_batch.importTags; }
-    const std::vector<std::string>& GetImportValues() const { return m_batch.importValues; }
-    // A row's step is running: the events that arrive meanwhile (while it
-    // waits for the write helper) hold what would wait for the batch.
-    bool IsInBatchStep() const { return m_inBatchItem; }
-
-private:
     // The import commands' open dialog; empty when cancelled.
     std::string ChooseImportFile(const char* filterText, const char* pattern, const char* extension);
     // Stops a running batch and waits for its end; false (the stop only

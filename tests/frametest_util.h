@@ -11,8 +11,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QEventLoop>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "app/filelistview.h"
@@ -20,6 +25,7 @@
 #include "app/mainframe.h"
 #include "app/messagebox.h"
 #include "app/openfiledialog.h"
+#include "app/progressdialog.h"
 #include "imilib/tagsregistry.h"
 #include "tests/apptesthelpers.h"
 
@@ -36,6 +42,45 @@ inline bool WaitFor(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
+}
+
+// The batch's progress window as the user sees it: null when none is shown
+// (a closed one hides at once and goes a moment later).
+inline QDialog* ProgressWindow(const QWidget* frame)
+{
+    for (QDialog* window : frame->findChildren<QDialog*>(QStringLiteral("CProgressDialog")))
+        if (window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// A control of the shown progress window by its id; null without a window.
+template <class T>
+T* ProgressControl(const QWidget* frame, int id)
+{
+    const QDialog* window = ProgressWindow(frame);
+    return window ? window->findChild<T*>(QStringLiteral("idc_%1").arg(id)) : nullptr;
+}
+
+inline std::string ProgressLog(const QWidget* frame)
+{
+    const auto* log = ProgressControl<QPlainTextEdit>(frame, CProgressDialog::kLogId);
+    return log ? log->toPlainText().toStdString() : std::string();
+}
+
+// The user's click on the progress window's Close; nothing without a window.
+inline void CloseProgress(const QWidget* frame)
+{
+    if (auto* close = ProgressControl<QPushButton>(frame, CProgressDialog::kCloseId))
+        close->click();
+}
+
+// A row's step is under way: the status line names its file and the log ends
+// with that name, the step's outcome not written after it yet.
+inline bool StepUnderWay(const QWidget* frame)
+{
+    const auto* status = ProgressControl<QLabel>(frame, CProgressDialog::kStatusId);
+    return status && !status->text().isEmpty() && ProgressLog(frame).ends_with(status->text().toStdString());
 }
 
 class FrameFolderTest : public ::testing::Test {
@@ -122,7 +167,7 @@ protected:
         EXPECT_TRUE(frame->OnCommand(id, 0));
         WaitForBatch();
     }
-    std::string Log() const { return frame->GetProgressDialog().GetLogText().toStdString(); }
+    std::string Log() const { return ProgressLog(frame.get()); }
     IMILib::ImiTagId Id(const char* path) const
     {
         return IMILib::CTagsRegistry::GetInstance()->GetIdByPath(path);

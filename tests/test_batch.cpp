@@ -21,7 +21,11 @@
 #include <QFile>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -115,12 +119,20 @@ protected:
         return target;
     }
 
+    // The edit dialog's OK: its edit becomes the pending edit and the edit
+    // batch starts over the selection.
+    void StartEdit() { frame->StartEditBatch(edit); }
     void Batch(BatchOperation operation)
     {
-        frame->StartBatch(operation);
+        if (operation == BATCH_EDIT)
+            StartEdit();
+        else
+            frame->StartBatch(operation);
         WaitForBatch();
     }
     std::string Trash() const { return dirs.Data() + "/Trash"; }
+
+    CImiMetadata edit; // what the edit dialog ends with
     QStringList Leftovers() const
     {
         // Our temporary names are hidden ones.
@@ -143,7 +155,7 @@ void AfterStep(CMainFrame* frame, std::function<void()> action)
     QMetaObject::invokeMethod(
         frame,
         [frame, action] {
-            if (frame->IsInBatchStep())
+            if (frametest::StepUnderWay(frame))
                 AfterStep(frame, action);
             else
                 action();
@@ -172,7 +184,7 @@ TEST_F(BatchTest, AnEditIsWrittenIntoEverySelectedFileAndTheOriginalsGoToTheTras
     ::chmod(a.c_str(), 0640);
     StartFrame(true, true);
     const std::string artist = "O'Brien \"Q\" '); DROP TABLE x;--";
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), artist));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), artist));
     Select({"a.jpg", "b.jpg"});
 
     Batch(BATCH_EDIT);
@@ -216,15 +228,17 @@ TEST_F(BatchTest, AnEditIsWrittenIntoEverySelectedFileAndTheOriginalsGoToTheTras
     std::string shown;
     frame->GetCurrentImage()->GetMetadata()->GetValue(Id("/Exif/Image/Artist"))->ToString(shown, 0);
     EXPECT_EQ(shown, artist);
-    EXPECT_EQ(frame->GetProgressDialog().GetPosition(), 2);
-    EXPECT_EQ(frame->GetProgressDialog().GetMaximum(), 2);
+    const auto* bar = frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_EQ(bar->maximum(), 2);
 }
 
 TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppends)
 {
     const std::string a = Copy("exiv2-empty.jpg", "a.jpg"); // no metadata at all
     StartFrame(false, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Make"), "Orvella"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Make"), "Orvella"));
     Select({"a.jpg"});
     Batch(BATCH_EDIT);
     Batch(BATCH_EDIT);
@@ -252,7 +266,7 @@ TEST_F(BatchTest, ClearingAsksFirstAndThenEmptiesEveryBlock)
     EXPECT_EQ(boxes[0].text, QStringLiteral("Are you sure you want to clear EXIF data in selected files ?"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
     EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION);
-    EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
+    EXPECT_FALSE(frametest::ProgressWindow(frame.get()));
     EXPECT_EQ(ReadBytes(a), before);
 
     boxAnswer = IDYES;
@@ -294,7 +308,7 @@ TEST_F(BatchTest, CopiesReplaceTheTargetBlockWithTheConvertedSource)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        frame->GetProgressDialog().OnCloseCmd(); // a fresh log
+        frametest::CloseProgress(frame.get()); // a fresh log
         Select({c.file});
         Command(c.command);
         const std::string path = photos + "/" + c.file;
@@ -463,25 +477,26 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
         EXPECT_EQ(Tag(file, "IFD0:Copyright"), "'); DROP TABLE Orvella;--") << file;
     }
     EXPECT_EQ(Tag(a, "IPTC:Headline"), headline);
-    EXPECT_EQ(frame->GetImportPath(), import);
 
     // Cancelled: nothing happens.
     const std::string log = Log();
+    const std::string bytesA = ReadBytes(a), bytesB = ReadBytes(b);
     chosenFile.clear();
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), log);
-    EXPECT_EQ(frame->GetImportPath(), import);
+    EXPECT_EQ(ReadBytes(a), bytesA);
+    EXPECT_EQ(ReadBytes(b), bytesB);
 
     // An import that processes no file reports no refused tags of an earlier one.
     frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     chosenFile = import;
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), "Done.\nImport completed.\n");
 
     // A file that cannot be read ends the batch at the first image.
     chosenFile = dirs.Dir().Sub("gone.txt");
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
@@ -595,6 +610,7 @@ TEST_F(BatchTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
         ASSERT_EQ(InsertExcelRows(*db, rows), rows.size());
         ASSERT_TRUE(db->Close());
     }
+    const std::string headline = Tag(a, "IPTC:Headline");
     StartFrame();
     chosenFile = workbook;
     Select({"a.jpg"});
@@ -605,18 +621,19 @@ TEST_F(BatchTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
               (std::vector<std::pair<QString, QString>>{{"Microsoft Office Excel (*.xls)", "*.xls"},
                                                         {"All Files (*.*)", "*.*"}}));
     EXPECT_EQ(dialogs[0].defaultExtension, QStringLiteral("xls"));
-    EXPECT_EQ(frame->GetImportTags().size(), 4u); // the IPTC row is dropped
     EXPECT_EQ(Log(), a + " ... OK.Done.\nImport completed.\n" +
                          "\nThe tag /Exif/Photo/ExposureTime is not available for editing");
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "O'Brien");
     EXPECT_EQ(Tag(a, "IFD0:Copyright"), "x'); DELETE FROM [Orvella$]; --");
     EXPECT_EQ(Tag(a, "IFD0:ImageDescription"), "say \"cheese\"");
+    EXPECT_EQ(Tag(a, "IPTC:Headline"), headline); // the IPTC row is dropped, not refused
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(BatchTest, AnExcelImportThatCannotReadItsWorkbookShowsWhyAndStartsNothing)
 {
-    Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
+    const std::string a = Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
+    const std::string before = ReadBytes(a);
     const std::string noSheet = dirs.Dir().Sub("other.xls");
     {
         Platform::CXlsSystem system;
@@ -650,8 +667,9 @@ TEST_F(BatchTest, AnExcelImportThatCannotReadItsWorkbookShowsWhyAndStartsNothing
         EXPECT_EQ(boxes[0].text.toStdString(), c.text);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Orvella"));
         EXPECT_EQ(boxes[0].type, MB_OK);
-        EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
-        EXPECT_TRUE(frame->GetImportTags().empty());
+        // Nothing was read: no batch started, the file is as it was.
+        EXPECT_FALSE(frametest::ProgressWindow(frame.get()));
+        EXPECT_EQ(ReadBytes(a), before);
     }
 }
 
@@ -667,7 +685,7 @@ TEST_F(BatchTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
 
     chosenFile = a + ".xml";
     Select({"b.jpg"});
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Command(ID_IMPORT_XML);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].filters, (std::vector<std::pair<QString, QString>>{{"XML Files (*.xml)", "*.xml"},
@@ -679,7 +697,7 @@ TEST_F(BatchTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
     // A file that does not parse ends the batch with its code.
     chosenFile = dirs.Dir().MakeFile("broken.xml", "<not xml");
     const std::string before = ReadBytes(b);
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Command(ID_IMPORT_XML);
     EXPECT_EQ(Log().rfind(b + " ... Fail.Done.\nError(0x80040310): ", 0), 0u) << Log();
     EXPECT_EQ(ReadBytes(b), before);
@@ -716,11 +734,11 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
     for (const auto& c : cases)
         Copy(c.corpus, c.name);
     StartFrame(true, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "x"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "x"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = photos + "/" + c.name;
-        frame->GetProgressDialog().OnCloseCmd();
+        frametest::CloseProgress(frame.get());
         Select({c.name});
         Batch(BATCH_EDIT);
         // The library's reason follows the file's outcome and the code's text.
@@ -757,7 +775,7 @@ TEST_F(BatchTest, AFileWeMayNotRewriteIsRefusedBeforeAnyWork)
              "is.\n"},
     };
     StartFrame(true, true);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "x"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "x"));
     // Nothing at all is made in the folder: no new file was begun.
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -765,7 +783,7 @@ TEST_F(BatchTest, AFileWeMayNotRewriteIsRefusedBeforeAnyWork)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string before = ReadBytes(c.path);
-        frame->GetProgressDialog().OnCloseCmd();
+        frametest::CloseProgress(frame.get());
         Select({c.name});
         Batch(BATCH_EDIT);
         EXPECT_EQ(Log(), "Updating ...\n" + c.path + " ... Fail.Done.\n" + c.error);
@@ -795,7 +813,7 @@ TEST_F(BatchTest, ExtendedAttributesAndAnAclSurviveARewriteAndTheExportsKeepThei
         ASSERT_EQ(testutil::SetXattr(a + extension, "user.xdg.tags", "export"), 0);
     }
     StartFrame(true, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     Select({"a.jpg"});
     Batch(BATCH_EDIT);
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
@@ -824,7 +842,7 @@ TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
     StartFrame(true, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     // Another program saves the file just before ours would take its place.
     SetReplaceImageHook([](const std::string& target, ReplaceStage stage) {
         if (stage != ReplaceStage::Start)
@@ -849,7 +867,7 @@ TEST_F(BatchTest, AnotherProgramsFileThatCannotGetItsPathBackIsKeptBesideIt)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
     StartFrame(true, false);
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     SetReplaceImageHook([](const std::string& target, ReplaceStage stage) {
         if (stage == ReplaceStage::BeforeSwap) {
             testutil::WriteBytes(target + ".theirs", "their file");
@@ -887,12 +905,16 @@ TEST_F(BatchTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillReports)
     // The other files are done; the end claims no completion for the one that failed.
     EXPECT_EQ(Log(), a + " ... Fail. (" + std::strerror(ENOENT) + ")" + b +
                          " ... OK.Done.\nFiles that failed: 1. The others are done.\n");
-    EXPECT_EQ(frame->GetProgressDialog().GetPosition(), 2); // the vanished file counts too
-    EXPECT_EQ(frame->GetProgressDialog().GetStatusText().toStdString(), b);
+    const auto* bar = frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 2); // the vanished file counts too
+    const auto* status = frametest::ProgressControl<QLabel>(frame.get(), CProgressDialog::kStatusId);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text().toStdString(), b);
     EXPECT_FALSE(fs::exists(a + ".txt"));
 
     frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Command(ID_EXPORT_CSV);
     EXPECT_EQ(Log(), "Done.\n" + completion);
 }
@@ -926,8 +948,9 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
     Copy("Reagan.jpg", "a.jpg");
     Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
     Copy("exiv2-nikon-d70.jpg", "c.jpg");
+    Copy("exiv2-empty.jpg", "d.jpg");
     StartFrame();
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "First"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "First"));
     Select({"a.jpg", "b.jpg", "c.jpg"});
     ASSERT_TRUE(frame->GetCurrentImage());
 
@@ -944,7 +967,9 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
         AfterStep(frame.get(), [&] {
             edittest::OnModal<QDialog>(
                 [&](QDialog& editor) {
-                    rowsBeforeEditor = frame->GetProgressDialog().GetPosition();
+                    rowsBeforeEditor =
+                        frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId)
+                            ->value();
                     PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000);
                     editor.reject();
                 },
@@ -954,7 +979,7 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
             EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Artist")));
         });
     });
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     ASSERT_TRUE(PumpUntil([&] { return opened && !frame->GetBatchWorker().IsRunning(); }, 60000));
     QCoreApplication::processEvents();
     SetMessageTraceHook({});
@@ -963,10 +988,10 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
 
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         EXPECT_EQ(Tag(photos + "/" + name, "IFD0:Artist"), "First") << name;
-    std::string pending;
-    ASSERT_TRUE(frame->GetEditMetadata().GetValue(Id("/Exif/Image/Artist")));
-    frame->GetEditMetadata().GetValue(Id("/Exif/Image/Artist"))->ToString(pending, 0);
-    EXPECT_EQ(pending, "First");
+    // The pending edit is still the batch's: the next edit batch writes it.
+    Select({"d.jpg"});
+    Batch(BATCH_EDIT);
+    EXPECT_EQ(Tag(photos + "/d.jpg", "IFD0:Artist"), "First");
 }
 
 TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
@@ -995,12 +1020,15 @@ TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
     StartFrame();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        // What each batch's end sees of the import state.
-        std::vector<std::pair<std::string, std::vector<std::string>>> atEnd;
+        const std::string b0 = Tag(photos + "/b.jpg", "IFD0:Artist");
+        // The Artist of both files as each batch ends: the first batch ends
+        // before the second import's file is taken, so it wrote only the first's value.
+        std::vector<std::pair<std::string, std::string>> atEnd;
         bool asked = false;
         SetMessageTraceHook([&](const MessageTrace& t) {
             if (t.message == WM_USER_BATCH_DONE)
-                atEnd.emplace_back(frame->GetImportPath(), frame->GetImportValues());
+                atEnd.emplace_back(Tag(photos + "/a.jpg", "IFD0:Artist"),
+                                   Tag(photos + "/b.jpg", "IFD0:Artist"));
             if (t.message != WM_USER_BATCH_ITEM || asked)
                 return;
             asked = true;
@@ -1020,11 +1048,8 @@ TEST_F(BatchTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
         WaitForBatch();
         SetMessageTraceHook({});
         ASSERT_EQ(atEnd.size(), 2u);
-        EXPECT_EQ(atEnd[0].first, c.first);
-        EXPECT_EQ(atEnd[1].first, c.second);
-        EXPECT_EQ(atEnd[0].second, std::vector<std::string>{"First"});
-        EXPECT_EQ(atEnd[1].second, std::vector<std::string>{"Second"});
-        EXPECT_EQ(Tag(photos + "/a.jpg", "IFD0:Artist"), "Second");
+        EXPECT_EQ(atEnd[0], std::make_pair(std::string("First"), b0));
+        EXPECT_EQ(atEnd[1], std::make_pair(std::string("Second"), std::string("Second")));
     }
 }
 
@@ -1036,16 +1061,16 @@ TEST_F(BatchTest, ClosingTheProgressDialogStopsTheBatch)
     Select({"a.jpg", "b.jpg"});
     QString logAtClose;
     AtFirstRow(frame.get(), [&, f = frame.get()] {
-        CProgressDialog& dialog = f->GetProgressDialog();
-        // The owner's handler stops the batch; its end still reaches the log.
-        dialog.SetClosedHandler([&, f] {
-            f->OnProgressClosed();
-            logAtClose = dialog.GetLogText();
-        });
-        dialog.OnCloseCmd();
+        // Close stops the batch first; its end still reaches the log before
+        // the window goes (later, once the click has returned).
+        const QPointer<QPlainTextEdit> log =
+            frametest::ProgressControl<QPlainTextEdit>(f, CProgressDialog::kLogId);
+        frametest::CloseProgress(f);
+        ASSERT_TRUE(log);
+        logAtClose = log->toPlainText();
     });
     frame->StartBatch(BATCH_EXPORT_TEXT);
-    ASSERT_TRUE(PumpUntil([&] { return !frame->GetProgressDialog().IsWindow(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !frametest::ProgressWindow(frame.get()); }, 60000));
     WaitForBatch();
 
     EXPECT_EQ(logAtClose.toStdString(), a + " ... OK.Done.\n");
@@ -1097,7 +1122,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     const std::string bytesA = ReadBytes(a);
     const std::string bytesB = ReadBytes(b);
     StartFrame();
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
     Select({"a.jpg", "b.jpg"});
 
     int ticks = 0;
@@ -1105,8 +1130,8 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     std::unique_ptr<CPaintCounter> paints;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        QDialog* window = frame->GetProgressDialog().GetWindow();
-        if (!frame->IsInBatchStep() || !window || clicked)
+        QDialog* window = frametest::ProgressWindow(frame.get());
+        if (!frametest::StepUnderWay(frame.get()) || !window || clicked)
             return;
         if (++ticks == 1)
             paints = std::make_unique<CPaintCounter>(window);
@@ -1118,13 +1143,13 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     });
     timer.start(20);
     int helper = HangWriteHelper();
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     ASSERT_TRUE(PumpUntil([&] { return clicked && !frame->GetBatchWorker().IsRunning(); }, 60000));
     timer.stop();
     ASSERT_TRUE(paints);
     EXPECT_GT(paints->count, 0);
     paints.reset();
-    EXPECT_FALSE(frame->GetProgressDialog().IsWindow());
+    EXPECT_FALSE(frametest::ProgressWindow(frame.get()));
     EXPECT_NE(::kill(helper, 0), 0); // killed and reaped
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_EQ(ReadBytes(b), bytesB); // the batch stopped after the first row
@@ -1133,12 +1158,12 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     ticks = 0;
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (frame->IsInBatchStep() && ++ticks == 3)
+        if (frametest::StepUnderWay(frame.get()) && ++ticks == 3)
             frame->OnProgressClosed();
     });
     stopper.start(20);
     helper = HangWriteHelper();
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     WaitForBatch();
     stopper.stop();
     EXPECT_EQ(Log(),
@@ -1146,11 +1171,11 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
                   " ... Fail. (stopped before the new file was complete; the file is left as it is)Done.\n");
     EXPECT_NE(::kill(helper, 0), 0);
 
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     HangWriteHelper();
     const int limit = CImiImage::GetWriteTimeout();
     CImiImage::SetWriteTimeout(1000);
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     WaitForBatch();
     CImiImage::SetWriteTimeout(limit);
     EXPECT_EQ(Log().rfind("Updating ...\n" + a +
@@ -1163,9 +1188,9 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     EXPECT_TRUE(Leftovers().isEmpty());
 
     // A new helper serves the next write.
-    frame->GetProgressDialog().OnCloseCmd();
+    frametest::CloseProgress(frame.get());
     Select({"a.jpg"});
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     WaitForBatch();
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "Never");
@@ -1179,20 +1204,20 @@ TEST_F(BatchTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterTheStep
     const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
     const std::string bytesA = ReadBytes(a);
     StartFrame();
-    ASSERT_TRUE(frame->GetEditMetadata().SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "Never"));
     Select({"a.jpg", "b.jpg"});
     bool asked = false;
     bool closedAtOnce = true;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!frame->IsInBatchStep() || asked)
+        if (!frametest::StepUnderWay(frame.get()) || asked)
             return;
         asked = true;
         closedAtOnce = frame->close();
     });
     timer.start(20);
     const int helper = HangWriteHelper();
-    frame->StartBatch(BATCH_EDIT);
+    StartEdit();
     ASSERT_TRUE(PumpUntil([&] { return frame->IsClosing() && !frame->GetBatchWorker().IsRunning(); }, 60000));
     timer.stop();
     EXPECT_TRUE(asked);

@@ -645,7 +645,7 @@ TEST_F(CorpusEditFlowTest, AnExportImportedAgainChangesNothingAndSaysNothing)
         SCOPED_TRACE(name);
         for (const auto& form : forms) {
             SCOPED_TRACE(form.extension);
-            frame->GetProgressDialog().OnCloseCmd(); // a fresh log
+            frametest::CloseProgress(frame.get()); // a fresh log
             chosenFile = Path(name) + form.extension;
             ASSERT_TRUE(fs::exists(chosenFile));
             Select({name});

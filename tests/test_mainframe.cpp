@@ -506,7 +506,7 @@ TEST_F(FrameTest, HelpWithoutItsFileSaysSo)
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(boxes[0].type, MB_ICONERROR);
     EXPECT_EQ(boxes[0].owner, frame.get());
-    EXPECT_EQ(frame->GetHelpWindow(), nullptr);
+    EXPECT_EQ(FindInFrame<QTextBrowser>(frame.get(), "HelpWindow"), nullptr);
 }
 
 TEST_F(FrameTest, HelpShowsItsFile)
@@ -523,7 +523,7 @@ TEST_F(FrameTest, HelpShowsItsFile)
     auto frame = StartFrame();
     frame->GetCommandAction(ID_HELP_CONTENTS)->trigger();
     EXPECT_TRUE(boxes.empty());
-    QTextBrowser* help = frame->GetHelpWindow();
+    QTextBrowser* help = FindInFrame<QTextBrowser>(frame.get(), "HelpWindow");
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Orvella Help"));
