@@ -5,8 +5,7 @@
 #include "app/appmessages.h"
 #include "app/mainframe.h"
 
-namespace
-{
+namespace {
 
 OsVersionInfo g_osVersion{};
 

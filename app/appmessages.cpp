@@ -2,8 +2,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 
 MessageTraceHook& Hook()
 {

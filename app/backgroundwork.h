@@ -13,8 +13,7 @@ class QObject;
 
 // The receiver of the batch worker's messages; its handlers run on the thread
 // of the window object given to Start.
-class IBatchTarget
-{
+class IBatchTarget {
 public:
     // WM_USER_BATCH_START: the number of selected rows when the batch begins.
     virtual void OnBatchStart(int selectedCount, BatchOperation operation) = 0;
@@ -29,8 +28,7 @@ protected:
     ~IBatchTarget() = default;
 };
 
-class CBackgroundWork : public CThreadImpl
-{
+class CBackgroundWork : public CThreadImpl {
 public:
     CBackgroundWork() = default;
     ~CBackgroundWork() override;

@@ -9,10 +9,10 @@
 #include <QImage>
 
 #include "app/appmessages.h"
-#include "app/platform/errortext.h"
 #include "app/filelistview.h"
 #include "app/imagereplace.h"
 #include "app/messagebox.h"
+#include "app/platform/errortext.h"
 #include "app/platform/xlsdbkit.h"
 #include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"

@@ -138,7 +138,7 @@ public:
 
 private:
     State m_state = State::Missing;
-    EflEntryArray m_saved;      // the rows as the file holds them
+    EflEntryArray m_saved;              // the rows as the file holds them
     IMILib::ImiFileIdentity m_identity; // the file those rows were read from or written to
     bool m_userChanged = false;
     bool m_imported = false; // the user's own table replaces the file's

@@ -17,8 +17,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 // The items that exist. A notice may name an item that a rebuild has
 // already removed (the view hands out the expansion notices of a whole
@@ -30,8 +29,7 @@ std::unordered_set<const QTreeWidgetItem*>& LiveItems()
 }
 
 // A tree item that owns its record: the record goes when the item goes.
-class CFolderTreeWidgetItem : public QTreeWidgetItem
-{
+class CFolderTreeWidgetItem : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
     CFolderTreeWidgetItem() : QTreeWidgetItem(kType) { LiveItems().insert(this); }

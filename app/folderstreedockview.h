@@ -24,8 +24,7 @@ constexpr int TVE_EXPAND = 2;
 
 // The tree control. It tells selection changes made by the user's input apart
 // from those the program makes.
-class CFolderTreeCtrl : public QTreeWidget
-{
+class CFolderTreeCtrl : public QTreeWidget {
     Q_OBJECT
 public:
     explicit CFolderTreeCtrl(QWidget* parent = nullptr);
@@ -34,8 +33,7 @@ public:
     int GetSelectionCause() const { return m_programDepth > 0 ? TVC_UNKNOWN : m_inputCause; }
 
     // Changes made inside count as the program's, whatever input is being handled.
-    class CProgramChange
-    {
+    class CProgramChange {
     public:
         explicit CProgramChange(CFolderTreeCtrl* tree) : m_tree(tree) { ++m_tree->m_programDepth; }
         ~CProgramChange() { --m_tree->m_programDepth; }
@@ -57,8 +55,7 @@ private:
     int m_programDepth = 0;
 };
 
-class CFoldersTreeDockView : public QWidget
-{
+class CFoldersTreeDockView : public QWidget {
     Q_OBJECT
 public:
     explicit CFoldersTreeDockView(QWidget* parent = nullptr);

@@ -233,8 +233,7 @@ int GetItemIDListIconIndex(LPCITEMIDLIST list, unsigned flags)
     const CShellFolder desktop(true, std::string());
     if (!desktop.GetPathOf(list, path, &kind))
         return -1;
-    struct stat st {
-    };
+    struct stat st {};
     const bool folder = ::stat(path.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : kind != SHELL_ITEM_FILE;
     return CShellImageList::Instance().GetIconIndex(path, kind, folder, open);
 }

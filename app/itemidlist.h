@@ -10,8 +10,7 @@
 #include "app/platform/shellfolder.h"
 #include "app/platform/shelltypes.h"
 
-class CItemIDList
-{
+class CItemIDList {
 public:
     CItemIDList() = default;
     CItemIDList(const CItemIDList& other);

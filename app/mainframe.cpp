@@ -208,7 +208,8 @@ bool CMainFrame::OnCreate()
 
     // The file list is the client window.
     m_fileListView = new CFileListView(
-        &m_columns, [this](const std::string& path, ParsedFilePtr parsed) { return OpenImage(path, std::move(parsed)); },
+        &m_columns,
+        [this](const std::string& path, ParsedFilePtr parsed) { return OpenImage(path, std::move(parsed)); },
         this);
     setCentralWidget(m_fileListView);
     connect(m_fileListView, &CFileListView::FocusedRowChanged, this, &CMainFrame::OnFileListItemChanged);

@@ -252,7 +252,8 @@ bool CMainFrame::OnPropertyDblClk(int, int)
     int occurrence = 0;
     for (int i = list->FindRow(row) - 1; i >= 0; --i) {
         const IProperty* above = list->GetRowAt(i);
-        occurrence += above && above->GetRowKind() != ROWKIND_CATEGORY && above->GetRowData() == row->GetRowData();
+        occurrence +=
+            above && above->GetRowKind() != ROWKIND_CATEGORY && above->GetRowData() == row->GetRowData();
     }
     EditPropertyValue(static_cast<ImiTagId>(row->GetRowData()), occurrence);
     return false;

@@ -2,8 +2,7 @@
 // it is taken back, so every Set is paired with a Restore.
 #pragma once
 
-class CWaitCursor
-{
+class CWaitCursor {
 public:
     CWaitCursor() = default;
     CWaitCursor(const CWaitCursor&) = delete;

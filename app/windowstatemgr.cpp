@@ -13,8 +13,7 @@
 
 using namespace Platform;
 
-namespace
-{
+namespace {
 
 constexpr const char* kGeneralKey = "General";
 constexpr const char* kMainWindowKey = "Main Window";

@@ -51,8 +51,7 @@ constexpr std::uint32_t SW_SHOWMAXIMIZED = 3;
 constexpr std::uint32_t SW_SHOWNOACTIVATE = 4;
 constexpr std::uint32_t WPF_RESTORETOMAXIMIZED = 2;
 
-class CWindowStateMgr
-{
+class CWindowStateMgr {
 public:
     // The frame and its panes in the order of their state ids (the first
     // added gets 0xffffffff, the next 0xfffffffe, ...).

@@ -13,8 +13,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 double MsSince(std::chrono::steady_clock::time_point start)
 {

@@ -121,7 +121,10 @@ constexpr ExifGroupName kGroups[] = {
 
 } // namespace
 
-std::span<const ExifGroupName> ExifGroupNames() { return kGroups; }
+std::span<const ExifGroupName> ExifGroupNames()
+{
+    return kGroups;
+}
 
 int ExifGroupFromExiv2(std::string_view exiv2GroupName)
 {

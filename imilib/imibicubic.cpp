@@ -6,11 +6,9 @@
 #include <new>
 #include <vector>
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 // Cubic convolution kernel with a = -0.5 (Catmull-Rom): interpolates (1 at 0,
 // 0 at the other whole numbers) and keeps a linear ramp linear.

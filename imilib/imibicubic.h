@@ -3,8 +3,7 @@
 
 #include <QImage>
 
-namespace IMILib
-{
+namespace IMILib {
 
 // Largest width or height that the resampler makes.
 constexpr int IMI_RESAMPLE_MAX_SIDE = 32767;

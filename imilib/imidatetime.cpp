@@ -10,11 +10,9 @@
 
 #include "imilib/imitextscanner.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 // Days from 1 January 1970 to 30 December 1899.
@@ -862,8 +860,7 @@ std::int64_t CImiDateTime::GetSerialSeconds() const
     return static_cast<std::int64_t>(std::llround(OleToLinear(m_dt) * kSecondsPerDay));
 }
 
-namespace
-{
+namespace {
 bool GetFields(const CImiDateTime& dt, Fields& f)
 {
     if (!dt.IsValid())

@@ -12,11 +12,9 @@
 
 class QLocale;
 
-namespace IMILib
-{
+namespace IMILib {
 
-class CImiDateTimeSpan
-{
+class CImiDateTimeSpan {
 public:
     enum DateTimeSpanStatus { valid = 0, invalid = 1, null = 2 };
 
@@ -57,8 +55,7 @@ private:
     DateTimeSpanStatus m_status = valid;
 };
 
-class CImiDateTime
-{
+class CImiDateTime {
 public:
     enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };
     // Flags of FormatText and ParseDateTime, numbered as the OLE variant flags.

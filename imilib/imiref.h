@@ -16,11 +16,13 @@ struct CImiRuntimeClass {
 };
 
 // Declares a class's descriptor and its GetRuntimeClass override.
-#define IMI_DECLARE_RUNTIME_CLASS(cls, basecls)                                              \
-public:                                                                                      \
-    static constexpr ::IMILib::CImiRuntimeClass kRuntimeClass{"IMILib::" #cls,               \
-                                                              &basecls::kRuntimeClass};     \
-    const ::IMILib::CImiRuntimeClass* GetRuntimeClass() const override { return &kRuntimeClass; }
+#define IMI_DECLARE_RUNTIME_CLASS(cls, basecls)                                                              \
+public:                                                                                                      \
+    static constexpr ::IMILib::CImiRuntimeClass kRuntimeClass{"IMILib::" #cls, &basecls::kRuntimeClass};     \
+    const ::IMILib::CImiRuntimeClass* GetRuntimeClass() const override                                       \
+    {                                                                                                        \
+        return &kRuntimeClass;                                                                               \
+    }
 
 #define IMI_RUNTIME_CLASS(cls) (&cls::kRuntimeClass)
 
@@ -74,8 +76,7 @@ public:
     CImiRef(CImiRef&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
     template <class U>
     CImiRef(const CImiRef<U>& other) : CImiRef(static_cast<T*>(other.Get()))
-    {
-    }
+    {}
     ~CImiRef() { Reset(); }
 
     CImiRef& operator=(T* p)

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace IMILib
-{
+namespace IMILib {
 
 std::vector<std::string_view> ImiSplitTokens(std::string_view text, std::string_view delimiters)
 {
@@ -41,8 +40,7 @@ std::string_view ImiTrim(std::string_view text)
     return text.substr(b, e - b);
 }
 
-namespace
-{
+namespace {
 
 int DigitValue(char c, int base)
 {

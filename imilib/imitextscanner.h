@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace IMILib
-{
+namespace IMILib {
 
 // The delimiters between the elements of a number list (" ,\t\n").
 constexpr std::string_view IMI_LIST_DELIMITERS = " ,\t\n";
@@ -47,8 +46,7 @@ std::string ImiFormatSigned(std::int64_t value);
 std::string ImiFormatPadded(std::int64_t value, int width);
 
 // A bounded scanf of the fixed formats that dates and times use.
-class CImiTextScanner
-{
+class CImiTextScanner {
 public:
     explicit CImiTextScanner(std::string_view text) : m_text(text) {}
 

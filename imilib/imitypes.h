@@ -12,9 +12,18 @@ namespace IMILib {
 
 using HRESULT = std::int32_t;
 
-constexpr HRESULT MakeHResult(std::uint32_t v) { return static_cast<HRESULT>(v); }
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
+constexpr HRESULT MakeHResult(std::uint32_t v)
+{
+    return static_cast<HRESULT>(v);
+}
+constexpr bool Succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool Failed(HRESULT hr)
+{
+    return hr < 0;
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -61,8 +70,14 @@ constexpr HRESULT HResultFromWin32(std::uint32_t err)
 // are no longer read (Windows' "the opened file is no longer valid").
 constexpr HRESULT IMI_E_FILE_CHANGED = HResultFromWin32(ERROR_FILE_INVALID);
 
-constexpr bool IsWin32HResult(HRESULT hr) { return (static_cast<std::uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u; }
-constexpr std::uint32_t Win32FromHResult(HRESULT hr) { return static_cast<std::uint32_t>(hr) & 0xFFFFu; }
+constexpr bool IsWin32HResult(HRESULT hr)
+{
+    return (static_cast<std::uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u;
+}
+constexpr std::uint32_t Win32FromHResult(HRESULT hr)
+{
+    return static_cast<std::uint32_t>(hr) & 0xFFFFu;
+}
 
 // errno -> Windows error number (ENOENT -> 2, EACCES -> 5, EBUSY -> 32, ENOSPC -> 112 ...).
 std::uint32_t Win32ErrorFromErrno(int err);
@@ -94,9 +109,18 @@ constexpr ImiTagId MakeGroupId(int family, int group)
     return (static_cast<ImiTagId>(family & 0xFF) << 8) | static_cast<ImiTagId>(group & 0xFF);
 }
 
-constexpr bool IsTagIdTagLevel(ImiTagId id) { return (id & 0xFFFF0000u) != 0; }
-constexpr bool IsTagIdGroupLevel(ImiTagId id) { return (id & 0xFFFF0000u) == 0 && (id & 0xFF00u) != 0; }
-constexpr bool IsTagIdFamilyLevel(ImiTagId id) { return (id & 0xFFFFFF00u) == 0; }
+constexpr bool IsTagIdTagLevel(ImiTagId id)
+{
+    return (id & 0xFFFF0000u) != 0;
+}
+constexpr bool IsTagIdGroupLevel(ImiTagId id)
+{
+    return (id & 0xFFFF0000u) == 0 && (id & 0xFF00u) != 0;
+}
+constexpr bool IsTagIdFamilyLevel(ImiTagId id)
+{
+    return (id & 0xFFFFFF00u) == 0;
+}
 
 constexpr int GetTagIdFamily(ImiTagId id)
 {
@@ -114,7 +138,10 @@ constexpr int GetTagIdGroup(ImiTagId id)
         return static_cast<int>(id & 0xFF);
     return -1;
 }
-constexpr int GetTagIdTag(ImiTagId id) { return IsTagIdTagLevel(id) ? static_cast<int>(id & 0xFFFF) : -1; }
+constexpr int GetTagIdTag(ImiTagId id)
+{
+    return IsTagIdTagLevel(id) ? static_cast<int>(id & 0xFFFF) : -1;
+}
 
 // ---- Type codes -----------------------------------------------------------
 

@@ -5,11 +5,9 @@
 #include "imilib/imitextscanner.h"
 #include "imilib/imivarorder.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 std::string Pad2(std::int64_t v)
 {

@@ -7,8 +7,7 @@
 #include "imilib/imidatetime.h"
 #include "imilib/imivar.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // ---- Date texts ---------------------------------------------------------------------
 
@@ -35,8 +34,7 @@ bool DateTimeToExifText(const CImiDateTime& date, std::string& text);
 // One of the three EXIF date-time tags. The value is a date (operation '=')
 // or a shift to apply to another value's date ('+' or '-'): copying it into a
 // file's value with CopyTo applies the shift there.
-class CImiVarExifDateTime : public CImiVar
-{
+class CImiVarExifDateTime : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarExifDateTime, CImiVar)
 public:
     static constexpr int kRawSize = 19;
@@ -79,15 +77,13 @@ private:
 };
 
 // A file-system date of the File pseudo-tags. It has no raw form.
-class CImiVarSysDateTime : public CImiVar
-{
+class CImiVarSysDateTime : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarSysDateTime, CImiVar)
 public:
     CImiVarSysDateTime() : CImiVar(CImiType(IMI_TYPE_SYSDATETIME)) {}
     explicit CImiVarSysDateTime(const CImiDateTime& date)
         : CImiVar(CImiType(IMI_TYPE_SYSDATETIME)), m_date(date)
-    {
-    }
+    {}
 
     const CImiDateTime& GetDateTime() const { return m_date; }
     void SetDateTime(const CImiDateTime& date) { m_date = date; }
@@ -113,8 +109,7 @@ private:
 };
 
 // An IPTC date: raw form CCYYMMDD.
-class CImiVarIptcDate : public CImiVar
-{
+class CImiVarIptcDate : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarIptcDate, CImiVar)
 public:
     static constexpr int kRawSize = 8;
@@ -148,8 +143,7 @@ private:
 // An IPTC time: raw form HHMMSS±HHMM. A new value has no sign ('+' or '-')
 // and is not valid. Clone and CopyTo carry the time of day only, so that a
 // time parsed from text keeps the zone of the file's value it is copied into.
-class CImiVarIptcTime : public CImiVar
-{
+class CImiVarIptcTime : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarIptcTime, CImiVar)
 public:
     static constexpr int kRawSize = 11;

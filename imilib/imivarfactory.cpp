@@ -6,11 +6,9 @@
 #include "imilib/imivarrational.h"
 #include "imilib/imivartext.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 bool IsExifDateTimeTag(ImiTagId id)
 {

@@ -5,8 +5,7 @@
 #include "imilib/imitypes.h"
 #include "imilib/imivar.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // Tags whose values are made of a kind of their own.
 constexpr ImiTagId IMI_TAG_EXIF_DATETIME = 0x02010132;

@@ -7,8 +7,7 @@
 #include "imilib/imitextscanner.h"
 #include "imilib/imivarorder.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 bool CImiVarExifGpsCoord::GetRational(int index, CImiRational& fraction) const
 {
@@ -169,8 +168,7 @@ bool CImiVarExifGpsCoord::ToString(std::string& text, int) const
     return true;
 }
 
-namespace
-{
+namespace {
 
 // Tokens between blanks, quotes and degree signs. The degree sign is
 // accepted in UTF-8 and, from old Windows-1252 texts, as the lone byte 0xB0.

@@ -8,22 +8,19 @@
 #include "imilib/imivar.h"
 #include "imilib/imivarrational.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // The degree sign of the coordinate texts (UTF-8).
 constexpr const char* IMI_DEGREE_SIGN = "\xC2\xB0";
 
-class CImiVarExifGpsCoord : public CImiVar
-{
+class CImiVarExifGpsCoord : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarExifGpsCoord, CImiVar)
 public:
     CImiVarExifGpsCoord() : CImiVar(CImiType(IMI_TYPE_URATIONAL)) {}
     // Three copies of the fraction.
     explicit CImiVarExifGpsCoord(const CImiRational& fraction)
         : CImiVar(CImiType(IMI_TYPE_URATIONAL)), m_values(3, fraction)
-    {
-    }
+    {}
 
     // False (fraction untouched) outside the array.
     bool GetRational(int index, CImiRational& fraction) const;

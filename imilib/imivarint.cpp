@@ -6,11 +6,9 @@
 #include "imilib/imitextscanner.h"
 #include "imilib/imivarorder.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 template <class T>
 T ReadElement(const std::uint8_t* p, ImiByteOrder order)

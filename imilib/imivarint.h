@@ -7,8 +7,7 @@
 
 #include "imilib/imivar.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // How an integer kind writes and reads its elements as text.
 enum class ImiIntText {
@@ -20,8 +19,7 @@ enum class ImiIntText {
 // The implementation that the five integer kinds share. Elements are held in a
 // vector; every access is bounds-checked and answers failure outside it.
 template <class Derived, class T, ImiTypeCode Code, ImiIntText Text, bool FixedCount>
-class CImiVarIntegerT : public CImiVar
-{
+class CImiVarIntegerT : public CImiVar {
 public:
     using ElementType = T;
 
@@ -29,8 +27,7 @@ public:
     // count copies of value; none when count is 0 or below.
     CImiVarIntegerT(int count, T value)
         : CImiVar(CImiType(Code)), m_values(count > 0 ? static_cast<size_t>(count) : 0, value)
-    {
-    }
+    {}
 
     // Element access; false (value untouched) outside the array.
     bool GetAt(int index, T& value) const;
@@ -56,8 +53,7 @@ protected:
     std::vector<T> m_values;
 };
 
-class CImiVarByte : public CImiVarIntegerT<CImiVarByte, std::uint8_t, IMI_TYPE_BYTE, ImiIntText::Hex, false>
-{
+class CImiVarByte : public CImiVarIntegerT<CImiVarByte, std::uint8_t, IMI_TYPE_BYTE, ImiIntText::Hex, false> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarByte, CImiVar)
 public:
     using CImiVarIntegerT::CImiVarIntegerT;
@@ -69,8 +65,7 @@ public:
 };
 
 class CImiVarShort
-    : public CImiVarIntegerT<CImiVarShort, std::uint16_t, IMI_TYPE_USHORT, ImiIntText::Unsigned, false>
-{
+    : public CImiVarIntegerT<CImiVarShort, std::uint16_t, IMI_TYPE_USHORT, ImiIntText::Unsigned, false> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarShort, CImiVar)
 public:
     using CImiVarIntegerT::CImiVarIntegerT;
@@ -78,8 +73,7 @@ public:
 };
 
 class CImiVarLong
-    : public CImiVarIntegerT<CImiVarLong, std::uint32_t, IMI_TYPE_ULONG, ImiIntText::Unsigned, false>
-{
+    : public CImiVarIntegerT<CImiVarLong, std::uint32_t, IMI_TYPE_ULONG, ImiIntText::Unsigned, false> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarLong, CImiVar)
 public:
     using CImiVarIntegerT::CImiVarIntegerT;
@@ -87,8 +81,7 @@ public:
 };
 
 class CImiVarSLong
-    : public CImiVarIntegerT<CImiVarSLong, std::int32_t, IMI_TYPE_SLONG, ImiIntText::Signed, false>
-{
+    : public CImiVarIntegerT<CImiVarSLong, std::int32_t, IMI_TYPE_SLONG, ImiIntText::Signed, false> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarSLong, CImiVar)
 public:
     using CImiVarIntegerT::CImiVarIntegerT;
@@ -97,8 +90,7 @@ public:
 
 // Opaque bytes. Its text form never changes the number of bytes.
 class CImiVarUndefined
-    : public CImiVarIntegerT<CImiVarUndefined, std::uint8_t, IMI_TYPE_UNDEFINED, ImiIntText::Hex, true>
-{
+    : public CImiVarIntegerT<CImiVarUndefined, std::uint8_t, IMI_TYPE_UNDEFINED, ImiIntText::Hex, true> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarUndefined, CImiVar)
 public:
     using CImiVarIntegerT::CImiVarIntegerT;

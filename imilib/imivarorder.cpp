@@ -12,11 +12,9 @@
 #include "imilib/imivarrational.h"
 #include "imilib/imivartext.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 struct RankEntry {
     const CImiRuntimeClass* kind;

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-namespace IMILib
-{
+namespace IMILib {
 
 class CImiVar;
 

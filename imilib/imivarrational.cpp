@@ -8,11 +8,9 @@
 #include "imilib/imitextscanner.h"
 #include "imilib/imivarorder.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
-namespace
-{
+namespace {
 
 constexpr const char* kInfiniteText = "<infinite>";
 
@@ -181,8 +179,7 @@ std::string ImiRationalToText(const CImiSRational& r)
     return ImiFormatSigned(c.numerator) + "/" + ImiFormatSigned(c.denominator);
 }
 
-namespace
-{
+namespace {
 
 // "%u/%u" or "%d/%d" over one token: both numbers must be there.
 bool ReadFraction(std::string_view token, std::uint64_t& n, std::uint64_t& d)

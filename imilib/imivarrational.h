@@ -7,8 +7,7 @@
 
 #include "imilib/imivar.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // An unsigned 32-bit fraction. A denominator of 0 is allowed and means an
 // infinite or undefined fraction (shown as "<infinite>").
@@ -69,8 +68,7 @@ bool ImiRationalFromText(std::string_view token, CImiSRational& r);
 
 // The two rational kinds share this implementation.
 template <class Derived, class R, ImiTypeCode Code>
-class CImiVarRationalT : public CImiVar
-{
+class CImiVarRationalT : public CImiVar {
 public:
     using ElementType = R;
 
@@ -79,8 +77,7 @@ public:
     CImiVarRationalT(int count, decltype(R::numerator) numerator, decltype(R::denominator) denominator)
         : CImiVar(CImiType(Code)),
           m_values(count > 0 ? static_cast<size_t>(count) : 0, R(numerator, denominator))
-    {
-    }
+    {}
 
     // False (fraction untouched) outside the array.
     bool GetRational(int index, R& fraction) const;
@@ -110,16 +107,14 @@ protected:
     std::vector<R> m_values;
 };
 
-class CImiVarRational : public CImiVarRationalT<CImiVarRational, CImiRational, IMI_TYPE_URATIONAL>
-{
+class CImiVarRational : public CImiVarRationalT<CImiVarRational, CImiRational, IMI_TYPE_URATIONAL> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarRational, CImiVar)
 public:
     using CImiVarRationalT::CImiVarRationalT;
     CImiVarRational() = default;
 };
 
-class CImiVarSRational : public CImiVarRationalT<CImiVarSRational, CImiSRational, IMI_TYPE_SRATIONAL>
-{
+class CImiVarSRational : public CImiVarRationalT<CImiVarSRational, CImiSRational, IMI_TYPE_SRATIONAL> {
     IMI_DECLARE_RUNTIME_CLASS(CImiVarSRational, CImiVar)
 public:
     using CImiVarRationalT::CImiVarRationalT;

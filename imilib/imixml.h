@@ -21,16 +21,14 @@
 
 #include "imilib/imitypes.h"
 
-namespace IMILib
-{
+namespace IMILib {
 
 // Larger files are refused without being parsed. Our own files are a few
 // hundred kilobytes at most.
 constexpr std::size_t IMI_XML_DEFAULT_MAX_BYTES = 8u * 1024u * 1024u;
 
 // Owner of one libxml2 document.
-class CImiXmlDoc
-{
+class CImiXmlDoc {
 public:
     CImiXmlDoc() = default;
     explicit CImiXmlDoc(xmlDocPtr doc) : m_doc(doc) {}
@@ -82,11 +80,9 @@ xmlNodePtr ImiXmlNextSiblingElement(const xmlNode* node, const char* name = null
 
 // Range over the child elements of a node, for range-based for:
 //   for (xmlNodePtr item : ImiXmlChildElements(root, "eflitem")) ...
-class CImiXmlChildElements
-{
+class CImiXmlChildElements {
 public:
-    class iterator
-    {
+    class iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = xmlNodePtr;

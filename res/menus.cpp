@@ -2,8 +2,7 @@
 
 #include "res/resource.h"
 
-namespace
-{
+namespace {
 
 constexpr MenuItemResource kFileMenu[] = {
     {ID_APP_EXIT, "E&xit"},

@@ -8,8 +8,7 @@
 
 #include "imilib/imivar.h"
 
-namespace ImiVarTest
-{
+namespace ImiVarTest {
 
 using Bytes = std::vector<std::uint8_t>;
 

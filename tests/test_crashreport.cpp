@@ -801,9 +801,10 @@ protected:
             // After a stack overflow the dump may stop at once or show the words
             // that are still mapped, depending on where rsp ended.
             const std::string stack = report.substr(bytesAt + 20 + 48);
-            EXPECT_TRUE(StartsWith(stack, "\r\n\r\nStack:\r\n0x") ||
-                        (stackOverflow &&
-                         StartsWith(stack, "\r\n\r\nStack:\r\nException encountered during stack dump.\r\n")));
+            EXPECT_TRUE(
+                StartsWith(stack, "\r\n\r\nStack:\r\n0x") ||
+                (stackOverflow &&
+                 StartsWith(stack, "\r\n\r\nStack:\r\nException encountered during stack dump.\r\n")));
         }
         const std::size_t moduleAt = report.find("\r\n" + exe + "\r\nImage Base: 0x");
         EXPECT_NE(moduleAt, std::string::npos) << exe;

@@ -16,7 +16,7 @@ TEST(ExifGroupsTest, FixedNumbers)
         int group;
         const char* name;
     };
-    const Case cases[] = {{1, "Image"},  {2, "Photo"},   {3, "GPSInfo"},  {4, "Iop"},     {5, "Thumbnail"},
+    const Case cases[] = {{1, "Image"},      {2, "Photo"},  {3, "GPSInfo"}, {4, "Iop"},     {5, "Thumbnail"},
                           {11, "MakerNote"}, {12, "Canon"}, {26, "Nikon3"}, {48, "Pentax"}, {50, "Sony1"}};
     for (const auto& c : cases) {
         EXPECT_STREQ(ExifGroupToExiv2(c.group), c.name);

@@ -14,11 +14,9 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
-class FolderTreeTest : public ::testing::Test
-{
+class FolderTreeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

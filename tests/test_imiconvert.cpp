@@ -44,7 +44,8 @@ TEST(ConvertTest, WideConversions)
         {"Hi", u"Hi"},
         {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
         {"\xF0\x9F\x93\xB7", u"\U0001F4F7"},
-        {Bytes({0x80, 0x41}), u"\u20AC" u"A"}, // invalid UTF-8: Windows-1252
+        {Bytes({0x80, 0x41}), u"\u20AC"
+                              u"A"}, // invalid UTF-8: Windows-1252
     };
     for (const auto& c : cases) {
         std::u16string w;
@@ -98,7 +99,7 @@ TEST(ConvertTest, Cp1252FromUtf8)
     EXPECT_EQ(back, "M\xFCller \x80");
     back = "kept";
     EXPECT_FALSE(Utf8ToCp1252("\xC5\x81\xC3\xB3\x64\xC5\xBA", back)); // Łódź
-    EXPECT_FALSE(Utf8ToCp1252("\xFC", back));                        // not UTF-8
+    EXPECT_FALSE(Utf8ToCp1252("\xFC", back));                         // not UTF-8
     EXPECT_EQ(back, "kept");
 }
 

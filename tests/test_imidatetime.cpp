@@ -11,8 +11,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 std::string Fields(const CImiDateTime& d)
 {

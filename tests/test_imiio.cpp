@@ -28,8 +28,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 constexpr HRESULT kFileNotFound = MakeHResult(0x80070002);
 constexpr HRESULT kAccessDenied = MakeHResult(0x80070005);
@@ -58,13 +57,11 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 bool Exists(const std::string& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-class TempDir
-{
+class TempDir {
 public:
     std::string Path(const std::string& name) const { return (m_dir.path() + '/').toStdString() + name; }
     std::string Root() const { return m_dir.path().toStdString(); }
@@ -418,8 +415,7 @@ TEST(MemFileIoTest, MappedFileIsNeverWritten)
     // An old modification time: any write would move it to now.
     const struct timespec times[2] = {{1000000000, 0}, {1000000000, 123456700}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    struct stat before {
-    };
+    struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
     for (int mode : {IMI_IO_READ, IMI_IO_READ | IMI_IO_WRITE}) {
@@ -439,8 +435,7 @@ TEST(MemFileIoTest, MappedFileIsNeverWritten)
         io.Close();
     }
     EXPECT_EQ(ReadFile(path), content);
-    struct stat after {
-    };
+    struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
@@ -461,8 +456,7 @@ TEST(MemFileIoTest, FileTimesAndIdentity)
     ASSERT_EQ(io.Open(IMI_IO_READ), S_OK);
     EXPECT_EQ(io.GetLastWriteTime().ticks, 126256467067890000ull);
     // Mapping may itself set the access time (relatime): compare with what stat says now.
-    struct stat now {
-    };
+    struct stat now {};
     ASSERT_EQ(::stat(path.c_str(), &now), 0);
     EXPECT_EQ(io.GetLastAccessTime(),
               ImiFileTime::FromUnix(now.st_atim.tv_sec, static_cast<std::uint32_t>(now.st_atim.tv_nsec)));
@@ -476,8 +470,7 @@ TEST(MemFileIoTest, FileTimesAndIdentity)
         EXPECT_LT(std::llabs(s - static_cast<std::int64_t>(::time(nullptr))), 3600);
     }
 
-    struct stat st {
-    };
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(io.GetDevice(), static_cast<std::uint64_t>(st.st_dev));
     EXPECT_EQ(io.GetInode(), static_cast<std::uint64_t>(st.st_ino));
@@ -669,8 +662,7 @@ TEST(StreamFileIoTest, TemporaryFiles)
     EXPECT_EQ(a.GetPath().rfind(dir.Path("IMI"), 0), 0u);
     EXPECT_EQ(a.GetPath().size(), dir.Path("IMI").size() + 6 + 4);
     EXPECT_EQ(a.GetPath().substr(a.GetPath().size() - 4), ".tmp");
-    struct stat st {
-    };
+    struct stat st {};
     ASSERT_EQ(::stat(a.GetPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(a.SetPermissions(0644), S_OK);
@@ -739,8 +731,7 @@ TEST(StreamFileIoTest, DiscardOnlyRemovesItsOwnFile)
 }
 
 // RLIMIT_FSIZE makes write() fail part-way, as a full disk would.
-class FileSizeLimit
-{
+class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
@@ -758,8 +749,7 @@ public:
     bool Ok() const { return m_ok; }
 
 private:
-    struct rlimit m_old {
-    };
+    struct rlimit m_old {};
     void (*m_signal)(int) = nullptr;
     bool m_ok = false;
 };
@@ -785,8 +775,7 @@ TEST(StreamFileIoTest, FailedWriteLeavesNoFileWhenDiscarded)
 
 // Drops the file-permission overrides of root for this thread, so that a
 // read-only folder is read-only for the test too.
-class NoPermissionOverride
-{
+class NoPermissionOverride {
 public:
     NoPermissionOverride()
     {

@@ -90,7 +90,8 @@ TEST(CImiRuntimeClassTest, ClassAndKindTests)
     EXPECT_FALSE(leaf->IsClass(IMI_RUNTIME_CLASS(CNode)));
     EXPECT_TRUE(leaf->IsKindOf(IMI_RUNTIME_CLASS(CNode)));
     EXPECT_FALSE(node->IsKindOf(IMI_RUNTIME_CLASS(CLeaf)));
-    for (CImiRefCounted* o : {static_cast<CImiRefCounted*>(leaf.Get()), static_cast<CImiRefCounted*>(node.Get())}) {
+    for (CImiRefCounted* o :
+         {static_cast<CImiRefCounted*>(leaf.Get()), static_cast<CImiRefCounted*>(node.Get())}) {
         EXPECT_TRUE(o->IsKindOf(IMI_RUNTIME_CLASS(CImiRefCounted)));
         EXPECT_FALSE(o->IsClass(IMI_RUNTIME_CLASS(CImiRefCounted)));
     }

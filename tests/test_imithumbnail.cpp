@@ -27,8 +27,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 

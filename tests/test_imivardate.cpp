@@ -6,8 +6,7 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace
-{
+namespace {
 
 std::string Fields(const CImiDateTime& d)
 {

@@ -16,8 +16,7 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace
-{
+namespace {
 
 bool HaveExiftool()
 {

@@ -8,8 +8,7 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace
-{
+namespace {
 
 using R = CImiRational;
 using Rs = std::vector<CImiRational>;

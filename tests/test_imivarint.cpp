@@ -8,8 +8,7 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace
-{
+namespace {
 
 template <class V>
 CImiRef<CImiVar> New()

@@ -11,8 +11,7 @@
 using namespace IMILib;
 using namespace ImiVarTest;
 
-namespace
-{
+namespace {
 
 TEST(ImiRationalTest, Reduce)
 {

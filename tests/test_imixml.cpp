@@ -13,11 +13,9 @@ using namespace IMILib;
 using testutil::ReadBytes;
 using testutil::WriteBytes;
 
-namespace
-{
+namespace {
 
-class XmlTest : public ::testing::Test
-{
+class XmlTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     std::string Path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)).toStdString(); }
@@ -340,8 +338,7 @@ TEST_F(XmlTest, SaveKeepsModeAndLinks)
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
 
     ASSERT_EQ(ImiXmlSaveFile(doc, link), S_OK);
-    struct stat st {
-    };
+    struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(real.c_str(), &st), 0);

@@ -19,8 +19,7 @@
 
 using namespace IMILib;
 
-namespace
-{
+namespace {
 
 struct IdSpec {
     ShellItemKind kind;
@@ -69,8 +68,7 @@ std::string DisplayName(const CShellFolder& folder, LPCITEMIDLIST child, unsigne
 
 // Desktop roots are made from HOME and the XDG desktop folder: the tests give
 // them a home of their own.
-class ShellTest : public ::testing::Test
-{
+class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

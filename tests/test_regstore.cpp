@@ -13,8 +13,7 @@ using namespace Platform;
 using testutil::ReadBytes;
 using testutil::WriteBytes;
 
-namespace
-{
+namespace {
 
 constexpr const char* kAppKey = "SOFTWARE\\Vantorne\\Orvella";
 
@@ -26,8 +25,7 @@ std::vector<std::uint8_t> Bytes(std::string_view s)
     return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
-class RegStoreTest : public ::testing::Test
-{
+class RegStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

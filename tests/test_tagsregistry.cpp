@@ -18,8 +18,7 @@ class CTestIntVar : public CImiVar {
     IMI_DECLARE_RUNTIME_CLASS(CTestIntVar, CImiVar)
 public:
     CTestIntVar(ImiTypeCode code, int count) : CImiVar(CImiType(code)), m_elements(count > 0 ? count : 0, 0)
-    {
-    }
+    {}
 
     bool IsValid() const override { return true; }
     CImiRef<CImiVar> Clone() const override { return new CTestIntVar(*this); }
@@ -75,7 +74,6 @@ private:
 };
 
 } // namespace
-
 
 namespace {
 

@@ -22,8 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace testutil
-{
+namespace testutil {
 
 inline bool WriteBytes(const std::string& path, std::string_view bytes)
 {
@@ -148,8 +147,7 @@ inline bool XmllintAccepts(const std::string& path, bool& skipped, QString* outp
 
 // Collects the messages of one logging category while it lives; the others go
 // on to the handler that was installed before.
-class CLogCapture
-{
+class CLogCapture {
 public:
     explicit CLogCapture(const char* category) : m_category(category)
     {

@@ -24,8 +24,7 @@
 
 #include <QString>
 
-namespace Platform
-{
+namespace Platform {
 
 using LONG = std::int32_t;
 using DWORD = std::uint32_t;
@@ -84,8 +83,7 @@ inline constexpr HKEY HKEY_CURRENT_USER = HKEY(0x80000001u);
 struct RegKeyNode;
 
 // One store: a tree of keys and the file that holds it.
-class CRegStore
-{
+class CRegStore {
 public:
     // A store kept in filePath (loaded now when the file exists). An empty
     // path makes a store that lives in memory only and cannot be saved.
@@ -129,8 +127,7 @@ private:
     bool m_dirty = false;
 };
 
-class CRegKey
-{
+class CRegKey {
 public:
     CRegKey() = default;
     ~CRegKey();

@@ -14,8 +14,7 @@
 
 #include "app/platform/shelltypes.h"
 
-class CShellImageList
-{
+class CShellImageList {
 public:
     static CShellImageList& Instance();
 

@@ -1,4 +1,5 @@
-// EXIF tags of the main image and thumbnail directories, in registry order: each table is one group's child list.
+// EXIF tags of the main image and thumbnail directories, in registry order: each table is one group's child
+// list.
 #include "imilib/tagtables/tagtablegroups.h"
 
 namespace IMILib::TagTables {

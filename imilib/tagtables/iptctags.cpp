@@ -1,4 +1,5 @@
-// IPTC datasets of the envelope and application records, in registry order: each table is one group's child list.
+// IPTC datasets of the envelope and application records, in registry order: each table is one group's child
+// list.
 #include "imilib/tagtables/tagtablegroups.h"
 
 namespace IMILib::TagTables {
