@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-test/ and runs every test through CTest.
+# Installs what is missing, checks that the sources are formatted, builds the
+# tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/ and
+# runs every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
 orvella_install_packages
+scripts/check-format.sh
 orvella_configure build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVELLA_SANITIZE=ON
 cmake --build build-test -j "$(orvella_jobs)"
 

@@ -6,7 +6,7 @@ ORVELLA_PACKAGES=(
     qt6-base-dev qt6-image-formats-plugins libexiv2-dev libxml2-dev libfreexl-dev libtiff-dev
     libgtest-dev fonts-dejavu-core locales
     libimage-exiftool-perl exiv2 libxml2-utils libspreadsheet-parseexcel-perl lldb
-    desktop-file-utils appstream
+    desktop-file-utils appstream clang-format
 )
 
 orvella_install_packages() {
