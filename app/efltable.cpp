@@ -40,7 +40,7 @@ const EflEntry* FindRow(const EflEntryArray& rows, const EflEntry& camera)
     return nullptr;
 }
 
-// This session's changes to the rows it read (base, now ours) applied to the
+// This window's changes to the rows it read (base, now ours) applied to the
 // rows the file holds now (theirs): their rows in their order less those
 // deleted here, with the factors set here, then the rows new here that the
 // file lacks. A factor set here wins over one set there.
@@ -303,7 +303,7 @@ bool CEflTableFile::Save(CEflTable& table, const std::string& path, std::string*
     written.GetItems() = table.GetItems();
     const ImiFileIdentity now = FileIdentity(path);
     if (!m_imported && now.valid && now != m_identity) {
-        // Another window wrote the file since it was read: this session's
+        // Another window wrote the file since it was read: this window's
         // changes go into what it holds now.
         CEflTable current;
         if (current.LoadXml(path)) {

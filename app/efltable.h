@@ -106,7 +106,7 @@ private:
 //
 // Several windows of the program may share the file, each saving at its own
 // close: a file that another one wrote since it was read is read again, and
-// only this session's changes go into it (cameras met, factors set, rows the
+// only this window's changes go into it (cameras met, factors set, rows the
 // user deleted); a table the user imported in the options replaces it whole.
 class CEflTableFile {
 public:

@@ -92,7 +92,7 @@ bool ImiReadImageResources(std::string_view bytes, const std::string& label, std
                            std::vector<ImiFilePart>* parts);
 
 // Exiv2 0.27 rewrites a JPEG 2000 header box from what it understands: every
-// box after the colour specification (the capture and display resolutions)
+// box after the colour box "colr" (the capture and display resolutions)
 // is dropped and the colour space is replaced. Puts the original header box
 // back into the rewritten file; false when either file has none.
 bool ImiRestoreJp2Header(std::string_view original, std::vector<std::uint8_t>& rewritten);

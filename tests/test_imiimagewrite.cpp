@@ -1025,7 +1025,7 @@ TEST_F(ImageWriteTest, AMultiPictureJpegKeepsItsPicturesInReach)
 }
 
 // Exiv2 0.27 rewrites the header box of a JPEG 2000 file from what it knows:
-// the boxes after the colour specification (capture and display resolution)
+// the boxes after the colour box "colr" (capture and display resolution)
 // would be dropped and the colour space replaced. The header box stays as it was.
 TEST_F(ImageWriteTest, AJpeg2000HeaderKeepsEveryBox)
 {
