@@ -96,10 +96,16 @@ int CBackgroundFolderReader::Run()
     // The read-ahead starts with the folder's first image file and lives as
     // long as the loop; a stop cancels it at once, and what it still holds is
     // freed before the end message.
-    const std::size_t threads = CFolderReadAhead::GetThreadCount();
+    std::size_t threads = CFolderReadAhead::GetThreadCount();
     std::unique_ptr<CFolderReadAhead> readAhead;
     const auto startReadAhead = [&] {
         readAhead = std::make_unique<CFolderReadAhead>(threads);
+        if (readAhead->GetThreads() == 0) {
+            // No thread could be made: the files are listed one at a time.
+            readAhead.reset();
+            threads = 0;
+            return;
+        }
         const std::lock_guard lock(m_readAheadMutex);
         m_readAhead = readAhead.get();
         if (IsStopRequested())

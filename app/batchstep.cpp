@@ -103,8 +103,7 @@ HRESULT CBatchStep::Run(FileListItem& record)
     m_target = ImiResolveReplaceTarget(m_imagePath);
     // What the file was when it was read: only that file is ever replaced.
     ImiFileIdentity original = ImiGetFileIdentity(m_target);
-    if (original.device != image->GetIo().GetDevice() || original.inode != image->GetIo().GetInode() ||
-        original.size != image->GetIo().GetSize())
+    if (original != image->GetIo().GetIdentity())
         original.valid = false;
 
     // A file we may not rewrite is refused before any work is done on it.
@@ -138,8 +137,10 @@ HRESULT CBatchStep::Run(FileListItem& record)
         m_batch.importPath = m_imagePath;
     else if (m_written && Succeeded(result))
         ++m_batch.written;
-    // The row shows the file as it is now: the new one, or the old one where it was kept.
-    RefreshRow(record);
+    // The row shows the file as it is now: the new one, or the old one where it
+    // was kept. A file nothing was written for is the one the row shows already.
+    if (m_written)
+        RefreshRow(record);
     Finish(result);
 
     // A new file that did not take the image's place goes.

@@ -483,12 +483,6 @@ FileListPosition CFileListView::AddRecord(std::unique_ptr<FileListItem> item)
     return position;
 }
 
-bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child)
-{
-    FolderReadItem none;
-    return AddFile(folder, child, none);
-}
-
 bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& ahead)
 {
     m_list->ClearSortColumn();

@@ -162,13 +162,11 @@ public:
     ~CFileListView() override;
 
     // Adds one file of the folder as a new row: its attributes, then the image
-    // opened through the opener and the values of the columns' tags. False
-    // when the file gets no row.
-    bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child);
-    // The same with what the folder reader learnt of the file ahead (its
-    // path, attributes and parse, each used when there); the parse's Exiv2
-    // image and bytes come back in ahead.parsed once the row has its values,
-    // to be freed elsewhere.
+    // opened through the opener and the values of the columns' tags, with
+    // what the folder reader learnt of the file ahead (its path, attributes
+    // and parse, each used when there); the parse's Exiv2 image and bytes come
+    // back in ahead.parsed once the row has its values, to be freed elsewhere.
+    // False when the file gets no row.
     bool AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& ahead);
     // Adds a record made elsewhere as a new row, as AddFile does once the file
     // has been read: the sort mark goes, the row goes to the end, and the first

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "imilib/imiimage.h"
-#include "imilib/imiinit.h"
 
 using IMILib::CImiParsedFile;
 
@@ -21,9 +20,6 @@ std::atomic<int> g_threadCount{0};
 CFolderReadAhead::CFolderReadAhead(std::size_t threads)
     : m_capacity(kFilesPerThread * std::max<std::size_t>(threads, 1))
 {
-    // Exiv2's global state (the XMP toolkit and its locks) is set up before
-    // any thread parses.
-    IMILib::ImiLibInitialize();
     threads = std::max<std::size_t>(threads, 1);
     m_discarded.resize(threads);
     m_threads.reserve(threads);

@@ -716,8 +716,10 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
         const FileListPosition position = model->GetPosition(row);
         const FileListItem* record = row >= 0 ? m_fileListView->GetItem(position) : nullptr;
         std::string path;
-        if (record && GetItemDisplayName(record->folder.get(), record->child, SHGDN_FORPARSING, path) &&
-            ShowShellContextMenu(m_fileListView, record->folder.get(), record->child, point))
+        const bool named =
+            record && GetItemDisplayName(record->folder.get(), record->child, SHGDN_FORPARSING, path);
+        if (record && ShowShellContextMenu(m_fileListView, record->folder.get(), record->child, point) &&
+            named)
             RemoveRowIfGone(position, path); // moved to the Trash, say
     } else if (m_foldersPane && IsWithin(source, m_foldersPane)) {
         TraceMessage(WM_CONTEXTMENU, "CMainFrame::OnContextMenu folder tree");

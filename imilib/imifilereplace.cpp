@@ -120,7 +120,7 @@ int GetAttribute(int fd, const std::string& name, std::vector<char>& value)
     }
 }
 
-ImiFileIdentity IdentityOf(const struct stat& st)
+ImiFileIdentity IdentityOfStat(const struct stat& st)
 {
     ImiFileIdentity id;
     if (!S_ISREG(st.st_mode))
@@ -197,7 +197,7 @@ ImiFileIdentity ImiGetFileIdentity(const std::string& path)
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return ImiFileIdentity();
-    return IdentityOf(st);
+    return IdentityOfStat(st);
 }
 
 ImiFileIdentity ImiGetFileIdentity(int fd)
@@ -205,7 +205,12 @@ ImiFileIdentity ImiGetFileIdentity(int fd)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return ImiFileIdentity();
-    return IdentityOf(st);
+    return IdentityOfStat(st);
+}
+
+ImiFileIdentity ImiGetFileIdentity(const struct stat& st)
+{
+    return IdentityOfStat(st);
 }
 
 HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target, ImiReplaceSteps* steps)

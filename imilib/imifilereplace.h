@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 #include "imilib/imitypes.h"
 
 namespace IMILib {
@@ -42,6 +44,8 @@ struct ImiFileIdentity {
 ImiFileIdentity ImiGetFileIdentity(const std::string& path);
 // The identity of an open file.
 ImiFileIdentity ImiGetFileIdentity(int fd);
+// The identity a stat answer describes.
+ImiFileIdentity ImiGetFileIdentity(const struct stat& st);
 
 // The target was not the file expected (or went) when it was to be replaced.
 constexpr HRESULT IMI_E_TARGET_CHANGED = MakeHResult(0x80040273);

@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -403,8 +402,7 @@ CImiMemFileIo& CImiMemFileIo::operator=(CImiMemFileIo&& other) noexcept
         return *this;
     Close();
     m_path = std::exchange(other.m_path, std::string());
-    m_device = std::exchange(other.m_device, 0);
-    m_inode = std::exchange(other.m_inode, 0);
+    m_identity = std::exchange(other.m_identity, ImiFileIdentity());
     const bool open = other.IsOpen();
     const int mode = other.GetMode();
     const std::uint64_t position = other.GetPosition();
@@ -479,8 +477,7 @@ HRESULT CImiMemFileIo::Open(int mode)
         CloseQuietly(fd);
         return HResultFromErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     }
-    m_device = static_cast<std::uint64_t>(st.st_dev);
-    m_inode = static_cast<std::uint64_t>(st.st_ino);
+    m_identity = ImiGetFileIdentity(st);
     // An empty file has nothing for the memory IO.
     if (st.st_size <= 0) {
         CloseQuietly(fd);
@@ -602,13 +599,13 @@ ImiFileTime CImiMemFileIo::GetLastWriteTime() const
 
 bool CImiMemFileIo::IsSameFile(const std::string& path) const
 {
-    if (m_device == 0 && m_inode == 0)
+    if (m_identity.device == 0 && m_identity.inode == 0)
         return false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return false;
-    return static_cast<std::uint64_t>(st.st_dev) == m_device &&
-           static_cast<std::uint64_t>(st.st_ino) == m_inode;
+    return static_cast<std::uint64_t>(st.st_dev) == m_identity.device &&
+           static_cast<std::uint64_t>(st.st_ino) == m_identity.inode;
 }
 
 // ---- CImiStreamFileIo -----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imilib/imifilereplace.h"
 #include "imilib/imitypes.h"
 
 namespace IMILib {
@@ -227,9 +228,11 @@ public:
     // The three at once, with one question to the system.
     void GetFileTimes(ImiFileTime& creation, ImiFileTime& lastAccess, ImiFileTime& lastWrite) const;
 
-    // Identity of the open file, so that nobody writes over it while it is open.
-    std::uint64_t GetDevice() const { return m_device; }
-    std::uint64_t GetInode() const { return m_inode; }
+    // Identity of the open file, so that nobody writes over it while it is
+    // open, and what it was when it was opened (size and modification time).
+    std::uint64_t GetDevice() const { return m_identity.device; }
+    std::uint64_t GetInode() const { return m_identity.inode; }
+    const ImiFileIdentity& GetIdentity() const { return m_identity; }
     // True when path names the file that is open now (links included).
     bool IsSameFile(const std::string& path) const;
 
@@ -244,8 +247,7 @@ private:
 
     std::string m_path;
     std::unique_ptr<CImiFileBytes> m_bytes; // owns the descriptor; stays where it is when the IO moves
-    std::uint64_t m_device = 0;
-    std::uint64_t m_inode = 0;
+    ImiFileIdentity m_identity;
 };
 
 // ---- Stream file -------------------------------------------------------------------------

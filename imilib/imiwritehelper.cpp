@@ -451,18 +451,8 @@ bool ReceiveHeader(int fd, std::uint32_t (&header)[2], int& target)
 // Writes all bytes at the descriptor's position.
 HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 1u << 30));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return HResultFromErrno(errno);
-        if (n == 0)
-            return HResultFromErrno(EIO);
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return S_OK;
+    const int error = WriteAll(fd, data, size);
+    return error ? HResultFromErrno(error) : S_OK;
 }
 
 // What the helper does until its parent goes.
