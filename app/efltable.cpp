@@ -15,6 +15,7 @@
 
 #include "app/imagereplace.h"
 #include "app/platform/errortext.h"
+#include "app/tempfiles.h"
 #include "imilib/imifd.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imixml.h"
@@ -81,19 +82,11 @@ ImiFileIdentity FileIdentity(const std::string& path)
 // not had within a few seconds (a window stopped in its save) is given up.
 class CSaveLock {
 public:
-    explicit CSaveLock(const std::string& path)
-        : m_fd(::open(GetReplaceFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        for (int attempt = 0; m_fd.Get() >= 0 && attempt < kAttempts; ++attempt) {
-            if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
-                return;
-            ::usleep(kPause);
-        }
-    }
+    explicit CSaveLock(const std::string& path) : m_fd(LockFolder(GetReplaceFolder(path), LOCK_EX, kAttempts))
+    {}
 
 private:
-    static constexpr int kAttempts = 500;
-    static constexpr useconds_t kPause = 10'000; // 5 s in all
+    static constexpr int kAttempts = 500; // 5 s in all
     CImiFd m_fd;
 };
 

@@ -24,7 +24,7 @@ constexpr std::size_t kRandomLength = 6;
 constexpr int kAttempts = 100;
 // How long a replacement waits for a cleaner to let go of a folder: 2 s.
 constexpr int kHoldAttempts = 200;
-constexpr useconds_t kHoldPause = 10'000;
+constexpr useconds_t kLockPause = 10'000;
 
 bool IsRandomChar(char c)
 {
@@ -237,22 +237,27 @@ CTempFolderHold::~CTempFolderHold()
         ::close(m_fd);
 }
 
+int LockFolder(const std::string& folder, int how, int attempts)
+{
+    CImiFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return -1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (TryLock(fd.Get(), how))
+            return fd.Release();
+        if (errno != EWOULDBLOCK)
+            return -1;
+        ::usleep(kLockPause);
+    }
+    errno = EWOULDBLOCK;
+    return -1;
+}
+
 int CTempFolderHold::Take(const std::string& folder)
 {
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));
-    CImiFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return errno;
     // A cleaner holds the folder for as long as a few unlinks take.
-    for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
-        if (TryLock(fd.Get(), LOCK_SH)) {
-            m_fd = fd.Release();
-            return 0;
-        }
-        if (errno != EWOULDBLOCK)
-            return errno;
-        ::usleep(kHoldPause);
-    }
-    return EWOULDBLOCK;
+    m_fd = LockFolder(folder, LOCK_SH, kHoldAttempts);
+    return m_fd >= 0 ? 0 : errno;
 }

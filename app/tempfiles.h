@@ -53,6 +53,12 @@ private:
 // holds the folder (CTempFolderHold). Answers how many names went.
 int RemoveLeftoverTemporaries(const std::string& folder);
 
+// Opens a folder and takes its lock (flock; how is LOCK_SH or LOCK_EX),
+// trying every 10 ms for as many attempts while another holder keeps it: the
+// open folder on success, else -1 with errno EWOULDBLOCK (held too long) or
+// why the folder could not be opened or locked.
+int LockFolder(const std::string& folder, int how, int attempts);
+
 // Held by a replacement while a file that is not ours may sit under one of our
 // temporary names (from an exchanging rename until that file has its place
 // back or a name of its own): no cleaner removes anything from the folder
