@@ -151,8 +151,9 @@ void ImiLibInitialize()
         QLoggingCategory::setFilterRules(QString::fromLatin1(kImiDefaultLogRules));
         if (!Exiv2::XmpParser::initialize(LockNamespaces, &g_namespaceLock))
             ImiLogMessage(ImiLogLevel::Error, kExiv2LogSource, "the XMP toolkit could not be initialised");
-        if (!ImiIsXmpDecodeSerialized())
-            ImiLogMessage(ImiLogLevel::Error, kExiv2LogSource, "the XMP decoder could not be found");
+        if (!ImiIsXmpToolkitGuarded())
+            ImiLogMessage(ImiLogLevel::Error, kExiv2LogSource,
+                          "the XMP decoder and encoder could not be found");
         FillXmpPropertyMaps();
         // Now, while the program is small: see imiwritehelper.h.
         ImiStartWriteHelper();

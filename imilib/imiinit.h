@@ -15,10 +15,12 @@ namespace IMILib {
 // library call and before any thread parses; later calls do nothing.
 void ImiLibInitialize();
 
-// Exiv2's XMP decoding (which every readMetadata of a file with XMP runs) is
-// taken one at a time: Exiv2 0.27 decodes wrongly on several threads at once.
-// False when Exiv2's own decode could not be found to be wrapped.
-bool ImiIsXmpDecodeSerialized();
+// Exiv2 0.27's XMP decoding and encoding share the XMP toolkit's namespace
+// tables, which parsing a packet may change: a packet that could change them,
+// and every encode, is taken alone; the others are decoded side by side
+// (imixmplock.cpp). False when Exiv2's own decode or encode could not be
+// found to be wrapped.
+bool ImiIsXmpToolkitGuarded();
 
 enum class ImiLogLevel { Debug, Info, Warning, Error };
 
