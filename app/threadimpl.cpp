@@ -27,11 +27,14 @@ namespace {
 // while it posts, and the call takes it before it reads anything the poster
 // wrote: the hand-over is then one that every tool sees.
 std::mutex g_postLock;
+// Counts the calls posted, so that a thread can see that another one came.
+std::atomic<unsigned> g_posts{0};
 
 template <class F>
 bool PostCall(QObject* receiver, F&& call)
 {
     const std::lock_guard lock(g_postLock);
+    g_posts.fetch_add(1, std::memory_order_release);
     return QMetaObject::invokeMethod(receiver, std::forward<F>(call), Qt::QueuedConnection);
 }
 
@@ -43,6 +46,9 @@ void TakePostedCall()
 
 // How long a worker spins for the end of its blocking call before it sleeps.
 constexpr std::chrono::microseconds kCallSpin{250};
+// How long the window's thread, having run one call of a run of them, waits
+// for the next before it goes back to its event loop.
+constexpr std::chrono::microseconds kNextCallSpin{100};
 
 void CpuRelax()
 {
@@ -207,11 +213,22 @@ bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& han
     // posted call is gone.
     const auto end = std::make_shared<CallEnd>();
     auto mark = std::make_shared<CCallEndMark>(end);
-    const bool posted = PostCall(window, [mark, &handler] {
+    // A caller with work of its own meanwhile hands over a run of items: the
+    // next call comes as soon as it sees this one end, and the window's
+    // thread waits a moment for it rather than fall asleep and be woken.
+    const bool nextFollows = static_cast<bool>(meanwhile);
+    const bool posted = PostCall(window, [mark, &handler, nextFollows] {
         TakePostedCall();
         handler();
+        const unsigned posts = g_posts.load(std::memory_order_acquire);
         // Here, on the receiver's thread: Qt may free the call on either.
         mark->Mark();
+        if (nextFollows) {
+            const auto spinEnd = std::chrono::steady_clock::now() + kNextCallSpin;
+            while (g_posts.load(std::memory_order_acquire) == posts &&
+                   std::chrono::steady_clock::now() < spinEnd)
+                CpuRelax();
+        }
     });
     mark.reset();
     if (!posted)

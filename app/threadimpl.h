@@ -58,6 +58,8 @@ protected:
     static bool SendToWindow(QObject* window, const std::function<void()>& handler);
     // The same; the calling thread runs meanwhile (work of its own, none of
     // the window's) while the handler runs, and returns once both are done.
+    // For a worker that hands over a run of items: the window's thread waits
+    // a moment for the next call before it goes back to its event loop.
     static bool SendToWindow(QObject* window, const std::function<void()>& handler,
                              const std::function<void()>& meanwhile);
 
