@@ -4,10 +4,11 @@
 // on threads threads; -1 turns it off); measured are the time until the
 // reader's end message, the memory the rows take, and the longest stretch
 // during which the user-interface thread did not get back to its event loop.
-// The same files are then read by a bare single-thread Exiv2 loop; the last
-// line is "ratio: X", the frame's time over Exiv2's, with the machine's
-// hardware threads beside it. A third argument "frame" leaves the Exiv2 loops
-// out, for a profiler.
+// A bare single-thread Exiv2 loop reads the same files after each listing,
+// three rounds each; the last line is "ratio: X", the frame's best round over
+// Exiv2's, with the machine's hardware threads beside it. Memory and the
+// processor times are those of the first listing. A third argument "frame"
+// leaves the Exiv2 loops out, for a profiler.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The frame and the bare loop each read the folder this many times.
+constexpr int kRounds = 3;
 
 double MsBetween(Clock::time_point a, Clock::time_point b)
 {
@@ -228,44 +232,78 @@ int RunFolder(int argc, char** argv)
             reading.quit();
         }
     });
-    ended = false;
-    beat.start();
-    heartbeat.start();
-    const double uiCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const double uiWaitStart = RunQueueWaitMs();
-    const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const auto start = Clock::now();
-    frame.OpenFolder(&item);
-    if (!ended)
-        reading.exec();
-    const double uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
-    const double uiWaitMs = uiWaitStart < 0 ? -1.0 : RunQueueWaitMs() - uiWaitStart;
-    const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-    heartbeat.stop();
-    const double frameMs = MsBetween(start, endTime);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(); // the last rows reach the view
-    const long peakKb = peakReset ? StatusKb("VmHWM") : PeakRssKb();
-    const long afterKb = StatusKb("VmRSS");
-    const std::size_t rows = frame.GetFileListView()->GetModel()->GetRecordCount();
-    const std::size_t shown = static_cast<std::size_t>(frame.GetFileListView()->GetModel()->rowCount());
+    const auto listFolder = [&](const FolderTreeItem& folder) {
+        ended = false;
+        frame.OpenFolder(&folder);
+        if (!ended)
+            reading.exec();
+    };
 
+    // An empty folder between rounds: the rows of the last round go outside the measured time.
+    FolderTreeItem emptyItem;
+    const QString emptyDir = scratch.filePath(QStringLiteral("empty"));
+    if (!QDir().mkpath(emptyDir) || !MakeFolderTreeItem(QFile::encodeName(emptyDir).toStdString(), emptyItem))
+        return 1;
+
+    // The frame and the bare loop take turns, so that a stretch of the
+    // machine's other work weighs on both alike; each is judged by its best round.
+    std::vector<double> frameRounds;
+    std::vector<double> exiv2Rounds;
+    double uiCpuMs = 0.0;
+    double uiWaitMs = 0.0;
+    double cpuMs = 0.0;
+    long peakKb = 0;
+    long afterKb = 0;
+    std::size_t rows = 0;
+    std::size_t shown = 0;
     int failed = 0;
-    const double exiv2Ms = frameOnly ? 0.0 : ReadWithExiv2(files, failed);
+    for (int round = 0; round < kRounds; ++round) {
+        if (round > 0)
+            listFolder(emptyItem);
+        beat.start();
+        heartbeat.start();
+        const double uiCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double uiWaitStart = RunQueueWaitMs();
+        const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const auto start = Clock::now();
+        listFolder(item);
+        const double frameMs = MsBetween(start, endTime);
+        heartbeat.stop();
+        frameRounds.push_back(frameMs);
+        if (round == 0) {
+            uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
+            uiWaitMs = uiWaitStart < 0 ? -1.0 : RunQueueWaitMs() - uiWaitStart;
+            cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(); // the last rows reach the view
+            peakKb = peakReset ? StatusKb("VmHWM") : PeakRssKb();
+            afterKb = StatusKb("VmRSS");
+            rows = frame.GetFileListView()->GetModel()->GetRecordCount();
+            shown = static_cast<std::size_t>(frame.GetFileListView()->GetModel()->rowCount());
+        }
+        if (!frameOnly)
+            exiv2Rounds.push_back(ReadWithExiv2(files, failed));
+    }
     frame.close();
     SetMessageTraceHook({});
 
+    const double perFile = files.empty() ? 0.0 : 1.0 / static_cast<double>(files.size());
+    const auto printRounds = [&](const char* label, const std::vector<double>& rounds) {
+        std::printf("%-18s", label);
+        for (const double ms : rounds)
+            std::printf(" %8.1f ms", ms);
+        const double best = rounds.empty() ? 0.0 : *std::min_element(rounds.begin(), rounds.end());
+        std::printf("   best %.3f ms per file\n", best * perFile);
+        return best;
+    };
     std::printf("folder            %s\n", dir.c_str());
     std::printf("image files       %zu (Exiv2 could not read %d)\n", files.size(), failed);
     std::printf("rows listed       %zu (%zu shown)\n", rows, shown);
-    std::printf("frame read        %10.1f ms  %8.3f ms per file\n", frameMs,
-                files.empty() ? 0.0 : frameMs / static_cast<double>(files.size()));
-    std::printf(
-        "processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per file\n",
-        cpuMs, files.empty() ? 0.0 : cpuMs / static_cast<double>(files.size()),
-        files.empty() ? 0.0 : uiCpuMs / static_cast<double>(files.size()));
-    std::printf("bare Exiv2 read   %10.1f ms  %8.3f ms per file\n", exiv2Ms,
-                files.empty() ? 0.0 : exiv2Ms / static_cast<double>(files.size()));
+    const double frameMs = printRounds("frame read", frameRounds);
+    const double exiv2Ms = printRounds("bare Exiv2 read", exiv2Rounds);
+    std::printf("processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per "
+                "file (first round)\n",
+                cpuMs, cpuMs * perFile, uiCpuMs * perFile);
     std::printf("memory            empty program %ld KiB, peak while reading %ld KiB, after %ld KiB\n",
                 emptyKb, peakKb, afterKb);
     if (rows > 0)
