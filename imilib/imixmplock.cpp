@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -117,15 +118,19 @@ struct DeclarationReader {
 // What the toolkit does with a declaration: the default namespace gets the
 // prefix "_dflt_", one misspelt Dublin Core namespace is corrected, and an
 // empty namespace is not registered.
+void AddDeclaration(std::vector<Declaration>& declarations, std::string prefix, std::string uri)
+{
+    if (uri.empty())
+        return;
+    if (uri == "http://purl.org/dc/1.1/")
+        uri = "http://purl.org/dc/elements/1.1/";
+    declarations.push_back({std::move(prefix), std::move(uri)});
+}
+
 void OnNamespaceDeclaration(void* data, const XML_Char* prefix, const XML_Char* uri)
 {
-    if (!uri || !*uri)
-        return;
-    std::string name = uri;
-    if (name == "http://purl.org/dc/1.1/")
-        name = "http://purl.org/dc/elements/1.1/";
-    static_cast<DeclarationReader*>(data)->declarations->push_back(
-        {prefix ? prefix : "_dflt_", std::move(name)});
+    AddDeclaration(*static_cast<DeclarationReader*>(data)->declarations, prefix ? prefix : "_dflt_",
+                   uri ? uri : "");
 }
 
 void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
@@ -134,17 +139,83 @@ void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, in
     ::XML_StopParser(static_cast<DeclarationReader*>(data)->parser, XML_FALSE);
 }
 
+// The packet as Exiv2 hands it to the toolkit, without trailing zero bytes;
+// empty when a zero byte is left inside (UTF-16, say: bytes the toolkit may
+// read otherwise than as they stand).
+std::string_view PacketText(std::string_view packet)
+{
+    while (!packet.empty() && packet.back() == '\0')
+        packet.remove_suffix(1);
+    if (packet.size() > static_cast<std::size_t>(INT32_MAX) ||
+        std::memchr(packet.data(), '\0', packet.size()))
+        return {};
+    return packet;
+}
+
+bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNameByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || c == '_' || c == '-' || c == '.';
+}
+
+// Every namespace declaration of the packet, found by its text and not by
+// parsing it: at least the declarations the toolkit meets, perhaps more
+// (the same words in a comment or a value). False when a value is not
+// plainly the namespace the toolkit would get (a reference, a line break).
+// Much quicker than ReadDeclarations; good for asking whether the packet
+// changes nothing, never for learning what the tables hold.
+bool FindDeclarations(std::string_view packet, std::vector<Declaration>& declarations)
+{
+    packet = PacketText(packet);
+    if (packet.empty())
+        return false;
+    constexpr std::string_view kXmlns = "xmlns";
+    for (std::size_t at = packet.find(kXmlns); at != std::string_view::npos; at = packet.find(kXmlns, at)) {
+        std::size_t i = at + kXmlns.size();
+        at = i;
+        std::string prefix = "_dflt_";
+        if (i < packet.size() && packet[i] == ':') {
+            const std::size_t start = ++i;
+            while (i < packet.size() && IsNameByte(packet[i]))
+                ++i;
+            prefix.assign(packet.substr(start, i - start));
+        } else if (i < packet.size() && IsNameByte(packet[i])) {
+            continue; // another name that begins so
+        }
+        while (i < packet.size() && IsXmlSpace(packet[i]))
+            ++i;
+        if (i >= packet.size() || packet[i] != '=')
+            continue; // not an attribute
+        ++i;
+        while (i < packet.size() && IsXmlSpace(packet[i]))
+            ++i;
+        if (i >= packet.size() || (packet[i] != '"' && packet[i] != '\''))
+            continue;
+        const char quote = packet[i++];
+        const std::size_t end = packet.find(quote, i);
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view value = packet.substr(i, end - i);
+        if (prefix.empty() || value.find_first_of("&<\t\r\n") != std::string_view::npos)
+            return false;
+        AddDeclaration(declarations, std::move(prefix), std::string(value));
+        at = end + 1;
+    }
+    return true;
+}
+
 // The namespace declarations the toolkit meets when it parses the packet, in
 // their order (the toolkit parses with expat too). False when expat does not
 // take the whole packet as it stands.
 bool ReadDeclarations(std::string_view packet, std::vector<Declaration>& declarations)
 {
-    // Exiv2 leaves trailing zero bytes out; one inside (UTF-16, say) means
-    // bytes the toolkit may read otherwise.
-    while (!packet.empty() && packet.back() == '\0')
-        packet.remove_suffix(1);
-    if (packet.empty() || packet.size() > static_cast<std::size_t>(INT32_MAX) ||
-        std::memchr(packet.data(), '\0', packet.size()))
+    packet = PacketText(packet);
+    if (packet.empty())
         return false;
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&::XML_ParserFree)> parser(
         ::XML_ParserCreateNS(nullptr, '@'), &::XML_ParserFree);
@@ -218,13 +289,13 @@ int XmpParser::decode(XmpData& xmpData, const std::string& xmpPacket)
         return decode(xmpData, xmpPacket);
 
     std::vector<Declaration> declarations;
-    const bool read = ReadDeclarations(xmpPacket, declarations);
-    if (read) {
+    if (FindDeclarations(xmpPacket, declarations)) {
         const CHold shared(false);
-        if (ChangesNothing(declarations)) {
+        if (ChangesNothing(declarations))
             return decode(xmpData, xmpPacket);
-        }
     }
+    declarations.clear();
+    const bool read = ReadDeclarations(xmpPacket, declarations);
     const CHold alone(true);
     const bool changesNothing = read && ChangesNothing(declarations);
     int result = 3;

@@ -67,6 +67,10 @@ std::vector<std::string> Packets()
                "<photoshop:City xmlns='http://example.com/orvella/default/'>Here</photoshop:City>"),
         Packet("xmlns:xmp='http://ns.adobe.com/xap/1.0/'",
                "<xmp:Rating>5</xmp:Rating><xmp:Rating>6</xmp:Rating>"),
+        // Declarations in words only, and one written with a reference.
+        Packet("xmlns:xmp = \"http://ns.adobe.com/xap/1.0/\"",
+               "<!-- xmlns:xmp='http://example.com/orvella/not/' --><xmp:Label>xmlns:dc='x'</xmp:Label>"),
+        Packet("xmlns:pdf='http&#58;//ns.adobe.com/pdf/1.3/'", "<pdf:Keywords>k</pdf:Keywords>"),
         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF",
     };
     std::error_code ec;
