@@ -96,9 +96,11 @@ TEST(XmpToolkitLockTest, PacketsDecodeOnManyThreadsAsOnOne)
     std::vector<std::string> expected;
     for (const std::string& packet : packets)
         expected.push_back(Describe(packet));
-    // Both renaming packets and the corpus: the toolkit's tables change under
-    // the threads all the time.
-    ASSERT_NE(expected[0], expected[1]);
+    // The packet that renames the xmp namespace reads as Exiv2's xmp keys,
+    // and the other one as well: the toolkit's tables change under the
+    // threads all the time.
+    ASSERT_EQ(expected[0], "0\nXmp.xmp.Rating=3\nXmp.xmp.Label=Red\n");
+    ASSERT_EQ(expected[1], "0\nXmp.xmp.Rating=4\n");
     ASSERT_EQ(expected.back().substr(0, 2), "0\n") << "the corpus has no XMP";
 
     // What an encode writes decodes back to what it was made from.
