@@ -52,8 +52,9 @@ std::size_t CFolderReadAhead::GetThreadCount()
         return 0;
     if (set > 0)
         return std::min<std::size_t>(static_cast<std::size_t>(set), kMaxThreads);
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(hardware / 2, 1, kMaxThreads);
+    const std::size_t hardware = std::thread::hardware_concurrency();
+    const std::size_t spare = hardware > 3 ? hardware - 3 : 0;
+    return std::clamp<std::size_t>(std::max(hardware / 2, spare), 1, kMaxThreads);
 }
 
 void CFolderReadAhead::SetThreadCount(int threads)

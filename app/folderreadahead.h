@@ -34,10 +34,11 @@ public:
     CFolderReadAhead(const CFolderReadAhead&) = delete;
     CFolderReadAhead& operator=(const CFolderReadAhead&) = delete;
 
-    // The number of threads for this machine: half its hardware threads (a
-    // parse gains little from a core's second hardware thread, and the
-    // user-interface thread and the reader need theirs), at least one, at
-    // most kMaxThreads; SetThreadCount overrides it.
+    // The number of threads for this machine: all its hardware threads but
+    // three (the user-interface thread's, the reader's and one for the rest
+    // of the system; a thread more makes every parse slower, and a busy
+    // machine then stalls the hand-over), at least half of them on a small
+    // machine, at least one, at most kMaxThreads; SetThreadCount overrides it.
     static std::size_t GetThreadCount();
     // 0 goes back to the machine's number; -1 turns the read-ahead off (the
     // frame then opens and parses every file itself). For tests and benchmarks.

@@ -420,6 +420,14 @@ void TakeExifData(const Exiv2::ExifData& exif, ImiExifData& data)
     if (data.empty)
         return;
     data.records.reserve(static_cast<std::size_t>(exif.count()));
+    // Every value's bytes in one go: a maker note alone can be tens of kilobytes.
+    std::size_t total = 0;
+    for (const Exiv2::Exifdatum& datum : exif) {
+        const long size = datum.size();
+        if (size > 0 && FitsInt(size))
+            total += static_cast<std::size_t>(size);
+    }
+    data.bytes.reserve(total);
     CExifGroupCache groups;
     for (const Exiv2::Exifdatum& datum : exif) {
         ImiExifRecord& record = data.records.emplace_back();

@@ -339,8 +339,12 @@ TEST(FolderReadAheadTest, ThreadsFollowTheMachineWithinBounds)
     const std::size_t machine = CFolderReadAhead::GetThreadCount();
     EXPECT_GE(machine, 1u);
     EXPECT_LE(machine, CFolderReadAhead::kMaxThreads);
-    const unsigned hardware = std::thread::hardware_concurrency();
-    if (hardware >= 2 && hardware / 2 <= CFolderReadAhead::kMaxThreads) {
+    // Three hardware threads are left to the others once there are six;
+    // on a smaller machine half of them parse.
+    const std::size_t hardware = std::thread::hardware_concurrency();
+    if (hardware >= 6) {
+        EXPECT_EQ(machine, std::min(hardware - 3, CFolderReadAhead::kMaxThreads));
+    } else if (hardware >= 2) {
         EXPECT_EQ(machine, hardware / 2);
     }
     CFolderReadAhead::SetThreadCount(-1);
