@@ -21,8 +21,10 @@ class CImiParsedFile;
 
 class CFolderReadAhead {
 public:
-    // At most this many files are waiting or parsed at a time, per thread.
-    static constexpr std::size_t kFilesPerThread = 3;
+    // At most this many files are waiting or parsed at a time, per thread:
+    // enough that a file slow to parse (a big one, a long XMP packet) holds
+    // up the others' threads only when it is the one to be taken next.
+    static constexpr std::size_t kFilesPerThread = 8;
     // Parsed files waiting to be taken hold at most about this many of their
     // files' bytes (a camera raw is read whole); one is always allowed.
     static constexpr std::uint64_t kHeldBytesLimit = 64u << 20;
