@@ -120,20 +120,6 @@ int GetAttribute(int fd, const std::string& name, std::vector<char>& value)
     }
 }
 
-ImiFileIdentity IdentityOfStat(const struct stat& st)
-{
-    ImiFileIdentity id;
-    if (!S_ISREG(st.st_mode))
-        return id;
-    id.device = static_cast<std::uint64_t>(st.st_dev);
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    id.valid = true;
-    return id;
-}
-
 // Names tried for a file kept aside.
 constexpr int kMaxKeptNames = 1000;
 
@@ -197,7 +183,7 @@ ImiFileIdentity ImiGetFileIdentity(const std::string& path)
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return ImiFileIdentity();
-    return IdentityOfStat(st);
+    return ImiGetFileIdentity(st);
 }
 
 ImiFileIdentity ImiGetFileIdentity(int fd)
@@ -205,12 +191,21 @@ ImiFileIdentity ImiGetFileIdentity(int fd)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return ImiFileIdentity();
-    return IdentityOfStat(st);
+    return ImiGetFileIdentity(st);
 }
 
 ImiFileIdentity ImiGetFileIdentity(const struct stat& st)
 {
-    return IdentityOfStat(st);
+    ImiFileIdentity id;
+    if (!S_ISREG(st.st_mode))
+        return id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.valid = true;
+    return id;
 }
 
 HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target, ImiReplaceSteps* steps)

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-struct stat;
-
 #include "imilib/imitypes.h"
+
+struct stat;
 
 namespace IMILib {
 

@@ -455,8 +455,8 @@ HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
         if (!ec)
             request.path = absolute.string();
     }
-    request.device = m_io.GetDevice();
-    request.inode = m_io.GetInode();
+    request.device = m_io.GetIdentity().device;
+    request.inode = m_io.GetIdentity().inode;
     request.size = m_io.GetSize();
 
     // The new file takes the place of the original: it gets its permissions.

@@ -230,8 +230,6 @@ public:
 
     // Identity of the open file, so that nobody writes over it while it is
     // open, and what it was when it was opened (size and modification time).
-    std::uint64_t GetDevice() const { return m_identity.device; }
-    std::uint64_t GetInode() const { return m_identity.inode; }
     const ImiFileIdentity& GetIdentity() const { return m_identity; }
     // True when path names the file that is open now (links included).
     bool IsSameFile(const std::string& path) const;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace IMILib {
 
@@ -16,6 +17,15 @@ constexpr TypeInfo kTypes[CImiType::kTableSize] = {
     {"invalid0", 0},  {"byte", 1},     {"ascii", 1},     {"ushort", 2},      {"ulong", 4},
     {"urational", 8}, {"invalid6", 0}, {"undefined", 1}, {"invalid8", 0},    {"slong", 4},
     {"srational", 8}, {"iptcdate", 8}, {"iptctime", 11}, {"sysdatetime", 8},
+};
+
+// Our type codes are the positions of Exiv2's types in this table: one table
+// for both ways.
+constexpr Exiv2::TypeId kExiv2Types[] = {
+    Exiv2::invalidTypeId, Exiv2::unsignedByte,     Exiv2::asciiString,    Exiv2::unsignedShort,
+    Exiv2::unsignedLong,  Exiv2::unsignedRational, Exiv2::signedByte,     Exiv2::undefined,
+    Exiv2::signedShort,   Exiv2::signedLong,       Exiv2::signedRational, Exiv2::date,
+    Exiv2::time,
 };
 
 } // namespace
@@ -51,96 +61,21 @@ bool CImiType::TypeCodeFromName(const std::string& text, ImiTypeCode& code)
 // compares whole ids and never casts.
 bool CImiType::TypeCodeFromExiv2(Exiv2::TypeId typeId, ImiTypeCode& code)
 {
-    switch (typeId) {
-    case Exiv2::invalidTypeId:
-        code = 0;
-        return true;
-    case Exiv2::unsignedByte:
-        code = 1;
-        return true;
-    case Exiv2::asciiString:
-        code = 2;
-        return true;
-    case Exiv2::unsignedShort:
-        code = 3;
-        return true;
-    case Exiv2::unsignedLong:
-        code = 4;
-        return true;
-    case Exiv2::unsignedRational:
-        code = 5;
-        return true;
-    case Exiv2::signedByte:
-        code = 6;
-        return true;
-    case Exiv2::undefined:
-        code = 7;
-        return true;
-    case Exiv2::signedShort:
-        code = 8;
-        return true;
-    case Exiv2::signedLong:
-        code = 9;
-        return true;
-    case Exiv2::signedRational:
-        code = 10;
-        return true;
-    case Exiv2::date:
-        code = 11;
-        return true;
-    case Exiv2::time:
-        code = 12;
-        return true;
-    default:
-        return false;
+    for (std::size_t i = 0; i < std::size(kExiv2Types); ++i) {
+        if (kExiv2Types[i] == typeId) {
+            code = static_cast<ImiTypeCode>(i);
+            return true;
+        }
     }
+    return false;
 }
 
 bool CImiType::TypeCodeToExiv2(ImiTypeCode code, Exiv2::TypeId& typeId)
 {
-    switch (code) {
-    case 0:
-        typeId = Exiv2::invalidTypeId;
-        return true;
-    case 1:
-        typeId = Exiv2::unsignedByte;
-        return true;
-    case 2:
-        typeId = Exiv2::asciiString;
-        return true;
-    case 3:
-        typeId = Exiv2::unsignedShort;
-        return true;
-    case 4:
-        typeId = Exiv2::unsignedLong;
-        return true;
-    case 5:
-        typeId = Exiv2::unsignedRational;
-        return true;
-    case 6:
-        typeId = Exiv2::signedByte;
-        return true;
-    case 7:
-        typeId = Exiv2::undefined;
-        return true;
-    case 8:
-        typeId = Exiv2::signedShort;
-        return true;
-    case 9:
-        typeId = Exiv2::signedLong;
-        return true;
-    case 10:
-        typeId = Exiv2::signedRational;
-        return true;
-    case 11:
-        typeId = Exiv2::date;
-        return true;
-    case 12:
-        typeId = Exiv2::time;
-        return true;
-    default:
+    if (code >= std::size(kExiv2Types))
         return false;
-    }
+    typeId = kExiv2Types[code];
+    return true;
 }
 
 std::uint32_t Win32ErrorFromErrno(int err)

@@ -472,8 +472,8 @@ TEST(MemFileIoTest, FileTimesAndIdentity)
 
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(io.GetDevice(), static_cast<std::uint64_t>(st.st_dev));
-    EXPECT_EQ(io.GetInode(), static_cast<std::uint64_t>(st.st_ino));
+    EXPECT_EQ(io.GetIdentity().device, static_cast<std::uint64_t>(st.st_dev));
+    EXPECT_EQ(io.GetIdentity().inode, static_cast<std::uint64_t>(st.st_ino));
     ASSERT_EQ(::link(path.c_str(), dir.Path("link.jpg").c_str()), 0);
     WriteFile(dir.Path("copy.jpg"), "data");
     EXPECT_TRUE(io.IsSameFile(path));

@@ -101,8 +101,6 @@ void CEditMetaDlgPage::OnInitDialog()
     for (const EditPageField& field : m_fields) {
         if (field.dialogButtonId)
             SetGlyph(field.dialogButtonId, dialogGlyph);
-    }
-    for (const EditPageField& field : m_fields) {
         if (field.tagPath)
             SetGlyph(field.buttonId, revertGlyph);
     }
@@ -137,18 +135,11 @@ void CEditMetaDlgPage::BindFields()
         const ImiTagId id = registry ? registry->GetIdByPath(field.tagPath) : 0;
         BindTag(field.controlId, field.buttonId, id, CImiRef<CImiVar>());
         const int controlId = field.controlId;
-        switch (field.kind) {
-        case DlgItemKind::DropDownList:
-            m_exchange.Add(controlId,
-                           [this, controlId](bool save) { return ExchangeCombo(controlId, save); });
-            break;
-        case DlgItemKind::TimePicker:
-            m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeTime(controlId, save); });
-            break;
-        default:
-            m_exchange.Add(controlId, [this, controlId](bool save) { return ExchangeText(controlId, save); });
-            break;
-        }
+        const auto exchange = field.kind == DlgItemKind::DropDownList ? &CEditMetaDlgPage::ExchangeCombo
+                              : field.kind == DlgItemKind::TimePicker ? &CEditMetaDlgPage::ExchangeTime
+                                                                      : &CEditMetaDlgPage::ExchangeText;
+        m_exchange.Add(controlId,
+                       [this, controlId, exchange](bool save) { return (this->*exchange)(controlId, save); });
     }
     LoadFromMetadata(m_metadata);
 }
