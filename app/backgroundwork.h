@@ -53,5 +53,5 @@ private:
     QObject* m_window = nullptr;
     IBatchTarget* m_target = nullptr;
     QPointer<QAbstractItemView> m_list;
-    BatchOperation m_operation = BATCH_NONE;
+    BatchOperation m_operation = BATCH_OP_NONE;
 };

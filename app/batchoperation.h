@@ -5,27 +5,27 @@
 #include "imilib/imitypes.h"
 
 enum BatchOperation : int {
-    BATCH_NONE = 0,
-    BATCH_EDIT = 1,
-    BATCH_CLEAR = 2,
-    BATCH_EXPORT_XML = 3,
-    BATCH_IMPORT_XML = 4,
-    BATCH_EXPORT_EXCEL = 5,
-    BATCH_IMPORT_EXCEL = 6,
-    BATCH_EXPORT_TEXT = 7,
-    BATCH_IMPORT_TEXT = 8,
-    BATCH_COPY_EXIF_TO_XMP = 9,
-    BATCH_COPY_XMP_TO_EXIF = 10,
-    BATCH_COPY_IPTC_TO_XMP = 11,
-    BATCH_COPY_XMP_TO_IPTC = 12,
+    BATCH_OP_NONE = 0,
+    BATCH_OP_EDIT = 1,
+    BATCH_OP_CLEAR = 2,
+    BATCH_OP_EXPORT_XML = 3,
+    BATCH_OP_IMPORT_XML = 4,
+    BATCH_OP_EXPORT_EXCEL = 5,
+    BATCH_OP_IMPORT_EXCEL = 6,
+    BATCH_OP_EXPORT_TEXT = 7,
+    BATCH_OP_IMPORT_TEXT = 8,
+    BATCH_OP_COPY_EXIF_TO_XMP = 9,
+    BATCH_OP_COPY_XMP_TO_EXIF = 10,
+    BATCH_OP_COPY_IPTC_TO_XMP = 11,
+    BATCH_OP_COPY_XMP_TO_IPTC = 12,
 };
 
 // The operation rewrites the image file (the exports only write beside it).
 constexpr bool IsImageRewrite(BatchOperation operation)
 {
-    return operation == BATCH_EDIT || operation == BATCH_CLEAR || operation == BATCH_IMPORT_XML ||
-           operation == BATCH_IMPORT_EXCEL || operation == BATCH_IMPORT_TEXT ||
-           (operation >= BATCH_COPY_EXIF_TO_XMP && operation <= BATCH_COPY_XMP_TO_IPTC);
+    return operation == BATCH_OP_EDIT || operation == BATCH_OP_CLEAR || operation == BATCH_OP_IMPORT_XML ||
+           operation == BATCH_OP_IMPORT_EXCEL || operation == BATCH_OP_IMPORT_TEXT ||
+           (operation >= BATCH_OP_COPY_EXIF_TO_XMP && operation <= BATCH_OP_COPY_XMP_TO_IPTC);
 }
 
 constexpr IMILib::HRESULT APP_E_BATCH_STOPPED = IMILib::MakeHResult(0x80040902);

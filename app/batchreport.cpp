@@ -30,30 +30,30 @@ std::string ErrorPrefix(HRESULT result)
 std::vector<int> CompletionLines(BatchOperation operation)
 {
     switch (operation) {
-    case BATCH_EDIT:
+    case BATCH_OP_EDIT:
         return {IDS_WRITE_DONE};
-    case BATCH_CLEAR:
+    case BATCH_OP_CLEAR:
         return {IDS_CLEAR_DONE};
-    case BATCH_EXPORT_XML:
+    case BATCH_OP_EXPORT_XML:
         return {IDS_EXPORT_XML_DONE, IDS_EXPORT_XML_NAMES, IDS_EXPORT_XML_EXTENSIONS, 0,
                 IDS_EXPORT_XML_PLACE};
-    case BATCH_IMPORT_XML:
-    case BATCH_IMPORT_EXCEL:
-    case BATCH_IMPORT_TEXT:
+    case BATCH_OP_IMPORT_XML:
+    case BATCH_OP_IMPORT_EXCEL:
+    case BATCH_OP_IMPORT_TEXT:
         return {IDS_IMPORT_DONE};
-    case BATCH_EXPORT_EXCEL:
+    case BATCH_OP_EXPORT_EXCEL:
         return {IDS_EXPORT_EXCEL_DONE, IDS_EXPORT_EXCEL_NAMES, IDS_EXPORT_EXCEL_EXTENSIONS, 0,
                 IDS_EXPORT_EXCEL_PLACE};
-    case BATCH_EXPORT_TEXT:
+    case BATCH_OP_EXPORT_TEXT:
         return {IDS_EXPORT_TEXT_DONE, IDS_EXPORT_TEXT_NAMES, IDS_EXPORT_TEXT_EXTENSIONS, 0,
                 IDS_EXPORT_TEXT_PLACE};
-    case BATCH_COPY_EXIF_TO_XMP:
+    case BATCH_OP_COPY_EXIF_TO_XMP:
         return {IDS_COPY_EXIF_TO_XMP_DONE};
-    case BATCH_COPY_XMP_TO_EXIF:
+    case BATCH_OP_COPY_XMP_TO_EXIF:
         return {IDS_COPY_XMP_TO_EXIF_DONE};
-    case BATCH_COPY_IPTC_TO_XMP:
+    case BATCH_OP_COPY_IPTC_TO_XMP:
         return {IDS_COPY_IPTC_TO_XMP_DONE};
-    case BATCH_COPY_XMP_TO_IPTC:
+    case BATCH_OP_COPY_XMP_TO_IPTC:
         return {IDS_COPY_XMP_TO_IPTC_DONE};
     default:
         return {};
@@ -83,7 +83,7 @@ void AppendBatchReport(CProgressDialog& log, HRESULT result, BatchOperation oper
         }
     }
     if ((Succeeded(result) || result == APP_E_BATCH_STOPPED) &&
-        (operation == BATCH_IMPORT_EXCEL || operation == BATCH_IMPORT_TEXT)) {
+        (operation == BATCH_OP_IMPORT_EXCEL || operation == BATCH_OP_IMPORT_TEXT)) {
         for (const std::string& tag : batch.failedTags.listed) {
             log.AppendNewLine();
             log.AppendText(FormatText(IDS_TAG_NOT_EDITABLE, tag));

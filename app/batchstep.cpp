@@ -152,7 +152,7 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
 {
     done = true;
     switch (m_operation) {
-    case BATCH_EDIT:
+    case BATCH_OP_EDIT:
         // Only what the edit changes in this file is written; a file it
         // changes nothing in is not rewritten at all.
         m_unchanged = MetadataOf(image).ApplyChanges(m_setup.edit) == 0;
@@ -161,41 +161,41 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         if (m_setup.options.CreateExifThumbnail && !image.GetThumbnail())
             AddExifThumbnail(image);
         return Write(image);
-    case BATCH_CLEAR:
+    case BATCH_OP_CLEAR:
         image.ClearMetadata();
         image.SetMetadata(CImiRef<CImiMetadata>());
         return Write(image);
-    case BATCH_EXPORT_XML: {
+    case BATCH_OP_EXPORT_XML: {
         const std::string xmlPath = m_imagePath + ".xml";
         const ExportTemplate& tpl = m_setup.exportTemplate;
         if (tpl.useTemplate)
             return image.ExportXmlTemplate(xmlPath, std::vector<ImiTagId>(tpl.ids.begin(), tpl.ids.end()));
         return image.ExportXml(xmlPath);
     }
-    case BATCH_IMPORT_XML: {
+    case BATCH_OP_IMPORT_XML: {
         const HRESULT result = image.ImportXml(m_batch.importPath);
         m_unchanged = result == S_FALSE;
         if (result == S_OK)
             return Write(image);
         return m_unchanged ? S_OK : result;
     }
-    case BATCH_EXPORT_EXCEL: {
+    case BATCH_OP_EXPORT_EXCEL: {
         const HRESULT result = ExportExcelFile(image.GetMetadata().Get());
         // A table that could not be made was reported: the batch goes on.
         done = Succeeded(result) && result != S_FALSE;
         return result == S_FALSE ? S_OK : result;
     }
-    case BATCH_IMPORT_EXCEL:
+    case BATCH_OP_IMPORT_EXCEL:
         m_batch.failedTags.Clear();
         m_unchanged = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
                                          m_batch.importValues, m_batch.failedTags) == 0;
         return m_unchanged ? S_OK : Write(image);
-    case BATCH_EXPORT_TEXT: {
+    case BATCH_OP_EXPORT_TEXT: {
         const HRESULT result = ExportTextFile(image.GetMetadata().Get());
         done = result != APP_E_FILE_OPEN_FAILED;
         return result;
     }
-    case BATCH_IMPORT_TEXT: {
+    case BATCH_OP_IMPORT_TEXT: {
         const HRESULT result = ImportText(image);
         if (Failed(result)) {
             done = false;
@@ -204,15 +204,15 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         m_unchanged = result == S_FALSE;
         return m_unchanged ? S_OK : Write(image);
     }
-    case BATCH_COPY_EXIF_TO_XMP:
-    case BATCH_COPY_XMP_TO_EXIF:
-    case BATCH_COPY_IPTC_TO_XMP:
-    case BATCH_COPY_XMP_TO_IPTC:
-        if (m_operation == BATCH_COPY_EXIF_TO_XMP)
+    case BATCH_OP_COPY_EXIF_TO_XMP:
+    case BATCH_OP_COPY_XMP_TO_EXIF:
+    case BATCH_OP_COPY_IPTC_TO_XMP:
+    case BATCH_OP_COPY_XMP_TO_IPTC:
+        if (m_operation == BATCH_OP_COPY_EXIF_TO_XMP)
             image.CopyExifToXmp();
-        else if (m_operation == BATCH_COPY_XMP_TO_EXIF)
+        else if (m_operation == BATCH_OP_COPY_XMP_TO_EXIF)
             image.CopyXmpToExif();
-        else if (m_operation == BATCH_COPY_IPTC_TO_XMP)
+        else if (m_operation == BATCH_OP_COPY_IPTC_TO_XMP)
             image.CopyIptcToXmp();
         else
             image.CopyXmpToIptc();

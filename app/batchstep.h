@@ -49,7 +49,7 @@ public:
     // What a step reads of the program, the same for every step of a batch.
     struct Setup {
         IMILib::CTagsRegistry& registry;
-        const IMILib::CImiMetadata& edit; // the pending edit (operation 1)
+        const IMILib::CImiMetadata& edit; // the pending edit (BATCH_OP_EDIT)
         const AppOptions& options;
         const ExportTemplate& exportTemplate;
         const std::vector<FileListColumn>& columns; // the values a row shows

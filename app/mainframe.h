@@ -131,7 +131,7 @@ public:
     QAction* GetCommandAction(int id) const;
 
     // ---- Editing: the edit dialog and the value editors (mainframe_editing.cpp) ------
-    // The pending edit: the modified entries batch operation 1 applies to every selected file.
+    // The pending edit: the modified entries BATCH_OP_EDIT applies to every selected file.
     IMILib::CImiMetadata& GetEditMetadata() { return m_editMetadata; }
     // The image shown in the panes; the edit commands start from its metadata.
     const IMILib::CImiRef<IMILib::CImiImage>& GetCurrentImage() const { return m_currentImage; }
@@ -139,11 +139,11 @@ public:
     // The property list's double click on a row with this data word (a tag or
     // group id): the tag's value editor, on the occurrence-th entry with the
     // tag (a repeated IPTC dataset lists one row per entry); on OK batch
-    // operation 1 starts. Answers whether the editor ended with OK.
+    // BATCH_OP_EDIT starts. Answers whether the editor ended with OK.
     bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
     // Stops a running batch (waiting for its end) and starts one with the
-    // operation (BatchOperation; 1: edit) over the file list's selection.
-    void StartBatch(int operation);
+    // operation over the file list's selection.
+    void StartBatch(BatchOperation operation);
     // Stops a running batch, then makes edit the pending edit and starts the
     // edit batch with it.
     void StartEditBatch(const IMILib::CImiMetadata& edit);

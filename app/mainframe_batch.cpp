@@ -48,14 +48,14 @@ private:
 
 // ---- Starting a batch -------------------------------------------------------------------------
 
-void CMainFrame::StartBatch(int operation)
+void CMainFrame::StartBatch(BatchOperation operation)
 {
     TraceMessage(TRACE_BATCH_REQUESTED, "CMainFrame::StartBatch", 0, operation);
     if (m_closing || !m_fileListView || HoldWhileBusy([this, operation] { StartBatch(operation); }))
         return;
     if (!StopBatch())
         return;
-    m_batchWorker.Start(this, m_fileListView->GetListCtrl(), static_cast<BatchOperation>(operation));
+    m_batchWorker.Start(this, m_fileListView->GetListCtrl(), operation);
 }
 
 bool CMainFrame::StopBatch()
@@ -83,31 +83,31 @@ bool CMainFrame::OnClearExif(int, int)
 {
     if (AppMessageBox(this, LoadResQString(IDS_CLEAR_CONFIRM), LoadResQString(IDS_CONFIRM_CAPTION),
                       MB_YESNO | MB_ICONQUESTION) == IDYES)
-        StartBatch(BATCH_CLEAR);
+        StartBatch(BATCH_OP_CLEAR);
     return true;
 }
 
 bool CMainFrame::OnCopyExifToXmp(int, int)
 {
-    StartBatch(BATCH_COPY_EXIF_TO_XMP);
+    StartBatch(BATCH_OP_COPY_EXIF_TO_XMP);
     return true;
 }
 
 bool CMainFrame::OnCopyXmpToExif(int, int)
 {
-    StartBatch(BATCH_COPY_XMP_TO_EXIF);
+    StartBatch(BATCH_OP_COPY_XMP_TO_EXIF);
     return true;
 }
 
 bool CMainFrame::OnCopyIptcToXmp(int, int)
 {
-    StartBatch(BATCH_COPY_IPTC_TO_XMP);
+    StartBatch(BATCH_OP_COPY_IPTC_TO_XMP);
     return true;
 }
 
 bool CMainFrame::OnCopyXmpToIptc(int, int)
 {
-    StartBatch(BATCH_COPY_XMP_TO_IPTC);
+    StartBatch(BATCH_OP_COPY_XMP_TO_IPTC);
     return true;
 }
 
@@ -119,13 +119,13 @@ bool CMainFrame::OnImportXml(int, int)
     if (path.empty() || !StopBatch())
         return true;
     m_batch.importPath = path;
-    StartBatch(BATCH_IMPORT_XML);
+    StartBatch(BATCH_OP_IMPORT_XML);
     return true;
 }
 
 bool CMainFrame::OnExportXml(int, int)
 {
-    StartBatch(BATCH_EXPORT_XML);
+    StartBatch(BATCH_OP_EXPORT_XML);
     return true;
 }
 
@@ -156,13 +156,13 @@ bool CMainFrame::OnImportExcel(int, int)
     case ExcelReadResult::Ok:
         break;
     }
-    StartBatch(BATCH_IMPORT_EXCEL);
+    StartBatch(BATCH_OP_IMPORT_EXCEL);
     return true;
 }
 
 bool CMainFrame::OnExportExcel(int, int)
 {
-    StartBatch(BATCH_EXPORT_EXCEL);
+    StartBatch(BATCH_OP_EXPORT_EXCEL);
     return true;
 }
 
@@ -172,13 +172,13 @@ bool CMainFrame::OnImportCsv(int, int)
     if (path.empty() || !StopBatch())
         return true;
     m_batch.importPath = path;
-    StartBatch(BATCH_IMPORT_TEXT);
+    StartBatch(BATCH_OP_IMPORT_TEXT);
     return true;
 }
 
 bool CMainFrame::OnExportCsv(int, int)
 {
-    StartBatch(BATCH_EXPORT_TEXT);
+    StartBatch(BATCH_OP_EXPORT_TEXT);
     return true;
 }
 
@@ -195,7 +195,7 @@ void CMainFrame::OnBatchStart(int selectedCount, BatchOperation operation)
     m_progressDialog.Show();
     SetCurrentImage(CImiRef<CImiImage>());
     m_batch.BeginBatch();
-    if (operation == BATCH_EDIT) {
+    if (operation == BATCH_OP_EDIT) {
         m_progressDialog.AppendText(LoadResString(IDS_BATCH_UPDATING));
         m_progressDialog.AppendNewLine();
     }

@@ -1,17 +1,13 @@
 // The frame's side of editing: the edit command, the value editors of the
 // property list and the start of the edit batch.
 #include "app/appmessages.h"
+#include "app/batchoperation.h"
 #include "app/editing/editmetadatapropertydlg.h"
 #include "app/editing/valueeditors.h"
 #include "app/mainframe.h"
 #include "app/messagebox.h"
 
 using namespace IMILib;
-
-namespace {
-// The batch operation that applies the edit metadata to each selected file.
-constexpr int kBatchOperationEdit = 1;
-} // namespace
 
 bool CMainFrame::OnEditExifCommand(int id, int code)
 {
@@ -49,5 +45,5 @@ void CMainFrame::StartEditBatch(const CImiMetadata& edit)
     if (m_closing || HoldWhileBusy([this, edit] { StartEditBatch(edit); }) || !StopBatch())
         return;
     m_editMetadata = edit;
-    StartBatch(kBatchOperationEdit);
+    StartBatch(BATCH_OP_EDIT);
 }

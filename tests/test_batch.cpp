@@ -124,7 +124,7 @@ protected:
     void StartEdit() { frame->StartEditBatch(edit); }
     void Batch(BatchOperation operation)
     {
-        if (operation == BATCH_EDIT)
+        if (operation == BATCH_OP_EDIT)
             StartEdit();
         else
             frame->StartBatch(operation);
@@ -187,7 +187,7 @@ TEST_F(BatchTest, AnEditIsWrittenIntoEverySelectedFileAndTheOriginalsGoToTheTras
     ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), artist));
     Select({"a.jpg", "b.jpg"});
 
-    Batch(BATCH_EDIT);
+    Batch(BATCH_OP_EDIT);
 
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK." + b + " ... OK." + "Done.\n" + kWritten);
     for (const std::string& file : {a, b})
@@ -240,8 +240,8 @@ TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppe
     StartFrame(false, false);
     ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Make"), "Orvella"));
     Select({"a.jpg"});
-    Batch(BATCH_EDIT);
-    Batch(BATCH_EDIT);
+    Batch(BATCH_OP_EDIT);
+    Batch(BATCH_OP_EDIT);
 
     EXPECT_EQ(Tag(a, "IFD0:Make"), "Orvella");
     EXPECT_EQ(Tag(a, "IFD1:ThumbnailLength"), "<none>");
@@ -740,7 +740,7 @@ TEST_F(BatchTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
         const std::string path = photos + "/" + c.name;
         frametest::CloseProgress(frame.get());
         Select({c.name});
-        Batch(BATCH_EDIT);
+        Batch(BATCH_OP_EDIT);
         // The library's reason follows the file's outcome and the code's text.
         const std::string log = Log();
         const std::string head = "Updating ...\n" + path + " ... Fail. (";
@@ -785,7 +785,7 @@ TEST_F(BatchTest, AFileWeMayNotRewriteIsRefusedBeforeAnyWork)
         const std::string before = ReadBytes(c.path);
         frametest::CloseProgress(frame.get());
         Select({c.name});
-        Batch(BATCH_EDIT);
+        Batch(BATCH_OP_EDIT);
         EXPECT_EQ(Log(), "Updating ...\n" + c.path + " ... Fail.Done.\n" + c.error);
         EXPECT_EQ(ReadBytes(c.path), before);
     }
@@ -815,7 +815,7 @@ TEST_F(BatchTest, ExtendedAttributesAndAnAclSurviveARewriteAndTheExportsKeepThei
     StartFrame(true, false);
     ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     Select({"a.jpg"});
-    Batch(BATCH_EDIT);
+    Batch(BATCH_OP_EDIT);
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "mine");
     EXPECT_EQ(testutil::GetXattr(a, "user.xdg.tags"), "ship,navy");
@@ -850,7 +850,7 @@ TEST_F(BatchTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
         Exiftool({"-Artist=theirs", QString::fromStdString(target)});
     });
     Select({"a.jpg"});
-    Batch(BATCH_EDIT);
+    Batch(BATCH_OP_EDIT);
 
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... Fail.Done.\nError(0x80040906): The file " + a +
                          " has been changed by another program; it has been left as it is.\n");
@@ -877,7 +877,7 @@ TEST_F(BatchTest, AnotherProgramsFileThatCannotGetItsPathBackIsKeptBesideIt)
         }
     });
     Select({"a.jpg"});
-    Batch(BATCH_EDIT);
+    Batch(BATCH_OP_EDIT);
 
     const std::string kept = a + " (kept 1)";
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... Fail. (another program's version is kept as " + kept +
@@ -927,8 +927,8 @@ TEST_F(BatchTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
     const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
     StartFrame();
     Select({"a.jpg", "b.jpg"});
-    AtFirstRow(frame.get(), [f = frame.get()] { f->StartBatch(BATCH_EXPORT_TEXT); });
-    frame->StartBatch(BATCH_EXPORT_XML);
+    AtFirstRow(frame.get(), [f = frame.get()] { f->StartBatch(BATCH_OP_EXPORT_TEXT); });
+    frame->StartBatch(BATCH_OP_EXPORT_XML);
     ASSERT_TRUE(
         PumpUntil([&] { return fs::exists(b + ".txt") && !frame->GetBatchWorker().IsRunning(); }, 60000));
     WaitForBatch();
@@ -990,7 +990,7 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
         EXPECT_EQ(Tag(photos + "/" + name, "IFD0:Artist"), "First") << name;
     // The pending edit is still the batch's: the next edit batch writes it.
     Select({"d.jpg"});
-    Batch(BATCH_EDIT);
+    Batch(BATCH_OP_EDIT);
     EXPECT_EQ(Tag(photos + "/d.jpg", "IFD0:Artist"), "First");
 }
 
@@ -1069,7 +1069,7 @@ TEST_F(BatchTest, ClosingTheProgressDialogStopsTheBatch)
         ASSERT_TRUE(log);
         logAtClose = log->toPlainText();
     });
-    frame->StartBatch(BATCH_EXPORT_TEXT);
+    frame->StartBatch(BATCH_OP_EXPORT_TEXT);
     ASSERT_TRUE(PumpUntil([&] { return !frametest::ProgressWindow(frame.get()); }, 60000));
     WaitForBatch();
 

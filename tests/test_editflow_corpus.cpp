@@ -205,7 +205,7 @@ protected:
     // Waits for the batch that was started, and starts it again over the rows
     // not done yet when a file the write refused ended it (a pending edit
     // stays). Every file then has an outcome.
-    void RunBatches(const std::vector<std::string>& names, BatchOperation operation = BATCH_EDIT)
+    void RunBatches(const std::vector<std::string>& names, BatchOperation operation = BATCH_OP_EDIT)
     {
         for (std::size_t round = 0; round <= names.size(); ++round) {
             WaitForBatch();
@@ -509,11 +509,11 @@ TEST_F(CorpusEditFlowTest, AfterAClearOrACopyTheRowsAndThePaneShowTheNewFile)
         int command;
         BatchOperation operation;
     } cases[] = {
-        {"clear-", ID_CLEAR_EXIF, BATCH_CLEAR},
-        {"e2x-", ID_COPY_EXIF_TO_XMP, BATCH_COPY_EXIF_TO_XMP},
-        {"x2e-", ID_COPY_XMP_TO_EXIF, BATCH_COPY_XMP_TO_EXIF},
-        {"i2x-", ID_COPY_IPTC_TO_XMP, BATCH_COPY_IPTC_TO_XMP},
-        {"x2i-", ID_COPY_XMP_TO_IPTC, BATCH_COPY_XMP_TO_IPTC},
+        {"clear-", ID_CLEAR_EXIF, BATCH_OP_CLEAR},
+        {"e2x-", ID_COPY_EXIF_TO_XMP, BATCH_OP_COPY_EXIF_TO_XMP},
+        {"x2e-", ID_COPY_XMP_TO_EXIF, BATCH_OP_COPY_XMP_TO_EXIF},
+        {"i2x-", ID_COPY_IPTC_TO_XMP, BATCH_OP_COPY_IPTC_TO_XMP},
+        {"x2i-", ID_COPY_XMP_TO_IPTC, BATCH_OP_COPY_XMP_TO_IPTC},
     };
     for (const auto& c : cases)
         CopyCorpus(c.prefix);
@@ -569,7 +569,7 @@ TEST_F(CorpusEditFlowTest, AfterAClearOrACopyTheRowsAndThePaneShowTheNewFile)
                                                           : CImiRef<CImiVar>());
             for (int column = 0; column < model->columnCount(); ++column)
                 EXPECT_EQ(model->GetCellText(column, *record), model->GetCellText(column, fresh)) << column;
-            if (c.operation == BATCH_CLEAR) {
+            if (c.operation == BATCH_OP_CLEAR) {
                 // Focal length and flash are gone from the file and from its row.
                 for (const char* path : {"/Exif/Photo/FocalLength", "/Exif/Photo/Flash"})
                     for (int column = 0; column < model->columnCount(); ++column)
@@ -586,7 +586,7 @@ TEST_F(CorpusEditFlowTest, AfterAClearOrACopyTheRowsAndThePaneShowTheNewFile)
         const CImiRef<CImiImage> focused =
             frame->OpenImage(Path(model->data(model->index(focusedRow, 0)).toString().toStdString()));
         EXPECT_EQ(shown(frame->GetCurrentImage().Get()), shown(focused.Get()));
-        if (c.operation == BATCH_CLEAR) {
+        if (c.operation == BATCH_OP_CLEAR) {
             CDotNetButtonTabCtrl* tabs = FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
                                              ->GetDialog()
                                              ->GetTabCtrl();

@@ -443,7 +443,7 @@ struct TestList {
     }
 };
 
-std::vector<std::string> RunBatch(TestList& list, CBatchRecorder& target, BatchOperation op = BATCH_EDIT)
+std::vector<std::string> RunBatch(TestList& list, CBatchRecorder& target, BatchOperation op = BATCH_OP_EDIT)
 {
     CBackgroundWork worker;
     EXPECT_TRUE(worker.Start(&target, &list.view, op));
@@ -458,7 +458,7 @@ TEST(BatchWorkerTest, WalksTheSelectedRowsInListOrder)
     TestList list;
     list.Select({4, 1, 7});
     CBatchRecorder target;
-    EXPECT_EQ(RunBatch(list, target, BATCH_CLEAR),
+    EXPECT_EQ(RunBatch(list, target, BATCH_OP_CLEAR),
               (std::vector<std::string>{"start 3 op2", "item 1", "item 4", "item 7", "done 0 op2"}));
 }
 
@@ -490,7 +490,7 @@ TEST(BatchWorkerTest, AStopBeforeTheThirdRowEndsStopped)
             worker.RequestStop();
         return S_OK;
     };
-    ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_EDIT));
+    ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_OP_EDIT));
     ASSERT_TRUE(PumpUntil([&] { return target.Done(); }));
     EXPECT_TRUE(worker.StopAndWait());
     EXPECT_EQ(target.events,
@@ -518,7 +518,7 @@ TEST(BatchWorkerTest, StopAndWaitDuringABatchAnswersItsRows)
     CBatchRecorder target;
     CBackgroundWork worker;
     const int threadsBefore = CountWorkerThreads();
-    ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_EXPORT_XML));
+    ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_OP_EXPORT_XML));
     ASSERT_TRUE(PumpUntil([&] { return target.events.size() >= 2; }));
     EXPECT_TRUE(worker.StopAndWait());
     ASSERT_TRUE(target.Done());
