@@ -8,6 +8,7 @@
 
 #include "app/folderreadahead.h"
 #include "app/scopeexit.h"
+#include "app/tempfiles.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 
@@ -54,7 +55,7 @@ bool CBackgroundFolderReader::HasImageExtension(std::string_view name)
     return false;
 }
 
-bool CBackgroundFolderReader::Start(QObject* window, const FolderTreeItem& item)
+bool CBackgroundFolderReader::Start(QObject* window, const FolderTreeItem& item, std::string leftovers)
 {
     auto* target = dynamic_cast<IFolderReadTarget*>(window);
     if (!target || !item.folder || item.relative.IsEmpty() || IsRunning())
@@ -63,6 +64,7 @@ bool CBackgroundFolderReader::Start(QObject* window, const FolderTreeItem& item)
     m_target = target;
     m_parent = item.folder;
     m_relative = item.relative;
+    m_leftovers = std::move(leftovers);
     // Exiv2's global state is set up here, before any thread parses.
     ImiLibInitialize();
     if (CThreadImpl::Start())
@@ -76,6 +78,11 @@ int CBackgroundFolderReader::Run()
 {
     QObject* window = m_window;
     IFolderReadTarget* target = m_target;
+
+    // What a killed run left in the folder goes before it is listed: here,
+    // where a slow disk holds up no window.
+    if (!m_leftovers.empty())
+        RemoveLeftoverTemporaries(m_leftovers);
 
     ShellFolderPtr folder;
     if (!m_parent || m_parent->BindToObject(m_relative, folder) < 0 || !folder)

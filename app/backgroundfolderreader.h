@@ -69,7 +69,10 @@ public:
     // IFolderReadTarget. The reader keeps its own copy of the item's folder
     // and id: the tree may drop the item (a collapse rebuilds a level) while
     // the read goes on. False when no run was started.
-    bool Start(QObject* window, const FolderTreeItem& item);
+    // leftovers: the folder's path, whose temporaries that nobody holds any
+    // more go first (RemoveLeftoverTemporaries), on the reader's thread; empty
+    // for none.
+    bool Start(QObject* window, const FolderTreeItem& item, std::string leftovers = std::string());
 
     // The file-name endings that make a file an image, in the order they are tried.
     static std::span<const char* const> GetExtensions();
@@ -94,4 +97,5 @@ private:
     IFolderReadTarget* m_target = nullptr;
     ShellFolderPtr m_parent; // the folder that holds the folder to read
     CItemIDList m_relative;  // the folder's id inside m_parent
+    std::string m_leftovers; // the folder cleaned before it is read
 };

@@ -16,7 +16,9 @@
 #include "app/platform/xlsdbkit.h"
 #include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"
+#include "imilib/imifilework.h"
 #include "imilib/imithumbnail.h"
+#include "imilib/imixml.h"
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
@@ -47,6 +49,24 @@ void AddExifThumbnail(CImiImage& image)
         image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
 }
 
+// Why an XML import file was refused, in words.
+std::string XmlRefusalText(ImiXmlRefusal refusal, HRESULT result)
+{
+    switch (refusal) {
+    case ImiXmlRefusal::TooLarge:
+        return FormatText(IDS_XML_TOO_LARGE, std::to_string(IMI_XML_DEFAULT_MAX_BYTES / (1024u * 1024u)));
+    case ImiXmlRefusal::TooManyAttributes:
+        return FormatText(IDS_XML_TOO_MANY_ATTRIBUTES, std::to_string(IMI_XML_MAX_ATTRIBUTES));
+    case ImiXmlRefusal::TooManyElements:
+        return FormatText(IDS_XML_TOO_MANY_ELEMENTS, std::to_string(IMI_XML_MAX_ELEMENTS));
+    case ImiXmlRefusal::Malformed:
+        return LoadResString(IDS_XML_MALFORMED);
+    case ImiXmlRefusal::None:
+        break;
+    }
+    return GetErrorText(static_cast<std::uint32_t>(result));
+}
+
 CImiMetadata& MetadataOf(CImiImage& image)
 {
     if (!image.GetMetadata())
@@ -62,6 +82,8 @@ void BatchShared::BeginBatch()
     // processes no file has none. A text import reads its file anew.
     failedTags.Clear();
     importTextRead = S_FALSE;
+    importXmlRead = S_FALSE;
+    importXml.clear();
     failed = unchanged = written = 0;
     problem.clear();
     kept.clear();
@@ -74,13 +96,27 @@ CBatchStep::CBatchStep(const Setup& setup, BatchShared& batch, BatchOperation op
 HRESULT CBatchStep::Open(CImiRef<CImiImage>& image)
 {
     image.Reset();
-    struct stat st {};
-    if (::stat(m_path.c_str(), &st) != 0) {
-        const HRESULT result = HResultFromErrno(errno);
+    // The file's bytes are read and parsed away from the window's thread;
+    // the image is made from them here.
+    int err = 0;
+    std::unique_ptr<CImiParsedFile> parsed;
+    const bool going = ImiRunFileWork([&] {
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) != 0)
+            err = errno;
+        else
+            parsed = CImiParsedFile::Parse(m_path);
+    });
+    if (!going) {
+        m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
+        return E_ABORT;
+    }
+    if (err != 0) {
+        const HRESULT result = HResultFromErrno(err);
         m_reason = GetErrorText(static_cast<std::uint32_t>(result));
         return result;
     }
-    image = m_setup.registry.OpenImage(m_path);
+    image = m_setup.openParsed(std::move(parsed));
     if (!image || Failed(image->ReadMetadata())) {
         image.Reset();
         m_reason = LoadResString(IDS_BATCH_FILE_UNREADABLE);
@@ -99,15 +135,20 @@ HRESULT CBatchStep::Run(FileListItem& record)
     }
 
     m_imagePath = image->GetIo().GetPath();
-    // A link is kept: the file it names is the one rewritten.
-    m_target = ImiResolveReplaceTarget(m_imagePath);
-    // What the file was when it was read: only that file is ever replaced.
-    ImiFileIdentity original = ImiGetFileIdentity(m_target);
+    ImiFileIdentity original;
+    HRESULT result = S_OK;
+    ImiRunFileWork([&] {
+        // A link is kept: the file it names is the one rewritten.
+        m_target = ImiResolveReplaceTarget(m_imagePath);
+        // What the file was when it was read: only that file is ever replaced.
+        original = ImiGetFileIdentity(m_target);
+        // A file we may not rewrite is refused before any work is done on it.
+        if (IsImageRewrite(m_operation))
+            result = CheckReplaceTarget(m_target);
+    });
     if (original != image->GetIo().GetIdentity())
         original.valid = false;
 
-    // A file we may not rewrite is refused before any work is done on it.
-    HRESULT result = IsImageRewrite(m_operation) ? CheckReplaceTarget(m_target) : S_OK;
     if (Succeeded(result)) {
         bool done = true;
         result = Apply(*image, done);
@@ -121,14 +162,16 @@ HRESULT CBatchStep::Run(FileListItem& record)
     const bool stopped = result == E_ABORT;
     if (stopped)
         m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
-    else if (Failed(result))
+    else if (Failed(result) && m_reason.empty())
         m_reason = m_batch.problem = image->GetLastWriteProblem();
     image.Reset();
 
     std::string kept;
     if (m_written)
-        result = ReplaceImageFile(m_newFile.GetPath(), m_target, original,
-                                  m_setup.options.MoveToRecycleBin != 0, &kept);
+        ImiRunFileWork([&] {
+            result = ReplaceImageFile(m_newFile.GetPath(), m_target, original,
+                                      m_setup.options.MoveToRecycleBin != 0, &kept);
+        });
     if (!kept.empty()) {
         m_batch.kept = kept;
         m_reason = FormatText(IDS_BATCH_KEPT_AS, kept);
@@ -144,7 +187,7 @@ HRESULT CBatchStep::Run(FileListItem& record)
     Finish(result);
 
     // A new file that did not take the image's place goes.
-    m_newFile.Discard();
+    ImiRunFileWork([&] { m_newFile.Discard(); });
     return stopped ? APP_E_BATCH_STOPPED : result;
 }
 
@@ -167,13 +210,17 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         return Write(image);
     case BATCH_OP_EXPORT_XML: {
         const std::string xmlPath = m_imagePath + ".xml";
+        if (const HRESULT refused = CheckExportFile(xmlPath, APP_E_FILE_OPEN_FAILED); Failed(refused)) {
+            done = false;
+            return refused;
+        }
         const ExportTemplate& tpl = m_setup.exportTemplate;
         if (tpl.useTemplate)
             return image.ExportXmlTemplate(xmlPath, std::vector<ImiTagId>(tpl.ids.begin(), tpl.ids.end()));
         return image.ExportXml(xmlPath);
     }
     case BATCH_OP_IMPORT_XML: {
-        const HRESULT result = image.ImportXml(m_batch.importPath);
+        const HRESULT result = ImportXml(image);
         m_unchanged = result == S_FALSE;
         if (result == S_OK)
             return Write(image);
@@ -192,7 +239,7 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         return m_unchanged ? S_OK : Write(image);
     case BATCH_OP_EXPORT_TEXT: {
         const HRESULT result = ExportTextFile(image.GetMetadata().Get());
-        done = result != APP_E_FILE_OPEN_FAILED;
+        done = result != APP_E_FILE_OPEN_FAILED && result != APP_E_FILE_HAS_LINKS;
         return result;
     }
     case BATCH_OP_IMPORT_TEXT: {
@@ -225,7 +272,8 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
 
 HRESULT CBatchStep::Write(CImiImage& image)
 {
-    HRESULT result = m_newFile.OpenTemporary(GetReplaceFolder(m_target), kTempPrefix);
+    HRESULT result = S_OK;
+    ImiRunFileWork([&] { result = m_newFile.OpenTemporary(GetReplaceFolder(m_target), kTempPrefix); });
     if (Succeeded(result))
         result = image.WriteMetadata(m_newFile);
     m_written = Succeeded(result);
@@ -234,8 +282,11 @@ HRESULT CBatchStep::Write(CImiImage& image)
 
 void CBatchStep::RefreshRow(FileListItem& record) const
 {
-    // Read as the list reads a file it adds: a file that is gone leaves the row empty.
-    const CImiRef<CImiImage> image = m_setup.openImage(m_path);
+    // Read as the list reads a file it adds, its bytes away from the window's
+    // thread: a file that is gone leaves the row empty.
+    std::unique_ptr<CImiParsedFile> parsed;
+    ImiRunFileWork([&] { parsed = CImiParsedFile::Parse(m_path); });
+    const CImiRef<CImiImage> image = m_setup.openParsed(std::move(parsed));
     const CImiRef<CImiMetadata> metadata = image ? image->GetMetadata() : CImiRef<CImiMetadata>();
     const std::vector<FileListColumn>& columns = m_setup.columns;
     record.values.assign(columns.size(), CImiRef<CImiVar>());
@@ -280,6 +331,8 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
         m_batch.importPath = exportPath;
         return APP_E_FILE_LOCKED;
     }
+    if (const HRESULT refused = CheckExportFile(exportPath, APP_E_FILE_LOCKED); Failed(refused))
+        return refused;
     const std::string folder = GetReplaceFolder(target);
     CTempWorkFolder workFolder;
     if (workFolder.Create(folder) != 0) {
@@ -318,19 +371,43 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     InsertExcelRows(*database, rows);
     // The rows reach the workbook when the connection closes.
     const bool closed = database->Close();
-    system.Terminate();
     HRESULT result = S_OK;
     if (!closed) {
+        // Why the workbook could not be written (a full disk, say), in the kit's words.
+        Platform::IDbErrors* errors = database->GetErrors();
+        const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
+        m_batch.problem = error ? error->GetMessage() : std::string();
         result = APP_E_FILE_OPEN_FAILED;
     } else {
         CarryOverAttributes(exists ? target : std::string(), workbook);
-        if (Failed(ImiReplaceFile(workbook, target)))
+        if (const HRESULT replaced = ImiReplaceFile(workbook, target); Failed(replaced)) {
+            m_batch.problem = GetErrorText(static_cast<std::uint32_t>(replaced));
             result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
+        }
     }
+    system.Terminate();
     workFolder.Remove();
     if (Failed(result))
         m_batch.importPath = exportPath;
     return result;
+}
+
+HRESULT CBatchStep::CheckExportFile(const std::string& exportPath, HRESULT refused)
+{
+    // An export file is kept as a photo is: one the user made read-only
+    // stays, and one with a second name is not split from it.
+    const std::string target = ImiResolveReplaceTarget(exportPath);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return S_OK;
+    const HRESULT checked = CheckReplaceTarget(target);
+    if (Succeeded(checked))
+        return S_OK;
+    m_batch.importPath = exportPath;
+    if (checked == APP_E_FILE_HAS_LINKS)
+        return checked;
+    m_batch.problem = GetErrorText(static_cast<std::uint32_t>(checked));
+    return refused;
 }
 
 HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
@@ -340,6 +417,8 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
     const std::string target = ImiResolveReplaceTarget(exportPath);
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (const HRESULT refused = CheckExportFile(exportPath, APP_E_FILE_OPEN_FAILED); Failed(refused))
+        return refused;
     CImiStreamFileIo file;
     if ((exists && !S_ISREG(old.st_mode)) ||
         Failed(file.OpenTemporary(GetReplaceFolder(target), kTempPrefix))) {
@@ -359,6 +438,29 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
     return result;
 }
 
+HRESULT CBatchStep::ImportXml(CImiImage& image)
+{
+    // Read and parsed once for the whole batch, away from the window's
+    // thread; a hostile file is refused by its size and shape before libxml2
+    // parses it.
+    if (m_batch.importXmlRead == S_FALSE) {
+        ImiXmlRefusal refusal = ImiXmlRefusal::None;
+        HRESULT read = S_OK;
+        std::vector<ImiXmlProperty> properties;
+        if (!ImiRunFileWork([&] { read = ImiReadXmlImport(m_batch.importPath, properties, &refusal); }))
+            return E_ABORT;
+        m_batch.importXmlRead = read;
+        m_batch.importXml = std::move(properties);
+        if (Failed(read))
+            m_batch.problem = XmlRefusalText(refusal, read);
+    }
+    if (Failed(m_batch.importXmlRead)) {
+        m_reason = m_batch.problem;
+        return m_batch.importXmlRead;
+    }
+    return image.ImportXml(m_batch.importXml);
+}
+
 HRESULT CBatchStep::ImportText(CImiImage& image)
 {
     // Read and cut into pairs once for the whole batch.
@@ -366,9 +468,13 @@ HRESULT CBatchStep::ImportText(CImiImage& image)
         m_batch.importTags.clear();
         m_batch.importValues.clear();
         std::string text;
-        m_batch.importTextRead = ReadCsvFile(m_batch.importPath, text);
+        std::string reason;
+        m_batch.importTextRead = ReadCsvFile(m_batch.importPath, text, &reason);
         if (Succeeded(m_batch.importTextRead))
             ParseCsvText(text, m_batch.importTags, m_batch.importValues);
+        else
+            m_batch.problem =
+                reason.empty() ? GetErrorText(static_cast<std::uint32_t>(m_batch.importTextRead)) : reason;
     }
     if (Failed(m_batch.importTextRead))
         return APP_E_FILE_OPEN_FAILED;

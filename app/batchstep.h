@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct BatchShared {
     std::vector<std::string> importTags;              // Excel and text import: tag paths
     std::vector<std::string> importValues;            // and their values
     IMILib::HRESULT importTextRead = IMILib::S_FALSE; // the text import file; S_FALSE: not read yet
+    std::vector<IMILib::ImiXmlProperty> importXml;    // XML import: the file's properties
+    IMILib::HRESULT importXmlRead = IMILib::S_FALSE;  // the XML import file; S_FALSE: not read yet
     ImportRefusals failedTags;                        // import: tags whose values were refused
 
     // What the rows of the batch came to.
@@ -55,6 +58,9 @@ public:
         const std::vector<FileListColumn>& columns; // the values a row shows
         // Reads a file as the list reads the files it adds.
         std::function<IMILib::CImiRef<IMILib::CImiImage>(const std::string& path)> openImage;
+        // The same for a file whose bytes were read and parsed on another thread.
+        std::function<IMILib::CImiRef<IMILib::CImiImage>(std::unique_ptr<IMILib::CImiParsedFile> parsed)>
+            openParsed;
         QWidget* owner; // of the step's message box
     };
 
@@ -83,8 +89,12 @@ private:
     // The per-file exports and the text import; their failures make the
     // import path the file they could not write.
     IMILib::HRESULT ExportExcelFile(const IMILib::CImiMetadata* metadata);
+    // An existing export file we may not replace: refused with its reason, or
+    // APP_E_FILE_HAS_LINKS; S_OK when it may be replaced or is not there.
+    IMILib::HRESULT CheckExportFile(const std::string& exportPath, IMILib::HRESULT refused);
     IMILib::HRESULT ExportTextFile(const IMILib::CImiMetadata* metadata);
     IMILib::HRESULT ImportText(IMILib::CImiImage& image);
+    IMILib::HRESULT ImportXml(IMILib::CImiImage& image);
 
     const Setup& m_setup;
     BatchShared& m_batch;

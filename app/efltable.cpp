@@ -127,7 +127,15 @@ bool CEflTable::AddItem(const std::string& maker, const std::string& model, doub
 {
     if (!std::isfinite(factor))
         return false;
-    m_items.Add(EflEntry{Normalize(maker), Normalize(model), factor});
+    m_items.Add(EflEntry{Normalize(maker), Normalize(model), factor, {}});
+    return true;
+}
+
+bool CEflTable::Add(const EflEntry& row)
+{
+    if (!AddItem(row.maker, row.model, row.factor))
+        return false;
+    m_items.GetAt(m_items.GetCount() - 1)->other = row.other;
     return true;
 }
 
@@ -193,6 +201,15 @@ bool ParseEflFactor(const std::string& text, double& factor)
     // from_chars takes no sign of its own beyond '-', and none before "inf".
     if (p == end || *p == '+' || *p == '-')
         return false;
+    // A decimal comma right after the digits stands for the point: "1,7" is
+    // 1.7 as the user meant it, not 1.
+    std::string number(p, end);
+    const std::size_t digits = number.find_first_not_of("0123456789");
+    if (digits != std::string::npos && digits > 0 && number[digits] == ',' && digits + 1 < number.size() &&
+        number[digits + 1] >= '0' && number[digits + 1] <= '9')
+        number[digits] = '.';
+    p = number.c_str();
+    end = p + number.size();
     double v = 0;
     const auto [next, ec] = std::from_chars(p, end, v, std::chars_format::general);
     if (ec != std::errc() || next == p || !std::isfinite(v))
@@ -204,6 +221,7 @@ bool ParseEflFactor(const std::string& text, double& factor)
 int CEflTable::LoadXml(const std::string& path)
 {
     m_items.RemoveAll();
+    m_other.clear();
     CImiXmlDoc doc;
     if (Failed(ImiXmlReadFile(path, doc)))
         return 0;
@@ -211,19 +229,29 @@ int CEflTable::LoadXml(const std::string& path)
     if (!root)
         return 1;
     // The root's own name is not looked at: files of other names load too.
-    for (xmlNodePtr item : ImiXmlChildElements(root, "eflitem")) {
+    for (xmlNodePtr item : ImiXmlChildElements(root)) {
+        if (!ImiXmlIsElement(item, "eflitem")) {
+            m_other.push_back(ImiXmlElementToText(item));
+            continue;
+        }
         EflEntry row;
+        bool hasModel = false;
         for (xmlNodePtr field : ImiXmlChildElements(item)) {
             // A field that occurs twice: the later one counts.
-            if (ImiXmlIsElement(field, "maker"))
+            if (ImiXmlIsElement(field, "maker")) {
                 row.maker = ImiXmlGetText(field);
-            else if (ImiXmlIsElement(field, "model"))
+            } else if (ImiXmlIsElement(field, "model")) {
                 row.model = ImiXmlGetText(field);
-            else if (ImiXmlIsElement(field, "factor"))
+                hasModel = true;
+            } else if (ImiXmlIsElement(field, "factor")) {
                 ParseEflFactor(ImiXmlGetText(field), row.factor);
+            } else {
+                row.other.push_back(ImiXmlElementToText(field));
+            }
         }
-        if (!row.maker.empty() && !row.model.empty())
-            AddItem(row.maker, row.model, row.factor);
+        // Some cameras write no model: their row is the user's all the same.
+        if (!row.maker.empty() && hasModel)
+            Add(row);
     }
     return 1;
 }
@@ -239,7 +267,11 @@ bool CEflTable::SaveXml(const std::string& path, std::string* problem) const
             !ImiXmlAddTextElement(item, "model", row->model) ||
             !ImiXmlAddTextElement(item, "factor", FormatEflFactor(row->factor)))
             hr = E_OUTOFMEMORY;
+        for (const std::string& other : row->other)
+            (void)ImiXmlAddElementFromText(item, other);
     }
+    for (auto other = m_other.begin(); Succeeded(hr) && other != m_other.end(); ++other)
+        (void)ImiXmlAddElementFromText(root, *other);
     if (Succeeded(hr))
         hr = ImiXmlSaveFile(doc, path);
     if (Failed(hr) && problem)
@@ -294,6 +326,7 @@ bool CEflTableFile::Save(CEflTable& table, const std::string& path, std::string*
     const CSaveLock lock(path);
     CEflTable written;
     written.GetItems() = table.GetItems();
+    written.SetOtherElements(table.GetOtherElements());
     const ImiFileIdentity now = FileIdentity(path);
     if (!m_imported && now.valid && now != m_identity) {
         // Another window wrote the file since it was read: this window's
@@ -301,6 +334,7 @@ bool CEflTableFile::Save(CEflTable& table, const std::string& path, std::string*
         CEflTable current;
         if (current.LoadXml(path)) {
             written.GetItems() = MergeRows(m_saved, table.GetItems(), current.GetItems());
+            written.SetOtherElements(current.GetOtherElements());
             m_state = State::Read;
         } else {
             m_state = State::Unreadable;

@@ -14,6 +14,9 @@ struct EflEntry {
     std::string maker;
     std::string model;
     double factor = 0;
+    // Elements of the row that the table does not know, as XML, written back
+    // after the row's own fields: another program's additions stay.
+    std::vector<std::string> other;
 
     bool operator==(const EflEntry&) const = default;
 };
@@ -70,7 +73,7 @@ public:
 
     // Appends a row; false (nothing appended) when the factor is not finite.
     bool AddItem(const std::string& maker, const std::string& model, double factor);
-    bool Add(const EflEntry& row) { return AddItem(row.maker, row.model, row.factor); }
+    bool Add(const EflEntry& row);
     // Changes a row's factor; false for a bad index or a factor that is not finite.
     bool SetFactor(std::size_t index, double factor);
     // Index of the first row whose maker and model equal these texts exactly
@@ -86,16 +89,22 @@ public:
 
     // Empties the rows (the current camera stays) and reads the file: 1 when
     // it was parsed, 0 when it could not be read or parsed (the table then
-    // stays empty).
+    // stays empty). A row needs a maker and a model element; its model may
+    // be empty. Elements the table does not know are kept for the save.
     int LoadXml(const std::string& path);
     // Writes the rows to the file; false when the file could not be written
     // (the old file is then untouched), with the reason in problem.
     bool SaveXml(const std::string& path, std::string* problem = nullptr) const;
 
+    // The root's elements that are no rows, as XML, written after the rows.
+    const std::vector<std::string>& GetOtherElements() const { return m_other; }
+    void SetOtherElements(std::vector<std::string> other) { m_other = std::move(other); }
+
 private:
     std::string m_maker;
     std::string m_model;
     EflEntryArray m_items;
+    std::vector<std::string> m_other;
 };
 
 // efl.xml between the frame's start and close. The table is written back only
@@ -147,6 +156,7 @@ private:
 // The factor as efl.xml stores it: six decimals, C locale ("1.500000").
 std::string FormatEflFactor(double factor);
 // Reads a factor as "%lf" would, in the C locale: leading white space, then a
-// number, anything after it ignored. False (factor untouched) when the text
+// number, anything after it ignored; a decimal comma ("1,7", as a German
+// user types it) counts as the point. False (factor untouched) when the text
 // does not begin with a finite number.
 bool ParseEflFactor(const std::string& text, double& factor);

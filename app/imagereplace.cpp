@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
 #include "app/batchoperation.h"
@@ -60,24 +58,7 @@ std::string GetReplaceFolder(const std::string& target)
 
 unsigned GetDefaultFileMode()
 {
-    // umask() would change the mask for a moment for every thread: the
-    // process's status tells it without that.
-    unsigned mask = 022;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            std::size_t at = 6;
-            while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-                ++at;
-            unsigned parsed = 0;
-            const auto [end, ec] = std::from_chars(line.data() + at, line.data() + line.size(), parsed, 8);
-            if (ec == std::errc() && end != line.data() + at && parsed <= 0777)
-                mask = parsed;
-            break;
-        }
-    }
-    return 0666u & ~mask;
+    return ImiDefaultFileMode();
 }
 
 HRESULT CheckReplaceTarget(const std::string& target)
@@ -85,16 +66,12 @@ HRESULT CheckReplaceTarget(const std::string& target)
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0)
         return HResultFromErrno(errno);
-    // Asked as the file system decides for us (modes, ACLs, a read-only mount).
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return HResultFromErrno(errno);
-    // The superuser may write any file; one without a write bit is read-only
-    // for him as it is for everyone else.
-    if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return HResultFromErrno(EACCES);
-    if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+    if (!S_ISREG(st.st_mode))
+        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? S_OK : HResultFromErrno(errno);
+    const int err = ImiCheckReplaceable(target);
+    if (err == EMLINK)
         return APP_E_FILE_HAS_LINKS;
-    return S_OK;
+    return err != 0 ? HResultFromErrno(err) : S_OK;
 }
 
 int CarryOverAttributes(const std::string& original, const std::string& newFile)

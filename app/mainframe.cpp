@@ -853,13 +853,13 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();
     std::string path;
-    if (GetItemDisplayName(folder.folder.get(), folder.relative, SHGDN_FORPARSING, path)) {
+    if (GetItemDisplayName(folder.folder.get(), folder.relative, SHGDN_FORPARSING, path))
         m_currentFolderPath = path;
-        // What a killed run left in the folder goes before it is listed.
-        RemoveLeftoverTemporaries(path);
-    }
+    else
+        path.clear();
     m_fileListView->Clear();
-    m_folderReader.Start(this, folder);
+    // The reader removes what a killed run left in the folder before it lists it.
+    m_folderReader.Start(this, folder, path);
     return true;
 }
 

@@ -224,13 +224,15 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         return S_OK;
     m_progressDialog.AppendText(path);
 
-    const CBatchStep::Setup setup{m_tagsRegistry,
-                                  m_editMetadata,
-                                  m_options,
-                                  m_exportTemplate,
-                                  m_columns,
-                                  [this](const std::string& file) { return OpenImage(file); },
-                                  this};
+    const CBatchStep::Setup setup{
+        m_tagsRegistry,
+        m_editMetadata,
+        m_options,
+        m_exportTemplate,
+        m_columns,
+        [this](const std::string& file) { return OpenImage(file); },
+        [this](ParsedFilePtr parsed) { return OpenImage(std::string(), std::move(parsed)); },
+        this};
     CBatchStep step(setup, m_batch, operation, path);
     const HRESULT result = step.Run(*record);
     if (!step.HasOutcome())

@@ -75,7 +75,7 @@ std::vector<std::string> ListNames(int folderFd, bool (*keep)(std::string_view) 
 // replacement of the workbook writes beside it.
 bool IsWorkFolderName(std::string_view name)
 {
-    return name == kWorkFolderMarker || name == kWorkFolderWorkbook ||
+    return name == kWorkFolderMarker || name == kWorkFolderWorkbook || IsTempName(name) ||
            IMILib::ImiIsReplaceTempName(name, kWorkFolderWorkbook);
 }
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
-// The prefix of every temporary name; mkstemp and mkdtemp add six letters or
-// digits.
-inline constexpr const char* kTempPrefix = ".IMI";
+#include "imilib/imifilereplace.h"
+
+// The prefix of every temporary name, the library's as well; mkstemp and
+// mkdtemp add six letters or digits.
+inline constexpr const char* kTempPrefix = IMILib::IMI_TEMP_PREFIX;
 
 // The name is exactly one of ours: the prefix and six letters or digits.
 bool IsTempName(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "imilib/imifd.h"
+#include "imilib/imiio.h"
 
 namespace IMILib {
 
@@ -138,6 +140,22 @@ std::string KeepAside(const std::string& path, const std::string& target)
     return std::string();
 }
 
+// KeepAside for a file system that renames without flags: the visible name
+// is linked (never over a name that exists), then the hidden one goes.
+std::string KeepAsideByLink(const std::string& path, const std::string& target)
+{
+    for (int n = 1; n <= kMaxKeptNames; ++n) {
+        std::string kept = target + " (kept " + std::to_string(n) + ")";
+        if (::link(path.c_str(), kept.c_str()) == 0) {
+            (void)::unlink(path.c_str());
+            return kept;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return std::string();
+}
+
 std::string FolderOf(const std::string& target)
 {
     const std::size_t slash = target.rfind('/');
@@ -204,9 +222,88 @@ ImiFileIdentity ImiGetFileIdentity(const struct stat& st)
     id.size = static_cast<std::uint64_t>(st.st_size);
     id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.ctimeSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    id.ctimeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     id.valid = true;
     return id;
 }
+
+namespace {
+
+// The name the target is moved to while it is checked, where the file system
+// cannot swap: hidden, of our temporary pattern, and never taken by a
+// cleaner (its lock is nobody's, so it must not look like a file of ours
+// that nobody holds): ".IMI" "old" and a number.
+std::string HoldName(const std::string& target)
+{
+    static std::atomic<unsigned> counter{0};
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "old%x.%x", static_cast<unsigned>(::getpid()), counter.fetch_add(1));
+    return FolderOf(target) + "/" + IMI_TEMP_PREFIX + suffix;
+}
+
+// Where renameat2 cannot exchange: the target moves to a hidden name (a fresh
+// one, so nothing is replaced), is checked there, and the new file is linked
+// under the path, which link does only while no file holds it. Whatever
+// another program put at the path meanwhile stays; a file of another program
+// that we moved gets its path back the same way. A kill in between leaves the
+// original under the hidden name, whole.
+HRESULT ReplaceByLink(const std::string& newFile, const std::string& target, ImiReplaceSteps& s,
+                      const std::function<HRESULT(int)>& fail)
+{
+    // Whether the file system links at all: asked before anything moves.
+    const std::string probe = HoldName(target);
+    if (::link(newFile.c_str(), probe.c_str()) != 0) {
+        const int err = errno;
+        return fail(err == EPERM || err == EXDEV || err == ENOSYS || err == EOPNOTSUPP ? ENOTSUP : err);
+    }
+    (void)::unlink(probe.c_str());
+
+    const std::string hold = HoldName(target);
+    if (::rename(target.c_str(), hold.c_str()) != 0) {
+        const int err = errno;
+        if (err == ENOENT) {
+            (void)fail(err);
+            return IMI_E_TARGET_CHANGED;
+        }
+        return fail(err);
+    }
+    if (s.afterSwap)
+        s.afterSwap();
+    if (!ImiGetFileIdentity(hold).SameFile(s.expected)) {
+        // Another program's file: its path back, or a name of its own when
+        // the path has been taken again meanwhile.
+        if (::link(hold.c_str(), target.c_str()) == 0)
+            (void)::unlink(hold.c_str());
+        else
+            s.keptPath = KeepAsideByLink(hold, target);
+        if (s.beforeSwap && s.undo)
+            s.undo();
+        s.flushError = ImiFlushFolder(FolderOf(target));
+        return IMI_E_TARGET_CHANGED;
+    }
+    if (::link(newFile.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        // The original goes back where it was, unless the path has been
+        // taken meanwhile: then that file stays, and the original is kept.
+        if (::link(hold.c_str(), target.c_str()) == 0) {
+            (void)::unlink(hold.c_str());
+            return fail(err);
+        }
+        s.keptPath = KeepAsideByLink(hold, target);
+        if (s.beforeSwap && s.undo)
+            s.undo();
+        s.flushError = ImiFlushFolder(FolderOf(target));
+        return err == EEXIST ? IMI_E_TARGET_CHANGED : HResultFromErrno(err);
+    }
+    (void)::unlink(newFile.c_str());
+    // The original's old name. A name left behind costs nothing but room.
+    (void)::unlink(hold.c_str());
+    s.flushError = ImiFlushFolder(FolderOf(target));
+    return S_OK;
+}
+
+} // namespace
 
 HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target, ImiReplaceSteps* steps)
 {
@@ -244,14 +341,16 @@ HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target, Im
             }
             return fail(err);
         }
+        // A file system that cannot swap: never a rename over the target.
+        if (!swapped)
+            return ReplaceByLink(newFile, target, s, fail);
     }
-    // A file system that cannot swap: the check above has to do.
     if (!swapped && ::rename(newFile.c_str(), target.c_str()) != 0)
         return fail(errno);
     if (swapped) {
         if (s.afterSwap)
             s.afterSwap();
-        if (ImiGetFileIdentity(newFile) != s.expected) {
+        if (!ImiGetFileIdentity(newFile).SameFile(s.expected)) {
             if (::renameat2(AT_FDCWD, newFile.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
                 if (s.beforeSwap && s.undo)
                     s.undo();
@@ -363,6 +462,62 @@ std::string ImiResolveReplaceTarget(const std::string& path)
     return path; // a loop, or a chain too long to be meant
 }
 
+namespace {
+
+// The errno inside a result of the 0x8007xxxx form; EIO for any other failure.
+int ErrnoOf(HRESULT hr)
+{
+    const auto code = static_cast<std::uint32_t>(hr);
+    const int err = (code & 0xFFFF0000u) == 0x80070000u ? ErrnoFromWin32(code & 0xFFFFu) : 0;
+    return err > 0 ? err : EIO;
+}
+
+} // namespace
+
+int ImiCheckReplaceable(const std::string& target)
+{
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode))
+        return 0; // for the caller to judge
+    // Asked as the file system decides for us (modes, ACLs, a read-only mount).
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    // The superuser may write any file; one without a write bit is read-only
+    // for him as it is for everyone else.
+    if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    if (st.st_nlink > 1)
+        return EMLINK;
+    return 0;
+}
+
+unsigned ImiDefaultFileMode()
+{
+    // umask() would change the mask for a moment for every thread: the
+    // process's status tells it without that.
+    unsigned mask = 022;
+    CImiFd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    char buffer[4096];
+    const ssize_t got = fd.Get() >= 0 ? ::read(fd.Get(), buffer, sizeof buffer - 1) : -1;
+    if (got > 0) {
+        const std::string_view status(buffer, static_cast<std::size_t>(got));
+        const std::size_t at = status.find("\nUmask:");
+        if (at != std::string_view::npos) {
+            std::size_t p = at + 7;
+            while (p < status.size() && (status[p] == ' ' || status[p] == '\t'))
+                ++p;
+            unsigned parsed = 0;
+            const auto [next, ec] =
+                std::from_chars(status.data() + p, status.data() + status.size(), parsed, 8);
+            if (ec == std::errc() && next != status.data() + p && parsed <= 0777)
+                mask = parsed;
+        }
+    }
+    return 0666u & ~mask;
+}
+
 int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool* folderFlushed)
 {
     if (folderFlushed)
@@ -381,38 +536,54 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
     // stop being a link.
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         return ELOOP;
-    bool keepMode = false;
+    bool exists = false;
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return EISDIR;
-        keepMode = S_ISREG(st.st_mode);
+        exists = S_ISREG(st.st_mode);
     }
+    // A file the user made read-only stays as it is, and one with a second
+    // name would lose it to the new file: both are refused, as for photos.
+    if (const int err = exists ? ImiCheckReplaceable(target) : 0)
+        return err;
 
-    std::string tempPath;
-    CImiFd fd(CreateTempBeside(folder, name, tempPath));
-    if (fd.Get() < 0)
-        return errno;
-
-    if (keepMode) {
+    // Our temporary pattern, locked while it exists: a cleaner knows it.
+    CImiStreamFileIo file;
+    if (const HRESULT hr = file.OpenTemporary(folder, IMI_TEMP_PREFIX); Failed(hr))
+        return ErrnoOf(hr);
+    const int fd = file.GetDescriptor();
+    ImiFileIdentity expected;
+    if (exists) {
         // The old file's attributes as far as they can be read; its mode at least.
         CImiFd old(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
         struct stat oldSt {};
         if (old.Get() >= 0 && ::fstat(old.Get(), &oldSt) == 0 && oldSt.st_ino == st.st_ino &&
-            oldSt.st_dev == st.st_dev)
-            (void)ImiCopyFileAttributes(old.Get(), fd.Get());
-        else
-            (void)::fchmod(fd.Get(), st.st_mode & 07777); // a file system without modes keeps its own
+            oldSt.st_dev == st.st_dev) {
+            (void)ImiCopyFileAttributes(old.Get(), fd);
+            expected = ImiGetFileIdentity(oldSt);
+        } else {
+            (void)::fchmod(fd, st.st_mode & 07777); // a file system without modes keeps its own
+        }
+    } else {
+        (void)::fchmod(fd, ImiDefaultFileMode());
     }
-    int err = WriteAll(fd.Get(), bytes.data(), bytes.size());
-    if (!err && ::fsync(fd.Get()) != 0)
-        err = errno;
-    if (fd.Close() != 0 && !err && errno != EINTR)
-        err = errno;
+    HRESULT hr = file.WriteBytes(bytes.data(), bytes.size());
+    if (Succeeded(hr))
+        hr = file.Commit();
+    int err = Failed(hr) ? ErrnoOf(hr) : 0;
+    // Only the file whose attributes were taken is replaced: one that another
+    // program put there meanwhile stays.
     ImiReplaceSteps steps;
-    if (!err && Failed(ImiReplaceFile(tempPath, target, &steps)))
-        err = steps.error != 0 ? steps.error : EIO;
+    steps.expected = expected;
+    if (!err) {
+        hr = ImiReplaceFile(file.GetPath(), target, &steps);
+        if (hr == IMI_E_TARGET_CHANGED)
+            err = EBUSY;
+        else if (Failed(hr))
+            err = steps.error != 0 ? steps.error : EIO;
+    }
     if (err) {
-        ::unlink(tempPath.c_str());
+        (void)file.Discard();
         return err;
     }
     if (folderFlushed)

@@ -16,6 +16,10 @@ struct stat;
 
 namespace IMILib {
 
+// The hidden prefix of every temporary name the program makes beside the
+// user's files; the library's own ones, too, so that one cleaner knows them.
+inline constexpr const char* IMI_TEMP_PREFIX = ".IMI";
+
 // Writes all size bytes, going on after short writes and EINTR. 0, or the
 // errno (EIO for a write that wrote nothing). It calls nothing but write,
 // which is async-signal-safe, so that crash handlers and freshly forked
@@ -27,17 +31,27 @@ int WriteAll(int fd, const void* data, std::size_t size);
 int ImiFlushFolder(const std::string& folder);
 
 // What a file was when it was read: a file replaced by another one (another
-// inode) or rewritten in place (size or modification time) since then is no
-// longer the file that was read.
+// inode) or rewritten in place (size, modification time, or the change time,
+// which every write and every change of the modification time moves and no
+// program can put back) since then is no longer the file that was read.
 struct ImiFileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::int64_t mtimeNanoseconds = 0;
+    std::int64_t ctimeSeconds = 0;
+    std::int64_t ctimeNanoseconds = 0;
     bool valid = false;
 
     bool operator==(const ImiFileIdentity&) const = default;
+    // The same file with the same bytes, whatever its change time: a rename
+    // or a new link, our own among them, moves that time too.
+    bool SameFile(const ImiFileIdentity& other) const
+    {
+        return valid == other.valid && device == other.device && inode == other.inode && size == other.size &&
+               mtimeSeconds == other.mtimeSeconds && mtimeNanoseconds == other.mtimeNanoseconds;
+    }
 };
 // The identity of the regular file at path (not following a final link);
 // valid is false when there is none.
@@ -76,13 +90,19 @@ struct ImiReplaceSteps {
 // 1. with an expected identity, target must still be that file, else
 //    IMI_E_TARGET_CHANGED and nothing happens;
 // 2. steps->beforeSwap runs;
-// 3. with an expected identity, newFile and target swap places in one step
-//    (a plain rename where the file system cannot swap); should the file that
-//    left the path not be the expected one after all, they swap back and the
-//    answer is IMI_E_TARGET_CHANGED, or, when even that fails, newFile keeps the
-//    path and the other file is kept beside it as "<target> (kept N)"
-//    (steps->keptPath); otherwise the old file's name goes. Without one, a
-//    plain rename;
+// 3. with an expected identity, newFile and target swap places in one step;
+//    should the file that left the path not be the expected one after all,
+//    they swap back and the answer is IMI_E_TARGET_CHANGED, or, when even that
+//    fails, newFile keeps the path and the other file is kept beside it as
+//    "<target> (kept N)" (steps->keptPath); otherwise the old file's name
+//    goes. Where the file system cannot swap (FUSE, NFS, SMB), nothing is
+//    ever renamed over the target: it moves to a hidden name of ours, is
+//    checked there, and newFile is linked under the path only while no file
+//    holds it (link never replaces); a file that was not the expected one
+//    gets its path back the same way, or a "(kept N)" name. The path is then
+//    empty for the moment between the two calls. A file system that cannot
+//    link either is refused (ENOTSUP), nothing changed. Without an expected
+//    identity, a plain rename;
 // 4. the folder is flushed (steps->flushError).
 // On every other failure target is left as it was, newFile stays where it
 // is, and steps->undo runs when beforeSwap had run. S_OK or the failure's code.
@@ -107,19 +127,30 @@ std::string ImiResolveReplaceTarget(const std::string& path);
 int ImiCopyFileAttributes(int fromFd, int toFd);
 
 // The name is one of the temporary files a replacement of targetName (a file
-// name without folder) makes beside it and removes again: what a killed run
-// of ImiReplaceFileContents left behind.
+// name without folder) made beside it in earlier versions, unlocked: what a
+// killed run of ImiReplaceFileContents left behind then.
 bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName);
 
-// Replaces path's contents by bytes through a hidden temporary file beside it
-// and ImiReplaceFile; a symbolic link stays one, the file it
-// leads to is written (ELOOP when its chain cannot be followed). A regular
-// file keeps its mode, its
-// extended attributes and ACLs, and its owner and group where permitted
-// (ImiCopyFileAttributes). Answers 0 or
-// the errno of the step that failed; on failure the target is untouched and no
-// temporary file is left. folderFlushed (optional) tells whether the folder
-// entry was flushed as well (the new file is in place either way).
+// Whether the regular file at target (a link already resolved) may be
+// replaced at all: 0 (also when there is none); EACCES when it is read-only
+// (for the superuser as well when no write bit is set at all); EMLINK when it
+// has more than one name, which the new file would not take over.
+int ImiCheckReplaceable(const std::string& target);
+
+// The mode of a new file of the user's: 0666 less the process's umask.
+unsigned ImiDefaultFileMode();
+
+// Replaces path's contents by bytes through a locked temporary file of our
+// pattern beside it (IMI_TEMP_PREFIX) and ImiReplaceFile, checked against the
+// file whose attributes it took (EBUSY when another program put another file
+// there meanwhile); a symbolic link stays one, the file it leads to is
+// written (ELOOP when its chain cannot be followed). A file that may not be
+// replaced is refused first (ImiCheckReplaceable). A regular file keeps its
+// mode, its extended attributes and ACLs, and its owner and group where
+// permitted (ImiCopyFileAttributes); a new one gets the user's mode. Answers 0
+// or the errno of the step that failed; on failure the target is untouched
+// and no temporary file is left. folderFlushed (optional) tells whether the
+// folder entry was flushed as well (the new file is in place either way).
 int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool* folderFlushed = nullptr);
 
 } // namespace IMILib

@@ -25,6 +25,8 @@ class ExifKey;
 
 namespace IMILib {
 
+enum class ImiXmlRefusal;
+
 // Tags the reader fills or derives.
 constexpr ImiTagId IMI_TAG_EXIF_FNUMBER = 0x0202829D;
 constexpr ImiTagId IMI_TAG_EXIF_APERTURE = 0x02029202;
@@ -219,6 +221,9 @@ public:
     // when the file is not one we can read (too large, not well-formed,
     // declaring entities); 0x8007xxxx when it cannot be read.
     HRESULT ImportXml(const std::string& path);
+    // The same for a file read beforehand (ImiReadXmlImport): read once for
+    // every image of a batch, and away from this thread.
+    HRESULT ImportXml(const std::vector<ImiXmlProperty>& properties);
 
 private:
     HRESULT CheckWritable(const std::string& target);
@@ -253,5 +258,12 @@ private:
     bool m_blockOperationOk = true;
     std::string m_writeProblem;
 };
+
+// Reads an XML metadata file for an import: the "Property" elements of its
+// EXIF and IPTC sections, in order. Touches no library object, so any thread
+// may read it. S_OK; the errno form when the file cannot be read;
+// IMI_E_XML_PARSE when it is refused, why in refusal (imixml.h).
+HRESULT ImiReadXmlImport(const std::string& path, std::vector<ImiXmlProperty>& properties,
+                         ImiXmlRefusal* refusal = nullptr);
 
 } // namespace IMILib

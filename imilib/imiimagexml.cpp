@@ -71,21 +71,38 @@ HRESULT CImiImage::ExportXmlTemplate(const std::string& path, std::vector<ImiTag
     return ImiXmlSaveFile(doc, path);
 }
 
-HRESULT CImiImage::ImportXml(const std::string& path)
+HRESULT ImiReadXmlImport(const std::string& path, std::vector<ImiXmlProperty>& properties,
+                         ImiXmlRefusal* refusal)
 {
+    properties.clear();
     CImiXmlDoc doc;
-    const HRESULT hr = ImiXmlReadFile(path, doc);
+    const HRESULT hr = ImiXmlReadFile(path, doc, IMI_XML_DEFAULT_MAX_BYTES, refusal);
     if (Failed(hr))
         return hr;
-    if (!m_metadata)
-        m_metadata = CImiRef<CImiMetadata>(new CImiMetadata());
     // The root's name and attributes are not examined; File values are never imported.
-    int changed = 0;
     for (xmlNodePtr element : ImiXmlChildElements(doc.GetRoot())) {
         const std::string name = ImiXmlGetName(element);
         if (name == "ExifInfo" || name == "IptcInfo")
-            m_metadata->ReadXml(doc.Get(), element, &changed);
+            ImiExtractXmlProperties(element, properties);
     }
+    return S_OK;
+}
+
+HRESULT CImiImage::ImportXml(const std::string& path)
+{
+    std::vector<ImiXmlProperty> properties;
+    const HRESULT hr = ImiReadXmlImport(path, properties);
+    if (Failed(hr))
+        return hr;
+    return ImportXml(properties);
+}
+
+HRESULT CImiImage::ImportXml(const std::vector<ImiXmlProperty>& properties)
+{
+    if (!m_metadata)
+        m_metadata = CImiRef<CImiMetadata>(new CImiMetadata());
+    int changed = 0;
+    m_metadata->ReadXmlProperties(properties, &changed);
     return changed > 0 ? S_OK : S_FALSE;
 }
 

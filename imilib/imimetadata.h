@@ -27,6 +27,17 @@ inline constexpr ImiMetadataPosition IMI_NO_POSITION = 0;
 
 class CImiMetadata;
 
+// One "Property" element of an XML metadata file, as its texts stand: taken
+// from the document on any thread, stored into a container on the library's.
+struct ImiXmlProperty {
+    std::string tag;   // the "Tag" attribute
+    std::string value; // the texts of the last "Value", "count" and "type" children
+    std::string count;
+    std::string type;
+};
+// The properties of a section that carry all four texts, in order.
+void ImiExtractXmlProperties(const _xmlNode* section, std::vector<ImiXmlProperty>& properties);
+
 // One entry. The value may be shared with other holders; an empty value with
 // the modified flag set asks the write-back to remove the tag from the image.
 class CImiMetadataItem {
@@ -123,6 +134,8 @@ public:
     // (unknown, System or ReadOnly tags, bad type or count, a value the tag
     // refuses) are skipped. Adds the number of entries changed to *changed. True.
     virtual bool ReadXml(_xmlDoc* doc, _xmlNode* section, int* changed = nullptr);
+    // The same for properties taken from a document beforehand (ImiExtractXmlProperties).
+    void ReadXmlProperties(const std::vector<ImiXmlProperty>& properties, int* changed = nullptr);
 
     // Number of entries that match the filter (0: all).
     int GetCount(std::uint16_t filter = 0) const;

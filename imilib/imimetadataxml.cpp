@@ -125,17 +125,36 @@ bool CImiMetadata::WriteXmlTags(_xmlDoc*, _xmlNode* section, std::vector<ImiTagI
     return true;
 }
 
+void ImiExtractXmlProperties(const xmlNode* section, std::vector<ImiXmlProperty>& properties)
+{
+    for (xmlNodePtr element : ImiXmlChildElements(section, kProperty)) {
+        ImiXmlProperty property;
+        // A property without value (its text could not be written) carries nothing to import.
+        if (ImiXmlGetAttribute(element, kTagAttribute, property.tag) &&
+            LastChildText(element, kValue, property.value) &&
+            LastChildText(element, kCount, property.count) && LastChildText(element, kType, property.type))
+            properties.push_back(std::move(property));
+    }
+}
+
 bool CImiMetadata::ReadXml(_xmlDoc*, _xmlNode* section, int* changed)
+{
+    std::vector<ImiXmlProperty> properties;
+    if (section)
+        ImiExtractXmlProperties(section, properties);
+    ReadXmlProperties(properties, changed);
+    return true;
+}
+
+void CImiMetadata::ReadXmlProperties(const std::vector<ImiXmlProperty>& properties, int* changed)
 {
     int changes = 0;
     const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
-    if (!server || !section)
-        return true;
+    if (!server)
+        return;
     std::map<ImiTagId, int> occurrences;
-    for (xmlNodePtr property : ImiXmlChildElements(section, kProperty)) {
-        std::string path;
-        if (!ImiXmlGetAttribute(property, kTagAttribute, path))
-            continue;
+    for (const ImiXmlProperty& property : properties) {
+        std::string path = property.tag;
         // Paths are taken from the root, with or without the leading separator.
         if (path.empty() || path.front() != '/')
             path.insert(path.begin(), '/');
@@ -146,11 +165,9 @@ bool CImiMetadata::ReadXml(_xmlDoc*, _xmlNode* section, int* changed)
         if (!IsTagIdTagLevel(id))
             continue;
 
-        // A property without value (its text could not be written) carries nothing to import.
-        std::string valueText, countText, typeText;
-        if (!LastChildText(property, kValue, valueText) || !LastChildText(property, kCount, countText) ||
-            !LastChildText(property, kType, typeText))
-            continue;
+        const std::string& valueText = property.value;
+        const std::string& countText = property.count;
+        const std::string& typeText = property.type;
         // Count and type are checks only: the value takes the tag's registered type.
         ImiTypeCode code = 0;
         if (countText.empty() || countText.front() < '0' || countText.front() > '9' ||
@@ -187,7 +204,6 @@ bool CImiMetadata::ReadXml(_xmlDoc*, _xmlNode* section, int* changed)
     }
     if (changed)
         *changed += changes;
-    return true;
 }
 
 } // namespace IMILib

@@ -174,11 +174,83 @@ bool DeclaresEntities(const xmlDoc* doc)
     return false;
 }
 
-HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name)
+// The end of a construct that holds no markup of ours, from at: the index
+// just past the closing text, or npos.
+std::size_t PastClosing(std::string_view bytes, std::size_t at, std::string_view closing)
+{
+    const std::size_t end = bytes.find(closing, at);
+    return end == std::string_view::npos ? end : end + closing.size();
+}
+
+// One pass over the bytes: elements counted, and each start tag's attributes
+// (the '=' outside quoted values). Comments, CDATA, processing instructions
+// and the document type are skipped.
+ImiXmlRefusal CheckLimits(std::string_view bytes)
+{
+    std::size_t elements = 0;
+    std::size_t at = 0;
+    const std::size_t npos = std::string_view::npos;
+    while (at < bytes.size()) {
+        const std::size_t open = bytes.find('<', at);
+        if (open == npos)
+            break;
+        const std::string_view rest = bytes.substr(open);
+        if (rest.starts_with("<!--")) {
+            at = PastClosing(bytes, open + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            at = PastClosing(bytes, open + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            at = PastClosing(bytes, open + 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            // A document type with an internal subset ends after its ']'.
+            const std::size_t bracket = bytes.find('[', open);
+            const std::size_t close = bytes.find('>', open);
+            at = bracket != npos && bracket < close
+                     ? PastClosing(bytes, PastClosing(bytes, bracket, "]"), ">")
+                     : PastClosing(bytes, open, ">");
+        } else if (rest.starts_with("</")) {
+            at = PastClosing(bytes, open, ">");
+        } else {
+            if (++elements > IMI_XML_MAX_ELEMENTS)
+                return ImiXmlRefusal::TooManyElements;
+            std::size_t attributes = 0;
+            char quote = 0;
+            std::size_t i = open + 1;
+            for (; i < bytes.size(); ++i) {
+                const char c = bytes[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++attributes > IMI_XML_MAX_ATTRIBUTES)
+                        return ImiXmlRefusal::TooManyAttributes;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            at = i + 1;
+        }
+    }
+    return ImiXmlRefusal::None;
+}
+
+HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name, ImiXmlRefusal* refusal)
 {
     doc.Reset();
+    if (refusal)
+        *refusal = ImiXmlRefusal::Malformed;
     InitXmlLibrary();
     CXmlErrorRoute route(name);
+    if (const ImiXmlRefusal beyond = CheckLimits(bytes); beyond != ImiXmlRefusal::None) {
+        LogXml(true, name, 0,
+               beyond == ImiXmlRefusal::TooManyAttributes ? "refused: an element has too many attributes"
+                                                          : "refused: the document has too many elements");
+        if (refusal)
+            *refusal = beyond;
+        return IMI_E_XML_PARSE;
+    }
     if (bytes.empty()) {
         LogXml(true, name, 0, "the document is empty");
         return IMI_E_XML_PARSE;
@@ -217,6 +289,8 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
         return IMI_E_XML_PARSE;
     }
     doc = std::move(parsed);
+    if (refusal)
+        *refusal = ImiXmlRefusal::None;
     return S_OK;
 }
 
@@ -291,19 +365,24 @@ void CImiXmlDoc::Reset(xmlDocPtr doc)
 
 // ---- Reading ------------------------------------------------------------------------------
 
-HRESULT ImiXmlReadFile(const std::string& path, CImiXmlDoc& doc, std::size_t maxBytes)
+HRESULT ImiXmlReadFile(const std::string& path, CImiXmlDoc& doc, std::size_t maxBytes, ImiXmlRefusal* refusal)
 {
     doc.Reset();
+    if (refusal)
+        *refusal = ImiXmlRefusal::None;
     std::string bytes;
     const HRESULT hr = ReadWholeFile(path, maxBytes, bytes);
+    if (hr == IMI_E_XML_PARSE && refusal)
+        *refusal = ImiXmlRefusal::TooLarge;
     if (Failed(hr))
         return hr;
-    return ParseMemory(bytes, doc, path);
+    return ParseMemory(bytes, doc, path, refusal);
 }
 
-HRESULT ImiXmlReadMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name)
+HRESULT ImiXmlReadMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name,
+                         ImiXmlRefusal* refusal)
 {
-    return ParseMemory(bytes, doc, name);
+    return ParseMemory(bytes, doc, name, refusal);
 }
 
 bool ImiXmlIsElement(const xmlNode* node, const char* name)
@@ -357,6 +436,20 @@ std::string ImiXmlGetText(const xmlNode* element)
     for (const xmlNode* n = element->children; n; n = n->next)
         if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content)
             text += C(n->content);
+    return text;
+}
+
+std::string ImiXmlElementToText(const xmlNode* element)
+{
+    std::string text;
+    if (!element)
+        return text;
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
+        return text;
+    if (xmlNodeDump(buffer, element->doc, const_cast<xmlNode*>(element), 0, 0) >= 0)
+        text.assign(C(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
     return text;
 }
 
@@ -418,6 +511,21 @@ xmlNodePtr ImiXmlAddTextElement(xmlNodePtr parent, const char* name, std::string
         return xmlNewChild(parent, nullptr, X(name), nullptr);
     const std::string clean = ImiXmlCleanText(text);
     return xmlNewTextChild(parent, nullptr, X(name), X(clean.c_str()));
+}
+
+bool ImiXmlAddElementFromText(xmlNodePtr parent, std::string_view xml)
+{
+    CImiXmlDoc fragment;
+    if (!parent || xml.empty() || Failed(ImiXmlReadMemory(xml, fragment, "kept element")))
+        return false;
+    xmlNodePtr copy = xmlDocCopyNode(fragment.GetRoot(), parent->doc, 1);
+    if (!copy)
+        return false;
+    if (!xmlAddChild(parent, copy)) {
+        xmlFreeNode(copy);
+        return false;
+    }
+    return true;
 }
 
 bool ImiXmlSetAttribute(xmlNodePtr element, const char* name, std::string_view value)

@@ -61,14 +61,32 @@ private:
 
 // ---- Reading ------------------------------------------------------------------
 
+// libxml2 checks an element's attributes for duplicates in quadratic time,
+// and every element costs memory: a document beyond these limits is refused
+// in one pass over its bytes, before it is parsed. Our own files stay far
+// below them.
+constexpr std::size_t IMI_XML_MAX_ATTRIBUTES = 256;
+constexpr std::size_t IMI_XML_MAX_ELEMENTS = 500000;
+
+// Why a document was refused.
+enum class ImiXmlRefusal {
+    None,
+    TooLarge,          // more bytes than the cap
+    TooManyAttributes, // an element beyond IMI_XML_MAX_ATTRIBUTES
+    TooManyElements,   // beyond IMI_XML_MAX_ELEMENTS
+    Malformed,         // not well-formed, or it declares entities
+};
+
 // Reads and parses a file. S_OK with the document; on failure doc is empty and
 // the result is the errno form (0x8007xxxx) when the file cannot be read, or
-// IMI_E_XML_PARSE when it is larger than maxBytes, not well-formed, or refused
-// because its DTD declares entities.
+// IMI_E_XML_PARSE when it is larger than maxBytes, beyond the limits above,
+// not well-formed, or refused because its DTD declares entities (which of
+// them in refusal, when given).
 HRESULT ImiXmlReadFile(const std::string& path, CImiXmlDoc& doc,
-                       std::size_t maxBytes = IMI_XML_DEFAULT_MAX_BYTES);
+                       std::size_t maxBytes = IMI_XML_DEFAULT_MAX_BYTES, ImiXmlRefusal* refusal = nullptr);
 // The same for bytes already in memory; name only labels the log messages.
-HRESULT ImiXmlReadMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name = {});
+HRESULT ImiXmlReadMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name = {},
+                         ImiXmlRefusal* refusal = nullptr);
 
 // True when node is an element with exactly this name (any element when name
 // is null).
@@ -134,6 +152,10 @@ bool ImiXmlGetAttribute(const xmlNode* element, const char* name, std::string& v
 // nested elements, comments or processing instructions.
 std::string ImiXmlGetText(const xmlNode* element);
 
+// The element with everything in it as XML text, to be written back later
+// with ImiXmlAddElementFromText; empty when it cannot be serialised.
+std::string ImiXmlElementToText(const xmlNode* element);
+
 // ---- Writing ------------------------------------------------------------------
 
 // Valid UTF-8 (bytes that are not are read as Windows-1252) in which the
@@ -149,6 +171,9 @@ xmlNodePtr ImiXmlAddElement(xmlNodePtr parent, const char* name);
 // Appends a child element holding text (cleaned; '&' and '<' are escaped on
 // output, so any text comes back as it went in).
 xmlNodePtr ImiXmlAddTextElement(xmlNodePtr parent, const char* name, std::string_view text);
+// Appends a copy of an element given as XML text (ImiXmlElementToText);
+// false, nothing appended, when the text is no well-formed element.
+bool ImiXmlAddElementFromText(xmlNodePtr parent, std::string_view xml);
 // Sets an attribute to a cleaned value; false when libxml2 cannot allocate it.
 bool ImiXmlSetAttribute(xmlNodePtr element, const char* name, std::string_view value);
 

@@ -15,8 +15,14 @@
 #include <unistd.h>
 
 #include "app/efltable.h"
+#include "imilib/imixml.h"
 #include "tests/testutil_files.h"
 
+using IMILib::CImiXmlDoc;
+using IMILib::ImiXmlChildElements;
+using IMILib::ImiXmlGetName;
+using IMILib::ImiXmlReadFile;
+using IMILib::S_OK;
 using testutil::ReadBytes;
 using testutil::WriteBytes;
 
@@ -82,6 +88,9 @@ TEST_F(EflTableTest, LoadTakesCompleteRowsOnly)
          {{"NIKON", "D70", 1.5}}},
         {"no model", Doc(Item("<maker>Canon</maker><factor>1.6</factor>")), {}},
         {"empty maker", Doc(Item("<maker></maker><model>X</model>")), {}},
+        {"an empty model is a row",
+         Doc(Item("<maker>Leaf</maker><model/><factor>1.3</factor>")),
+         {{"Leaf", "", 1.3}}},
         {"fields in another order",
          Doc(Item("<factor>2</factor><model>E-1</model><maker>OLYMPUS</maker>")),
          {{"OLYMPUS", "E-1", 2}}},
@@ -122,9 +131,10 @@ TEST_F(EflTableTest, FactorTexts)
     };
     const Case cases[] = {
         {"1.6", 1.6},     {"1.500000", 1.5}, {"  2.5mm", 2.5}, {"+1.25", 1.25},
-        {"-1", -1},       {"1e1", 10},       {".5", 0.5},      {"1,5", 1},
+        {"-1", -1},       {"1e1", 10},       {".5", 0.5},      {"1,5", 1.5},
         {"abc", 0},       {"", 0},           {"nan", 0},       {"inf", 0},
         {"-infinity", 0}, {"1e999", 0},      {"+-1", 0},       {"\n 0.000001", 1e-6},
+        {" 1,7", 1.7},    {"-1,25x", -1.25}, {"1,", 1},        {",5", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -238,6 +248,39 @@ TEST_F(EflTableTest, RoundTripKeepsEveryRowInOrder)
     const std::string first = ReadBytes(Path());
     ASSERT_TRUE(back.SaveXml(Path("again.xml")));
     EXPECT_EQ(ReadBytes(Path("again.xml")), first);
+}
+
+TEST_F(EflTableTest, ElementsTheTableDoesNotKnowAreSavedBack)
+{
+    // Another program's additions to the rows and to the root stay, the
+    // rows' own fields first.
+    CEflTable t;
+    ASSERT_EQ(Load(t, Doc("<note lang=\"en\">mine &amp; yours</note>" +
+                          Item("<lens>18-70</lens><maker>NIKON</maker><model>D70</model>"
+                               "<factor>1,5</factor><x a=\"1\"><y/></x>") +
+                          Item("<maker>Leaf</maker><model></model>"))),
+              1);
+    ASSERT_EQ(t.GetCount(), 2u);
+    ASSERT_TRUE(t.SetFactor(1, 1.3));
+    ASSERT_TRUE(t.SaveXml(Path("again.xml")));
+
+    CImiXmlDoc doc;
+    ASSERT_EQ(ImiXmlReadFile(Path("again.xml"), doc), S_OK);
+    std::vector<std::string> names;
+    for (xmlNodePtr item : ImiXmlChildElements(doc.GetRoot())) {
+        std::string fields;
+        for (xmlNodePtr field : ImiXmlChildElements(item))
+            fields += " " + ImiXmlGetName(field);
+        names.push_back(ImiXmlGetName(item) + fields);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"eflitem maker model factor lens x",
+                                               "eflitem maker model factor", "note"}));
+    CEflTable back;
+    ASSERT_EQ(back.LoadXml(Path("again.xml")), 1);
+    EXPECT_EQ(Rows(back), (std::vector<Row>{{"NIKON", "D70", 1.5}, {"Leaf", "", 1.3}}));
+    EXPECT_EQ(back.GetItems().GetAt(0)->other, t.GetItems().GetAt(0)->other);
+    EXPECT_EQ(back.GetOtherElements(),
+              (std::vector<std::string>{"<note lang=\"en\">mine &amp; yours</note>"}));
 }
 
 TEST_F(EflTableTest, TextsThatAreNotUtf8FindTheirRowAfterTheFile)

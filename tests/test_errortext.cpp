@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <set>
 
 #include "app/platform/errortext.h"
+#include "imilib/imifilereplace.h"
 #include "imilib/imitypes.h"
 #include "tests/apptesthelpers.h"
 
@@ -36,8 +39,8 @@ TEST(ErrorTextTest, Codes)
         {static_cast<std::uint32_t>(E_INVALIDARG), std::strerror(EINVAL)},
         {static_cast<std::uint32_t>(E_FAIL), "Unspecified error"},
         {static_cast<std::uint32_t>(E_OUTOFMEMORY), "Not enough memory"},
-        {0x80040272u, "Unknown error: 80040272"}, // our own codes have no system text
-        {0x80040902u, "Unknown error: 80040902"},
+        {0x80040272u, "The metadata cannot be written into the file; the file is left as it is"},
+        {0x80040999u, "Unknown error: 80040999"}, // a code nothing makes
         {0x0000ABCDu, "Unknown error: 0000abcd"},
     };
     for (const Case& c : cases) {
@@ -45,6 +48,33 @@ TEST(ErrorTextTest, Codes)
         EXPECT_EQ(text, c.text) << std::hex << c.code;
         EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
     }
+}
+
+TEST(ErrorTextTest, EveryCodeOfTheLibraryHasWordsOfItsOwn)
+{
+    const HRESULT codes[] = {E_FAIL,
+                             E_ABORT,
+                             E_INVALIDARG,
+                             IMI_E_IO_OUTOFRANGE,
+                             IMI_E_OPEN_FAILED,
+                             IMI_E_ALREADY_OPEN,
+                             IMI_E_NO_BUFFER,
+                             IMI_E_WRITE_NOT_SUPPORTED,
+                             IMI_E_NO_IMAGE,
+                             IMI_E_READ_FAILED,
+                             IMI_E_WRITE_FAILED,
+                             IMI_E_TARGET_CHANGED,
+                             IMI_E_NO_DATA,
+                             IMI_E_DECODE_FAILED,
+                             IMI_E_XML_PARSE};
+    std::set<std::string> texts;
+    for (const HRESULT code : codes) {
+        const std::string text = GetErrorText(static_cast<std::uint32_t>(code));
+        EXPECT_EQ(text.find("Unknown error"), std::string::npos) << std::hex << code;
+        EXPECT_FALSE(text.empty()) << std::hex << code;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), std::size(codes)); // each its own
 }
 
 TEST(ErrorTextTest, TrailingSeparator)

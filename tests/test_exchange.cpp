@@ -3,7 +3,11 @@
 // the applying of imported pairs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -196,6 +200,52 @@ TEST(CsvTextTest, AFileIsReadWholeAndOnlyWhenItIsText)
     EXPECT_EQ(ReadCsvFile(dir.MakeFile("binary.txt", std::string("/Exif/\0x", 8)), read), E_INVALIDARG);
     EXPECT_EQ(ReadCsvFile(dir.Path(), read), E_INVALIDARG);
     EXPECT_EQ(ReadCsvFile(dir.Sub("missing.txt"), read), HResultFromWin32(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(CsvTextTest, ARefusedFileSaysWhyAndUtf16WithItsMarkIsRead)
+{
+    TestDir dir;
+    const std::string line = "\"/Exif/Image/Artist\", \"J\xC3\xB6rg \xE2\x82\xAC\"\r\n";
+    // UTF-16 as a spreadsheet's "Unicode text" writes it, made by iconv.
+    const std::string utf8File = dir.MakeFile("utf8.txt", line);
+    for (const char* encoding : {"UTF-16LE", "UTF-16BE"}) {
+        SCOPED_TRACE(encoding);
+        const std::string wide = dir.Sub(std::string(encoding) + ".txt");
+        const std::string mark = std::string(encoding) == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF";
+        ASSERT_TRUE(testutil::WriteBytes(wide, mark));
+        ASSERT_EQ(std::system(
+                      ("iconv -f UTF-8 -t " + std::string(encoding) + " '" + utf8File + "' >> '" + wide + "'")
+                          .c_str()),
+                  0);
+        std::string read, reason;
+        ASSERT_EQ(ReadCsvFile(wide, read, &reason), S_OK);
+        EXPECT_EQ(read, line);
+        EXPECT_EQ(reason, "");
+    }
+
+    const std::string fifo = dir.Sub("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = dir.MakeFile("large.txt", "");
+    ASSERT_EQ(::truncate(large.c_str(), static_cast<off_t>(kMaxCsvFileSize) + 1), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {large, "the file is larger than 16 MiB, too large for an import file"},
+        {dir.MakeFile("nul.txt", std::string("/Exif/\0x", 8)), "the file holds binary data, not text"},
+        {dir.MakeFile("utf16-no-mark.txt", std::string("/\0E\0x\0", 6)),
+         "the file holds binary data, not text"},
+        {dir.MakeFile("odd.txt", "\xFF\xFE/\0E"), "the file's UTF-16 text is damaged"},
+        {fifo, "it is not a regular file"},
+        {dir.Path(), "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string read, reason;
+        EXPECT_EQ(ReadCsvFile(c.path, read, &reason), E_INVALIDARG);
+        EXPECT_EQ(reason, c.reason);
+    }
 }
 
 // ---- Workbook ----------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregistryserver.h"
 #include "imilib/tagsregnode.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
 
 using namespace IMILib;
 
@@ -206,8 +208,38 @@ HRESULT WriteCsvLines(CImiStreamFileIo& file, const std::vector<ExchangeRow>& ro
     return S_OK;
 }
 
-HRESULT ReadCsvFile(const std::string& path, std::string& text)
+namespace {
+
+// A reason from the string table, with one number put in.
+void SetReason(std::string* reason, int id, const std::string& number = std::string())
 {
+    if (reason)
+        *reason = FormatText(id, number);
+}
+
+// The text of a file that starts with a UTF-16 byte-order mark (a
+// spreadsheet's "Unicode text"), as UTF-8; false when it is cut in a
+// character.
+bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::string& text)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+    std::u16string wide;
+    wide.reserve(bytes.size() / 2);
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        wide.push_back(static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first)));
+    }
+    return WideToAnsi(wide, text);
+}
+
+} // namespace
+
+HRESULT ReadCsvFile(const std::string& path, std::string& text, std::string* reason)
+{
+    if (reason)
+        reason->clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return HResultFromErrno(errno);
@@ -217,8 +249,15 @@ HRESULT ReadCsvFile(const std::string& path, std::string& text)
         ::close(fd);
         return HResultFromErrno(err);
     }
+    const std::string maxMiB = std::to_string(kMaxCsvFileSize / (1024u * 1024u));
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxCsvFileSize) {
         ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            SetReason(reason, IDS_IMPORT_FOLDER);
+        else if (!S_ISREG(st.st_mode))
+            SetReason(reason, IDS_IMPORT_NOT_A_FILE);
+        else
+            SetReason(reason, IDS_IMPORT_TOO_LARGE, maxMiB);
         return E_INVALIDARG;
     }
     std::string bytes;
@@ -236,6 +275,7 @@ HRESULT ReadCsvFile(const std::string& path, std::string& text)
             break;
         // The size may grow while the file is read: the limit holds all the same.
         if (bytes.size() + static_cast<std::size_t>(n) > kMaxCsvFileSize) {
+            SetReason(reason, IDS_IMPORT_TOO_LARGE, maxMiB);
             hr = E_INVALIDARG;
             break;
         }
@@ -244,8 +284,20 @@ HRESULT ReadCsvFile(const std::string& path, std::string& text)
     ::close(fd);
     if (Failed(hr))
         return hr;
-    if (bytes.find('\0') != std::string::npos)
+    // A spreadsheet's "Unicode text" is UTF-16 with a byte-order mark.
+    const bool littleEndian = bytes.starts_with("\xFF\xFE");
+    if (littleEndian || bytes.starts_with("\xFE\xFF")) {
+        std::string decoded;
+        if (!DecodeUtf16(std::string_view(bytes).substr(2), !littleEndian, decoded)) {
+            SetReason(reason, IDS_IMPORT_BAD_UTF16);
+            return E_INVALIDARG;
+        }
+        bytes = std::move(decoded);
+    }
+    if (bytes.find('\0') != std::string::npos) {
+        SetReason(reason, IDS_IMPORT_BINARY);
         return E_INVALIDARG; // not a text file
+    }
     // Spreadsheet programs start their UTF-8 text with a byte-order mark,
     // which would otherwise stick to the first line's tag.
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)

@@ -60,9 +60,10 @@ bool FormatCsvLine(const ExchangeRow& row, std::string& line);
 IMILib::HRESULT WriteCsvLines(IMILib::CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows);
 // Reads a text import file whole: a regular file of at most kMaxCsvFileSize
 // bytes with no zero byte; a line that is not UTF-8 is read as Windows-1252,
-// a leading UTF-8 byte-order mark is dropped.
-// 0x8007xxxx when it cannot be read, E_INVALIDARG when it is no text file.
-IMILib::HRESULT ReadCsvFile(const std::string& path, std::string& text);
+// a leading UTF-8 byte-order mark is dropped, and text in UTF-16 with a
+// byte-order mark is read as well. 0x8007xxxx when it cannot be read,
+// E_INVALIDARG when it is no text file, with why in words in reason.
+IMILib::HRESULT ReadCsvFile(const std::string& path, std::string& text, std::string* reason = nullptr);
 // Cuts the text into lines at CR and LF (empty lines skipped) and each line
 // into the tag and the value after the first comma outside quotes. A field in
 // double quotes is taken as it stands between them, a doubled quote standing

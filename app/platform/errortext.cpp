@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "imilib/imifilereplace.h"
 #include "imilib/imitypes.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
@@ -19,13 +21,34 @@ struct ErrorTextEntry {
     int textId;
 };
 
-// Standard codes whose text the system's message table would give.
-constexpr ErrorTextEntry kErrorTexts[] = {
+constexpr std::uint32_t Code(HRESULT hr)
+{
+    return static_cast<std::uint32_t>(hr);
+}
+
+// Standard codes whose text the system's message table would give, and the
+// library's own codes: every failure the user may meet has words of its own.
+const ErrorTextEntry kErrorTexts[] = {
     {0, IDS_ERROR_SUCCESS},
-    {static_cast<std::uint32_t>(E_FAIL), IDS_ERROR_UNSPECIFIED},
-    {static_cast<std::uint32_t>(E_NOTIMPL), IDS_ERROR_NOTIMPL},
-    {static_cast<std::uint32_t>(E_POINTER), IDS_ERROR_POINTER},
-    {static_cast<std::uint32_t>(E_OUTOFMEMORY), IDS_ERROR_OUTOFMEMORY},
+    {Code(E_FAIL), IDS_ERROR_UNSPECIFIED},
+    {Code(E_NOTIMPL), IDS_ERROR_NOTIMPL},
+    {Code(E_POINTER), IDS_ERROR_POINTER},
+    {Code(E_OUTOFMEMORY), IDS_ERROR_OUTOFMEMORY},
+    {Code(E_ABORT), IDS_ERROR_ABORT},
+    {Code(IMI_E_IO_OUTOFRANGE), IDS_ERROR_IO_OUTOFRANGE},
+    {Code(IMI_E_OPEN_FAILED), IDS_ERROR_OPEN_FAILED},
+    {Code(IMI_E_ALREADY_OPEN), IDS_ERROR_ALREADY_OPEN},
+    {Code(IMI_E_NO_BUFFER), IDS_ERROR_NO_BUFFER},
+    {Code(IMI_E_WRITE_NOT_SUPPORTED), IDS_ERROR_NOT_SUPPORTED},
+    {Code(IMI_E_NO_IMAGE), IDS_ERROR_NO_IMAGE},
+    {Code(IMI_E_READ_FAILED), IDS_ERROR_READ_FAILED},
+    {Code(IMI_E_WRITE_FAILED), IDS_ERROR_WRITE_FAILED},
+    {Code(IMI_E_TARGET_CHANGED), IDS_ERROR_TARGET_CHANGED},
+    {Code(IMI_E_NO_DATA), IDS_ERROR_NO_DATA},
+    {Code(IMI_E_DECODE_FAILED), IDS_ERROR_DECODE_FAILED},
+    {Code(IMI_E_XML_PARSE), IDS_ERROR_XML_PARSE},
+    // What a replacement answers for a file with a second name.
+    {Code(HResultFromErrno(EMLINK)), IDS_ERROR_HAS_LINKS},
 };
 
 std::string ErrnoText(int err)

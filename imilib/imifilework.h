@@ -1,0 +1,23 @@
+// File-system work of the thread that owns the library's objects (stat, the
+// bytes of a file read, a replacement, a clean-up) runs on a thread of its
+// own while that thread waits with the wait hook running (imichildtask.h):
+// on a slow disk the window answers all the same. The work itself must not
+// touch the library's objects; they stay on their thread.
+#pragma once
+
+#include <functional>
+
+namespace IMILib {
+
+// Runs work on another thread and waits for it, running the wait hook
+// meanwhile. The work always runs to its end (it uses the caller's data);
+// answers false when the hook asked to give the wait up meanwhile, so that
+// the caller does nothing further.
+bool ImiRunFileWork(const std::function<void()>& work);
+
+// Tests only: runs on the work's thread before each piece of work (a slow
+// disk's delay); null for none. Answers the previous probe.
+using ImiFileWorkProbe = std::function<void()>;
+ImiFileWorkProbe ImiSetFileWorkProbe(ImiFileWorkProbe probe);
+
+} // namespace IMILib

@@ -1,0 +1,240 @@
+// Replacements under real faults: a process killed in the middle, a slow
+// flush while another program changes the file, a file system that cannot
+// exchange two names. The faults come from strace, which runs this test
+// program again as its child; without strace (or ptrace) they are skipped.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "app/tempfiles.h"
+#include "imilib/imifilereplace.h"
+#include "tests/apptesthelpers.h"
+#include "tests/testutil_files.h"
+
+using namespace IMILib;
+using testutil::ReadBytes;
+using testutil::WriteBytes;
+
+namespace {
+
+constexpr const char* kModeVariable = "ORVELLA_REPLACE_CHILD";
+constexpr const char* kDirVariable = "ORVELLA_REPLACE_DIR";
+
+// Another program's rewrite of the file: the same size, new bytes, and the
+// modification time put back as `touch -r` would.
+void RewriteKeepingTime(const std::string& path, const std::string& bytes)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::vector<std::string> TempNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const QString& name :
+         QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (name.startsWith(QLatin1String(kTempPrefix)))
+            names.push_back(name.toStdString());
+    return names;
+}
+
+bool StraceWorks()
+{
+    return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// Runs the child mode under strace with the given options, in the background.
+pid_t StartUnderStrace(const std::string& mode, const std::string& dir, const std::string& straceOptions)
+{
+    const std::string exe = QCoreApplication::applicationFilePath().toStdString();
+    const std::string command = std::string(kModeVariable) + "=" + mode + " " + kDirVariable + "='" + dir +
+                                "' strace -f -qq -o /dev/null " + straceOptions + " '" + exe +
+                                "' --gtest_filter=ReplaceFaultChild.Run --gtest_brief=1 >'" + dir +
+                                "/child.log' 2>&1";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int WaitForExit(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ReplaceFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!StraceWorks())
+            GTEST_SKIP() << "strace cannot trace here";
+        target = dir.Sub("a.jpg.xml");
+        ASSERT_TRUE(WriteBytes(target, "old contents"));
+    }
+    std::string Result() const { return ReadBytes(dir.Sub("result")); }
+
+    TestDir dir;
+    std::string target;
+};
+
+} // namespace
+
+// The child: one replacement as the mode says, its answer written to "result".
+TEST(ReplaceFaultChild, Run)
+{
+    const char* mode = std::getenv(kModeVariable);
+    const char* dirText = std::getenv(kDirVariable);
+    if (!mode || !dirText)
+        GTEST_SKIP() << "the child of the replacement fault tests";
+    const std::string dir = dirText;
+    const std::string target = dir + "/a.jpg.xml";
+    std::string result;
+    if (std::string(mode) == "contents") {
+        result = std::to_string(ImiReplaceFileContents(target, "new contents"));
+    } else {
+        // A replacement of the file that was read, by a new file beside it.
+        const ImiFileIdentity read = ImiGetFileIdentity(target);
+        const std::string newFile = dir + "/.IMInew001";
+        ASSERT_TRUE(WriteBytes(newFile, "new contents"));
+        ImiReplaceSteps steps;
+        steps.expected = read;
+        if (std::string(mode) == "race")
+            steps.beforeSwap = [&] {
+                // Another program renames its own file over the one read.
+                WriteBytes(dir + "/theirs", "their contents");
+                return ::rename((dir + "/theirs").c_str(), target.c_str()) == 0 ? S_OK : E_FAIL;
+            };
+        result = std::to_string(static_cast<unsigned>(ImiReplaceFile(newFile, target, &steps)));
+    }
+    ASSERT_TRUE(WriteBytes(dir + "/result", result));
+}
+
+TEST(FileIdentityTest, AChangeWithItsModificationTimePutBackIsSeen)
+{
+    TestDir dir;
+    const std::string target = dir.MakeFile("a.jpg", "old contents");
+    const std::string newFile = dir.MakeFile(".IMInew001", "new contents");
+    const ImiFileIdentity read = ImiGetFileIdentity(target);
+    RewriteKeepingTime(target, "OLD CONTENTS");
+    ImiReplaceSteps steps;
+    steps.expected = read;
+    EXPECT_EQ(ImiReplaceFile(newFile, target, &steps), IMI_E_TARGET_CHANGED);
+    EXPECT_EQ(ReadBytes(target), "OLD CONTENTS");
+    EXPECT_EQ(ReadBytes(newFile), "new contents");
+}
+
+TEST_F(ReplaceFaultTest, WithoutAnExchangeAFileChangedMeanwhileIsNeverRenamedOver)
+{
+    // The file system answers EINVAL to an exchanging rename, as FUSE, NFS
+    // and SMB do.
+    const pid_t child =
+        StartUnderStrace("race", dir.Path(), "-e trace=renameat2 -e inject=renameat2:error=EINVAL");
+    ASSERT_EQ(WaitForExit(child), 0) << ReadBytes(dir.Sub("child.log"));
+    EXPECT_EQ(Result(), std::to_string(static_cast<unsigned>(IMI_E_TARGET_CHANGED)));
+    EXPECT_EQ(ReadBytes(target), "their contents");
+    EXPECT_EQ(ReadBytes(dir.Sub(".IMInew001")), "new contents");
+    EXPECT_EQ(TempNames(dir.Path()), std::vector<std::string>{".IMInew001"});
+}
+
+TEST_F(ReplaceFaultTest, WithoutAnExchangeTheNewFileTakesTheReadFilesPlace)
+{
+    const pid_t child =
+        StartUnderStrace("plain", dir.Path(), "-e trace=renameat2 -e inject=renameat2:error=EINVAL");
+    ASSERT_EQ(WaitForExit(child), 0) << ReadBytes(dir.Sub("child.log"));
+    EXPECT_EQ(Result(), "0");
+    EXPECT_EQ(ReadBytes(target), "new contents");
+    EXPECT_TRUE(TempNames(dir.Path()).empty());
+}
+
+TEST_F(ReplaceFaultTest, AKilledReplacementLeavesALockedTemporaryThatTheNextListingRemoves)
+{
+    // Killed right when the new file is flushed: the old file stays whole,
+    // and what is left has our name and goes at the next listing.
+    const pid_t child = StartUnderStrace("contents", dir.Path(),
+                                         "-e trace=fdatasync,fsync -e inject=fdatasync,fsync:signal=SIGKILL");
+    WaitForExit(child);
+    EXPECT_EQ(ReadBytes(target), "old contents");
+    ASSERT_EQ(TempNames(dir.Path()).size(), 1u);
+    EXPECT_EQ(RemoveLeftoverTemporaries(dir.Path()), 1);
+    EXPECT_TRUE(TempNames(dir.Path()).empty());
+    EXPECT_EQ(ReadBytes(target), "old contents");
+}
+
+TEST_F(ReplaceFaultTest, ADelayedFlushWhileAnotherProgramChangesTheFileKeepsItsChange)
+{
+    const pid_t child = StartUnderStrace("contents", dir.Path(),
+                                         "-e trace=fdatasync -e inject=fdatasync:delay_enter=1500000");
+    // The new file is written and being flushed: the other program's turn.
+    bool flushing = false;
+    for (int i = 0; i < 3000 && !flushing; ++i) {
+        for (const std::string& name : TempNames(dir.Path()))
+            flushing = flushing || ReadBytes(dir.Sub(name)) == "new contents";
+        if (!flushing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(flushing);
+    RewriteKeepingTime(target, "OLD CONTENTS");
+    ASSERT_EQ(WaitForExit(child), 0) << ReadBytes(dir.Sub("child.log"));
+    EXPECT_EQ(Result(), std::to_string(EBUSY));
+    EXPECT_EQ(ReadBytes(target), "OLD CONTENTS");
+    EXPECT_TRUE(TempNames(dir.Path()).empty());
+}
+
+TEST(ReplaceProtectionTest, AReadOnlyOrLinkedFileIsRefusedAndKeptAsItIs)
+{
+    TestDir dir;
+    const std::string readOnly = dir.MakeFile("read-only.xml", "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string linked = dir.MakeFile("linked.xml", "old");
+    ASSERT_EQ(::link(linked.c_str(), dir.Sub("second name.xml").c_str()), 0);
+    const std::string plain = dir.MakeFile("plain.xml", "old");
+    ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+    struct Case {
+        std::string path;
+        int error;
+        std::string after;
+    };
+    const Case cases[] = {
+        {readOnly, EACCES, "old"},
+        {linked, EMLINK, "old"},
+        {plain, 0, "new"},
+        {dir.Sub("new.xml"), 0, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ImiReplaceFileContents(c.path, "new"), c.error);
+        EXPECT_EQ(ReadBytes(c.path), c.after);
+    }
+    EXPECT_EQ(ReadBytes(dir.Sub("second name.xml")), "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(plain.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat(dir.Sub("new.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, ImiDefaultFileMode());
+    EXPECT_TRUE(TempNames(dir.Path()).empty());
+}
