@@ -162,7 +162,7 @@ HRESULT CBatchStep::Run(FileListItem& record)
     const bool stopped = result == E_ABORT;
     if (stopped)
         m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
-    else if (Failed(result) && m_reason.empty())
+    else if (Failed(result) && !m_problemTold)
         m_reason = m_batch.problem = image->GetLastWriteProblem();
     image.Reset();
 
@@ -455,7 +455,7 @@ HRESULT CBatchStep::ImportXml(CImiImage& image)
             m_batch.problem = XmlRefusalText(refusal, read);
     }
     if (Failed(m_batch.importXmlRead)) {
-        m_reason = m_batch.problem;
+        m_problemTold = true;
         return m_batch.importXmlRead;
     }
     return image.ImportXml(m_batch.importXml);

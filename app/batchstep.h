@@ -109,4 +109,5 @@ private:
     bool m_hasOutcome = false;
     IMILib::HRESULT m_result = IMILib::S_OK; // the row's outcome
     std::string m_reason;                    // why it failed, in words
+    bool m_problemTold = false;              // the batch's problem says why already
 };

@@ -7,11 +7,14 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "app/imagereplace.h"
 #include "app/mainframe.h"
 #include "app/messagebox.h"
 #include "app/platform/errortext.h"
 #include "app/platform/regstore.h"
 #include "app/programfiles.h"
+#include "app/tempfiles.h"
+#include "imilib/imifilework.h"
 #include "imilib/tagsfile.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
@@ -96,8 +99,20 @@ constexpr int kDefaultColumnWidth = 100;
 
 int CMainFrame::LoadSettings()
 {
+    const IMILib::TagsFileLocation tags = GetTagsFile();
+    // What a killed run left beside the program's own files goes at the
+    // start, away from the window's thread.
+    const std::string folders[] = {
+        GetReplaceFolder(QFile::encodeName(Platform::CRegStore::DefaultFilePath()).toStdString()),
+        GetReplaceFolder(CEflTable::DefaultFilePath()), GetReplaceFolder(tags.savePath)};
+    IMILib::ImiRunFileWork([&] {
+        for (const std::string& folder : folders)
+            if (folder != "./")
+                RemoveLeftoverTemporaries(folder);
+    });
+
     // The tag-description file, whatever the settings hold.
-    if (const IMILib::TagsFileLocation tags = GetTagsFile(); !tags.loadPath.empty())
+    if (!tags.loadPath.empty())
         m_tagsRegistry.LoadTagsFile(tags.loadPath);
 
     CRegKey key;

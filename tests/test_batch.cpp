@@ -3,16 +3,20 @@
 // Trash, and the failures that end a batch.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include <QApplication>
 #include <QBuffer>
@@ -43,6 +47,7 @@
 #include "app/openfiledialog.h"
 #include "app/platform/xlsdbkit.h"
 #include "imilib/imichildtask.h"
+#include "imilib/imifilework.h"
 #include "imilib/imiwritehelper.h"
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
@@ -56,6 +61,7 @@ using namespace IMILib;
 using testutil::ExiftoolTags;
 using testutil::FolderEntries;
 using testutil::ReadBytes;
+using testutil::WriteBytes;
 
 namespace {
 
@@ -704,6 +710,125 @@ TEST_F(BatchTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
 }
 
 // ---- Failures ----------------------------------------------------------------------------------
+TEST_F(BatchTest, AHostileXmlImportIsRefusedAtOnceWithItsReason)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("Reagan.jpg", "b.jpg");
+    StartFrame();
+    // One element with 50,000 attributes: libxml2 alone would check them
+    // for duplicates in quadratic time, for every photo.
+    std::string hostile = "<ExifExport><ExifInfo><Property Tag=\"/Exif/Image/Artist\"";
+    for (int i = 0; i < 50000; ++i)
+        hostile += " a" + std::to_string(i) + "=\"1\"";
+    hostile += "><type>ascii</type><count>1</count><Value>x</Value></Property></ExifInfo></ExifExport>";
+    chosenFile = dirs.Dir().MakeFile("hostile.xml", hostile);
+    const std::string before = ReadBytes(a);
+    Select({"a.jpg", "b.jpg"});
+    Command(ID_IMPORT_XML);
+    EXPECT_EQ(Log(), a + " ... Fail.Done.\nError(0x80040310): The XML file cannot be read: it is not "
+                         "well-formed, or too large or too complex to be a metadata file (an element of the "
+                         "file has more than 256 attributes)\n");
+    EXPECT_EQ(ReadBytes(a), before);
+}
+
+TEST_F(BatchTest, ExportFilesAreKeptAsPhotosAre)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    StartFrame();
+    Select({"a.jpg"});
+    // A text export the user made read-only stays as it is, with the reason.
+    ASSERT_TRUE(WriteBytes(a + ".txt", "mine"));
+    ASSERT_EQ(::chmod((a + ".txt").c_str(), 0444), 0);
+    Command(ID_EXPORT_CSV);
+    EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + a + ".txt cannot be opened. (" +
+                         std::strerror(EACCES) + ")\n");
+    EXPECT_EQ(ReadBytes(a + ".txt"), "mine");
+
+    // An XML export with a second name is not split from it.
+    ASSERT_TRUE(WriteBytes(a + ".xml", "mine"));
+    ASSERT_EQ(::link((a + ".xml").c_str(), (photos + "/other.xml").c_str()), 0);
+    frametest::CloseProgress(frame.get());
+    Command(ID_EXPORT_XML);
+    EXPECT_EQ(Log(), a + "Done.\nError(0x80040907): The file " + a +
+                         ".xml has more than one name (hard links), which a rewrite would separate; it has "
+                         "been left as it is.\n");
+    EXPECT_EQ(ReadBytes(a + ".xml"), "mine");
+    EXPECT_EQ(ReadBytes(photos + "/other.xml"), "mine");
+
+    // A workbook made read-only likewise.
+    ASSERT_TRUE(WriteBytes(a + ".xls", "mine"));
+    ASSERT_EQ(::chmod((a + ".xls").c_str(), 0444), 0);
+    frametest::CloseProgress(frame.get());
+    Command(ID_EXPORT_EXCEL);
+    EXPECT_EQ(Log(), a + "Done.\nError(0x80040905): The program cannot access the file " + a +
+                         ".xls. This file should be closed. (" + std::strerror(EACCES) + ")\n");
+    EXPECT_EQ(ReadBytes(a + ".xls"), "mine");
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(BatchTest, AChangeWithItsModificationTimePutBackIsNotOverwritten)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    StartFrame();
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    // Another program changes a byte and puts the modification time back.
+    SetReplaceImageHook([](const std::string& target, ReplaceStage stage) {
+        if (stage != ReplaceStage::Start)
+            return;
+        struct stat st {};
+        ::stat(target.c_str(), &st);
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        const std::size_t at = static_cast<std::size_t>(st.st_size) - 3;
+        ::pwrite(fd, "x", 1, static_cast<off_t>(at));
+        ::close(fd);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    });
+    const std::string read = ReadBytes(a);
+    Select({"a.jpg"});
+    Batch(BATCH_OP_EDIT);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... Fail.Done.\nError(0x80040906): The file " + a +
+                         " has been changed by another program; it has been left as it is.\n");
+    std::string theirs = read;
+    theirs[theirs.size() - 3] = 'x';
+    EXPECT_EQ(ReadBytes(a), theirs);
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(BatchTest, OnASlowDiskTheWindowAnswersWhileAStepWorksOnItsFiles)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("Reagan.jpg", "b.jpg");
+    StartFrame();
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    // The watchdog: a timer of the window's event loop.
+    std::atomic<int> ticks{0};
+    QTimer watchdog;
+    watchdog.setInterval(5);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] { ++ticks; });
+    watchdog.start();
+    // The slow disk: every piece of file work of a step waits until the
+    // window's loop has run twice (given up after 3 s, which counts as a stall).
+    std::atomic<int> slowed{0};
+    std::atomic<int> stalls{0};
+    const auto slowDisk = [&] {
+        ++slowed;
+        const int from = ticks;
+        for (int i = 0; i < 300 && ticks < from + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ticks < from + 2)
+            ++stalls;
+    };
+    SetReplaceImageHook([&](const std::string&, ReplaceStage) { slowDisk(); });
+    const ImiFileWorkProbe outer = ImiSetFileWorkProbe(slowDisk);
+    Select({"a.jpg", "b.jpg"});
+    Batch(BATCH_OP_EDIT);
+    ImiSetFileWorkProbe(outer);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK." + b + " ... OK.Done.\n" + kWritten);
+    EXPECT_GT(slowed.load(), 6);
+    EXPECT_EQ(stalls.load(), 0);
+    EXPECT_EQ(Tag(a, "IFD0:Artist"), "mine");
+}
 
 TEST_F(BatchTest, ALockedWorkbookEndsTheBatchAndNamesTheWorkbook)
 {

@@ -121,6 +121,45 @@ TEST_F(XmlTest, RefusesBrokenDocuments)
     }
 }
 
+TEST_F(XmlTest, DocumentsBeyondTheLimitsAreRefusedBeforeTheyAreParsed)
+{
+    const auto element = [](std::size_t attributes) {
+        std::string text = "<e";
+        for (std::size_t i = 0; i < attributes; ++i)
+            text += " a" + std::to_string(i) + "='x=\"y'"; // '=' and '"' inside quotes count for nothing
+        return text + "/>";
+    };
+    std::string many = "<r>";
+    for (std::size_t i = 0; i < IMI_XML_MAX_ELEMENTS; ++i)
+        many += "<e/>";
+    struct Case {
+        const char* what;
+        std::string doc;
+        ImiXmlRefusal refusal;
+    };
+    const Case cases[] = {
+        {"attributes up to the limit", "<r>" + element(IMI_XML_MAX_ATTRIBUTES) + "</r>", ImiXmlRefusal::None},
+        {"one attribute more", "<r>" + element(IMI_XML_MAX_ATTRIBUTES + 1) + "</r>",
+         ImiXmlRefusal::TooManyAttributes},
+        {"50,000 attributes", "<r>" + element(50000) + "</r>", ImiXmlRefusal::TooManyAttributes},
+        {"'=' in comments, CDATA and text count for nothing",
+         "<r><!-- " + std::string(1000, '=') + " --><![CDATA[" + std::string(1000, '=') + "]]>" +
+             std::string(1000, '=') + "</r>",
+         ImiXmlRefusal::None},
+        {"elements up to the limit", many + "</r>", ImiXmlRefusal::TooManyElements}, // the root is one more
+        {"not well-formed", "<r>", ImiXmlRefusal::Malformed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImiXmlDoc doc;
+        ImiXmlRefusal refusal = ImiXmlRefusal::Malformed;
+        const HRESULT hr = ImiXmlReadMemory(c.doc, doc, "test", &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(hr, c.refusal == ImiXmlRefusal::None ? S_OK : IMI_E_XML_PARSE);
+        EXPECT_EQ(doc.IsEmpty(), c.refusal != ImiXmlRefusal::None);
+    }
+}
+
 TEST_F(XmlTest, SizeCap)
 {
     const std::string text = "<r>" + std::string(1000, 'x') + "</r>";
