@@ -36,26 +36,6 @@ bool IsHexDigits(std::string_view text)
     });
 }
 
-int CreateTempBeside(const std::string& folder, const std::string& name, std::string& tempPath)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::string stem = name.substr(0, kTempStemLength);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec ts{};
-        ::clock_gettime(CLOCK_REALTIME, &ts);
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%x.%x%lx.tmp", static_cast<unsigned>(::getpid()),
-                      counter.fetch_add(1), static_cast<unsigned long>(ts.tv_nsec));
-        tempPath = folder + "/." + stem + suffix;
-        // 0666 lets the umask decide, as for any new file of the user's.
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // As the kernel's limit on the links followed in one path.
 constexpr int kMaxLinkHops = 40;
 
