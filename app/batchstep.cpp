@@ -119,10 +119,11 @@ HRESULT CBatchStep::Run(FileListItem& record)
     // Why a write failed, in the library's words; the image goes before its file is replaced.
     // A write the user stopped ends the batch as a stop does, without an error report.
     const bool stopped = result == E_ABORT;
-    if (stopped)
+    if (stopped) {
         m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
-    else if (Failed(result))
+    } else if (Failed(result)) {
         m_reason = m_batch.problem = image->GetLastWriteProblem();
+    }
     image.Reset();
 
     std::string kept;
@@ -217,7 +218,12 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         else
             image.CopyXmpToIptc();
         // A conversion Exiv2 failed on changed nothing: there is nothing to write.
-        return image.LastBlockOperationSucceeded() ? Write(image) : IMI_E_WRITE_FAILED;
+        if (!image.LastBlockOperationSucceeded())
+            return IMI_E_WRITE_NOT_SUPPORTED;
+        // Only the target block changes: what the read derived from the old
+        // blocks (an aperture from the f-number, the GPS defaults) is not written.
+        image.SetMetadata(CImiRef<CImiMetadata>());
+        return Write(image);
     default:
         return S_OK;
     }
@@ -228,6 +234,12 @@ HRESULT CBatchStep::Write(CImiImage& image)
     HRESULT result = m_newFile.OpenTemporary(GetReplaceFolder(m_target), kTempPrefix);
     if (Succeeded(result))
         result = image.WriteMetadata(m_newFile);
+    // A new file that is the old one byte for byte changes nothing: the file stays.
+    if (result == S_FALSE) {
+        m_newFile.Discard();
+        m_unchanged = true;
+        return S_OK;
+    }
     m_written = Succeeded(result);
     return result;
 }

@@ -235,6 +235,46 @@ std::vector<ResourceStream> JpegResourceStreams(const std::vector<JpegSegment>& 
     return streams;
 }
 
+// FotoWare's FotoStation keeps IPTC (and its own edits and previews) in
+// records appended after a JPEG's end: each record ends in its type, its
+// length and a signature, so the trailer is read from the end back.
+struct TrailerRecord {
+    std::size_t offset = 0;
+    std::size_t size = 0; // footer included
+    std::uint16_t type = 0;
+    std::string_view data;
+};
+
+constexpr std::uint8_t kFotoStationSignature[] = {0xa1, 0xb2, 0xc3, 0xd4};
+constexpr std::uint16_t kFotoStationIptc = 1;
+
+// The records in file order, and where they begin; none unless they follow
+// the picture's end marker exactly.
+std::vector<TrailerRecord> FotoStationTrailer(const std::uint8_t* data, std::size_t size, std::size_t from,
+                                              std::size_t& begin)
+{
+    std::vector<TrailerRecord> records;
+    std::size_t end = size;
+    while (end >= from + 10 &&
+           std::equal(std::begin(kFotoStationSignature), std::end(kFotoStationSignature), data + end - 4)) {
+        const std::size_t length = Be32(data + end - 8);
+        if (length < 10 || length > end - from)
+            break;
+        TrailerRecord r;
+        r.offset = end - length;
+        r.size = length;
+        r.type = Be16(data + end - 10);
+        r.data = View(data + r.offset, length - 10);
+        records.push_back(r);
+        end = r.offset;
+    }
+    if (records.empty() || end < 2 || data[end - 2] != 0xFF || data[end - 1] != 0xD9)
+        return {};
+    std::reverse(records.begin(), records.end());
+    begin = end;
+    return records;
+}
+
 void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
 {
     std::vector<JpegSegment> segments;
@@ -274,8 +314,17 @@ void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
             layout.parts.push_back({"segment FF" + Hex(s.marker, 2), whole});
         }
     }
-    if (rest < size)
-        layout.parts.push_back({"image data", View(data + rest, size - rest)});
+    std::size_t trailer = size;
+    const std::vector<TrailerRecord> records = FotoStationTrailer(data, size, rest, trailer);
+    if (rest < trailer)
+        layout.parts.push_back({"image data", View(data + rest, trailer - rest)});
+    for (const TrailerRecord& r : records) {
+        if (r.type == kFotoStationIptc)
+            layout.iptc.push_back({"the FotoStation trailer", ImiReadIptcDatasets(r.data), r.data});
+        else
+            layout.parts.push_back(
+                {"FotoStation trailer record " + std::to_string(r.type), View(data + r.offset, r.size)});
+    }
 }
 
 // ---- PNG ---------------------------------------------------------------------------------
@@ -1038,8 +1087,10 @@ bool ImiMendImageResources(std::string_view original, std::string_view rewritten
     return true;
 }
 
-bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes)
+bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes, ImiJpegRemoval removal)
 {
+    const bool furtherIptc = removal == ImiJpegRemoval::FurtherIptc;
+    bool iptcSeen = false;
     std::vector<JpegSegment> segments;
     std::size_t rest = 0;
     if (!WalkJpeg(bytes.data(), bytes.size(), segments, rest))
@@ -1052,12 +1103,17 @@ bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes)
         kept.insert(kept.end(), bytes.begin() + static_cast<long>(pos),
                     bytes.begin() + static_cast<long>(s.offset));
         pos = s.offset + s.size;
-        if (s.kind == JpegKind::Exif || s.kind == JpegKind::Xmp || s.kind == JpegKind::XmpExtension)
+        if (!furtherIptc &&
+            (s.kind == JpegKind::Exif || s.kind == JpegKind::Xmp || s.kind == JpegKind::XmpExtension))
             continue;
         std::vector<ImiIptcBlock> iptc;
         std::vector<ImiFilePart> others;
-        if (s.kind != JpegKind::Photoshop || !ImiReadImageResources(s.payload, {}, iptc, &others) ||
-            iptc.empty()) {
+        const bool holdsIptc = s.kind == JpegKind::Photoshop &&
+                               ImiReadImageResources(s.payload, {}, iptc, &others) && !iptc.empty();
+        // The first segment that holds IPTC is the one Exiv2 wrote.
+        const bool keep = !holdsIptc || (furtherIptc && !iptcSeen);
+        iptcSeen = iptcSeen || holdsIptc;
+        if (keep) {
             kept.insert(kept.end(), bytes.begin() + static_cast<long>(s.offset),
                         bytes.begin() + static_cast<long>(pos));
             continue;
@@ -1075,7 +1131,15 @@ bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes)
         kept.push_back(static_cast<std::uint8_t>(payload.size() + 2));
         kept.insert(kept.end(), payload.begin(), payload.end());
     }
-    kept.insert(kept.end(), bytes.begin() + static_cast<long>(pos), bytes.end());
+    // The picture, then a FotoStation trailer without its IPTC records.
+    std::size_t trailer = bytes.size();
+    const std::vector<TrailerRecord> records = FotoStationTrailer(bytes.data(), bytes.size(), pos, trailer);
+    kept.insert(kept.end(), bytes.begin() + static_cast<long>(pos),
+                bytes.begin() + static_cast<long>(trailer));
+    for (const TrailerRecord& r : records)
+        if (r.type != kFotoStationIptc)
+            kept.insert(kept.end(), bytes.begin() + static_cast<long>(r.offset),
+                        bytes.begin() + static_cast<long>(r.offset + r.size));
     bytes.swap(kept);
     return true;
 }

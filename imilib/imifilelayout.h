@@ -124,10 +124,15 @@ struct ImiResourceMend {
 bool ImiMendImageResources(std::string_view original, std::string_view rewritten, const ImiResourceMend& mend,
                            std::vector<std::uint8_t>& mended);
 
-// Removes what Exiv2 leaves of the metadata when a JPEG's blocks are cleared:
-// further EXIF and XMP segments, XMP extensions and the IPTC resources of
-// every Photoshop segment (a segment left without resources goes). False when
-// the file is not a JPEG whose segments can be walked.
-bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes);
+// Removes what Exiv2 leaves of the metadata when it rewrites a JPEG's blocks:
+// after a clear, further EXIF and XMP segments, XMP extensions and the IPTC
+// resources of every Photoshop segment; after a new IPTC block, the IPTC
+// resources of every Photoshop segment but the first that holds one (the one
+// Exiv2 wrote); in both cases the IPTC records of a FotoStation trailer after
+// the picture. A segment left without resources goes. False when the file
+// is not a JPEG whose segments can be walked.
+enum class ImiJpegRemoval { AllMetadata, FurtherIptc };
+bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes,
+                           ImiJpegRemoval removal = ImiJpegRemoval::AllMetadata);
 
 } // namespace IMILib

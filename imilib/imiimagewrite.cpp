@@ -196,6 +196,21 @@ ImiTagId IdOfPath(const char* path, ImiTagId fallback)
     return fallback;
 }
 
+// What a block operation changes, for a reason text.
+const char* ChangedBlockName(ImiBlockOp op)
+{
+    switch (op) {
+    case ImiBlockOp::Clear:
+        return "metadata";
+    case ImiBlockOp::XmpToExif:
+        return "EXIF data";
+    case ImiBlockOp::XmpToIptc:
+        return "IPTC data";
+    default:
+        return "XMP data";
+    }
+}
+
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -222,6 +237,21 @@ std::unique_ptr<Exiv2::ExifKey> CImiImage::MakeExifKey(const CImiMetadataItem& i
         return std::make_unique<Exiv2::ExifKey>(static_cast<std::uint16_t>(GetTagIdTag(id)), group);
     } catch (const std::exception&) {
         return nullptr;
+    }
+}
+
+bool CImiImage::CanStore(ImiTagId id, const CImiVar& value)
+{
+    if (!IsTagIdTagLevel(id) || !value.IsValid() || !IsWritableTag(id))
+        return false;
+    ImiDatumEdit edit;
+    switch (GetTagIdFamily(id)) {
+    case IMI_FAMILY_EXIF:
+        return ExifValueBytes(value, Exiv2::littleEndian, edit);
+    case IMI_FAMILY_IPTC:
+        return IptcValueBytes(value, edit);
+    default:
+        return false;
     }
 }
 
@@ -307,9 +337,15 @@ void CImiImage::RunBlockOperation(ImiBlockOp op)
         if (op == ImiBlockOp::Clear || op == ImiBlockOp::ExifToXmp || op == ImiBlockOp::IptcToXmp)
             m_xmpChanged = true;
         m_blockOperationOk = true;
+    } catch (const ImiBlockOpRefused& e) {
+        m_writeProblem = e.what();
     } catch (const std::exception& e) {
         qCWarning(lcWrite) << "Exiv2 failed on a block of" << QString::fromStdString(m_io.GetPath())
                            << e.what();
+        // Why, in words: the format's own refusal when it has one.
+        if (Succeeded(CheckWritable(std::string())))
+            m_writeProblem =
+                std::string("the ") + ChangedBlockName(op) + " of this kind of file cannot be changed";
     }
 }
 
@@ -434,6 +470,7 @@ HRESULT CImiImage::MakeEdits(ImiImageEdits& edits)
     } catch (const std::exception& e) {
         qCWarning(lcWrite) << "Exiv2 failed on the metadata of" << QString::fromStdString(m_io.GetPath())
                            << e.what();
+        m_writeProblem = "the changed metadata cannot be prepared for writing";
         return IMI_E_WRITE_FAILED;
     }
 }
@@ -472,8 +509,11 @@ HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
         qCWarning(lcWrite).noquote() << QString::fromStdString(m_io.GetPath())
                                      << "not written:" << QString::fromStdString(text);
     }
-    if (Succeeded(hr))
-        hr = target.Commit();
+    if (Succeeded(hr)) {
+        const HRESULT committed = target.Commit();
+        if (Failed(committed))
+            hr = committed;
+    }
     if (Failed(hr))
         target.Discard();
     return hr;

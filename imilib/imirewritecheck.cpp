@@ -11,7 +11,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/imiblockop.h"
 #include "imilib/imifilelayout.h"
+#include "imilib/imitiffpictures.h"
 #include "imilib/imiwritehelper.h"
 
 namespace IMILib {
@@ -230,12 +232,6 @@ std::string Describe(const Exiv2::Exifdatum& d)
     return "the preview image (" + key + ")";
 }
 
-bool IsTiffBased(const Exiv2::Image& image)
-{
-    return dynamic_cast<const Exiv2::TiffImage*>(&image) || dynamic_cast<const Exiv2::Cr2Image*>(&image) ||
-           dynamic_cast<const Exiv2::OrfImage*>(&image) || dynamic_cast<const Exiv2::Rw2Image*>(&image);
-}
-
 // The IPTC blocks a TIFF file carries in IFD0, and the other image resources.
 void ReadTiffBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, std::deque<std::string>& storage,
                     std::vector<ImiIptcBlock>& iptc, std::vector<ImiFilePart>& parts)
@@ -318,6 +314,10 @@ std::vector<ImiIptcDataset> EncodedIptc(const Exiv2::IptcData& iptc)
 struct CImiRewriteCheck::Data {
     std::string_view file;
     bool tiff = false;
+    bool cameraRaw = false;
+    // A TIFF-based file's pictures, read without Exiv2 from the file as it was.
+    std::vector<ImiTiffPicture> pictures;
+    std::set<std::uint16_t> editedImageTags; // tags of image directories an edit changes
     Exiv2::ByteOrder order = Exiv2::littleEndian;
     ImiFileLayout layout; // of the file: its parts and blocks (TIFF: the image resources)
     bool blocksKnown = false;
@@ -342,6 +342,9 @@ struct CImiRewriteCheck::Data {
     bool iptcReplaced = false;
     bool iptcKept = false;       // neither edited nor replaced: every block goes out as stored
     bool blocksReplaced = false; // any block operation
+    // After a block operation: the previews the file's remaining metadata
+    // points at (the others went with a replaced block).
+    std::optional<std::vector<Preview>> previewsAfter;
     bool cleared = false;
 };
 
@@ -352,7 +355,10 @@ CImiRewriteCheck::~CImiRewriteCheck() = default;
 void CImiRewriteCheck::Begin(const Exiv2::Image& image, std::string_view file)
 {
     m->file = file;
-    m->tiff = IsTiffBased(image);
+    m->tiff = ImiIsTiffContainer(image);
+    m->cameraRaw = ImiIsCameraRaw(image);
+    if (m->tiff)
+        ImiReadTiffPictures(file, m->pictures);
     m->order = image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : image.byteOrder();
     if (m->tiff) {
         ReadTiffBlocks(image.exifData(), m->order, m->layout.storage, m->layout.iptc, m->layout.parts);
@@ -455,6 +461,11 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
         m->iptcReplaced = m->iptcReplaced || op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
     m->iptcKept = !m->iptcReplaced && edits.iptc.empty();
     m->blocksReplaced = !edits.blockOps.empty();
+    if (m->blocksReplaced)
+        m->previewsAfter = PreviewsOf(image);
+    for (const ImiDatumEdit& e : edits.exif)
+        if (ImiIsPictureStructure(e.group.c_str(), e.tag, false))
+            m->editedImageTags.insert(e.tag);
     m->cleared = !edits.blockOps.empty() && edits.blockOps.back() == ImiBlockOp::Clear &&
                  edits.exif.empty() && edits.iptc.empty() && edits.thumbnail != ImiThumbnailEdit::Set;
     m->exif = image.exifData();
@@ -516,8 +527,9 @@ public:
 
     bool Run(std::string& problem)
     {
-        return CheckDataBehindOffsets(problem) && CheckPreviews(problem) && CheckExif(problem) &&
-               CheckIptc(problem) && CheckXmp(problem) && CheckParts(problem) && CheckCleared(problem);
+        return CheckPictures(problem) && CheckDataBehindOffsets(problem) && CheckPreviews(problem) &&
+               CheckExif(problem) && CheckIptc(problem) && CheckXmp(problem) && CheckParts(problem) &&
+               CheckCleared(problem);
     }
 
 private:
@@ -526,6 +538,29 @@ private:
         if (!m.tiff)
             return {};
         return before ? m.file : m_file;
+    }
+
+    // Every picture of a TIFF-based file as the original holds it, read
+    // from both files without Exiv2: its data byte for byte and the tags
+    // that say how it decodes, whatever the operation.
+    bool CheckPictures(std::string& problem)
+    {
+        if (!m.tiff || m.pictures.empty())
+            return true;
+        std::vector<ImiTiffPicture> back;
+        ImiReadTiffPictures(m_file, back);
+        std::vector<bool> used(back.size(), false);
+        for (const ImiTiffPicture& p : m.pictures) {
+            std::size_t i = 0;
+            while (i < back.size() && (used[i] || !p.SameAs(back[i], m.editedImageTags)))
+                ++i;
+            if (i == back.size()) {
+                problem = "the picture stored in " + p.label + " of the file would be lost or changed";
+                return false;
+            }
+            used[i] = true;
+        }
+        return true;
     }
 
     bool CheckDataBehindOffsets(std::string& problem)
@@ -567,8 +602,11 @@ private:
 
     bool CheckPreviews(std::string& problem)
     {
-        // A block the user replaced takes its previews (XMP thumbnails among them) with it.
-        if (m.blocksReplaced || !m.previews)
+        // A block the user replaced takes its previews (XMP thumbnails, a
+        // JPEG's EXIF thumbnail) with it; those the remaining metadata points
+        // at stay (a TIFF's pages and previews, a raw file's maker note).
+        const std::optional<std::vector<Preview>>& expected = m.blocksReplaced ? m.previewsAfter : m.previews;
+        if (!expected)
             return true;
         std::optional<std::vector<Preview>> listed = PreviewsOf(m_back);
         if (!listed) {
@@ -576,8 +614,8 @@ private:
             return false;
         }
         std::vector<Preview>& back = *listed;
-        bool thumbnailReplaced = m.thumbnail != m.thumbnailAfter && !m.thumbnail.empty();
-        for (const Preview& p : *m.previews) {
+        bool thumbnailReplaced = !m.blocksReplaced && m.thumbnail != m.thumbnailAfter && !m.thumbnail.empty();
+        for (const Preview& p : *expected) {
             if (thumbnailReplaced && p.bytes == m.thumbnail) {
                 thumbnailReplaced = false;
                 continue;
@@ -664,6 +702,15 @@ private:
                 if (list[k] != BytesOf(d)) {
                     problem = "would change " + d.key();
                     return false;
+                }
+            }
+            // A replaced block leaves none of the old one anywhere in the file.
+            if (m.iptcReplaced && m.blocksKnown) {
+                for (const ImiIptcBlock& b : m_layout.iptc) {
+                    if (!b.datasets.empty() && b.datasets != m.primaryAfter) {
+                        problem = "the earlier IPTC data in " + b.label + " would stay in the file";
+                        return false;
+                    }
                 }
             }
             return true;
@@ -859,11 +906,11 @@ private:
             return true;
         for (const Exiv2::Exifdatum& d : m_back.exifData()) {
             const std::string group = d.groupName();
-            // A TIFF file's own directories describe its image; they stay.
-            const bool image = m.tiff && group != "Photo" && group != "GPSInfo" && group != "Iop" &&
-                               group != "MakerNote" && !Exiv2::ExifTags::isMakerGroup(group) &&
-                               !(group == "Image" && (d.tag() == 0x02bc || d.tag() == 0x83bb));
-            if (!image) {
+            // A TIFF file's tags of its pictures stay (in a raw file with the
+            // maker note, and the pointer to the EXIF directory that holds it).
+            const bool picture = m.tiff && (ImiIsPictureStructure(group.c_str(), d.tag(), m.cameraRaw) ||
+                                            (m.cameraRaw && group == "Image" && d.tag() == 0x8769));
+            if (!picture) {
                 problem = "would keep " + d.key() + " of the cleared EXIF block";
                 return false;
             }
@@ -912,11 +959,6 @@ bool CImiRewriteCheck::Check(const std::uint8_t* data, std::size_t size, std::st
         problem = "the rewritten file does not read";
         return false;
     }
-}
-
-bool ImiIsTiffContainer(const Exiv2::Image& image)
-{
-    return IsTiffBased(image);
 }
 
 } // namespace IMILib

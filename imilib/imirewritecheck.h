@@ -57,8 +57,4 @@ private:
     std::unique_ptr<Data> m;
 };
 
-// Whether Exiv2 writes the image as a TIFF file (TIFF, DNG, NEF, PEF, CR2,
-// ORF...) rather than an EXIF block inside another container.
-bool ImiIsTiffContainer(const Exiv2::Image& image);
-
 } // namespace IMILib

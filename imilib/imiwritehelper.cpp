@@ -347,15 +347,23 @@ bool ClearsJpeg(const Exiv2::Image& image, const ImiImageEdits& edits)
            edits.thumbnail != ImiThumbnailEdit::Set;
 }
 
-bool NeedsMending(const Exiv2::Image& image, const ImiImageEdits& edits)
-{
-    return image.mimeType() == "image/jp2" || ClearsJpeg(image, edits);
-}
-
 bool HasOp(const ImiImageEdits& edits, std::initializer_list<ImiBlockOp> ops)
 {
     return std::any_of(edits.blockOps.begin(), edits.blockOps.end(),
                        [&](ImiBlockOp op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); });
+}
+
+// A JPEG whose IPTC block was replaced keeps none of the old one: Exiv2
+// writes the new block into the first Photoshop segment and leaves the IPTC
+// of the others.
+bool ReplacesJpegIptc(const Exiv2::Image& image, const ImiImageEdits& edits)
+{
+    return image.mimeType() == "image/jpeg" && HasOp(edits, {ImiBlockOp::XmpToIptc});
+}
+
+bool NeedsMending(const Exiv2::Image& image, const ImiImageEdits& edits)
+{
+    return image.mimeType() == "image/jp2" || ClearsJpeg(image, edits) || ReplacesJpegIptc(image, edits);
 }
 
 // Exiv2 0.27 encodes the IPTC resource anew on every write (a repeated
@@ -381,6 +389,8 @@ void Mend(const Exiv2::Image& image, const std::vector<std::uint8_t>& original, 
                             rewritten);
     if (ClearsJpeg(image, edits))
         ImiRemoveJpegMetadata(rewritten);
+    else if (ReplacesJpegIptc(image, edits))
+        ImiRemoveJpegMetadata(rewritten, ImiJpegRemoval::FurtherIptc);
 }
 
 // ---- The helper process ---------------------------------------------------------------------
@@ -644,42 +654,6 @@ bool g_waiting = false;
 
 // ---- Public ---------------------------------------------------------------------------------
 
-void ImiApplyBlockOp(Exiv2::Image& image, ImiBlockOp op)
-{
-    switch (op) {
-    case ImiBlockOp::Clear:
-        image.clearExifData();
-        image.clearIptcData();
-        image.clearXmpData();
-        image.clearXmpPacket();
-        break;
-    case ImiBlockOp::ExifToXmp: {
-        Exiv2::XmpData xmp;
-        Exiv2::copyExifToXmp(image.exifData(), xmp);
-        image.setXmpData(xmp);
-        break;
-    }
-    case ImiBlockOp::XmpToExif: {
-        Exiv2::ExifData exif;
-        Exiv2::copyXmpToExif(image.xmpData(), exif);
-        image.setExifData(exif);
-        break;
-    }
-    case ImiBlockOp::IptcToXmp: {
-        Exiv2::XmpData xmp;
-        Exiv2::copyIptcToXmp(image.iptcData(), xmp);
-        image.setXmpData(xmp);
-        break;
-    }
-    case ImiBlockOp::XmpToIptc: {
-        Exiv2::IptcData iptc;
-        Exiv2::copyXmpToIptc(image.xmpData(), iptc);
-        image.setIptcData(iptc);
-        break;
-    }
-    }
-}
-
 bool ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
 {
     Refusals refusals;
@@ -780,8 +754,13 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
                 hr = sink(out, outSize);
                 if (Failed(hr))
                     text = "the new file cannot be written";
+                else if (outSize == original.size() && std::equal(out, out + outSize, original.begin()))
+                    hr = S_FALSE; // the file as it is: there was nothing to change
             }
         }
+    } catch (const ImiBlockOpRefused& e) {
+        hr = IMI_E_WRITE_NOT_SUPPORTED;
+        text = e.what();
     } catch (const Exiv2::AnyError& e) {
         hr = e.code() == Exiv2::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
                                                                  : IMI_E_WRITE_FAILED;

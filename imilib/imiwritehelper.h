@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "imilib/imiblockop.h"
 #include "imilib/imitypes.h"
 
 namespace Exiv2 {
@@ -37,15 +38,6 @@ class Image;
 }
 
 namespace IMILib {
-
-// Block operations, in the order they were done since the read.
-enum class ImiBlockOp : std::uint8_t {
-    Clear = 1,     // EXIF (thumbnail included), IPTC and XMP emptied
-    ExifToXmp = 2, // the target block replaced by Exiv2's conversion of the source block
-    XmpToExif = 3,
-    IptcToXmp = 4,
-    XmpToIptc = 5,
-};
 
 // One datum change: the occurrence-th datum (from 0) with the key gets the
 // value, or is removed; a missing one is added (never for a removal).
@@ -84,8 +76,6 @@ struct ImiRewriteRequest {
     ImiImageEdits edits;
 };
 
-// Applies a block operation; Exiv2's errors pass (the caller catches them).
-void ImiApplyBlockOp(Exiv2::Image& image, ImiBlockOp op);
 // Applies the datum edits, the thumbnail and the XMP setting (not the block
 // operations). False, with the reason, when Exiv2 refuses an edit (its value,
 // or a second datum of a dataset that does not repeat and that no edit
@@ -96,7 +86,8 @@ bool ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits, std::string&
 using ImiRewriteSink = std::function<HRESULT(const std::uint8_t* data, std::size_t size)>;
 
 // The whole rebuild, in this process: what the helper runs. The new file's
-// bytes go to sink; S_OK, IMI_E_WRITE_NOT_SUPPORTED when Exiv2 cannot write
+// bytes go to sink; S_OK, S_FALSE when they are the file's own byte for byte,
+// IMI_E_WRITE_NOT_SUPPORTED when Exiv2 cannot write
 // the format, refuses an edit or would lose data, IMI_E_WRITE_FAILED when the
 // file changed or Exiv2 fails, or what sink answered. text says why; for data
 // that would be lost it names it ("would lose the maker-note preview

@@ -1432,7 +1432,7 @@ TEST_F(ImageWriteTest, RepeatedDatasetsAreMatchedInOrder)
         ASSERT_EQ(keywords.size(), 3u);
         c.change(keywords, *image->GetMetadata());
         const fs::path target = Path("out" + std::to_string(++n) + ".jpg");
-        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+        ASSERT_TRUE(Succeeded(image->WriteMetadata(target.string())));
         EXPECT_EQ(testutil::ExiftoolList(target, "Keywords"), c.expected);
     }
 }
@@ -1607,7 +1607,7 @@ TEST_F(ImageWriteTest, Latin1IptcIsNeverMixedWithUtf8)
         // An import stores every entry again: the file keeps its bytes.
         CImiRef<CImiImage> image = Read(original);
         image->GetMetadata()->SetAllModified(true);
-        ASSERT_EQ(image->WriteMetadata(Path("again.jpg").string()), S_OK);
+        ASSERT_TRUE(Succeeded(image->WriteMetadata(Path("again.jpg").string())));
         EXPECT_EQ(testutil::IptcDatumBytes(Path("again.jpg")), before);
     }
 }
@@ -1778,7 +1778,7 @@ TEST_F(ImageWriteTest, GpsVersionAndDatumAreAddedWhereMissing)
         SCOPED_TRACE(c.file.filename().string());
         CImiRef<CImiImage> image = Read(c.file);
         const fs::path target = Path("out-" + c.file.filename().string());
-        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+        ASSERT_TRUE(Succeeded(image->WriteMetadata(target.string())));
         const auto tags = testutil::ExiftoolTags(target);
         EXPECT_EQ(tags.count("GPS:GPSVersionID") ? tags.at("GPS:GPSVersionID") : "", c.version);
         EXPECT_EQ(tags.count("GPS:GPSMapDatum") ? tags.at("GPS:GPSMapDatum") : "", c.datum);

@@ -12,6 +12,7 @@
 #include "app/platform/dbkit.h"
 #include "app/platform/xlsdbkit.h"
 #include "imilib/imiconvert.h"
+#include "imilib/imiimage.h"
 #include "imilib/imiio.h"
 #include "imilib/imivarorder.h"
 #include "imilib/tagsregistry.h"
@@ -425,6 +426,11 @@ int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata
         }
         if (ImiVarSameContent(current.Get(), value.Get()))
             continue;
+        // A tag the write would not store (an XMP or File tag, say) is no import.
+        if (!CImiImage::CanStore(id, *value)) {
+            refused.Add(tags[i]);
+            continue;
+        }
         if (item)
             item->SetValue(value);
         else
