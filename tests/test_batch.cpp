@@ -502,6 +502,39 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
     EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
 }
 
+// A row whose tag the write does not store (XMP is written only by the
+// copies) is refused by name, and a file it would be the only change to is
+// left as it is.
+TEST_F(BatchTest, AnImportRowTheWriteDoesNotStoreIsReportedNotStored)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string import = dirs.Dir().MakeFile("import.txt", "\"/Xmp/Exif/Color Space\", \"2\"\n");
+    StartFrame(true);
+    chosenFile = import;
+    Select({"a.jpg"});
+    Command(ID_IMPORT_CSV);
+    EXPECT_EQ(Log(), a + " ... Nothing to change, left as it is.Done.\n"
+                         "No file needed a change: no file has been rewritten.\n"
+                         "\nThe tag /Xmp/Exif/Color Space is not available for editing");
+    EXPECT_EQ(ReadBytes(a), ReadBytes((kCorpus / "Reagan.jpg").string()));
+    EXPECT_FALSE(fs::exists(Trash() + "/files/a.jpg"));
+}
+
+// A copy whose result is the file as it is (an XMP block of MWG keywords
+// only, which Exiv2 does not convert, into a file without IPTC) writes
+// nothing and sends nothing to the Trash.
+TEST_F(BatchTest, ACopyThatChangesNothingLeavesTheFileAndTheTrashAlone)
+{
+    const std::string a = Copy("exiv2-bug1040.jpg", "a.jpg");
+    StartFrame(true);
+    Select({"a.jpg"});
+    Command(ID_COPY_XMP_TO_IPTC);
+    EXPECT_EQ(Log(), a + " ... Nothing to change, left as it is.Done.\n"
+                         "No file needed a change: no file has been rewritten.\n");
+    EXPECT_EQ(ReadBytes(a), ReadBytes((kCorpus / "exiv2-bug1040.jpg").string()));
+    EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/files")).isEmpty());
+}
+
 // An import's file dialog opens in the folder last chosen for that kind of
 // file, else in the folder of the image shown; never in the working folder.
 TEST_F(BatchTest, AnImportsDialogOpensWhereItsKindOfFileWasChosenLastElseBesideTheImage)

@@ -1,5 +1,5 @@
-// Clear and the four copies over copies of every corpus file and of two
-// files made here (a three-page TIFF; a JPEG whose IPTC also sits in a
+// Clear and the four copies over copies of every corpus file and of files
+// made here (TIFFs of three and six pages; a JPEG whose IPTC also sits in a
 // FotoStation trailer after the picture), run from the menu as a user runs
 // them. Each file is refused with its reason and left byte for byte, left as
 // it is when the result would be the same file, or rewritten; then readers
@@ -365,6 +365,20 @@ protected:
              QStringLiteral("-XMP-xmp:CreateDate=2016:09:13 11:58:16+01:00"), testutil::Q(pages)},
             &ok);
         ASSERT_TRUE(ok);
+        // More pages than Exiv2 follows: it must not drop the last ones.
+        testutil::RunTool("convert",
+                          {QStringLiteral("-size"), QStringLiteral("16x16"), QStringLiteral("xc:red"),
+                           QStringLiteral("xc:green"), QStringLiteral("xc:blue"), QStringLiteral("xc:white"),
+                           QStringLiteral("xc:black"), QStringLiteral("xc:gray"), QStringLiteral("-compress"),
+                           QStringLiteral("none"), testutil::Q(fixtures + "/pages6.tif")},
+                          &ok);
+        ASSERT_TRUE(ok);
+        testutil::RunTool("exiftool",
+                          {QStringLiteral("-overwrite_original"), QStringLiteral("-IFD0:Artist=Someone"),
+                           QStringLiteral("-XMP-dc:Creator=Someone Else"),
+                           testutil::Q(fixtures + "/pages6.tif")},
+                          &ok);
+        ASSERT_TRUE(ok);
         // FotoStation keeps a copy of the IPTC in records after the picture's end.
         const std::string iptc = std::string("\x1c\x02\x00\x00\x02\x00\x04", 7) + "\x1c\x02\x78\x00\x05hello";
         std::string record = iptc;
@@ -380,7 +394,7 @@ protected:
     void CopyAll(const std::string& prefix)
     {
         CopyCorpus(prefix);
-        for (const char* name : {"pages.tif", "trailer.jpg"}) {
+        for (const char* name : {"pages.tif", "pages6.tif", "trailer.jpg"}) {
             ASSERT_TRUE(fs::copy_file(fixtures + "/" + name, Path(prefix + name)));
             originalOf[prefix + name] = fixtures + "/" + name;
         }
