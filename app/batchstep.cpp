@@ -29,12 +29,12 @@ namespace {
 constexpr int kThumbnailBox = 160;
 
 // An EXIF thumbnail made from the image's own picture, fitted into 160 x 160;
-// the image keeps none when any step fails.
-void AddExifThumbnail(CImiImage& image)
+// the image keeps none when any step fails. True when the image got one.
+bool AddExifThumbnail(CImiImage& image)
 {
     QImage picture;
     if (Failed(image.DecodeImage(picture)) || picture.isNull() || picture.height() <= 0)
-        return;
+        return false;
     const double ratio = static_cast<double>(picture.width()) / picture.height();
     int width = kThumbnailBox;
     int height = kThumbnailBox;
@@ -43,8 +43,10 @@ void AddExifThumbnail(CImiImage& image)
     else
         width = static_cast<int>(kThumbnailBox * ratio);
     CImiRef<CImiThumbnailCompressed> thumbnail(new CImiThumbnailCompressed());
-    if (thumbnail->ResampleFrom(picture, std::max(1, width), std::max(1, height)))
-        image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
+    if (!thumbnail->ResampleFrom(picture, std::max(1, width), std::max(1, height)))
+        return false;
+    image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
+    return true;
 }
 
 CImiMetadata& MetadataOf(CImiImage& image)
@@ -152,15 +154,16 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
 {
     done = true;
     switch (m_operation) {
-    case BATCH_OP_EDIT:
-        // Only what the edit changes in this file is written; a file it
-        // changes nothing in is not rewritten at all.
-        m_unchanged = MetadataOf(image).ApplyChanges(m_setup.edit) == 0;
-        if (m_unchanged)
-            return S_OK;
-        if (m_setup.options.CreateExifThumbnail && !image.GetThumbnail())
-            AddExifThumbnail(image);
-        return Write(image);
+    case BATCH_OP_EDIT: {
+        // Only what the edit changes in this file is written, and the
+        // thumbnail the options ask for, which is a change of its own: a file
+        // that gets neither is not rewritten at all.
+        const bool edited = MetadataOf(image).ApplyChanges(m_setup.edit) != 0;
+        const bool thumbnail =
+            m_setup.options.CreateExifThumbnail && !image.GetThumbnail() && AddExifThumbnail(image);
+        m_unchanged = !edited && !thumbnail;
+        return m_unchanged ? S_OK : Write(image);
+    }
     case BATCH_OP_CLEAR:
         image.ClearMetadata();
         image.SetMetadata(CImiRef<CImiMetadata>());
