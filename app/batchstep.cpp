@@ -69,6 +69,24 @@ void BatchShared::BeginBatch()
     kept.clear();
 }
 
+HRESULT BatchShared::ApplyTextImport(const CTagsRegistry& registry, const std::string& path, CImiImage& image)
+{
+    // Read and cut into pairs once for the whole batch.
+    if (importTextRead == S_FALSE) {
+        importTags.clear();
+        importValues.clear();
+        std::string text;
+        importTextRead = ReadCsvFile(path, text);
+        if (Succeeded(importTextRead))
+            ParseCsvText(text, importTags, importValues);
+    }
+    if (Failed(importTextRead))
+        return APP_E_FILE_OPEN_FAILED;
+    failedTags.Clear();
+    const int changed = ApplyImportedPairs(registry, MetadataOf(image), importTags, importValues, failedTags);
+    return changed == 0 ? S_FALSE : S_OK;
+}
+
 CBatchStep::CBatchStep(const Setup& setup, BatchShared& batch, BatchOperation operation, std::string path)
     : m_setup(setup), m_batch(batch), m_operation(operation), m_path(std::move(path))
 {}
@@ -199,7 +217,7 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         return result;
     }
     case BATCH_OP_IMPORT_TEXT: {
-        const HRESULT result = ImportText(image);
+        const HRESULT result = m_setup.exchange.ImportCsv(m_batch.importPath, image);
         if (Failed(result)) {
             done = false;
             return result;
@@ -316,9 +334,17 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
                       MB_OK);
         return S_FALSE;
     }
-    std::vector<ExchangeRow> rows;
-    CollectExportRows(m_setup.registry, metadata, m_setup.exportTemplate, rows);
-    InsertExcelRows(*database, rows);
+    IBatchExchange& exchange = m_setup.exchange;
+    WriteExportParts(
+        m_setup.exportTemplate, metadata,
+        [&] {
+            exchange.WriteExcelTemplateRows(*database, metadata);
+            return S_OK;
+        },
+        [&](const CImiMetadata& rows, std::uint16_t family) {
+            exchange.WriteExcelRows(*database, rows, family);
+            return S_OK;
+        });
     // The rows reach the workbook when the connection closes.
     const bool closed = database->Close();
     system.Terminate();
@@ -350,9 +376,12 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
         return APP_E_FILE_OPEN_FAILED;
     }
     CarryOverAttributes(exists ? target : std::string(), file.GetPath());
-    std::vector<ExchangeRow> rows;
-    CollectExportRows(m_setup.registry, metadata, m_setup.exportTemplate, rows);
-    HRESULT result = WriteCsvLines(file, rows);
+    IBatchExchange& exchange = m_setup.exchange;
+    HRESULT result = WriteExportParts(
+        m_setup.exportTemplate, metadata, [&] { return exchange.WriteCsvTemplateRows(file, metadata); },
+        [&](const CImiMetadata& rows, std::uint16_t family) {
+            return exchange.WriteCsvRows(file, rows, family);
+        });
     if (Succeeded(result))
         result = file.Commit();
     if (Succeeded(result))
@@ -360,23 +389,4 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
     if (Failed(result))
         file.Discard();
     return result;
-}
-
-HRESULT CBatchStep::ImportText(CImiImage& image)
-{
-    // Read and cut into pairs once for the whole batch.
-    if (m_batch.importTextRead == S_FALSE) {
-        m_batch.importTags.clear();
-        m_batch.importValues.clear();
-        std::string text;
-        m_batch.importTextRead = ReadCsvFile(m_batch.importPath, text);
-        if (Succeeded(m_batch.importTextRead))
-            ParseCsvText(text, m_batch.importTags, m_batch.importValues);
-    }
-    if (Failed(m_batch.importTextRead))
-        return APP_E_FILE_OPEN_FAILED;
-    m_batch.failedTags.Clear();
-    const int changed = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
-                                           m_batch.importValues, m_batch.failedTags);
-    return changed == 0 ? S_FALSE : S_OK;
 }

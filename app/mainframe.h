@@ -49,7 +49,7 @@ class CMainFrame;
 // the start of its destructor.
 CMainFrame* GetMainFrame();
 
-class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget {
+class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget, public IBatchExchange {
     Q_OBJECT
 
 public:
@@ -305,6 +305,16 @@ private:
     QPixmap m_previewPicture;
 
     // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
+    // The export rows and the text import of the batch's steps.
+    void WriteExcelRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata& metadata,
+                        std::uint16_t family) override;
+    void WriteExcelTemplateRows(Platform::IDbDatabase& database,
+                                const IMILib::CImiMetadata* metadata) override;
+    IMILib::HRESULT WriteCsvRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata& metadata,
+                                 std::uint16_t family) override;
+    IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
+                                         const IMILib::CImiMetadata* metadata) override;
+    IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image) override;
     // The import commands' open dialog; empty when cancelled.
     std::string ChooseImportFile(const char* filterText, const char* pattern, const char* extension);
     // Stops a running batch and waits for its end; false (the stop only
