@@ -139,7 +139,8 @@ public:
     // The property list's double click on a row with this data word (a tag or
     // group id): the tag's value editor, on the occurrence-th entry with the
     // tag (a repeated IPTC dataset lists one row per entry); on OK batch
-    // BATCH_OP_EDIT starts. Answers whether the editor ended with OK.
+    // BATCH_OP_EDIT starts. A tag no write stores opens none, and the status
+    // bar says so. Answers whether the editor ended with OK.
     bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
     // Stops a running batch (waiting for its end) and starts one with the
     // operation over the file list's selection.

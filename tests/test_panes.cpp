@@ -339,6 +339,13 @@ protected:
         const QRect r = List()->GetItemRect(index);
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
     }
+    // As the system delivers a double-click: a click, then the double-click.
+    void DoubleClickRow(int index)
+    {
+        ClickRow(index);
+        const QRect r = List()->GetItemRect(index);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
+    }
 
     // A row's rectangle in the dialog's coordinates.
     QRect RowRect(int index) const
@@ -778,13 +785,8 @@ TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
         SCOPED_TRACE(c.row);
         const int index = RowIndexByData(static_cast<std::intptr_t>(c.row));
         ASSERT_GE(index, 0);
-        List()->SetTopIndex(index);
-        const QRect r = List()->GetItemRect(index);
         ModalCatcher modals;
-        // As the system delivers a double-click: a click, then the double-click.
-        const QPoint at(r.left() + 40, r.center().y());
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+        DoubleClickRow(index);
         EXPECT_EQ(List()->GetCurSel(), RowIndexByData(static_cast<std::intptr_t>(c.row)));
         if (!c.editor) {
             EXPECT_TRUE(modals.resourceIds.empty());
@@ -796,6 +798,22 @@ TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
                                                   QString::fromStdString(Registry().GetTagName(c.row))))
             << modals.captions[0].toStdString();
     }
+}
+
+// A tag no write stores opens no editor, and the status bar says why in the
+// words the import report has for such a tag.
+TEST_F(PanesTest, ADoubleClickOnATagNoWriteStoresSaysWhyNothingOpens)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 1; });
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+
+    ModalCatcher modals;
+    DoubleClickRow(RowIndexByData(static_cast<std::intptr_t>(Id("/File/Main/FileName"))));
+    EXPECT_TRUE(modals.resourceIds.empty());
+    EXPECT_EQ(frame->GetStatusText(),
+              QStringLiteral("The tag /File/Main/FileName is not available for editing"));
 }
 
 TEST_F(PanesTest, TheEditButtonOpensTheEditDialog)
