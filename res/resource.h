@@ -267,7 +267,7 @@ constexpr int IDS_OPTIONS_PAGE_EXPORT = 30123;
 constexpr int IDS_TYPE_FLOAT_ERROR = 30130;
 constexpr int IDS_FACTOR_NOT_DEFINED = 30131;
 constexpr int IDS_EFL_IMPORT_FAILED = 30132;
-constexpr int IDS_EFL_IMPORT_EMPTY = 30133;
+constexpr int IDS_EFL_IMPORT_FOREIGN = 30133;
 constexpr int IDS_EFL_EXPORT_FAILED = 30134;
 constexpr int IDS_EFL_SAVE_FAILED = 30135;
 // Property pane: its button, the toggle's tooltip and the tab of the columns' tags.
