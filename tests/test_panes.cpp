@@ -573,6 +573,27 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
         EXPECT_EQ(GetTagIdFamily(static_cast<ImiTagId>(List()->GetRowAt(i)->GetRowData())), 4);
 }
 
+// The character set an IPTC block declares reads by its name, not as its
+// escape sequence; the value keeps the sequence.
+TEST_F(PanesTest, TheIptcCharacterSetShowsByItsName)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan,
+                          kCameraTags + QStringList{"-IPTC:CodedCharacterSet=UTF8"}));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ClickTab(FamilyTitle(3));
+
+    const ImiTagId id = Id("/Iptc/Envelope/CodedCharacterSet");
+    ASSERT_TRUE(HasRowFor(id));
+    std::string shown;
+    List()->GetRowAt(RowIndexByData(id))->GetValueString(shown);
+    EXPECT_EQ(shown, "UTF-8");
+    std::string stored;
+    ASSERT_TRUE(frame->GetCurrentImage()->GetMetadata()->GetValue(id)->ToString(stored, 0));
+    EXPECT_EQ(stored, "\x1b%G");
+}
+
 TEST_F(PanesTest, SelectingARowShowsItsRegistryNameAndDescription)
 {
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
