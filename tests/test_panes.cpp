@@ -622,6 +622,35 @@ TEST_F(PanesTest, SelectingARowShowsItsRegistryNameAndDescription)
     EXPECT_EQ(dialog->GetNameText().toStdString(), Registry().GetTagName(next));
 }
 
+// The name and description belong to the selected row: another tab or another
+// file, whose list has no row selected, shows neither.
+TEST_F(PanesTest, TheDescriptionGoesWithTheRowsOfAnotherTabOrFile)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    ASSERT_TRUE(MakePhoto(photos + "/b.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    const ImiTagId focal = Id("/Exif/Photo/FocalLength");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"another tab", [&] { ClickTab(FamilyTitle(1)); }},
+        {"another file", [&] { SelectFile("b.jpg"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectFile("a.jpg");
+        ClickTab(FamilyTitle(2));
+        ClickRow(RowIndexByData(focal));
+        ASSERT_FALSE(dialog->GetDescriptionText().isEmpty());
+        c.change();
+        EXPECT_EQ(List()->GetCurSel(), -1);
+        EXPECT_EQ(dialog->GetNameText(), QString());
+        EXPECT_EQ(dialog->GetDescriptionText(), QString());
+    }
+}
+
 TEST_F(PanesTest, TheChosenFamilyComesBackWithTheNextFileThatHasIt)
 {
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
