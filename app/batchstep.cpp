@@ -29,12 +29,12 @@ namespace {
 constexpr int kThumbnailBox = 160;
 
 // An EXIF thumbnail made from the image's own picture, fitted into 160 x 160;
-// the image keeps none when any step fails.
-void AddExifThumbnail(CImiImage& image)
+// the image keeps none when any step fails. True when the image got one.
+bool AddExifThumbnail(CImiImage& image)
 {
     QImage picture;
     if (Failed(image.DecodeImage(picture)) || picture.isNull() || picture.height() <= 0)
-        return;
+        return false;
     const double ratio = static_cast<double>(picture.width()) / picture.height();
     int width = kThumbnailBox;
     int height = kThumbnailBox;
@@ -43,8 +43,10 @@ void AddExifThumbnail(CImiImage& image)
     else
         width = static_cast<int>(kThumbnailBox * ratio);
     CImiRef<CImiThumbnailCompressed> thumbnail(new CImiThumbnailCompressed());
-    if (thumbnail->ResampleFrom(picture, std::max(1, width), std::max(1, height)))
-        image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
+    if (!thumbnail->ResampleFrom(picture, std::max(1, width), std::max(1, height)))
+        return false;
+    image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
+    return true;
 }
 
 CImiMetadata& MetadataOf(CImiImage& image)
@@ -65,6 +67,24 @@ void BatchShared::BeginBatch()
     failed = unchanged = written = 0;
     problem.clear();
     kept.clear();
+}
+
+HRESULT BatchShared::ApplyTextImport(const CTagsRegistry& registry, const std::string& path, CImiImage& image)
+{
+    // Read and cut into pairs once for the whole batch.
+    if (importTextRead == S_FALSE) {
+        importTags.clear();
+        importValues.clear();
+        std::string text;
+        importTextRead = ReadCsvFile(path, text);
+        if (Succeeded(importTextRead))
+            ParseCsvText(text, importTags, importValues);
+    }
+    if (Failed(importTextRead))
+        return APP_E_FILE_OPEN_FAILED;
+    failedTags.Clear();
+    const int changed = ApplyImportedPairs(registry, MetadataOf(image), importTags, importValues, failedTags);
+    return changed == 0 ? S_FALSE : S_OK;
 }
 
 CBatchStep::CBatchStep(const Setup& setup, BatchShared& batch, BatchOperation operation, std::string path)
@@ -153,15 +173,16 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
 {
     done = true;
     switch (m_operation) {
-    case BATCH_OP_EDIT:
-        // Only what the edit changes in this file is written; a file it
-        // changes nothing in is not rewritten at all.
-        m_unchanged = MetadataOf(image).ApplyChanges(m_setup.edit) == 0;
-        if (m_unchanged)
-            return S_OK;
-        if (m_setup.options.CreateExifThumbnail && !image.GetThumbnail())
-            AddExifThumbnail(image);
-        return Write(image);
+    case BATCH_OP_EDIT: {
+        // Only what the edit changes in this file is written, and the
+        // thumbnail the options ask for, which is a change of its own: a file
+        // that gets neither is not rewritten at all.
+        const bool edited = MetadataOf(image).ApplyChanges(m_setup.edit) != 0;
+        const bool thumbnail =
+            m_setup.options.CreateExifThumbnail && !image.GetThumbnail() && AddExifThumbnail(image);
+        m_unchanged = !edited && !thumbnail;
+        return m_unchanged ? S_OK : Write(image);
+    }
     case BATCH_OP_CLEAR:
         image.ClearMetadata();
         image.SetMetadata(CImiRef<CImiMetadata>());
@@ -197,7 +218,7 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         return result;
     }
     case BATCH_OP_IMPORT_TEXT: {
-        const HRESULT result = ImportText(image);
+        const HRESULT result = m_setup.exchange.ImportCsv(m_batch.importPath, image);
         if (Failed(result)) {
             done = false;
             return result;
@@ -325,9 +346,17 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
                       MB_OK);
         return S_FALSE;
     }
-    std::vector<ExchangeRow> rows;
-    CollectExportRows(m_setup.registry, metadata, m_setup.exportTemplate, rows);
-    InsertExcelRows(*database, rows);
+    IBatchExchange& exchange = m_setup.exchange;
+    WriteExportParts(
+        m_setup.exportTemplate, metadata,
+        [&] {
+            exchange.WriteExcelTemplateRows(*database, metadata);
+            return S_OK;
+        },
+        [&](const CImiMetadata& rows, std::uint16_t family) {
+            exchange.WriteExcelRows(*database, rows, family);
+            return S_OK;
+        });
     // The rows reach the workbook when the connection closes.
     const bool closed = database->Close();
     system.Terminate();
@@ -359,9 +388,12 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
         return APP_E_FILE_OPEN_FAILED;
     }
     CarryOverAttributes(exists ? target : std::string(), file.GetPath());
-    std::vector<ExchangeRow> rows;
-    CollectExportRows(m_setup.registry, metadata, m_setup.exportTemplate, rows);
-    HRESULT result = WriteCsvLines(file, rows);
+    IBatchExchange& exchange = m_setup.exchange;
+    HRESULT result = WriteExportParts(
+        m_setup.exportTemplate, metadata, [&] { return exchange.WriteCsvTemplateRows(file, metadata); },
+        [&](const CImiMetadata& rows, std::uint16_t family) {
+            return exchange.WriteCsvRows(file, rows, family);
+        });
     if (Succeeded(result))
         result = file.Commit();
     if (Succeeded(result))
@@ -369,23 +401,4 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
     if (Failed(result))
         file.Discard();
     return result;
-}
-
-HRESULT CBatchStep::ImportText(CImiImage& image)
-{
-    // Read and cut into pairs once for the whole batch.
-    if (m_batch.importTextRead == S_FALSE) {
-        m_batch.importTags.clear();
-        m_batch.importValues.clear();
-        std::string text;
-        m_batch.importTextRead = ReadCsvFile(m_batch.importPath, text);
-        if (Succeeded(m_batch.importTextRead))
-            ParseCsvText(text, m_batch.importTags, m_batch.importValues);
-    }
-    if (Failed(m_batch.importTextRead))
-        return APP_E_FILE_OPEN_FAILED;
-    m_batch.failedTags.Clear();
-    const int changed = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
-                                           m_batch.importValues, m_batch.failedTags);
-    return changed == 0 ? S_FALSE : S_OK;
 }

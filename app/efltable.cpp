@@ -201,15 +201,19 @@ bool ParseEflFactor(const std::string& text, double& factor)
     return true;
 }
 
-int CEflTable::LoadXml(const std::string& path)
+int CEflTable::LoadXml(const std::string& path, std::string* rootName)
 {
     m_items.RemoveAll();
+    if (rootName)
+        rootName->clear();
     CImiXmlDoc doc;
     if (Failed(ImiXmlReadFile(path, doc)))
         return 0;
     const xmlNodePtr root = doc.GetRoot();
     if (!root)
         return 1;
+    if (rootName)
+        *rootName = ImiXmlGetName(root);
     // The root's own name is not looked at: files of other names load too.
     for (xmlNodePtr item : ImiXmlChildElements(root, "eflitem")) {
         EflEntry row;
@@ -231,7 +235,7 @@ int CEflTable::LoadXml(const std::string& path)
 bool CEflTable::SaveXml(const std::string& path, std::string* problem) const
 {
     CImiXmlDoc doc;
-    HRESULT hr = ImiXmlNewDocument(doc, "efls");
+    HRESULT hr = ImiXmlNewDocument(doc, kRootElement);
     const xmlNodePtr root = doc.GetRoot();
     for (auto row = m_items.begin(); Succeeded(hr) && row != m_items.end(); ++row) {
         const xmlNodePtr item = ImiXmlAddElement(root, "eflitem");

@@ -106,27 +106,32 @@ bool CThreadImpl::Start()
     m_stop.store(false, std::memory_order_release);
     m_ended.store(false, std::memory_order_release);
     try {
-        m_thread = std::thread([this] {
-            // The name shows in the system's task list and in crash reports.
-            ::pthread_setname_np(::pthread_self(), "orvella-worker");
-            try {
-                Run();
-            } catch (...) {
-                // The run ends quietly; its closing call is then not made.
-            }
-            m_ended.store(true, std::memory_order_release);
-            // Wake a stop-and-wait; the notifier lives on the user-interface thread.
-            PostCall(m_notifier.get(), [this] {
-                TakePostedCall();
-                if (m_waitLoop)
-                    m_waitLoop->quit();
-            });
-        });
+        m_thread = std::thread(ThreadProc, this);
     } catch (const std::system_error&) {
         m_ended.store(true, std::memory_order_release);
         return false;
     }
     return true;
+}
+
+int CThreadImpl::ThreadProc(CThreadImpl* self)
+{
+    // The name shows in the system's task list and in crash reports.
+    ::pthread_setname_np(::pthread_self(), "orvella-worker");
+    int result = 0;
+    try {
+        result = self->Run();
+    } catch (...) {
+        // The run ends quietly, answering 0; its closing call is then not made.
+    }
+    self->m_ended.store(true, std::memory_order_release);
+    // Wake a stop-and-wait; the notifier lives on the user-interface thread.
+    PostCall(self->m_notifier.get(), [self] {
+        TakePostedCall();
+        if (self->m_waitLoop)
+            self->m_waitLoop->quit();
+    });
+    return result;
 }
 
 void CThreadImpl::RefuseStarts(bool refuse)

@@ -64,6 +64,9 @@ protected:
                              const std::function<void()>& meanwhile);
 
 private:
+    // The new thread's procedure: runs the job, then marks the run ended and
+    // wakes a stop-and-wait. Answers the job's answer, 0 after an exception.
+    static int ThreadProc(CThreadImpl* self);
     void WaitForEnd();
     void CloseThread();
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -249,6 +250,36 @@ TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppe
     // The second batch finds the file as the edit wants it and leaves it alone.
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten + "Updating ...\n" + a + kUnchanged +
                          "Done.\n" + kNothingChanged);
+}
+
+// The thumbnail the option asks for is a change of its own: OK without an edit
+// gives a file without one its thumbnail, and leaves a file that has one, or
+// any file while the option is off, byte for byte as it was.
+TEST_F(BatchTest, OkWithoutAnEditGivesAThumbnailOnlyWhereTheOptionAsksForOne)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");           // an EXIF thumbnail of its own
+    const std::string b = Copy("FurnaceCreekInn2.jpg", "b.jpg"); // none
+    const std::string c = Copy("FurnaceCreekInn2.jpg", "c.jpg");
+    const std::string before = ReadBytes(a);
+    StartFrame(false, true);
+    Select({"a.jpg", "b.jpg"});
+    Batch(BATCH_OP_EDIT); // the pending edit changes nothing
+
+    EXPECT_EQ(Log(), "Updating ...\n" + a + kUnchanged + b + " ... OK." + "Done.\n" + kWritten);
+    EXPECT_EQ(ReadBytes(a), before);
+    bool ok = false;
+    QImage thumbnail;
+    ASSERT_TRUE(thumbnail.loadFromData(
+        testutil::RunTool("exiftool", {"-b", "-ThumbnailImage", QString::fromStdString(b)}, &ok)));
+    EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), 160);
+    EXPECT_EQ(Tag(b, "XMP-dc:Title"), Tag((kCorpus / "FurnaceCreekInn2.jpg").string(), "XMP-dc:Title"));
+
+    frame->GetOptions().CreateExifThumbnail = 0;
+    frametest::CloseProgress(frame.get());
+    Select({"c.jpg"});
+    Batch(BATCH_OP_EDIT);
+    EXPECT_EQ(Log(), "Updating ...\n" + c + kUnchanged + "Done.\n" + kNothingChanged);
+    EXPECT_EQ(ReadBytes(c), ReadBytes((kCorpus / "FurnaceCreekInn2.jpg").string()));
 }
 
 // ---- Clearing and copying ----------------------------------------------------------------------
