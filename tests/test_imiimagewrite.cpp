@@ -42,7 +42,9 @@
 #include "imilib/tagsregistry.h"
 #include "tests/testutil_exiv2.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_imagebytes.h"
 #include "tests/testutil_registry.h"
+#include "tests/testutil_rewritediff.h"
 #include "tests/testutil_tools.h"
 
 using namespace IMILib;
@@ -71,87 +73,12 @@ std::string Text(const CImiRef<CImiVar>& value)
     return text;
 }
 
-// Tags whose values a rewrite recomputes: where the image data and the
-// thumbnail now lie.
-bool IsPositionTag(const std::string& key)
-{
-    static const char* const kNames[] = {"StripOffsets",      "TileOffsets",     "ThumbnailOffset",
-                                         "PreviewImageStart", "JpgFromRawStart", "OtherImageStart"};
-    for (const char* name : kNames) {
-        const std::size_t n = std::strlen(name);
-        if (key.size() >= n && key.compare(key.size() - n, n, name) == 0)
-            return true;
-    }
-    return false;
-}
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
 }
 
-// What a write may change beyond the tags the user changed: the tags it adds
-// on purpose (the ApertureValue derived from FNumber, the GPS version and map
-// datum of a file with GPS tags). Empty when the difference is one of these,
-// else its description.
-std::string UnexpectedDifference(const std::string& key, const std::string* before, const std::string* after)
-{
-    if (!before && after) {
-        if (key == "ExifIFD:ApertureValue" || (key == "GPS:GPSMapDatum" && *after == "WGS-84") ||
-            (key == "GPS:GPSVersionID" && *after == "2.2.0.0"))
-            return {};
-    }
-    if (before && after && *before == *after)
-        return {};
-    const auto shown = [](const std::string* v) {
-        if (!v)
-            return std::string("<none>");
-        return v->size() > 80 ? v->substr(0, 80) + "... (" + std::to_string(v->size()) + " bytes)" : *v;
-    };
-    return key + ": " + shown(before) + " -> " + shown(after);
-}
-
-// Photoshop's IPTC digest follows the IPTC block when it was its digest
-// before (exiftool's CurrentIPTCDigest), and stays as it was otherwise.
-bool DigestFollowsIptc(const std::map<std::string, std::string>& before,
-                       const std::map<std::string, std::string>& after)
-{
-    const auto value = [](const std::map<std::string, std::string>& tags, const char* key) {
-        const auto it = tags.find(key);
-        return it == tags.end() ? std::string("<none>") : it->second;
-    };
-    const std::string was = value(before, "Photoshop:IPTCDigest");
-    const std::string now = value(after, "Photoshop:IPTCDigest");
-    if (was == value(before, "File:CurrentIPTCDigest"))
-        return now == value(after, "File:CurrentIPTCDigest");
-    return now == was;
-}
-
-// Every difference between two exiftool listings that is not expected; the
-// tags named in changed may differ.
-std::vector<std::string> UnexpectedDifferences(const std::map<std::string, std::string>& before,
-                                               const std::map<std::string, std::string>& after,
-                                               const std::set<std::string>& changed)
-{
-    std::set<std::string> keys;
-    for (const auto& [k, v] : before)
-        keys.insert(k);
-    for (const auto& [k, v] : after)
-        keys.insert(k);
-    std::vector<std::string> differences;
-    for (const std::string& key : keys) {
-        if (changed.count(key) || IsPositionTag(key) || key == "ExifTool:Warning" ||
-            (key == "Photoshop:IPTCDigest" && DigestFollowsIptc(before, after)))
-            continue;
-        const auto b = before.find(key);
-        const auto a = after.find(key);
-        std::string d = UnexpectedDifference(key, b != before.end() ? &b->second : nullptr,
-                                             a != after.end() ? &a->second : nullptr);
-        if (!d.empty())
-            differences.push_back(std::move(d));
-    }
-    return differences;
-}
+using testutil::UnexpectedDifferences;
 
 // What a write may add to exiftool's validation, each documented:
 // - an EXIF block the write creates in a file that had none lacks the IFD0
@@ -557,86 +484,16 @@ TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
 
 // ---- Faults of Exiv2 0.27 the write mends or refuses, one fixture each ------------------------------
 
-// Bytes in either order, for the structures the fixtures build by hand.
-std::string Bytes16(std::uint16_t v, bool big = false)
-{
-    std::string b(2, '\0');
-    WriteU16(b.data(), v, big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
-    return b;
-}
-
-std::string Bytes32(std::uint32_t v, bool big = false)
-{
-    std::string b(4, '\0');
-    WriteU32(b.data(), v, big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
-    return b;
-}
-
-// A little-endian TIFF directory that starts at offset at: entries (tag,
-// type, count, value bytes) sorted by tag, values of more than four bytes
-// after it, no next directory.
-struct Entry {
-    std::uint16_t tag;
-    std::uint16_t type;
-    std::uint32_t count;
-    std::string value;
-};
-
-std::string Directory(std::vector<Entry> entries, std::size_t at)
-{
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-    std::string head = Bytes16(static_cast<std::uint16_t>(entries.size()));
-    std::string data;
-    const std::size_t dataAt = at + 2 + 12 * entries.size() + 4;
-    for (const Entry& e : entries) {
-        head += Bytes16(e.tag) + Bytes16(e.type) + Bytes32(e.count);
-        if (e.value.size() <= 4) {
-            head += e.value + std::string(4 - e.value.size(), '\0');
-        } else {
-            head += Bytes32(static_cast<std::uint32_t>(dataAt + data.size()));
-            data += e.value + (e.value.size() % 2 ? std::string(1, '\0') : std::string());
-        }
-    }
-    return head + Bytes32(0) + data;
-}
-
-// A JPEG segment with its marker and length.
-std::string Segment(std::uint8_t marker, const std::string& payload)
-{
-    return std::string{'\xFF', static_cast<char>(marker)} +
-           Bytes16(static_cast<std::uint16_t>(payload.size() + 2), true) + payload;
-}
-
-// jpeg with segment put right after its start marker.
-std::string WithSegment(const std::string& jpeg, const std::string& segment)
-{
-    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
-}
-
-// An IPTC dataset and a Photoshop resource holding IPTC datasets.
-std::string Dataset(int record, int tag, const std::string& value)
-{
-    return std::string{'\x1C', static_cast<char>(record), static_cast<char>(tag)} +
-           Bytes16(static_cast<std::uint16_t>(value.size()), true) + value;
-}
-
-std::string PhotoshopResource(std::uint16_t id, const std::string& data)
-{
-    return "8BIM" + Bytes16(id, true) + std::string(2, '\0') +
-           Bytes32(static_cast<std::uint32_t>(data.size()), true) + data +
-           (data.size() % 2 ? std::string(1, '\0') : std::string());
-}
-
-std::string IptcResource(const std::string& datasets)
-{
-    return PhotoshopResource(0x0404, datasets);
-}
-
-// Photoshop's IPTC digest of a block: its MD5.
-std::string Md5(const std::string& bytes)
-{
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toStdString();
-}
+using testutil::Bytes16;
+using testutil::Bytes32;
+using testutil::Dataset;
+using testutil::Directory;
+using testutil::Entry;
+using testutil::IptcResource;
+using testutil::Md5;
+using testutil::PhotoshopResource;
+using testutil::Segment;
+using testutil::WithSegment;
 
 // A TIFF file with one more IFD0 entry: IFD0 copied to the end of the file
 // with it, the header pointed there.
