@@ -13,6 +13,7 @@
 
 #include "imilib/imifilelayout.h"
 #include "imilib/imiwritehelper.h"
+#include "imilib/imiwritereason.h"
 
 namespace IMILib {
 
@@ -216,20 +217,6 @@ std::optional<DataBehind> DataOf(const ExifIndex& index, const Exiv2::Exifdatum&
     return data;
 }
 
-// What the data behind an offset datum is, for a reason text.
-std::string Describe(const Exiv2::Exifdatum& d)
-{
-    const std::string group = d.groupName();
-    const std::string key = d.key();
-    if (group == "Thumbnail")
-        return "the EXIF thumbnail (" + key + ")";
-    if (Exiv2::ExifTags::isMakerGroup(group))
-        return "the maker-note preview (" + key + ")";
-    if (d.tag() == 0x0111 || d.tag() == 0x0144)
-        return "the image data (" + key + ")";
-    return "the preview image (" + key + ")";
-}
-
 bool IsTiffBased(const Exiv2::Image& image)
 {
     return dynamic_cast<const Exiv2::TiffImage*>(&image) || dynamic_cast<const Exiv2::Cr2Image*>(&image) ||
@@ -281,7 +268,7 @@ std::string IptcName(const ImiIptcDataset& d)
     try {
         return Exiv2::IptcKey(d.tag, d.record).key();
     } catch (const std::exception&) {
-        return "IPTC dataset " + std::to_string(d.record) + ":" + std::to_string(d.tag);
+        return "Iptc." + std::to_string(d.record) + "." + std::to_string(d.tag);
     }
 }
 
@@ -298,11 +285,11 @@ std::string FirstIptcDifference(const std::vector<ImiIptcDataset>& expected,
         const std::size_t k = seen[{d.record, d.tag}]++;
         const auto& list = index[{d.record, d.tag}];
         if (k >= list.size())
-            return "would lose " + IptcName(d);
+            return ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, IptcName(d));
         if (list[k]->bytes != d.bytes)
-            return "would change " + IptcName(d);
+            return ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::Datum, IptcName(d));
     }
-    return "would change the order of the IPTC datasets";
+    return ImiWriteFinding(ImiWriteHarm::Reordered, ImiWriteSubject::IptcBlock, "IPTC");
 }
 
 std::vector<ImiIptcDataset> EncodedIptc(const Exiv2::IptcData& iptc)
@@ -448,7 +435,7 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
     // In a container the layout walk does not know (Exiv2 writes PGF, say)
     // the check would see the metadata only, never the picture.
     if (!m->blocksKnown) {
-        problem = "cannot check that a rewrite of this kind of file keeps its picture";
+        problem = ImiWriteFailureText(ImiWriteFailure::PictureNotCheckable, image.mimeType());
         return false;
     }
     for (ImiBlockOp op : edits.blockOps)
@@ -474,7 +461,7 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
     const bool restored = m->iptcKept && (m->layout.container == ImiContainer::Jpeg ||
                                           m->layout.container == ImiContainer::Psd);
     if (!m->dropped.empty() && !restored) {
-        problem = "would lose " + IptcName(m->dropped.front());
+        problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, IptcName(m->dropped.front()));
         return false;
     }
     // A dataset nobody edited goes out with the bytes it was stored with.
@@ -492,7 +479,8 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
             continue;
         const auto& list = written[key];
         if (k >= list.size() || list[k]->bytes != d.bytes) {
-            problem = (k >= list.size() ? "would lose " : "would change ") + IptcName(d);
+            problem = ImiWriteFinding(k >= list.size() ? ImiWriteHarm::Lost : ImiWriteHarm::Changed,
+                                      ImiWriteSubject::Datum, IptcName(d));
             return false;
         }
     }
@@ -543,15 +531,16 @@ private:
             const std::optional<DataBehind> actual =
                 other ? DataOf(m_actual, *other, k, TiffFile(false)) : std::nullopt;
             if (!actual || !(*actual == *expected)) {
-                problem = "would lose " + Describe(d);
+                problem = ImiWriteFinding(actual ? ImiWriteHarm::Changed : LossOf(), ImiWriteSubject::Datum,
+                                          d.key());
                 return false;
             }
         }
         return true;
     }
 
-    // What a preview of the original is, for a reason text.
-    std::string DescribePreview(const Preview& p) const
+    // A preview of the original the rewritten file lacks, as a reason.
+    std::string LostPreview(const Preview& p) const
     {
         std::map<TagKey, std::size_t> seen;
         for (const Exiv2::Exifdatum& d : m.exif) {
@@ -560,9 +549,34 @@ private:
                 continue;
             const std::optional<DataBehind> data = DataOf(m_expected, d, k, TiffFile(true));
             if (data && data->Equals({p.bytes}))
-                return Describe(d);
+                return ImiWriteFinding(LossOf(), ImiWriteSubject::Datum, d.key());
         }
-        return "a preview image of " + std::to_string(p.width) + "x" + std::to_string(p.height) + " pixels";
+        return ImiWriteFinding(LossOf(), ImiWriteSubject::Preview,
+                               std::to_string(p.width) + "x" + std::to_string(p.height));
+    }
+
+    // Lost, or, in a JPEG whose EXIF block would not fit in its segment with
+    // everything it was to hold, no room for it: Exiv2 then drops the large
+    // tags, previews first.
+    ImiWriteHarm LossOf() const
+    {
+        constexpr std::size_t kExifSegmentRoom = 0xFFFF - 2 - 6;
+        if (m.layout.container != ImiContainer::Jpeg)
+            return ImiWriteHarm::Lost;
+        // The block as a directory entry and the value of each datum, with
+        // the data behind offsets (a decoded maker note counts by its tags).
+        const bool decodedMakerNote =
+            std::any_of(m.exif.begin(), m.exif.end(),
+                        [](const Exiv2::Exifdatum& d) { return d.groupName() == "MakerNote"; });
+        std::size_t size = 8;
+        for (const Exiv2::Exifdatum& d : m.exif) {
+            if (d.groupName() == "MakerNote" || (decodedMakerNote && d.key() == "Exif.Photo.MakerNote"))
+                continue;
+            const std::size_t value = static_cast<std::size_t>(std::max(d.size(), 0L));
+            size += 12 + (value > 4 ? value + (value & 1) : 0) +
+                    static_cast<std::size_t>(std::max(d.sizeDataArea(), 0L));
+        }
+        return size > kExifSegmentRoom ? ImiWriteHarm::NoRoom : ImiWriteHarm::Lost;
     }
 
     bool CheckPreviews(std::string& problem)
@@ -572,7 +586,7 @@ private:
             return true;
         std::optional<std::vector<Preview>> listed = PreviewsOf(m_back);
         if (!listed) {
-            problem = "the previews of the rewritten file do not read";
+            problem = ImiWriteFailureText(ImiWriteFailure::PreviewsUnreadable);
             return false;
         }
         std::vector<Preview>& back = *listed;
@@ -585,7 +599,7 @@ private:
             const auto it =
                 std::find_if(back.begin(), back.end(), [&](const Preview& b) { return b.bytes == p.bytes; });
             if (it == back.end()) {
-                problem = "would lose " + DescribePreview(p);
+                problem = LostPreview(p);
                 return false;
             }
             back.erase(it);
@@ -624,7 +638,7 @@ private:
                 continue;
             }
             if (!other) {
-                problem = "would lose " + d.key();
+                problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, d.key());
                 return false;
             }
             const bool pointer =
@@ -635,12 +649,14 @@ private:
                 continue;
             if (other->typeId() != d.typeId() || other->count() != d.count() ||
                 BytesOf(*other, order) != BytesOf(d, order)) {
-                problem = (IsOffsetDatum(d) ? "would lose the data behind " : "would change ") + d.key();
+                // An offset whose data the check cannot compare stands for that data.
+                problem = ImiWriteFinding(IsOffsetDatum(d) ? ImiWriteHarm::Lost : ImiWriteHarm::Changed,
+                                          ImiWriteSubject::Datum, d.key());
                 return false;
             }
         }
         if (makerNoteMoved && !unfollowedKey.empty()) {
-            problem = "would lose the maker-note data behind " + unfollowedKey;
+            problem = ImiWriteFinding(ImiWriteHarm::LeftBehind, ImiWriteSubject::Datum, unfollowedKey);
             return false;
         }
         return true;
@@ -658,11 +674,11 @@ private:
                 const std::size_t k = seen[{d.record(), d.tag()}]++;
                 const auto& list = back[{d.record(), d.tag()}];
                 if (k >= list.size()) {
-                    problem = "would lose " + d.key();
+                    problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, d.key());
                     return false;
                 }
                 if (list[k] != BytesOf(d)) {
-                    problem = "would change " + d.key();
+                    problem = ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::Datum, d.key());
                     return false;
                 }
             }
@@ -701,8 +717,8 @@ private:
                 continue;
             }
             if (!e.written) {
-                problem = (e.copy ? "would leave the copy of the IPTC data in " + e.label + " unchanged"
-                                  : "would lose the IPTC data in " + e.label);
+                problem = ImiWriteFinding(e.copy ? ImiWriteHarm::Stale : ImiWriteHarm::Lost,
+                                          ImiWriteSubject::IptcBlock, e.label);
                 return false;
             }
             // The written block came back otherwise: name the first dataset
@@ -711,15 +727,15 @@ private:
             for (const ImiIptcBlock* b : actual)
                 if (!closest || b->datasets.size() == e.datasets->size())
                     closest = b;
-            problem =
-                closest ? FirstIptcDifference(*e.datasets, closest->datasets) : "would lose the IPTC data";
+            problem = closest ? FirstIptcDifference(*e.datasets, closest->datasets)
+                              : ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::IptcBlock, "IPTC");
             return false;
         }
         // Further copies of what was written (Exiv2 puts it into every place a
         // TIFF file keeps IPTC in) are no loss.
         for (const ImiIptcBlock* b : actual) {
             if (b->datasets != m.primaryAfter && !b->datasets.empty()) {
-                problem = "would change the IPTC data in " + b->label;
+                problem = ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::IptcBlock, b->label);
                 return false;
             }
         }
@@ -746,13 +762,13 @@ private:
             const bool restated = std::any_of(actual.begin(), actual.end(), [&](const ImiIptcBlock* a) {
                 return a->datasets == b.datasets;
             });
-            problem = (restated ? "would change the bytes of the IPTC block in " + b.label
-                                : "would lose the IPTC data in " + b.label);
+            problem = ImiWriteFinding(restated ? ImiWriteHarm::Restated : ImiWriteHarm::Lost,
+                                      ImiWriteSubject::IptcBlock, b.label);
             return false;
         }
         for (const ImiIptcBlock* b : actual) {
             if (!b->datasets.empty() && b->datasets != m.primaryAfter) {
-                problem = "would change the IPTC data in " + b->label;
+                problem = ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::IptcBlock, b->label);
                 return false;
             }
         }
@@ -780,8 +796,7 @@ private:
     {
         if (m.xmpFromPacket) {
             if (m_back.xmpPacket() != m.xmpPacket) {
-                problem = "would change the XMP packet (" + std::to_string(m.xmpPacket.size()) + " bytes, " +
-                          std::to_string(m_back.xmpPacket().size()) + " read back)";
+                problem = ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::Part, "XMP packet");
                 return false;
             }
             return true;
@@ -792,7 +807,10 @@ private:
         for (const Exiv2::Xmpdatum& d : m.xmp) {
             const auto it = back.find({d.key(), d.toString()});
             if (it == back.end()) {
-                problem = "would lose or change " + d.key();
+                const bool kept =
+                    std::any_of(back.begin(), back.end(), [&](const auto& b) { return b.first == d.key(); });
+                problem = ImiWriteFinding(kept ? ImiWriteHarm::Changed : ImiWriteHarm::Lost,
+                                          ImiWriteSubject::Datum, d.key());
                 return false;
             }
             back.erase(it);
@@ -816,13 +834,14 @@ private:
                 if (i >= after.size() ||
                     (after[i]->bytes != before[i]->bytes && !DigestFollowsIptc(*before[i], *after[i]))) {
                     const bool changed = i < after.size() && after[i]->Name() == before[i]->Name();
-                    problem = (changed ? "would change the " : "would lose the ") + before[i]->Name();
+                    problem = ImiWriteFinding(changed ? ImiWriteHarm::Changed : ImiWriteHarm::Lost,
+                                              ImiWriteSubject::Part, before[i]->Name());
                     return false;
                 }
             }
         }
         if (m.layout.multiPictureToEnd != m_layout.multiPictureToEnd) {
-            problem = "would lose the pictures the multi-picture segment (APP2 MPF) points at";
+            problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Part, "APP2 MPF");
             return false;
         }
         if (m.cleared)
@@ -833,7 +852,7 @@ private:
         };
         for (std::size_t i = 1; i < m.layout.exif.size(); ++i) {
             if (!keeps(m_layout.exif, m.layout.exif[i])) {
-                problem = "would lose the further EXIF block (" + m.layout.exif[i].Name() + ")";
+                problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Part, m.layout.exif[i].Name());
                 return false;
             }
         }
@@ -845,7 +864,7 @@ private:
                 continue;
             }
             if (!keeps(m_layout.xmp, x)) {
-                problem = "would lose the " + x.Name();
+                problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Part, x.Name());
                 return false;
             }
         }
@@ -864,22 +883,25 @@ private:
                                group != "MakerNote" && !Exiv2::ExifTags::isMakerGroup(group) &&
                                !(group == "Image" && (d.tag() == 0x02bc || d.tag() == 0x83bb));
             if (!image) {
-                problem = "would keep " + d.key() + " of the cleared EXIF block";
+                problem = ImiWriteFinding(ImiWriteHarm::Kept, ImiWriteSubject::Datum, d.key());
                 return false;
             }
         }
         if (!m_back.iptcData().empty() || !m_layout.iptc.empty()) {
-            problem = "would keep the IPTC data in " +
-                      (m_layout.iptc.empty() ? std::string("the file") : m_layout.iptc.front().label);
+            problem =
+                ImiWriteFinding(ImiWriteHarm::Kept, ImiWriteSubject::IptcBlock,
+                                m_layout.iptc.empty() ? std::string("IPTC") : m_layout.iptc.front().label);
             return false;
         }
         if (!m_back.xmpData().empty() || !m_layout.xmp.empty()) {
-            problem = "would keep the XMP data" +
-                      (m_layout.xmp.empty() ? std::string() : " in the " + m_layout.xmp.front().Name());
+            problem = ImiWriteFinding(ImiWriteHarm::Kept, ImiWriteSubject::Part,
+                                      m_layout.xmp.empty() ? std::string("XMP packet")
+                                                           : m_layout.xmp.front().Name());
             return false;
         }
         if (!m_layout.exif.empty()) {
-            problem = "would keep the EXIF data in the " + m_layout.exif.front().Name();
+            problem =
+                ImiWriteFinding(ImiWriteHarm::Kept, ImiWriteSubject::Part, m_layout.exif.front().Name());
             return false;
         }
         return true;
@@ -900,16 +922,16 @@ bool CImiRewriteCheck::Check(const std::uint8_t* data, std::size_t size, std::st
     try {
         Exiv2::Image::AutoPtr back = Exiv2::ImageFactory::open(data, static_cast<long>(size));
         if (!back.get()) {
-            problem = "the rewritten file does not open";
+            problem = ImiWriteFailureText(ImiWriteFailure::NewFileUnreadable);
             return false;
         }
         back->readMetadata();
         return CChecker(*m, *back, View(data, size)).Run(problem);
-    } catch (const std::exception& e) {
-        problem = std::string("the rewritten file does not read: ") + e.what();
+    } catch (const std::exception&) {
+        problem = ImiWriteFailureText(ImiWriteFailure::NewFileUnreadable);
         return false;
     } catch (...) {
-        problem = "the rewritten file does not read";
+        problem = ImiWriteFailureText(ImiWriteFailure::NewFileUnreadable);
         return false;
     }
 }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -27,6 +28,7 @@
 #include "imilib/imifilelayout.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imirewritecheck.h"
+#include "imilib/imiwritereason.h"
 
 namespace IMILib {
 
@@ -246,7 +248,7 @@ void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits, Re
         }
         const Exiv2::Value::AutoPtr value = MakeValue(edit);
         if (!value.get()) {
-            refusals.Add("Exiv2 refuses the value of " + key.key());
+            refusals.Add(ImiWriteFailureText(ImiWriteFailure::ValueRefused, key.key()));
             continue;
         }
         if (slot) {
@@ -286,7 +288,7 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits, Re
         const Exiv2::IptcKey key(edit.tag, edit.record);
         const Exiv2::Value::AutoPtr value = MakeValue(edit);
         if (!value.get()) {
-            refusals.Add("Exiv2 refuses the value of " + key.key());
+            refusals.Add(ImiWriteFailureText(ImiWriteFailure::ValueRefused, key.key()));
             continue;
         }
         if (slot) {
@@ -304,7 +306,7 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits, Re
             return d.record() == edit.record && d.tag() == edit.tag;
         });
         if (freed == removals.end()) {
-            refusals.Add("cannot store a second " + key.key() + ": the dataset does not repeat");
+            refusals.Add(ImiWriteFailureText(ImiWriteFailure::NotRepeatable, key.key()));
             continue;
         }
         slot = *freed;
@@ -502,9 +504,9 @@ HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
         HRESULT hr = E_INVALIDARG;
         struct stat st {};
         if (!DecodePayload(r, request, fault)) {
-            text = "malformed request";
+            text = ImiWriteFailureText(ImiWriteFailure::RequestDamaged);
         } else if (target < 0 || ::fstat(target, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
-            text = "no empty file to write into";
+            text = ImiWriteFailureText(ImiWriteFailure::NoTarget);
         } else {
             if (fault == ImiHelperFault::Crash)
                 ::raise(SIGSEGV);
@@ -693,9 +695,7 @@ bool ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits, std::string&
     image.writeXmpFromPacket(edits.xmpFromPacket);
     if (refusals.count == 0)
         return true;
-    problem = refusals.first;
-    if (refusals.count > 1)
-        problem += "; " + std::to_string(refusals.count) + " edits cannot be stored";
+    problem = ImiMoreRefused(refusals.first, refusals.count);
     return false;
 }
 
@@ -707,7 +707,7 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
     static std::vector<std::uint8_t> source;
     const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        text = "the image file cannot be opened again";
+        text = ImiWriteFailureText(ImiWriteFailure::FileGone);
         return IMI_E_WRITE_FAILED;
     }
     struct stat st {};
@@ -718,11 +718,11 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
     const bool read = same && ReadSource(fd, request.size, original);
     ::close(fd);
     if (!same) {
-        text = "the image file changed since it was opened";
+        text = ImiWriteFailureText(ImiWriteFailure::FileChanged);
         return IMI_E_WRITE_FAILED;
     }
     if (!read) {
-        text = "the image file cannot be read";
+        text = ImiWriteFailureText(ImiWriteFailure::FileUnreadable);
         return IMI_E_WRITE_FAILED;
     }
     HRESULT hr = S_OK;
@@ -772,23 +772,27 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
                 mended.empty() ? static_cast<std::size_t>(std::max(size, 0L)) : mended.size();
             if (!out) {
                 hr = IMI_E_WRITE_FAILED;
-                text = "Exiv2 gave no file";
+                text = ImiWriteFailureText(ImiWriteFailure::NoNewFile);
             } else if (!check.Check(out, outSize, problem)) {
                 hr = IMI_E_WRITE_NOT_SUPPORTED;
                 text = problem;
             } else {
                 hr = sink(out, outSize);
                 if (Failed(hr))
-                    text = "the new file cannot be written";
+                    text = ImiWriteFailureText(ImiWriteFailure::NewFileNotWritten);
             }
         }
     } catch (const Exiv2::AnyError& e) {
         hr = e.code() == Exiv2::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
                                                                  : IMI_E_WRITE_FAILED;
-        text = e.what();
-    } catch (const std::exception& e) {
+        text = ImiExiv2ErrorText(e.code());
+    } catch (const std::bad_alloc&) {
         hr = IMI_E_WRITE_FAILED;
-        text = e.what();
+        text = ImiWriteFailureText(ImiWriteFailure::OutOfMemory);
+    } catch (const std::exception&) {
+        // Exiv2 0.27 raises standard errors too on some damaged files.
+        hr = IMI_E_WRITE_FAILED;
+        text = ImiWriteFailureText(ImiWriteFailure::FileDamaged);
     }
     // Not a very large file's worth kept.
     for (std::vector<std::uint8_t>* buffer : {&original, &source})
@@ -826,14 +830,14 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     if (target < 0)
         return E_INVALIDARG;
     if (g_waiting) {
-        text = "another write is still waiting for the write helper";
+        text = ImiWriteFailureText(ImiWriteFailure::HelperBusy);
         return IMI_E_WRITE_FAILED;
     }
     if (g_helper.fd < 0 || g_helper.owner != ::getpid()) {
         if (g_helper.fd >= 0)
             Stop(false);
         if (const HRESULT hr = Start(); Failed(hr)) {
-            text = "the write helper cannot be started";
+            text = ImiWriteFailureText(ImiWriteFailure::HelperNotStarted);
             return hr;
         }
     }
@@ -843,7 +847,7 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     EncodePayload(w, request, g_fault);
     std::vector<std::uint8_t>& message = w.Out();
     if (message.size() - 8 > kMaxRequest) {
-        text = "the changes are too large";
+        text = ImiWriteFailureText(ImiWriteFailure::ChangesTooLarge);
         return IMI_E_WRITE_FAILED;
     }
     const auto length = static_cast<std::uint32_t>(message.size() - 8);
@@ -875,7 +879,7 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
             break;
         Stop(true);
         if (const HRESULT hr = Start(); Failed(hr)) {
-            text = "the write helper cannot be started";
+            text = ImiWriteFailureText(ImiWriteFailure::HelperNotStarted);
             return hr;
         }
     }
@@ -907,13 +911,13 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
         Stop(true);
         switch (done) {
         case Exchange::GivenUp:
-            text = "stopped before Exiv2 finished";
+            text = ImiWriteFailureText(ImiWriteFailure::Stopped);
             return E_ABORT;
         case Exchange::TimedOut:
-            text = "Exiv2 did not finish in time";
+            text = ImiWriteFailureText(ImiWriteFailure::TimedOut);
             return IMI_E_WRITE_FAILED;
         default:
-            text = "Exiv2 crashed";
+            text = ImiWriteFailureText(ImiWriteFailure::Crashed);
             return IMI_E_WRITE_FAILED;
         }
     }

@@ -98,9 +98,9 @@ using ImiRewriteSink = std::function<HRESULT(const std::uint8_t* data, std::size
 // The whole rebuild, in this process: what the helper runs. The new file's
 // bytes go to sink; S_OK, IMI_E_WRITE_NOT_SUPPORTED when Exiv2 cannot write
 // the format, refuses an edit or would lose data, IMI_E_WRITE_FAILED when the
-// file changed or Exiv2 fails, or what sink answered. text says why; for data
-// that would be lost it names it ("would lose the maker-note preview
-// (Exif.Pentax.PreviewOffset)"). Exiv2's errors are caught.
+// file changed or Exiv2 fails, or what sink answered. text says why, as
+// imiwritereason.h words it ("the camera's preview image in the Pentax maker
+// note would be lost (Exif.Pentax.PreviewOffset)"). Exiv2's errors are caught.
 HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink, std::string& text);
 
 // The rebuild in the helper, which writes the new file through target (an

@@ -367,16 +367,23 @@ TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
     if (!HasCorpus() || !HasTools())
         GTEST_SKIP() << "no corpus or no exiftool/exiv2";
     const std::map<std::string, std::string> refused = {
-        {"Minolta.mrw", "Exiv2 cannot write this format"},
-        {"FujiFilm.raf", "Exiv2 cannot write this format"},
-        {"CanonRaw.crw", "would lose the data Exiv2 does not understand in a Canon CRW file"},
+        {"Minolta.mrw", "metadata cannot be written into this kind of file (image/x-minolta-mrw)"},
+        {"FujiFilm.raf", "metadata cannot be written into this kind of file (image/x-fuji-raf)"},
+        {"CanonRaw.crw",
+         "the parts of this Canon raw file that the metadata library does not understand would be "
+         "lost (image/x-canon-crw)"},
         // Exiv2 rebuilds the Olympus maker note in another layout without its tags.
-        {"Olympus2.jpg", "would lose Exif.Olympus2.SpecialMode"},
+        {"Olympus2.jpg", "the Olympus maker-note tag Special Mode would be lost (Exif.Olympus2.SpecialMode)"},
         // The preview directory is damaged: a rebuild drops the pointer (and
         // Exiv2 misreads the shot info it wrote).
-        {"32-lens_data.jpeg", "would lose Exif.Nikon3.Preview"},
-        {"Nikon.nef", "would lose the maker-note data behind Exif.Nikon3.ScanIFD"},
-        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "Exiv2 cannot write this format"},
+        {"32-lens_data.jpeg",
+         "the camera's preview image in the Nikon maker note would be lost (Exif.Nikon3.Preview)"},
+        {"Nikon.nef",
+         "the scanner's data in the Nikon maker note would be left behind when the maker note moves "
+         "(Exif.Nikon3.ScanIFD)"},
+        // An EPS file under a JPEG's name.
+        {"issue_ghsa_496f_x7cq_cq39_poc.jpg",
+         "metadata cannot be written into this kind of file (application/postscript)"},
     };
     const char* const description = "Grüße aus Köln, Ærøskøbing";
     const char* const keyword = "Orvella keyword";
@@ -571,7 +578,10 @@ TEST_F(ImageWriteTest, AMakerNotePreviewFollowsItsNoteOrTheWriteIsRefused)
 
     // 15,000 characters more do not fit beside the preview in one segment.
     ASSERT_TRUE(image->GetMetadata()->SetValue(kDescription, Ascii(std::string(15000, 'x').c_str())));
-    ExpectRefused(*image, Path("long.jpg"), "would lose the maker-note preview (Exif.Pentax.PreviewOffset)");
+    ExpectRefused(
+        *image, Path("long.jpg"),
+        "the camera's preview image in the Pentax maker note would not fit in the file's EXIF segment "
+        "(Exif.Pentax.PreviewOffset)");
 }
 
 // The older Nikon maker note ("Nikon1": a bare directory whose offsets count
@@ -630,7 +640,10 @@ TEST_F(ImageWriteTest, AnOlderNikonPreviewIsNeverLeftBehind)
 
     // A new tag makes Exiv2 rebuild the block and move the maker note.
     ASSERT_TRUE(image->GetMetadata()->SetValue(kDescription, Ascii("A description")));
-    ExpectRefused(*image, Path("moved.jpg"), "would lose the maker-note data behind Exif.Nikon1.0x0011");
+    ExpectRefused(
+        *image, Path("moved.jpg"),
+        "the preview image of the older Nikon maker note would be left behind when the maker note moves "
+        "(Exif.Nikon1.0x0011)");
 }
 
 // Exiv2 reads an IPTC time without zone ("101500") and would write it with
@@ -697,7 +710,8 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
     ASSERT_EQ(testutil::ExiftoolTags(different).at("IPTC2:Caption-Abstract"), "Caption in the second block");
     image = Read(different);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
-    ExpectRefused(*image, Path("different-out.tif"), "would lose the IPTC data in Exif.Image.ImageResources");
+    ExpectRefused(*image, Path("different-out.tif"),
+                  "the IPTC data in Photoshop's resources would be lost (Exif.Image.ImageResources)");
 }
 
 // Exiv2 0.27 encodes the IPTC block anew on every write: it drops a repeated
@@ -758,7 +772,8 @@ TEST_F(ImageWriteTest, AnIptcBlockNobodyEditedGoesOutByteForByte)
 
     CImiRef<CImiImage> image = Read(made);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kHeadline, Ascii("A headline")));
-    ExpectRefused(*image, Path("edited.jpg"), "would lose Iptc.Application2.ObjectName");
+    ExpectRefused(*image, Path("edited.jpg"),
+                  "the IPTC dataset Object Name would be lost (Iptc.Application2.ObjectName)");
 }
 
 // Photoshop keeps the digest of the IPTC block it wrote (resource 0x0425);
@@ -878,7 +893,7 @@ TEST_F(ImageWriteTest, AMultiPictureJpegKeepsItsPicturesInReach)
     image = Read(withXmp);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
     ExpectRefused(*image, Path("out-xmp.jpg"),
-                  "would lose the pictures the multi-picture segment (APP2 MPF) points at");
+                  "the pictures after the main one (a multi-picture file) would be lost (APP2 MPF)");
 }
 
 // Exiv2 0.27 rewrites the header box of a JPEG 2000 file from what it knows:
@@ -1011,8 +1026,9 @@ TEST_F(ImageWriteTest, AContainerTheCheckCannotTakeApartIsRefused)
     CImiRef<CImiImage> image = Read(original);
     ASSERT_TRUE(image->GetMetadata());
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
-    ExpectRefused(*image, Path("out.pgf"),
-                  "cannot check that a rewrite of this kind of file keeps its picture");
+    ExpectRefused(
+        *image, Path("out.pgf"),
+        "the program cannot check that a rewrite keeps the picture of this kind of file (image/pgf)");
     image->Close();
     EXPECT_EQ(testutil::ReadBytes(original.string()), pgf);
     EXPECT_EQ(Entries(Dir()), entries);
@@ -1318,15 +1334,16 @@ TEST_F(ImageWriteTest, ASecondDatumOfADatasetThatDoesNotRepeatIsRefused)
          {QStringLiteral("New")}},
         {"a second added",
          [](CImiMetadata& m) { m.AddItem(kObjectName, Ascii("Another")); },
-         "cannot store a second Iptc.Application2.ObjectName: the dataset does not repeat",
+         "a second value of the IPTC dataset Object Name cannot be stored: it holds one only "
+         "(Iptc.Application2.ObjectName)",
          {}},
         {"a second and a third added",
          [](CImiMetadata& m) {
              m.AddItem(kObjectName, Ascii("Another"));
              m.AddItem(kObjectName, Ascii("A third"));
          },
-         "cannot store a second Iptc.Application2.ObjectName: the dataset does not repeat; 2 edits cannot be "
-         "stored",
+         "a second value of the IPTC dataset Object Name cannot be stored: it holds one only "
+         "(Iptc.Application2.ObjectName), and 1 more change cannot be stored either",
          {}},
         {"the first removed, a second added",
          [](CImiMetadata& m) {
