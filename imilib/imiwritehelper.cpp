@@ -349,11 +349,6 @@ bool ClearsJpeg(const Exiv2::Image& image, const ImiImageEdits& edits)
            edits.thumbnail != ImiThumbnailEdit::Set;
 }
 
-bool NeedsMending(const Exiv2::Image& image, const ImiImageEdits& edits)
-{
-    return image.mimeType() == "image/jp2" || ClearsJpeg(image, edits);
-}
-
 bool HasOp(const ImiImageEdits& edits, std::initializer_list<ImiBlockOp> ops)
 {
     return std::any_of(edits.blockOps.begin(), edits.blockOps.end(),
@@ -375,14 +370,66 @@ ImiResourceMend ResourceMendOf(const ImiImageEdits& edits)
     return mend;
 }
 
-void Mend(const Exiv2::Image& image, const std::vector<std::uint8_t>& original, const ImiImageEdits& edits,
-          std::vector<std::uint8_t>& rewritten)
+// The EXIF block of a PNG as its eXIf chunk holds it: in the original
+// chunk's byte order, changed in place where the edits fit (Exiv2 0.27 writes
+// PNG EXIF in little-endian order, into a text chunk). Empty when the EXIF
+// Exiv2 wrote does not go into an eXIf chunk.
+std::string PngExifChunk(const Exiv2::Image& image, std::string_view original)
 {
-    if (image.mimeType() == "image/jp2")
-        ImiRestoreJp2Header(std::string_view(reinterpret_cast<const char*>(original.data()), original.size()),
-                            rewritten);
-    if (ClearsJpeg(image, edits))
-        ImiRemoveJpegMetadata(rewritten);
+    if (image.exifData().empty())
+        return {};
+    // A file whose EXIF lies in a text chunk keeps it there.
+    ImiFileLayout layout;
+    ImiReadFileLayout(reinterpret_cast<const std::uint8_t*>(original.data()), original.size(), layout);
+    if (!layout.exif.empty() && layout.exif.front().label != "chunk eXIf")
+        return {};
+    const std::string_view chunk = layout.exif.empty() ? std::string_view() : layout.exif.front().bytes;
+    Exiv2::ByteOrder order = Exiv2::littleEndian;
+    if (chunk.substr(0, 2) == "MM")
+        order = Exiv2::bigEndian;
+    std::string block(chunk);
+    Exiv2::Blob blob;
+    const Exiv2::WriteMethod method =
+        Exiv2::ExifParser::encode(blob, reinterpret_cast<const Exiv2::byte*>(block.data()),
+                                  static_cast<std::uint32_t>(block.size()), order, image.exifData());
+    if (method == Exiv2::wmIntrusive)
+        block.assign(blob.begin(), blob.end());
+    return block;
+}
+
+// Puts back what Exiv2 0.27 changes of a file's own form that nobody asked
+// to change: the header box of a JPEG 2000 file, a JPEG's comment segments,
+// a PNG's eXIf chunk, a TIFF's IPTC-NAA tag and Photoshop resources; and
+// removes what it leaves in a cleared JPEG. True with the file in mended.
+bool Mend(const Exiv2::Image& image, std::string_view original, std::string_view rewritten,
+          const ImiImageEdits& edits, std::vector<std::uint8_t>& mended)
+{
+    std::vector<std::uint8_t> next;
+    bool changed = false;
+    const auto step = [&](bool done) {
+        if (!done)
+            return;
+        mended.swap(next);
+        rewritten = std::string_view(reinterpret_cast<const char*>(mended.data()), mended.size());
+        changed = true;
+    };
+    const std::string mime = image.mimeType();
+    if (mime == "image/jp2") {
+        next.assign(rewritten.begin(), rewritten.end());
+        step(ImiRestoreJp2Header(original, next));
+    } else if (mime == "image/jpeg") {
+        step(ImiRestoreJpegComments(original, rewritten, next));
+        if (ClearsJpeg(image, edits)) {
+            next.assign(rewritten.begin(), rewritten.end());
+            step(ImiRemoveJpegMetadata(next));
+        }
+    } else if (mime == "image/png") {
+        const std::string exif = PngExifChunk(image, original);
+        step(!exif.empty() && ImiStorePngExifChunk(original, rewritten, exif, next));
+    } else if (ImiIsTiffContainer(image)) {
+        step(ImiMendTiffBlocks(original, rewritten, ResourceMendOf(edits).iptc, next));
+    }
+    return changed;
 }
 
 // ---- The helper process ---------------------------------------------------------------------
@@ -753,14 +800,13 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
             Exiv2::BasicIo& io = image->io();
             const long size = io.size();
             const Exiv2::byte* data = size > 0 ? io.mmap(false) : nullptr;
-            std::vector<std::uint8_t> mended;
-            if (data && NeedsMending(*image, request.edits)) {
-                mended.assign(data, data + size);
-                Mend(*image, original, request.edits, mended);
-            }
             const auto bytes = [](const std::uint8_t* p, std::size_t n) {
                 return std::string_view(reinterpret_cast<const char*>(p), n);
             };
+            std::vector<std::uint8_t> mended;
+            if (data)
+                Mend(*image, bytes(original.data(), original.size()),
+                     bytes(data, static_cast<std::size_t>(size)), request.edits, mended);
             std::vector<std::uint8_t> resources;
             if (data && ImiMendImageResources(bytes(original.data(), original.size()),
                                               mended.empty() ? bytes(data, static_cast<std::size_t>(size))

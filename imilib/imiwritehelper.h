@@ -9,11 +9,13 @@
 // make sure nothing was lost (imirewritecheck.h), writes it into that file and
 // answers; the caller flushes and closes the file, or removes it. On the way it
 // mends what Exiv2 0.27 would change that nobody asked to change: an IPTC
-// dataset it would store otherwise (a time without zone), an IPTC block nobody
-// edited (it goes back byte for byte), Photoshop's digest of an edited IPTC
-// block, a Photoshop file's XMP packet nobody changed, an image-structure tag
-// of a JPEG's EXIF block, the header box of a JPEG 2000 file, the metadata it
-// leaves in a cleared JPEG.
+// dataset it would store otherwise (a time without zone), a repeated dataset
+// it drops, an IPTC block nobody edited (it goes back byte for byte),
+// Photoshop's digest of an edited IPTC block, a Photoshop file's XMP packet
+// nobody changed, an image-structure tag of a JPEG's EXIF block, a JPEG's
+// comment segments, a PNG's eXIf chunk, a TIFF's IPTC-NAA tag and Photoshop
+// resources, the header box of a JPEG 2000 file, the metadata it leaves in a
+// cleared JPEG.
 //
 // The helper is forked once, at start-up (ImiLibInitialize), while the
 // program is still small: on this kind of system every page a process writes

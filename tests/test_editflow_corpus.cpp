@@ -49,6 +49,7 @@
 #include "tests/editdialog_testutil.h"
 #include "tests/frametest_util.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_rewritediff.h"
 #include "tests/testutil_tools.h"
 
 using namespace IMILib;
@@ -83,7 +84,7 @@ bool IsAddedByEveryWrite(const std::string& tag)
 bool IsLayout(const std::string& tag, const std::string& before, const std::string& after)
 {
     return tag.find("Offset") != std::string::npos || tag.find("ImageStart") != std::string::npos ||
-           tag == "File:ExifByteOrder" ||
+           testutil::IsPositionTag(tag) || tag == "File:ExifByteOrder" ||
            (tag == "ExifTool:Warning" && after == "<none>" &&
             before.find("after PNG IDAT") != std::string::npos);
 }

@@ -84,7 +84,8 @@ using testutil::UnexpectedDifferences;
 // - an EXIF block the write creates in a file that had none lacks the IFD0
 //   tags the EXIF standard requires (resolution, YCbCr positioning): they are
 //   not made up;
-// - PNG: Exiv2 0.27 stores EXIF in the older "Raw profile type exif" chunk.
+// - PNG: a file that keeps its EXIF in the older "Raw profile type exif"
+//   chunk keeps it there.
 struct WarningAllowance {
     bool exifCreated = false;
     bool png = false;
@@ -702,7 +703,8 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
     EXPECT_EQ(after.at("IPTC:Keywords"), R"(["exiftool","test","picture","added"])");
     EXPECT_EQ(after.at("IPTC2:Keywords"), after.at("IPTC:Keywords"));
 
-    // Another block: its caption would be lost.
+    // Another block: it stays as it is while IPTC is not edited; an edit of
+    // IPTC would lose its caption.
     const fs::path different = Path("different.tif");
     ASSERT_TRUE(testutil::WriteBytes(
         different.string(), WithIfd0Entry(testutil::ReadBytes((kCorpus / "ExifTool.tif").string()),
@@ -710,6 +712,11 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
     ASSERT_EQ(testutil::ExiftoolTags(different).at("IPTC2:Caption-Abstract"), "Caption in the second block");
     image = Read(different);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
+    ASSERT_EQ(image->WriteMetadata(Path("different-artist.tif").string()), S_OK)
+        << image->GetLastWriteProblem();
+    EXPECT_EQ(testutil::ExiftoolTags(Path("different-artist.tif")).at("IPTC2:Caption-Abstract"),
+              "Caption in the second block");
+    image->GetMetadata()->AddItem(kKeywords, Ascii("added"));
     ExpectRefused(*image, Path("different-out.tif"),
                   "the IPTC data in Photoshop's resources would be lost (Exif.Image.ImageResources)");
 }
