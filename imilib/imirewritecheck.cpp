@@ -292,6 +292,16 @@ std::string FirstIptcDifference(const std::vector<ImiIptcDataset>& expected,
     return ImiWriteFinding(ImiWriteHarm::Reordered, ImiWriteSubject::IptcBlock, "IPTC");
 }
 
+// An XMP property that holds no text: an empty text, array or structure,
+// or alternatives that are all empty.
+bool IsEmptyXmp(const Exiv2::Xmpdatum& d)
+{
+    if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&d.value()))
+        return std::all_of(alternatives->value_.begin(), alternatives->value_.end(),
+                           [](const auto& a) { return a.second.empty(); });
+    return d.count() == 0 || d.toString().empty();
+}
+
 std::vector<ImiIptcDataset> EncodedIptc(const Exiv2::IptcData& iptc)
 {
     if (iptc.empty())
@@ -316,7 +326,8 @@ struct CImiRewriteCheck::Data {
     std::size_t primary = 0;
     std::vector<ImiIptcDataset> primaryBefore;
     std::vector<ImiIptcDataset> stored;  // each dataset Exiv2 read, as stored
-    std::vector<ImiIptcDataset> dropped; // datasets of that block Exiv2 did not take
+    std::vector<ImiIptcDataset> dropped; // datasets of that block Exiv2 did not take, but repetitions
+    std::vector<ImiIptcDataset> skipped; // every dataset of that block Exiv2 did not take
 
     // What was written.
     Exiv2::ExifData exif;
@@ -398,6 +409,7 @@ void CImiRewriteCheck::Begin(const Exiv2::Image& image, std::string_view file)
         if (!matched)
             continue;
         dropped.insert(dropped.end(), datasets.begin() + static_cast<long>(j), datasets.end());
+        m->skipped = dropped;
         // A repetition of a dataset Exiv2 kept, byte for byte, says nothing more.
         const auto repeats = [&](const ImiIptcDataset& x) {
             std::size_t i = 0;
@@ -428,6 +440,56 @@ void CImiRewriteCheck::KeepIptcBytes(Exiv2::IptcData& iptc) const
                    Exiv2::bigEndian);
         (it++)->setValue(&value);
     }
+}
+
+void CImiRewriteCheck::KeepRepeatedIptc(Exiv2::IptcData& iptc, const ImiImageEdits& edits)
+{
+    const bool replaced = std::any_of(edits.blockOps.begin(), edits.blockOps.end(), [](ImiBlockOp op) {
+        return op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
+    });
+    if (!m->iptcMatched || m->skipped.empty() || replaced)
+        return;
+    const auto edited = [&](int record, int tag) {
+        return std::any_of(edits.iptc.begin(), edits.iptc.end(),
+                           [&](const ImiDatumEdit& e) { return e.record == record && e.tag == tag; });
+    };
+    constexpr int kEnvelope = 1, kCharacterSet = 90;
+    if (edited(kEnvelope, kCharacterSet)) {
+        // The new declaration stands for the block: a second one would contradict it.
+        m->dropped.erase(std::remove_if(m->dropped.begin(), m->dropped.end(),
+                                        [&](const ImiIptcDataset& d) {
+                                            return d.record == kEnvelope && d.tag == kCharacterSet;
+                                        }),
+                         m->dropped.end());
+        return;
+    }
+    const auto restored = [&](const ImiIptcDataset& d) {
+        const auto it = std::find(m->dropped.begin(), m->dropped.end(), d);
+        if (it != m->dropped.end())
+            m->dropped.erase(it);
+    };
+    for (const ImiIptcDataset& d : m->skipped) {
+        long last = -1;
+        for (long i = 0; i < iptc.count(); ++i) {
+            const Exiv2::Iptcdatum& x = *(iptc.begin() + i);
+            if (x.record() == d.record && x.tag() == d.tag)
+                last = i;
+        }
+        if (last < 0 || edited(d.record, d.tag))
+            continue;
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create((iptc.begin() + last)->typeId());
+        if (!value.get() || value->read(reinterpret_cast<const Exiv2::byte*>(d.bytes.data()),
+                                        static_cast<long>(d.bytes.size()), Exiv2::bigEndian) != 0)
+            continue;
+        // Exiv2 adds no second datum of a dataset that does not repeat: one
+        // added as a dataset that does (Keywords) is then given its key.
+        if (iptc.add(Exiv2::IptcKey(25, 2), value.get()) != 0)
+            continue;
+        *(iptc.end() - 1) = Exiv2::Iptcdatum(Exiv2::IptcKey(d.tag, d.record), value.get());
+        std::rotate(iptc.begin() + last + 1, iptc.end() - 1, iptc.end());
+        restored(d);
+    }
+    m->skipped.clear();
 }
 
 bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
@@ -638,6 +700,8 @@ private:
                 continue;
             }
             if (!other) {
+                if (PointsAtNothing(key))
+                    continue;
                 problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, d.key());
                 return false;
             }
@@ -659,7 +723,71 @@ private:
             problem = ImiWriteFinding(ImiWriteHarm::LeftBehind, ImiWriteSubject::Datum, unfollowedKey);
             return false;
         }
-        return true;
+        return !decodedMakerNote || CheckMakerNoteBytes(Find(m_expected, makerNote, 0),
+                                                        Find(m_actual, makerNote, 0), order, problem);
+    }
+
+    // A pointer to a directory that holds nothing (an empty GPS directory,
+    // which Exiv2 does not write) points at nothing to lose.
+    bool PointsAtNothing(const TagKey& key) const
+    {
+        if (key.first != "Image" && key.first != "Photo")
+            return false;
+        std::string_view directory;
+        switch (key.second) {
+        case 0x8769:
+            directory = "Photo";
+            break;
+        case 0x8825:
+            directory = "GPSInfo";
+            break;
+        case 0xa005:
+            directory = "Iop";
+            break;
+        case 0x014a:
+            directory = "SubImage";
+            break;
+        default:
+            return false;
+        }
+        return std::none_of(m.exif.begin(), m.exif.end(), [&](const Exiv2::Exifdatum& d) {
+            return d.groupName().rfind(directory, 0) == 0;
+        });
+    }
+
+    // Exiv2 rebuilds a maker note it decoded from the tags it knows: bytes of
+    // the note that none of them describes are not written. The values the
+    // rebuilt note holds account for its bytes but for the offsets in its
+    // directories, which change as it moves; a note that has lost more than
+    // those can account for has lost data. (Zero bytes are padding, never data.)
+    bool CheckMakerNoteBytes(const Exiv2::Exifdatum* before, const Exiv2::Exifdatum* after,
+                             Exiv2::ByteOrder order, std::string& problem) const
+    {
+        if (!before || !after)
+            return true;
+        const std::string was = BytesOf(*before, order);
+        const std::string now = BytesOf(*after, order);
+        if (was == now)
+            return true;
+        const auto data = [](const std::string& bytes) {
+            return static_cast<std::size_t>(
+                std::count_if(bytes.begin(), bytes.end(), [](char c) { return c != 0; }));
+        };
+        std::string group;
+        std::size_t offsets = 0; // the values whose bytes the rebuild may change: four per tag at most
+        for (const Exiv2::Exifdatum& d : m.exif) {
+            if (!Exiv2::ExifTags::isMakerGroup(d.groupName()) || d.groupName() == "MakerNote")
+                continue;
+            if (group.empty())
+                group = d.groupName();
+            offsets += 4;
+        }
+        constexpr std::size_t kSlack = 64; // the note's own header and next-directory pointers
+        if (data(was) <= data(now) + offsets + kSlack)
+            return true;
+        problem = ImiMakerNoteBytesLost(group, was.size() > now.size() ? was.size() - now.size()
+                                                                       : data(was) - data(now));
+        return false;
     }
 
     bool CheckIptc(std::string& problem)
@@ -801,10 +929,16 @@ private:
             }
             return true;
         }
+        // Values by what they say: a property without text (a comment Exiv2
+        // converted from an empty EXIF comment, which the XMP toolkit then
+        // leaves out) says nothing, whether it is written or not.
         std::multiset<std::pair<std::string, std::string>> back;
         for (const Exiv2::Xmpdatum& d : m_back.xmpData())
-            back.insert({d.key(), d.toString()});
+            if (!IsEmptyXmp(d))
+                back.insert({d.key(), d.toString()});
         for (const Exiv2::Xmpdatum& d : m.xmp) {
+            if (IsEmptyXmp(d))
+                continue;
             const auto it = back.find({d.key(), d.toString()});
             if (it == back.end()) {
                 const bool kept =

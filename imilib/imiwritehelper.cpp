@@ -791,7 +791,12 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
             check.KeepIptcBytes(image->iptcData());
         std::string problem;
         // An edit left out would be a write that says it stored what it did not.
-        if (!ImiApplyEdits(*image, request.edits, problem) || !check.Expect(*image, request.edits, problem)) {
+        bool accepted = ImiApplyEdits(*image, request.edits, problem);
+        if (accepted) {
+            check.KeepRepeatedIptc(image->iptcData(), request.edits);
+            accepted = check.Expect(*image, request.edits, problem);
+        }
+        if (!accepted) {
             text = problem;
             hr = IMI_E_WRITE_NOT_SUPPORTED;
         } else {

@@ -726,7 +726,8 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
 // inside the block, and splits the Photoshop resources over APP13 segments its
 // own way. A block nobody edited goes out as it was stored, so its digest
 // (exiftool's CurrentIPTCDigest, Photoshop's 0x0425) still holds; resources
-// spread over two segments stay whole. Edited, such a block is refused.
+// spread over two segments stay whole. Edited, such a block keeps its
+// repeated datasets.
 TEST_F(ImageWriteTest, AnIptcBlockNobodyEditedGoesOutByteForByte)
 {
     if (!HasTools())
@@ -779,8 +780,15 @@ TEST_F(ImageWriteTest, AnIptcBlockNobodyEditedGoesOutByteForByte)
 
     CImiRef<CImiImage> image = Read(made);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kHeadline, Ascii("A headline")));
-    ExpectRefused(*image, Path("edited.jpg"),
-                  "the IPTC dataset Object Name would be lost (Iptc.Application2.ObjectName)");
+    ASSERT_EQ(image->WriteMetadata(Path("edited.jpg").string()), S_OK) << image->GetLastWriteProblem();
+    for (const char* tag : {"IPTC:CodedCharacterSet", "IPTC:ObjectName", "IPTC:Headline"}) {
+        const QString all = QString::fromUtf8(testutil::RunTool(
+            "exiftool", {QStringLiteral("-a"), QStringLiteral("-s3"),
+                         QStringLiteral("-") + QString::fromUtf8(tag), testutil::Q(Path("edited.jpg"))}));
+        EXPECT_EQ(all.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(),
+                  std::strcmp(tag, "IPTC:Headline") ? 2 : 1)
+            << tag;
+    }
 }
 
 // Photoshop keeps the digest of the IPTC block it wrote (resource 0x0425);
