@@ -26,6 +26,7 @@
 #include "imilib/imivarrational.h"
 #include "imilib/imivartext.h"
 #include "imilib/imiwritehelper.h"
+#include "imilib/imiwritereason.h"
 #include "imilib/tagsregistryserver.h"
 
 namespace IMILib {
@@ -196,21 +197,6 @@ ImiTagId IdOfPath(const char* path, ImiTagId fallback)
     return fallback;
 }
 
-// What a block operation changes, for a reason text.
-const char* ChangedBlockName(ImiBlockOp op)
-{
-    switch (op) {
-    case ImiBlockOp::Clear:
-        return "metadata";
-    case ImiBlockOp::XmpToExif:
-        return "EXIF data";
-    case ImiBlockOp::XmpToIptc:
-        return "IPTC data";
-    default:
-        return "XMP data";
-    }
-}
-
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -342,10 +328,19 @@ void CImiImage::RunBlockOperation(ImiBlockOp op)
     } catch (const std::exception& e) {
         qCWarning(lcWrite) << "Exiv2 failed on a block of" << QString::fromStdString(m_io.GetPath())
                            << e.what();
-        // Why, in words: the format's own refusal when it has one.
-        if (Succeeded(CheckWritable(std::string())))
-            m_writeProblem =
-                std::string("the ") + ChangedBlockName(op) + " of this kind of file cannot be changed";
+        // Why, in words: the format's own refusal when it has one (a CRW
+        // file is never rewritten), else Exiv2's refusal of the block
+        // (EXIF set in an MRW file, say).
+        if (Failed(CheckWritable(std::string())))
+            return;
+        try {
+            const bool writable = (m_exiv2->checkMode(Exiv2::mdExif) & Exiv2::amWrite) != 0;
+            m_writeProblem = ImiWriteFailureText(writable ? ImiWriteFailure::ConversionRefused
+                                                          : ImiWriteFailure::FormatNotWritable,
+                                                 m_exiv2->mimeType());
+        } catch (const std::exception&) {
+            m_writeProblem = ImiWriteFailureText(ImiWriteFailure::ConversionRefused);
+        }
     }
 }
 
@@ -375,28 +370,28 @@ HRESULT CImiImage::CheckWritable(const std::string& target)
         return IMI_E_OPEN_FAILED;
     // Without a whole read, Exiv2 would write the file without the metadata it could not read.
     if (!m_metadataRead) {
-        m_writeProblem = "the metadata could not be read whole";
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::MetadataNotRead);
         return IMI_E_READ_FAILED;
     }
     if (m_io.IsSameFile(target))
         return HResultFromWin32(ERROR_SHARING_VIOLATION);
     if (IsWriteRefusedByName()) {
-        m_writeProblem = "would lose the maker's encrypted directory";
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::EncryptedDirectory, Lower(m_io.GetExtension()));
         return IMI_E_WRITE_NOT_SUPPORTED;
     }
     try {
         if ((m_exiv2->checkMode(Exiv2::mdExif) & Exiv2::amWrite) == 0) {
-            m_writeProblem = "Exiv2 cannot write this format";
+            m_writeProblem = ImiWriteFailureText(ImiWriteFailure::FormatNotWritable, m_exiv2->mimeType());
             return IMI_E_WRITE_NOT_SUPPORTED;
         }
         // Exiv2 0.27 rebuilds a CIFF file from what it understands and damages
         // the rest (Canon's AF data; embedded XMP is dropped).
         if (m_exiv2->mimeType() == "image/x-canon-crw") {
-            m_writeProblem = "would lose the data Exiv2 does not understand in a Canon CRW file";
+            m_writeProblem = ImiWriteFailureText(ImiWriteFailure::CrwRebuilt, m_exiv2->mimeType());
             return IMI_E_WRITE_NOT_SUPPORTED;
         }
     } catch (const std::exception&) {
-        m_writeProblem = "Exiv2 cannot write this format";
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::FormatNotWritable);
         return IMI_E_WRITE_NOT_SUPPORTED;
     }
     return S_OK;
@@ -468,9 +463,10 @@ HRESULT CImiImage::MakeEdits(ImiImageEdits& edits)
         edits.xmpFromPacket = !m_xmpChanged;
         return S_OK;
     } catch (const std::exception& e) {
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::FileDamaged);
         qCWarning(lcWrite) << "Exiv2 failed on the metadata of" << QString::fromStdString(m_io.GetPath())
                            << e.what();
-        m_writeProblem = "the changed metadata cannot be prepared for writing";
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::FileDamaged);
         return IMI_E_WRITE_FAILED;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "imilib/imiconvert.h"
 #include "imilib/imiwritehelper.h"
+#include "imilib/imiwritereason.h"
 
 namespace IMILib {
 
@@ -159,7 +160,7 @@ bool ImiEncodeIptcTexts(const Exiv2::IptcData& iptc, std::vector<ImiDatumEdit>& 
         texts.push_back({&edit, std::move(text)});
     }
     if (charset == ImiIptcCharset::Other && nonAscii) {
-        problem = "would mix character sets: the IPTC data declares one other than UTF-8";
+        problem = ImiWriteFailureText(ImiWriteFailure::CharsetMixed, "Iptc.Envelope.CharacterSet");
         return false;
     }
 

@@ -23,6 +23,7 @@
 #include "imilib/tagsregistry.h"
 #include "tests/editdialog_testutil.h"
 #include "tests/frametest_util.h"
+#include "tests/testutil_rewritediff.h"
 #include "tests/testutil_tools.h"
 
 namespace corpusflow {
@@ -46,7 +47,7 @@ inline const char* const kFail = " ... Fail.";
 inline bool IsLayout(const std::string& tag, const std::string& before, const std::string& after)
 {
     return tag.find("Offset") != std::string::npos || tag.find("ImageStart") != std::string::npos ||
-           (tag.size() > 5 && tag.compare(tag.size() - 5, 5, "Start") == 0) || tag == "File:ExifByteOrder" ||
+           testutil::IsPositionTag(tag) || tag == "File:ExifByteOrder" ||
            (tag == "ExifTool:Warning" && after == "<none>" &&
             before.find("after PNG IDAT") != std::string::npos);
 }

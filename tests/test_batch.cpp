@@ -1242,10 +1242,11 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     StartEdit();
     WaitForBatch();
     CImiImage::SetWriteTimeout(limit);
-    EXPECT_EQ(Log().rfind("Updating ...\n" + a +
-                              " ... Fail. (Exiv2 did not finish in time)Done.\nError(0x80040272): ",
-                          0),
-              0u)
+    EXPECT_EQ(
+        Log().rfind("Updating ...\n" + a +
+                        " ... Fail. (the metadata library did not finish in time)Done.\nError(0x80040272): ",
+                    0),
+        0u)
         << Log();
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_EQ(ReadBytes(b), bytesB);

@@ -50,6 +50,7 @@
 #include "tests/editdialog_testutil.h"
 #include "tests/frametest_util.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_rewritediff.h"
 #include "tests/testutil_tools.h"
 
 using namespace IMILib;
