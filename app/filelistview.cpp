@@ -226,9 +226,10 @@ FileListPosition CFileListModel::Append(std::unique_ptr<FileListItem> item)
         return 0;
     const FileListPosition position = ++m_nextPosition;
     m_records.emplace(position, std::move(item));
-    if (m_rows.empty() && m_pending.empty()) {
-        // The folder's first file shows at once.
-        beginInsertRows(QModelIndex(), 0, 0);
+    if (m_pending.empty() && m_rows.size() < std::max<std::size_t>(m_screenRows, 1)) {
+        // The folder's first screenful shows as it comes.
+        const int row = rowCount();
+        beginInsertRows(QModelIndex(), row, row);
         m_rows.push_back(position);
         endInsertRows();
         return position;
@@ -382,6 +383,22 @@ void CFileListViewCtrl::SetModel(CFileListModel* model)
 {
     m_model = model;
     setModel(model);
+    UpdateScreenRows();
+}
+
+void CFileListViewCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    UpdateScreenRows();
+}
+
+void CFileListViewCtrl::UpdateScreenRows()
+{
+    const int rowHeight = std::max(verticalHeader()->defaultSectionSize(), 1);
+    // A row cut by the lower edge counts: it shows too.
+    const int height = std::max(viewport()->height(), 0);
+    if (m_model)
+        m_model->SetScreenRows(static_cast<std::size_t>((height + rowHeight - 1) / rowHeight));
 }
 
 void CFileListViewCtrl::SortByHeaderClick(int column)
