@@ -377,13 +377,31 @@ CFileListViewCtrl::CFileListViewCtrl(QWidget* parent) : QTableView(parent)
     // The header's own flip of the indicator comes first; the click's sort
     // then sets it as the list sorts.
     connect(header, &QHeaderView::sectionClicked, this, &CFileListViewCtrl::SortByHeaderClick);
+    m_drawTimer = new QTimer(this);
+    m_drawTimer->setSingleShot(true);
+    m_drawTimer->setInterval(kDrawIntervalMs);
+    connect(m_drawTimer, &QTimer::timeout, this, [this] {
+        if (!updatesEnabled())
+            setUpdatesEnabled(true); // draws the rows that came meanwhile
+    });
 }
 
 void CFileListViewCtrl::SetModel(CFileListModel* model)
 {
     m_model = model;
     setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::rowsInserted, this, &CFileListViewCtrl::OnRowsInserted);
     UpdateScreenRows();
+}
+
+void CFileListViewCtrl::OnRowsInserted()
+{
+    // The first rows are drawn as usual; more within the interval wait for its end.
+    if (!m_drawTimer->isActive())
+        m_drawTimer->start();
+    else if (updatesEnabled())
+        setUpdatesEnabled(false);
 }
 
 void CFileListViewCtrl::resizeEvent(QResizeEvent* event)

@@ -136,6 +136,11 @@ private:
 class CFileListViewCtrl : public QTableView {
     Q_OBJECT
 public:
+    // Rows that come faster than this (the first screenful of a folder) are
+    // drawn together, once in this time: a whole drawing of the list takes
+    // longer than a file.
+    static constexpr int kDrawIntervalMs = 16;
+
     explicit CFileListViewCtrl(QWidget* parent = nullptr);
 
     CFileListModel* GetModel() const { return m_model; }
@@ -154,10 +159,12 @@ protected:
 private:
     // Tells the model how many rows fill the view.
     void UpdateScreenRows();
+    void OnRowsInserted();
 
     CFileListModel* m_model = nullptr;
     int m_sortColumn = -1;
     bool m_sortDescending = false;
+    QTimer* m_drawTimer = nullptr;
 };
 
 class CFileListView : public QWidget {

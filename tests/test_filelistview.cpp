@@ -268,6 +268,19 @@ TEST_F(FileListTest, TheFirstScreenfulShowsAtOnceThenRowsArriveInBatches)
     }
 }
 
+TEST_F(FileListTest, RowsComingFastAreDrawnTogether)
+{
+    CFileListViewCtrl* list = view->GetListCtrl();
+    Add("1/100", "a");
+    EXPECT_TRUE(list->updatesEnabled()); // the first row is drawn as usual
+    Add("1/100", "b");
+    Add("1/100", "c");
+    EXPECT_EQ(view->GetModel()->rowCount(), 3); // in the view at once
+    EXPECT_FALSE(list->updatesEnabled());       // drawn once the interval ends
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->updatesEnabled(); }, 5000));
+    EXPECT_EQ(Order(), "abc");
+}
+
 TEST_F(FileListTest, ColumnWidthsGoBackIntoTheArray)
 {
     QHeaderView* header = view->GetListCtrl()->horizontalHeader();
