@@ -7,10 +7,9 @@
 // written to a new file with the same flush). Prints both times per file
 // (wall clock, median of the rounds), the totals in wall-clock and processor
 // time (children included), where our time goes (each step of a write timed
-// on its own, after the rounds: Exiv2's read and write, the check, the
-// helper's hand-over, the flush, and the rest: our own read of the file and
-// our container) and, last, "ratio: X", ours over bare Exiv2 for the files
-// both wrote.
+// on its own, after the rounds: the helper's rebuild, its hand-over, the
+// flush, the rest; and apart Exiv2's read and write and the check) and,
+// last, "ratio: X", ours over bare Exiv2 for the files both wrote.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -391,16 +390,18 @@ int RunWrite(int argc, char** argv)
         std::printf("where ours goes, us per file (%zu files, each step timed on its own):\n", timed);
         std::printf("  ours in all              %8.1f\n", oursTotal * per);
         std::printf(
-            "  in the helper            %8.1f  (of it Exiv2's read %.1f, Exiv2's write %.1f, the check "
-            "%.1f, reading the file and mending %.1f)\n",
-            total.rewrite * per, total.exiv2Read * per, total.exiv2Write * per, total.check * per,
-            (total.rewrite - total.exiv2Read - total.exiv2Write - total.check) * per);
+            "  the helper's rebuild     %8.1f  (read, edit, Exiv2's write, the check, mending; here in "
+            "this process)\n",
+            total.rewrite * per);
         std::printf("  the helper's hand-over   %8.1f  (the request, the new file's bytes, the answer)\n",
                     (total.helper - total.rewrite) * per);
         std::printf("  the flush                %8.1f\n", total.flush * per);
         std::printf("  the rest                 %8.1f  (our open and read of the file, our container, the "
                     "new file's name)\n",
                     rest * per);
+        // Apart, on a plain Exiv2 image of the same bytes in fresh memory.
+        std::printf("  apart: Exiv2's read %.1f, Exiv2's write %.1f, the check %.1f\n", total.exiv2Read * per,
+                    total.exiv2Write * per, total.check * per);
     }
     const double writes = static_cast<double>(counted) * rounds;
     auto share = [](double a, double b) { return b > 0 ? a / b : 0.0; };
