@@ -102,17 +102,12 @@ int CBackgroundFolderReader::Run()
 
     // The read-ahead starts with the folder's first image file and lives as
     // long as the loop; a stop cancels it at once, and what it still holds is
-    // freed before the end message.
-    std::size_t threads = CFolderReadAhead::GetThreadCount();
+    // freed before the end message. Without threads of its own it parses each
+    // file here, before the file is handed over.
+    const bool readAheadOn = !CFolderReadAhead::IsOff();
     std::unique_ptr<CFolderReadAhead> readAhead;
     const auto startReadAhead = [&] {
-        readAhead = std::make_unique<CFolderReadAhead>(threads);
-        if (readAhead->GetThreads() == 0) {
-            // No thread could be made: the files are listed one at a time.
-            readAhead.reset();
-            threads = 0;
-            return;
-        }
+        readAhead = std::make_unique<CFolderReadAhead>(CFolderReadAhead::GetThreadCount());
         const std::lock_guard lock(m_readAheadMutex);
         m_readAhead = readAhead.get();
         if (IsStopRequested())
@@ -154,7 +149,7 @@ int CBackgroundFolderReader::Run()
                 name.clear();
             if (!HasImageExtension(name))
                 continue;
-            if (threads > 0 && !readAhead)
+            if (readAheadOn && !readAhead)
                 startReadAhead();
             Waiting& next = waiting.emplace_back();
             if (readAhead) {

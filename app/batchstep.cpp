@@ -31,12 +31,12 @@ namespace {
 constexpr int kThumbnailBox = 160;
 
 // An EXIF thumbnail made from the image's own picture, fitted into 160 x 160;
-// the image keeps none when any step fails.
-void AddExifThumbnail(CImiImage& image)
+// the image keeps none when any step fails. True when the image got one.
+bool AddExifThumbnail(CImiImage& image)
 {
     QImage picture;
     if (Failed(image.DecodeImage(picture)) || picture.isNull() || picture.height() <= 0)
-        return;
+        return false;
     const double ratio = static_cast<double>(picture.width()) / picture.height();
     int width = kThumbnailBox;
     int height = kThumbnailBox;
@@ -45,8 +45,10 @@ void AddExifThumbnail(CImiImage& image)
     else
         width = static_cast<int>(kThumbnailBox * ratio);
     CImiRef<CImiThumbnailCompressed> thumbnail(new CImiThumbnailCompressed());
-    if (thumbnail->ResampleFrom(picture, std::max(1, width), std::max(1, height)))
-        image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
+    if (!thumbnail->ResampleFrom(picture, std::max(1, width), std::max(1, height)))
+        return false;
+    image.SetThumbnail(CImiRef<CImiThumbnail>(thumbnail));
+    return true;
 }
 
 // Why an XML import file was refused, in words.
@@ -87,6 +89,27 @@ void BatchShared::BeginBatch()
     failed = unchanged = written = 0;
     problem.clear();
     kept.clear();
+}
+
+HRESULT BatchShared::ApplyTextImport(const CTagsRegistry& registry, const std::string& path, CImiImage& image)
+{
+    // Read and cut into pairs once for the whole batch.
+    if (importTextRead == S_FALSE) {
+        importTags.clear();
+        importValues.clear();
+        std::string text;
+        std::string reason;
+        importTextRead = ReadCsvFile(path, text, &reason);
+        if (Succeeded(importTextRead))
+            ParseCsvText(text, importTags, importValues);
+        else
+            problem = reason.empty() ? GetErrorText(static_cast<std::uint32_t>(importTextRead)) : reason;
+    }
+    if (Failed(importTextRead))
+        return APP_E_FILE_OPEN_FAILED;
+    failedTags.Clear();
+    const int changed = ApplyImportedPairs(registry, MetadataOf(image), importTags, importValues, failedTags);
+    return changed == 0 ? S_FALSE : S_OK;
 }
 
 CBatchStep::CBatchStep(const Setup& setup, BatchShared& batch, BatchOperation operation, std::string path)
@@ -160,10 +183,11 @@ HRESULT CBatchStep::Run(FileListItem& record)
     // Why a write failed, in the library's words; the image goes before its file is replaced.
     // A write the user stopped ends the batch as a stop does, without an error report.
     const bool stopped = result == E_ABORT;
-    if (stopped)
+    if (stopped) {
         m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
-    else if (Failed(result) && !m_problemTold)
+    } else if (Failed(result) && !m_problemTold) {
         m_reason = m_batch.problem = image->GetLastWriteProblem();
+    }
     image.Reset();
 
     std::string kept;
@@ -195,15 +219,16 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
 {
     done = true;
     switch (m_operation) {
-    case BATCH_OP_EDIT:
-        // Only what the edit changes in this file is written; a file it
-        // changes nothing in is not rewritten at all.
-        m_unchanged = MetadataOf(image).ApplyChanges(m_setup.edit) == 0;
-        if (m_unchanged)
-            return S_OK;
-        if (m_setup.options.CreateExifThumbnail && !image.GetThumbnail())
-            AddExifThumbnail(image);
-        return Write(image);
+    case BATCH_OP_EDIT: {
+        // Only what the edit changes in this file is written, and the
+        // thumbnail the options ask for, which is a change of its own: a file
+        // that gets neither is not rewritten at all.
+        const bool edited = MetadataOf(image).ApplyChanges(m_setup.edit) != 0;
+        const bool thumbnail =
+            m_setup.options.CreateExifThumbnail && !image.GetThumbnail() && AddExifThumbnail(image);
+        m_unchanged = !edited && !thumbnail;
+        return m_unchanged ? S_OK : Write(image);
+    }
     case BATCH_OP_CLEAR:
         image.ClearMetadata();
         image.SetMetadata(CImiRef<CImiMetadata>());
@@ -243,7 +268,7 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         return result;
     }
     case BATCH_OP_IMPORT_TEXT: {
-        const HRESULT result = ImportText(image);
+        const HRESULT result = m_setup.exchange.ImportCsv(m_batch.importPath, image);
         if (Failed(result)) {
             done = false;
             return result;
@@ -264,7 +289,12 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         else
             image.CopyXmpToIptc();
         // A conversion Exiv2 failed on changed nothing: there is nothing to write.
-        return image.LastBlockOperationSucceeded() ? Write(image) : IMI_E_WRITE_FAILED;
+        if (!image.LastBlockOperationSucceeded())
+            return IMI_E_WRITE_NOT_SUPPORTED;
+        // Only the target block changes: what the read derived from the old
+        // blocks (an aperture from the f-number, the GPS defaults) is not written.
+        image.SetMetadata(CImiRef<CImiMetadata>());
+        return Write(image);
     default:
         return S_OK;
     }
@@ -276,6 +306,12 @@ HRESULT CBatchStep::Write(CImiImage& image)
     ImiRunFileWork([&] { result = m_newFile.OpenTemporary(GetReplaceFolder(m_target), kTempPrefix); });
     if (Succeeded(result))
         result = image.WriteMetadata(m_newFile);
+    // A new file that is the old one byte for byte changes nothing: the file stays.
+    if (result == S_FALSE) {
+        m_newFile.Discard();
+        m_unchanged = true;
+        return S_OK;
+    }
     m_written = Succeeded(result);
     return result;
 }
@@ -366,9 +402,17 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
                       MB_OK);
         return S_FALSE;
     }
-    std::vector<ExchangeRow> rows;
-    CollectExportRows(m_setup.registry, metadata, m_setup.exportTemplate, rows);
-    InsertExcelRows(*database, rows);
+    IBatchExchange& exchange = m_setup.exchange;
+    WriteExportParts(
+        m_setup.exportTemplate, metadata,
+        [&] {
+            exchange.WriteExcelTemplateRows(*database, metadata);
+            return S_OK;
+        },
+        [&](const CImiMetadata& rows, std::uint16_t family) {
+            exchange.WriteExcelRows(*database, rows, family);
+            return S_OK;
+        });
     // The rows reach the workbook when the connection closes.
     const bool closed = database->Close();
     HRESULT result = S_OK;
@@ -426,9 +470,12 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
         return APP_E_FILE_OPEN_FAILED;
     }
     CarryOverAttributes(exists ? target : std::string(), file.GetPath());
-    std::vector<ExchangeRow> rows;
-    CollectExportRows(m_setup.registry, metadata, m_setup.exportTemplate, rows);
-    HRESULT result = WriteCsvLines(file, rows);
+    IBatchExchange& exchange = m_setup.exchange;
+    HRESULT result = WriteExportParts(
+        m_setup.exportTemplate, metadata, [&] { return exchange.WriteCsvTemplateRows(file, metadata); },
+        [&](const CImiMetadata& rows, std::uint16_t family) {
+            return exchange.WriteCsvRows(file, rows, family);
+        });
     if (Succeeded(result))
         result = file.Commit();
     if (Succeeded(result))
@@ -459,27 +506,4 @@ HRESULT CBatchStep::ImportXml(CImiImage& image)
         return m_batch.importXmlRead;
     }
     return image.ImportXml(m_batch.importXml);
-}
-
-HRESULT CBatchStep::ImportText(CImiImage& image)
-{
-    // Read and cut into pairs once for the whole batch.
-    if (m_batch.importTextRead == S_FALSE) {
-        m_batch.importTags.clear();
-        m_batch.importValues.clear();
-        std::string text;
-        std::string reason;
-        m_batch.importTextRead = ReadCsvFile(m_batch.importPath, text, &reason);
-        if (Succeeded(m_batch.importTextRead))
-            ParseCsvText(text, m_batch.importTags, m_batch.importValues);
-        else
-            m_batch.problem =
-                reason.empty() ? GetErrorText(static_cast<std::uint32_t>(m_batch.importTextRead)) : reason;
-    }
-    if (Failed(m_batch.importTextRead))
-        return APP_E_FILE_OPEN_FAILED;
-    m_batch.failedTags.Clear();
-    const int changed = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
-                                           m_batch.importValues, m_batch.failedTags);
-    return changed == 0 ? S_FALSE : S_OK;
 }

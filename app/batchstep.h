@@ -5,6 +5,7 @@
 // it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +21,11 @@
 class QWidget;
 struct FileListItem;
 namespace IMILib {
+class CImiStreamFileIo;
 class CTagsRegistry;
+} // namespace IMILib
+namespace Platform {
+class IDbDatabase;
 }
 
 // What the steps of one batch share: the import the frame's commands
@@ -45,6 +50,33 @@ struct BatchShared {
 
     // A new batch: no refused tags, no tally, the text import file to be read anew.
     void BeginBatch();
+    // The text import of one image: the file at path is read and cut into
+    // pairs by the batch's first image, and the pairs are set in the image's
+    // metadata. S_FALSE when they change nothing; APP_E_FILE_OPEN_FAILED for
+    // every image when the file cannot be read.
+    IMILib::HRESULT ApplyTextImport(const IMILib::CTagsRegistry& registry, const std::string& path,
+                                    IMILib::CImiImage& image);
+};
+
+// The rows of the Excel and text exports and the text import, as the program
+// that runs the steps writes and reads them. A family is 1 (File), 2 (EXIF) or
+// 3 (IPTC); the template rows are those of the program's export template.
+class IBatchExchange {
+public:
+    virtual void WriteExcelRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata& metadata,
+                                std::uint16_t family) = 0;
+    virtual void WriteExcelTemplateRows(Platform::IDbDatabase& database,
+                                        const IMILib::CImiMetadata* metadata) = 0;
+    // 0, or the code of the first line that could not be written.
+    virtual IMILib::HRESULT WriteCsvRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata& metadata,
+                                         std::uint16_t family) = 0;
+    virtual IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
+                                                 const IMILib::CImiMetadata* metadata) = 0;
+    // BatchShared::ApplyTextImport for the batch the program runs.
+    virtual IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image) = 0;
+
+protected:
+    ~IBatchExchange() = default;
 };
 
 class CBatchStep {
@@ -61,7 +93,8 @@ public:
         // The same for a file whose bytes were read and parsed on another thread.
         std::function<IMILib::CImiRef<IMILib::CImiImage>(std::unique_ptr<IMILib::CImiParsedFile> parsed)>
             openParsed;
-        QWidget* owner; // of the step's message box
+        IBatchExchange& exchange; // the export rows and the text import
+        QWidget* owner;           // of the step's message box
     };
 
     CBatchStep(const Setup& setup, BatchShared& batch, BatchOperation operation, std::string path);
@@ -86,14 +119,13 @@ private:
     void RefreshRow(FileListItem& record) const;
     void Finish(IMILib::HRESULT result);
 
-    // The per-file exports and the text import; their failures make the
-    // import path the file they could not write.
+    // The per-file exports; their failures make the import path the file
+    // they could not write.
     IMILib::HRESULT ExportExcelFile(const IMILib::CImiMetadata* metadata);
     // An existing export file we may not replace: refused with its reason, or
     // APP_E_FILE_HAS_LINKS; S_OK when it may be replaced or is not there.
     IMILib::HRESULT CheckExportFile(const std::string& exportPath, IMILib::HRESULT refused);
     IMILib::HRESULT ExportTextFile(const IMILib::CImiMetadata* metadata);
-    IMILib::HRESULT ImportText(IMILib::CImiImage& image);
     IMILib::HRESULT ImportXml(IMILib::CImiImage& image);
 
     const Setup& m_setup;

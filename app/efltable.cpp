@@ -218,16 +218,20 @@ bool ParseEflFactor(const std::string& text, double& factor)
     return true;
 }
 
-int CEflTable::LoadXml(const std::string& path)
+int CEflTable::LoadXml(const std::string& path, std::string* rootName)
 {
     m_items.RemoveAll();
     m_other.clear();
+    if (rootName)
+        rootName->clear();
     CImiXmlDoc doc;
     if (Failed(ImiXmlReadFile(path, doc)))
         return 0;
     const xmlNodePtr root = doc.GetRoot();
     if (!root)
         return 1;
+    if (rootName)
+        *rootName = ImiXmlGetName(root);
     // The root's own name is not looked at: files of other names load too.
     for (xmlNodePtr item : ImiXmlChildElements(root)) {
         if (!ImiXmlIsElement(item, "eflitem")) {
@@ -259,7 +263,7 @@ int CEflTable::LoadXml(const std::string& path)
 bool CEflTable::SaveXml(const std::string& path, std::string* problem) const
 {
     CImiXmlDoc doc;
-    HRESULT hr = ImiXmlNewDocument(doc, "efls");
+    HRESULT hr = ImiXmlNewDocument(doc, kRootElement);
     const xmlNodePtr root = doc.GetRoot();
     for (auto row = m_items.begin(); Succeeded(hr) && row != m_items.end(); ++row) {
         const xmlNodePtr item = ImiXmlAddElement(root, "eflitem");

@@ -87,11 +87,16 @@ public:
     // nothing to apply. The row stays valid until the table changes.
     const EflEntry* RecordCamera(const std::string& maker, const std::string& model);
 
+    // The root element of the file.
+    static constexpr const char* kRootElement = "efls";
+
     // Empties the rows (the current camera stays) and reads the file: 1 when
     // it was parsed, 0 when it could not be read or parsed (the table then
-    // stays empty). A row needs a maker and a model element; its model may
-    // be empty. Elements the table does not know are kept for the save.
-    int LoadXml(const std::string& path);
+    // stays empty). The rows are read whatever the root element's name;
+    // rootName, when given, receives it. A row needs a maker and a model
+    // element; its model may be empty. Elements the table does not know are
+    // kept for the save.
+    int LoadXml(const std::string& path, std::string* rootName = nullptr);
     // Writes the rows to the file; false when the file could not be written
     // (the old file is then untouched), with the reason in problem.
     bool SaveXml(const std::string& path, std::string* problem = nullptr) const;

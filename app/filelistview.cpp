@@ -226,9 +226,10 @@ FileListPosition CFileListModel::Append(std::unique_ptr<FileListItem> item)
         return 0;
     const FileListPosition position = ++m_nextPosition;
     m_records.emplace(position, std::move(item));
-    if (m_rows.empty() && m_pending.empty()) {
-        // The folder's first file shows at once.
-        beginInsertRows(QModelIndex(), 0, 0);
+    if (m_pending.empty() && m_rows.size() < std::max<std::size_t>(m_screenRows, 1)) {
+        // The folder's first screenful shows as it comes.
+        const int row = rowCount();
+        beginInsertRows(QModelIndex(), row, row);
         m_rows.push_back(position);
         endInsertRows();
         return position;
@@ -376,12 +377,46 @@ CFileListViewCtrl::CFileListViewCtrl(QWidget* parent) : QTableView(parent)
     // The header's own flip of the indicator comes first; the click's sort
     // then sets it as the list sorts.
     connect(header, &QHeaderView::sectionClicked, this, &CFileListViewCtrl::SortByHeaderClick);
+    m_drawTimer = new QTimer(this);
+    m_drawTimer->setSingleShot(true);
+    m_drawTimer->setInterval(kDrawIntervalMs);
+    connect(m_drawTimer, &QTimer::timeout, this, [this] {
+        if (!updatesEnabled())
+            setUpdatesEnabled(true); // draws the rows that came meanwhile
+    });
 }
 
 void CFileListViewCtrl::SetModel(CFileListModel* model)
 {
     m_model = model;
     setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::rowsInserted, this, &CFileListViewCtrl::OnRowsInserted);
+    UpdateScreenRows();
+}
+
+void CFileListViewCtrl::OnRowsInserted()
+{
+    // The first rows are drawn as usual; more within the interval wait for its end.
+    if (!m_drawTimer->isActive())
+        m_drawTimer->start();
+    else if (updatesEnabled())
+        setUpdatesEnabled(false);
+}
+
+void CFileListViewCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    UpdateScreenRows();
+}
+
+void CFileListViewCtrl::UpdateScreenRows()
+{
+    const int rowHeight = std::max(verticalHeader()->defaultSectionSize(), 1);
+    // A row cut by the lower edge counts: it shows too.
+    const int height = std::max(viewport()->height(), 0);
+    if (m_model)
+        m_model->SetScreenRows(static_cast<std::size_t>((height + rowHeight - 1) / rowHeight));
 }
 
 void CFileListViewCtrl::SortByHeaderClick(int column)

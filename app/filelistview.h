@@ -56,7 +56,8 @@ public:
     // character boundary.
     static constexpr std::size_t kMaxCellText = 259;
     // Rows wait at most this long, or until this many are waiting, before the
-    // view is told of them; the first row of an empty list is shown at once.
+    // view is told of them; while the view is not yet full (SetScreenRows)
+    // they are shown at once, the first row of an empty list always.
     static constexpr int kFlushIntervalMs = 100;
     static constexpr std::size_t kMaxPendingRows = 512;
 
@@ -83,6 +84,9 @@ public:
     bool Remove(FileListPosition position);
     // Tells the view of every row still waiting.
     void FlushPendingRows();
+    // How many rows fill the view: up to this many are shown as they come.
+    void SetScreenRows(std::size_t rows) { m_screenRows = rows; }
+    std::size_t GetScreenRows() const { return m_screenRows; }
     std::size_t GetPendingCount() const { return m_pending.size(); }
     // Rows and records, shown and waiting.
     std::size_t GetRecordCount() const { return m_records.size(); }
@@ -123,6 +127,7 @@ private:
     std::vector<FileListPosition> m_rows;    // shown, in list order
     std::vector<FileListPosition> m_pending; // appended, not yet shown
     FileListPosition m_nextPosition = 0;
+    std::size_t m_screenRows = 1;
     QTimer* m_flushTimer = nullptr;
 };
 
@@ -131,6 +136,11 @@ private:
 class CFileListViewCtrl : public QTableView {
     Q_OBJECT
 public:
+    // Rows that come faster than this (the first screenful of a folder) are
+    // drawn together, once in this time: a whole drawing of the list takes
+    // longer than a file.
+    static constexpr int kDrawIntervalMs = 16;
+
     explicit CFileListViewCtrl(QWidget* parent = nullptr);
 
     CFileListModel* GetModel() const { return m_model; }
@@ -143,10 +153,18 @@ public:
     // No column is marked as sorted any more.
     void ClearSortColumn();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Tells the model how many rows fill the view.
+    void UpdateScreenRows();
+    void OnRowsInserted();
+
     CFileListModel* m_model = nullptr;
     int m_sortColumn = -1;
     bool m_sortDescending = false;
+    QTimer* m_drawTimer = nullptr;
 };
 
 class CFileListView : public QWidget {

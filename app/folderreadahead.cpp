@@ -7,6 +7,8 @@
 #include <exception>
 #include <utility>
 
+#include "app/platform/processors.h"
+#include "app/threadimpl.h"
 #include "imilib/imiimage.h"
 
 using IMILib::CImiParsedFile;
@@ -20,7 +22,6 @@ std::atomic<int> g_threadCount{0};
 CFolderReadAhead::CFolderReadAhead(std::size_t threads)
     : m_capacity(kFilesPerThread * std::max<std::size_t>(threads, 1))
 {
-    threads = std::max<std::size_t>(threads, 1);
     m_discarded.resize(threads);
     m_threads.reserve(threads);
     try {
@@ -30,10 +31,9 @@ CFolderReadAhead::CFolderReadAhead(std::size_t threads)
             ::pthread_setname_np(m_threads.back().native_handle(), "orvella-parse");
         }
     } catch (const std::exception&) {
-        // Fewer threads than asked for still read ahead; none leaves Pop to
-        // answer false, and the reader lists the files itself.
-        if (m_threads.empty())
-            Cancel();
+        // Fewer threads than asked for still read ahead; with none, Pop parses.
+        const std::lock_guard lock(m_mutex);
+        m_discarded.resize(m_threads.size());
     }
 }
 
@@ -52,9 +52,22 @@ std::size_t CFolderReadAhead::GetThreadCount()
         return 0;
     if (set > 0)
         return std::min<std::size_t>(static_cast<std::size_t>(set), kMaxThreads);
-    const std::size_t hardware = std::thread::hardware_concurrency();
-    const std::size_t spare = hardware > 3 ? hardware - 3 : 0;
-    return std::clamp<std::size_t>(std::max(hardware / 2, spare), 1, kMaxThreads);
+    return GetThreadCount(Platform::GetUsableProcessors());
+}
+
+std::size_t CFolderReadAhead::GetThreadCount(std::size_t processors)
+{
+    if (processors <= 1)
+        return 0;
+    constexpr std::size_t kAllUpTo = 4;
+    if (processors <= kAllUpTo)
+        return processors;
+    return std::clamp<std::size_t>(processors - 3, kAllUpTo, kMaxThreads);
+}
+
+bool CFolderReadAhead::IsOff()
+{
+    return g_threadCount.load() == -1;
 }
 
 void CFolderReadAhead::SetThreadCount(int threads)
@@ -83,6 +96,15 @@ bool CFolderReadAhead::Push(std::string path)
 bool CFolderReadAhead::Pop(std::unique_ptr<CImiParsedFile>& parsed, std::size_t& thread)
 {
     std::unique_lock lock(m_mutex);
+    if (m_threads.empty() && !m_cancelled && !m_slots.empty() && !m_slots.front().started) {
+        // No thread parses: the file is parsed here, the slot stays the front.
+        m_slots.front().started = true;
+        const std::string path = m_slots.front().path;
+        lock.unlock();
+        std::unique_ptr<CImiParsedFile> file = ParseFile(path);
+        lock.lock();
+        Finish(m_slots.front(), std::move(file), 0);
+    }
     m_parsed.wait(lock, [this] { return m_cancelled || m_slots.empty() || m_slots.front().done; });
     if (m_cancelled || m_slots.empty())
         return false;
@@ -170,19 +192,32 @@ void CFolderReadAhead::Work(std::size_t thread)
         const std::string path = slot->path;
         lock.unlock();
         std::unique_ptr<CImiParsedFile> parsed;
-        try {
-            parsed = CImiParsedFile::Parse(path);
-        } catch (const std::exception&) {
-            // Out of memory, say: the reader then opens the file itself.
+        {
+            const CThreadImpl::CBusy busy;
+            parsed = ParseFile(path);
         }
-        const std::uint64_t bytes = parsed ? parsed->GetLoadedBytes() : 0;
         lock.lock();
-        slot->parsed = std::move(parsed);
-        slot->thread = thread;
-        slot->bytes = bytes;
-        slot->done = true;
-        m_heldBytes += bytes;
-        ++m_heldFiles;
+        Finish(*slot, std::move(parsed), thread);
         m_parsed.notify_all();
     }
+}
+
+std::unique_ptr<CImiParsedFile> CFolderReadAhead::ParseFile(const std::string& path)
+{
+    try {
+        return CImiParsedFile::Parse(path);
+    } catch (const std::exception&) {
+        // Out of memory, say: the reader then opens the file itself.
+        return nullptr;
+    }
+}
+
+void CFolderReadAhead::Finish(Slot& slot, std::unique_ptr<CImiParsedFile> parsed, std::size_t thread)
+{
+    slot.bytes = parsed ? parsed->GetLoadedBytes() : 0;
+    slot.parsed = std::move(parsed);
+    slot.thread = thread;
+    slot.done = true;
+    m_heldBytes += slot.bytes;
+    ++m_heldFiles;
 }

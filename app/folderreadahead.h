@@ -29,22 +29,32 @@ public:
     // files' bytes (a camera raw is read whole); one is always allowed.
     static constexpr std::uint64_t kHeldBytesLimit = 64u << 20;
 
-    // Starts the threads; threads 0 is taken as 1.
+    // Starts the threads. With none (asked for, or none could be made) each
+    // file is parsed by Pop, on the thread that takes it.
     explicit CFolderReadAhead(std::size_t threads);
     // Cancels, waits for the files being parsed and frees every file held.
     ~CFolderReadAhead();
     CFolderReadAhead(const CFolderReadAhead&) = delete;
     CFolderReadAhead& operator=(const CFolderReadAhead&) = delete;
 
-    // The number of threads for this machine: all its hardware threads but
-    // three (the user-interface thread's, the reader's and one for the rest
-    // of the system; a thread more makes every parse slower, and a busy
-    // machine then stalls the hand-over), at least half of them on a small
-    // machine, at least one, at most kMaxThreads; SetThreadCount overrides it.
+    // The number of threads for the processors the process may use
+    // (Platform::GetUsableProcessors): none on one processor (the reader
+    // parses each file itself, with nothing to switch between); one per
+    // processor up to four (the user-interface thread's share of the work is
+    // small beside the parses); beyond that all but three (the user-interface
+    // thread's, the reader's and one for the rest of the system: a thread
+    // more makes every parse slower, and a busy machine then stalls the
+    // hand-over); at most kMaxThreads. SetThreadCount overrides it.
     static std::size_t GetThreadCount();
-    // 0 goes back to the machine's number; -1 turns the read-ahead off (the
-    // frame then opens and parses every file itself). For tests and benchmarks.
+    // The same for a given number of processors.
+    static std::size_t GetThreadCount(std::size_t processors);
+    // 0 goes back to the processors' number; -1 turns the read-ahead off (the
+    // frame then opens and parses every file itself); kParseOnReader parses
+    // on the reader's thread. For tests and benchmarks.
     static void SetThreadCount(int threads);
+    static constexpr int kParseOnReader = -2;
+    // The read-ahead is off (SetThreadCount(-1)).
+    static bool IsOff();
     static constexpr std::size_t kMaxThreads = 8;
 
     std::size_t GetThreads() const { return m_threads.size(); }
@@ -52,7 +62,8 @@ public:
     bool HasRoom() const;
     // Queues a file to be parsed; false when there is no room or after Cancel.
     bool Push(std::string path);
-    // Waits until the oldest queued file is parsed and hands it over (null
+    // Waits until the oldest queued file is parsed (without threads: parses
+    // it) and hands it over (null
     // when its parse failed beyond what the file reports, say for lack of
     // memory), with the number of the thread that parsed it; false when
     // nothing is queued or once Cancel was called.
@@ -81,6 +92,9 @@ private:
 
     void Work(std::size_t thread);
     Slot* NextToParse();
+    static std::unique_ptr<IMILib::CImiParsedFile> ParseFile(const std::string& path);
+    // A slot's parse is done (the lock held).
+    void Finish(Slot& slot, std::unique_ptr<IMILib::CImiParsedFile> parsed, std::size_t thread);
 
     const std::size_t m_capacity;
     mutable std::mutex m_mutex;

@@ -49,7 +49,7 @@ class CMainFrame;
 // the start of its destructor.
 CMainFrame* GetMainFrame();
 
-class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget {
+class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget, public IBatchExchange {
     Q_OBJECT
 
 public:
@@ -139,7 +139,8 @@ public:
     // The property list's double click on a row with this data word (a tag or
     // group id): the tag's value editor, on the occurrence-th entry with the
     // tag (a repeated IPTC dataset lists one row per entry); on OK batch
-    // BATCH_OP_EDIT starts. Answers whether the editor ended with OK.
+    // BATCH_OP_EDIT starts. A tag no write stores opens none, and the status
+    // bar says so. Answers whether the editor ended with OK.
     bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
     // Stops a running batch (waiting for its end) and starts one with the
     // operation over the file list's selection.
@@ -305,6 +306,16 @@ private:
     QPixmap m_previewPicture;
 
     // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
+    // The export rows and the text import of the batch's steps.
+    void WriteExcelRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata& metadata,
+                        std::uint16_t family) override;
+    void WriteExcelTemplateRows(Platform::IDbDatabase& database,
+                                const IMILib::CImiMetadata* metadata) override;
+    IMILib::HRESULT WriteCsvRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata& metadata,
+                                 std::uint16_t family) override;
+    IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
+                                         const IMILib::CImiMetadata* metadata) override;
+    IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image) override;
     // The import commands' open dialog; empty when cancelled.
     std::string ChooseImportFile(const char* filterText, const char* pattern, const char* extension);
     // Stops a running batch and waits for its end; false (the stop only

@@ -232,6 +232,7 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         m_columns,
         [this](const std::string& file) { return OpenImage(file); },
         [this](ParsedFilePtr parsed) { return OpenImage(std::string(), std::move(parsed)); },
+        *this,
         this};
     CBatchStep step(setup, m_batch, operation, path);
     const HRESULT result = step.Run(*record);
@@ -279,6 +280,42 @@ void CMainFrame::OnProgressClosed()
     m_batchWorker.StopAndWait();
     // The Windows desktop had to be told to redraw itself after a batch;
     // file managers here notice changed files by themselves.
+}
+
+// ---- The steps' export rows and text import ---------------------------------------------------
+
+void CMainFrame::WriteExcelRows(Platform::IDbDatabase& database, const CImiMetadata& metadata,
+                                std::uint16_t family)
+{
+    std::vector<ExchangeRow> rows;
+    CollectFamilyRows(m_tagsRegistry, metadata, family, rows);
+    InsertExcelRows(database, rows);
+}
+
+void CMainFrame::WriteExcelTemplateRows(Platform::IDbDatabase& database, const CImiMetadata* metadata)
+{
+    std::vector<ExchangeRow> rows;
+    CollectTemplateRows(m_tagsRegistry, metadata, m_exportTemplate.ids, rows);
+    InsertExcelRows(database, rows);
+}
+
+HRESULT CMainFrame::WriteCsvRows(CImiStreamFileIo& file, const CImiMetadata& metadata, std::uint16_t family)
+{
+    std::vector<ExchangeRow> rows;
+    CollectFamilyRows(m_tagsRegistry, metadata, family, rows);
+    return WriteCsvLines(file, rows);
+}
+
+HRESULT CMainFrame::WriteCsvTemplateRows(CImiStreamFileIo& file, const CImiMetadata* metadata)
+{
+    std::vector<ExchangeRow> rows;
+    CollectTemplateRows(m_tagsRegistry, metadata, m_exportTemplate.ids, rows);
+    return WriteCsvLines(file, rows);
+}
+
+HRESULT CMainFrame::ImportCsv(const std::string& path, CImiImage& image)
+{
+    return m_batch.ApplyTextImport(m_tagsRegistry, path, image);
 }
 
 // ---- Events while a step runs -------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "app/editing/valueeditors.h"
 #include "app/mainframe.h"
 #include "app/messagebox.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
 
 using namespace IMILib;
 
@@ -32,6 +34,12 @@ bool CMainFrame::EditPropertyValue(ImiTagId id, int occurrence)
 {
     if (id == 0 || !m_currentImage)
         return false;
+    if (ChooseValueEditor(id) == ValueEditorKind::NeverStored) {
+        // No editor opens for a tag no write stores; the status bar says why.
+        const std::string path = m_tagsRegistry.GetNodePath(m_tagsRegistry.FindNodeById(id).Get());
+        SetStatusText(QString::fromStdString(FormatText(IDS_TAG_NOT_EDITABLE, path)));
+        return false;
+    }
     const CImiRef<CImiMetadata> current = m_currentImage->GetMetadata();
     CImiMetadata edit(m_editMetadata);
     if (RunValueEditor(this, id, current.Get(), edit, occurrence) != IDOK)

@@ -136,7 +136,7 @@ void CMainFrame::OnPropertyTabChange()
     CPropertyListCtrl* list = dialog->GetPropertyList();
     const bool drawing = list->updatesEnabled();
     list->setUpdatesEnabled(false);
-    list->RemoveAllRows();
+    dialog->ClearRows();
 
     const CImiRef<CImiMetadata> metadata =
         m_currentImage ? m_currentImage->GetMetadata() : CImiRef<CImiMetadata>();

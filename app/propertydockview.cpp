@@ -136,10 +136,18 @@ void CPropertyListDialog::SelectTab(int index)
         m_tabs->SetCurSel(index);
 }
 
-void CPropertyListDialog::Clear(bool redraw)
+void CPropertyListDialog::ClearRows()
 {
     if (m_list)
         m_list->RemoveAllRows();
+    // They would describe a row that is no longer listed.
+    SetNameText(QString());
+    SetDescriptionText(QString());
+}
+
+void CPropertyListDialog::Clear(bool redraw)
+{
+    ClearRows();
     if (m_tabs) {
         m_tabs->DeleteAllItems();
         if (redraw)

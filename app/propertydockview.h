@@ -31,7 +31,9 @@ public:
     int AddTab(const QString& text, std::intptr_t data, bool select);
     // Selects the tab with notifications.
     void SelectTab(int index);
-    // Empties the list and removes every tab; repaints the strip when asked.
+    // Empties the list; the name and description of its selected row go with it.
+    void ClearRows();
+    // Empties the list (ClearRows) and removes every tab; repaints the strip when asked.
     void Clear(bool redraw);
     // Drawing of the tab strip and the list off and on again.
     void BeginUpdate();

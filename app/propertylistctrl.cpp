@@ -41,8 +41,7 @@ CPropertyListImpl::CPropertyListImpl(QWidget* parent) : QAbstractScrollArea(pare
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
-    m_divider = viewport()->width() / 2;
-    OnSettingChange();
+    InitLook();
     // The highlight follows the focus, which may sit in an editor.
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
         if ((from && (from == this || isAncestorOf(from))) || (to && (to == this || isAncestorOf(to))))
@@ -349,6 +348,13 @@ void CPropertyListImpl::UpdateRow(int index)
 void CPropertyListImpl::SetListStyle(unsigned bits)
 {
     m_listStyle = bits;
+    OnSettingChange();
+}
+
+void CPropertyListImpl::InitLook()
+{
+    // As a size change and then a settings change would.
+    m_divider = viewport()->width() / 2;
     OnSettingChange();
 }
 

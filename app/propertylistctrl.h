@@ -154,6 +154,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // The look a new list starts with: the divider at half the width, the
+    // palette's colours and the font.
+    void InitLook();
     void OnSettingChange();
     void OnSelChange();
     void DrawRow(QPainter& painter, int index, QRect r);

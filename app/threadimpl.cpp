@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/platform/processors.h"
 #include "app/userinputblocker.h"
 
 namespace {
@@ -49,6 +50,18 @@ constexpr std::chrono::microseconds kCallSpin{250};
 // How long the window's thread, having run one call of a run of them, waits
 // for the next before it goes back to its event loop.
 constexpr std::chrono::microseconds kNextCallSpin{100};
+
+// The processors the process may use (measured as each run starts) and the
+// threads of ours busy beside the calls.
+std::atomic<std::size_t> g_processors{1};
+std::atomic<std::size_t> g_busyThreads{0};
+
+// A wait may spin: the spinning thread and the other side of the call each
+// find a processor besides the busy threads'.
+bool ProcessorsLeftToSpin()
+{
+    return g_busyThreads.load(std::memory_order_relaxed) + 2 <= g_processors.load(std::memory_order_relaxed);
+}
 
 void CpuRelax()
 {
@@ -103,30 +116,46 @@ bool CThreadImpl::Start()
     if (g_startsRefused.load(std::memory_order_acquire) || IsRunning())
         return false;
     CloseThread();
+    g_processors.store(Platform::GetUsableProcessors(), std::memory_order_relaxed);
     m_stop.store(false, std::memory_order_release);
     m_ended.store(false, std::memory_order_release);
     try {
-        m_thread = std::thread([this] {
-            // The name shows in the system's task list and in crash reports.
-            ::pthread_setname_np(::pthread_self(), "orvella-worker");
-            try {
-                Run();
-            } catch (...) {
-                // The run ends quietly; its closing call is then not made.
-            }
-            m_ended.store(true, std::memory_order_release);
-            // Wake a stop-and-wait; the notifier lives on the user-interface thread.
-            PostCall(m_notifier.get(), [this] {
-                TakePostedCall();
-                if (m_waitLoop)
-                    m_waitLoop->quit();
-            });
-        });
+        m_thread = std::thread(ThreadProc, this);
     } catch (const std::system_error&) {
         m_ended.store(true, std::memory_order_release);
         return false;
     }
     return true;
+}
+
+int CThreadImpl::ThreadProc(CThreadImpl* self)
+{
+    // The name shows in the system's task list and in crash reports.
+    ::pthread_setname_np(::pthread_self(), "orvella-worker");
+    int result = 0;
+    try {
+        result = self->Run();
+    } catch (...) {
+        // The run ends quietly, answering 0; its closing call is then not made.
+    }
+    self->m_ended.store(true, std::memory_order_release);
+    // Wake a stop-and-wait; the notifier lives on the user-interface thread.
+    PostCall(self->m_notifier.get(), [self] {
+        TakePostedCall();
+        if (self->m_waitLoop)
+            self->m_waitLoop->quit();
+    });
+    return result;
+}
+
+CThreadImpl::CBusy::CBusy()
+{
+    g_busyThreads.fetch_add(1, std::memory_order_relaxed);
+}
+
+CThreadImpl::CBusy::~CBusy()
+{
+    g_busyThreads.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void CThreadImpl::RefuseStarts(bool refuse)
@@ -225,7 +254,7 @@ bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& han
         mark->Mark();
         if (nextFollows) {
             const auto spinEnd = std::chrono::steady_clock::now() + kNextCallSpin;
-            while (g_posts.load(std::memory_order_acquire) == posts &&
+            while (g_posts.load(std::memory_order_acquire) == posts && ProcessorsLeftToSpin() &&
                    std::chrono::steady_clock::now() < spinEnd)
                 CpuRelax();
         }
@@ -247,7 +276,8 @@ bool CThreadImpl::SendToWindow(QObject* window, const std::function<void()>& han
     // a fraction of a millisecond (a folder's file), and waking a thread that
     // sleeps can cost as much again; the worker then goes on at once.
     const auto spinEnd = std::chrono::steady_clock::now() + kCallSpin;
-    while (!end->done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinEnd)
+    while (!end->done.load(std::memory_order_acquire) && ProcessorsLeftToSpin() &&
+           std::chrono::steady_clock::now() < spinEnd)
         CpuRelax();
     if (!end->done.load(std::memory_order_acquire)) {
         std::unique_lock lock(end->mutex);

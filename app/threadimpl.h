@@ -38,6 +38,19 @@ public:
     bool IsStopRequested() const { return m_stop.load(std::memory_order_acquire); }
     // The run has been started and has not ended yet.
     bool IsRunning() const;
+
+    // Work of a thread of ours beside the calls (a read-ahead's parse): while
+    // it lasts it takes a processor, and a wait for a call spins only while
+    // another processor is left to run the other side of the call; else it
+    // sleeps at once (a spin would only take the processor that the other
+    // side needs).
+    class CBusy {
+    public:
+        CBusy();
+        ~CBusy();
+        CBusy(const CBusy&) = delete;
+        CBusy& operator=(const CBusy&) = delete;
+    };
     // The stop-and-wait: when a run is going, sets the stop flag and dispatches
     // events (user input held off) until the run has ended; then lets go of the
     // thread. True when there was a thread to let go of.
@@ -64,6 +77,9 @@ protected:
                              const std::function<void()>& meanwhile);
 
 private:
+    // The new thread's procedure: runs the job, then marks the run ended and
+    // wakes a stop-and-wait. Answers the job's answer, 0 after an exception.
+    static int ThreadProc(CThreadImpl* self);
     void WaitForEnd();
     void CloseThread();
 

@@ -5,15 +5,20 @@
 // reader's end message, the memory the rows take, and the longest stretch
 // during which the user-interface thread did not get back to its event loop.
 // A bare single-thread Exiv2 loop reads the same files after each listing,
-// three rounds each; the last line is "ratio: X", the frame's best round over
-// Exiv2's, with the machine's hardware threads beside it. Memory and the
-// processor times are those of the first listing. A third argument "frame"
-// leaves the Exiv2 loops out, for a profiler.
+// and the practical limit, the same loop on as many threads as the process
+// may use (files handed out one at a time), after that; three rounds each.
+// "limit ratio: X" is the frame's best round over the limit's, and the last
+// line is "ratio: X", the frame's best round over the single thread's, with
+// the machine's hardware threads beside it. Also measured: the time from the
+// folder's choice until 40 rows are in the view (the frame's window is sized
+// to show them). Memory and the processor times are those of the first
+// listing. A third argument "frame" leaves the Exiv2 loops out, for a profiler.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +43,7 @@
 #include "app/folderreadahead.h"
 #include "app/foldertreeitem.h"
 #include "app/mainframe.h"
+#include "app/platform/processors.h"
 #include "app/platform/regstore.h"
 #include "bench/bench.h"
 #include "imilib/imiinit.h"
@@ -46,8 +52,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The frame and the bare loop each read the folder this many times.
+// The frame and the bare loops each read the folder this many times.
 constexpr int kRounds = 3;
+// The rows of a first screenful.
+constexpr int kScreenRows = 40;
 
 double MsBetween(Clock::time_point a, Clock::time_point b)
 {
@@ -128,19 +136,32 @@ void WarmCache(const std::vector<std::string>& files)
     }
 }
 
-double ReadWithExiv2(const std::vector<std::string>& files, int& failed)
+// Exiv2 alone reads the files on threads threads, each taking the next file
+// not yet taken.
+double ReadWithExiv2(const std::vector<std::string>& files, int& failed, std::size_t threads = 1)
 {
-    failed = 0;
-    const auto start = Clock::now();
-    for (const std::string& path : files) {
-        try {
-            auto image = Exiv2::ImageFactory::open(path);
-            image->readMetadata();
-        } catch (const Exiv2::AnyError&) {
-            ++failed;
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failures{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+            try {
+                auto image = Exiv2::ImageFactory::open(files[i]);
+                image->readMetadata();
+            } catch (const Exiv2::AnyError&) {
+                ++failures;
+            }
         }
-    }
-    return MsBetween(start, Clock::now());
+    };
+    const auto start = Clock::now();
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool)
+        thread.join();
+    const double ms = MsBetween(start, Clock::now());
+    failed = failures.load();
+    return ms;
 }
 
 int RunFolder(int argc, char** argv)
@@ -206,8 +227,11 @@ int RunFolder(int argc, char** argv)
     CMainFrame frame;
     if (!frame.CreateFrameWindow())
         return 1;
+    CFileListModel* const model = frame.GetFileListView()->GetModel();
     while (frame.IsFirstIdlePending() || frame.GetFolderReader().IsRunning())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A window that shows a first screenful of rows.
+    frame.resize(1280, 1024);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     const long emptyKb = StatusKb("VmRSS");
@@ -232,8 +256,18 @@ int RunFolder(int argc, char** argv)
             reading.quit();
         }
     });
+    // When the first screenful of rows is in the view.
+    Clock::time_point screenTime;
+    bool screenShown = false;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] {
+        if (!screenShown && model->rowCount() >= kScreenRows) {
+            screenShown = true;
+            screenTime = Clock::now();
+        }
+    });
     const auto listFolder = [&](const FolderTreeItem& folder) {
         ended = false;
+        screenShown = false;
         frame.OpenFolder(&folder);
         if (!ended)
             reading.exec();
@@ -248,7 +282,10 @@ int RunFolder(int argc, char** argv)
     // The frame and the bare loop take turns, so that a stretch of the
     // machine's other work weighs on both alike; each is judged by its best round.
     std::vector<double> frameRounds;
+    std::vector<double> screenRounds;
     std::vector<double> exiv2Rounds;
+    std::vector<double> limitRounds;
+    const std::size_t processors = Platform::GetUsableProcessors();
     double uiCpuMs = 0.0;
     double uiWaitMs = 0.0;
     double cpuMs = 0.0;
@@ -270,6 +307,8 @@ int RunFolder(int argc, char** argv)
         const double frameMs = MsBetween(start, endTime);
         heartbeat.stop();
         frameRounds.push_back(frameMs);
+        if (screenShown)
+            screenRounds.push_back(MsBetween(start, screenTime));
         if (round == 0) {
             uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
             uiWaitMs = uiWaitStart < 0 ? -1.0 : RunQueueWaitMs() - uiWaitStart;
@@ -281,8 +320,10 @@ int RunFolder(int argc, char** argv)
             rows = frame.GetFileListView()->GetModel()->GetRecordCount();
             shown = static_cast<std::size_t>(frame.GetFileListView()->GetModel()->rowCount());
         }
-        if (!frameOnly)
+        if (!frameOnly) {
             exiv2Rounds.push_back(ReadWithExiv2(files, failed));
+            limitRounds.push_back(ReadWithExiv2(files, failed, processors));
+        }
     }
     frame.close();
     SetMessageTraceHook({});
@@ -301,6 +342,14 @@ int RunFolder(int argc, char** argv)
     std::printf("rows listed       %zu (%zu shown)\n", rows, shown);
     const double frameMs = printRounds("frame read", frameRounds);
     const double exiv2Ms = printRounds("bare Exiv2 read", exiv2Rounds);
+    char limitLabel[32];
+    std::snprintf(limitLabel, sizeof limitLabel, "limit, %zu threads", processors);
+    const double limitMs = printRounds(limitLabel, limitRounds);
+    std::printf("%d rows in view  ", kScreenRows);
+    for (const double ms : screenRounds)
+        std::printf(" %8.1f ms", ms);
+    std::printf("%s (the view shows %zu rows)\n", screenRounds.empty() ? "  never" : "",
+                model->GetScreenRows());
     std::printf("processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per "
                 "file (first round)\n",
                 cpuMs, cpuMs * perFile, uiCpuMs * perFile);
@@ -312,7 +361,9 @@ int RunFolder(int argc, char** argv)
     std::printf("longest UI gap    %lld ms\n", static_cast<long long>(longestGapMs));
     if (uiWaitMs >= 0)
         std::printf("UI thread waited  %10.1f ms for a processor (the machine's other work)\n", uiWaitMs);
-    std::printf("read-ahead        %zu threads\n", CFolderReadAhead::GetThreadCount());
+    std::printf("read-ahead        %zu threads (%zu processors usable)\n", CFolderReadAhead::GetThreadCount(),
+                processors);
+    std::printf("limit ratio: %.2f (%zu threads)\n", limitMs > 0 ? frameMs / limitMs : 0.0, processors);
     std::printf("ratio: %.2f (%u hardware threads)\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0,
                 std::thread::hardware_concurrency());
     return rows == files.size() ? 0 : 1;

@@ -6,8 +6,10 @@
 // read into memory, opened from there, the tag set, writeMetadata, the buffer
 // written to a new file with the same flush). Prints both times per file
 // (wall clock, median of the rounds), the totals in wall-clock and processor
-// time (children included) and, last, "ratio: X", ours over bare Exiv2 for
-// the files both wrote.
+// time (children included), where our time goes (each step of a write timed
+// on its own, after the rounds: the helper's rebuild, its hand-over, the
+// flush, the rest; and apart Exiv2's read and write and the check) and,
+// last, "ratio: X", ours over bare Exiv2 for the files both wrote.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -24,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
@@ -32,6 +35,7 @@
 #include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
+#include "imilib/imirewritecheck.h"
 #include "imilib/imivartext.h"
 #include "imilib/imiwritehelper.h"
 #include "tests/testutil_registry.h"
@@ -151,6 +155,95 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double MicrosSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The steps of one write, in microseconds, each timed on its own.
+struct WriteSteps {
+    double exiv2Read = 0;  // Exiv2 opens and reads the file's bytes from memory
+    double exiv2Write = 0; // the tag set and Exiv2's writeMetadata
+    double check = 0;      // the rewrite check: before, what to expect, the rebuilt file read back
+    double rewrite = 0;    // the whole rebuild as the helper runs it, here in this process
+    double helper = 0;     // the same asked of the helper, its bytes into a new file
+    double flush = 0;      // that file flushed and closed
+};
+
+bool TimeSteps(const std::string& path, const std::string& target, WriteSteps& steps)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct stat st {};
+    if (bytes.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    ImiRewriteRequest request;
+    request.path = path;
+    request.device = static_cast<std::uint64_t>(st.st_dev);
+    request.inode = static_cast<std::uint64_t>(st.st_ino);
+    request.size = static_cast<std::uint64_t>(st.st_size);
+    ImiDatumEdit artist;
+    artist.group = "Image";
+    artist.tag = static_cast<std::uint16_t>(kArtist & 0xFFFF);
+    artist.typeId = Exiv2::asciiString;
+    artist.bytes.assign(kArtistText, kArtistText + std::char_traits<char>::length(kArtistText) + 1);
+    request.edits.exif.push_back(artist);
+    try {
+        std::vector<char> copy = bytes;
+        auto start = Clock::now();
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(copy.data()), static_cast<long>(copy.size()));
+        if (!image.get())
+            return false;
+        image->readMetadata();
+        steps.exiv2Read = MicrosSince(start);
+        start = Clock::now();
+        CImiRewriteCheck check;
+        check.Begin(*image, std::string_view(bytes.data(), bytes.size()));
+        steps.check = MicrosSince(start);
+        start = Clock::now();
+        image->exifData()["Exif.Image.Artist"] = kArtistText;
+        steps.exiv2Write = MicrosSince(start);
+        // The check's answers do not count here, only its time: the helper
+        // mends what this plain write leaves (an IPTC block's bytes, say).
+        std::string problem;
+        start = Clock::now();
+        check.Expect(*image, request.edits, problem);
+        steps.check += MicrosSince(start);
+        start = Clock::now();
+        image->writeMetadata();
+        steps.exiv2Write += MicrosSince(start);
+        Exiv2::BasicIo& io = image->io();
+        const long size = io.size();
+        if (size <= 0)
+            return false;
+        start = Clock::now();
+        check.Check(io.mmap(false), static_cast<std::size_t>(size), problem);
+        steps.check += MicrosSince(start);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::string text;
+    auto start = Clock::now();
+    if (Failed(ImiRewrite(
+            request, [](const std::uint8_t*, std::size_t) { return S_OK; }, text)))
+        return false;
+    steps.rewrite = MicrosSince(start);
+    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    start = Clock::now();
+    const bool written = Succeeded(ImiRewriteInHelper(request, fd, 60000, text));
+    steps.helper = MicrosSince(start);
+    start = Clock::now();
+    const bool flushed = ::fdatasync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    steps.flush = MicrosSince(start);
+    std::error_code ec;
+    fs::remove(target, ec);
+    return written && flushed && closed;
+}
+
 int RunWrite(int argc, char** argv)
 {
     if (argc < 1) {
@@ -261,7 +354,55 @@ int RunWrite(int argc, char** argv)
         const double b = Median(times[kBare][i]);
         std::printf("%-44s %10.1f %10.1f %7.2f\n", name.c_str(), o, b, b > 0 ? o / b : 0.0);
     }
+    // Where the time goes: each step on its own, the median of the rounds per
+    // file, added up over the files both wrote.
+    WriteSteps total;
+    double oursTotal = 0;
+    std::size_t timed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!oursOk[i] || !bareOk[i])
+            continue;
+        std::vector<double> steps[6];
+        for (int r = 0; r < rounds; ++r) {
+            WriteSteps one;
+            if (!TimeSteps(files[i], target(i, "steps"), one))
+                break;
+            const double values[6] = {one.exiv2Read, one.exiv2Write, one.check,
+                                      one.rewrite,   one.helper,     one.flush};
+            for (int k = 0; k < 6; ++k)
+                steps[k].push_back(values[k]);
+        }
+        if (steps[0].size() != static_cast<std::size_t>(rounds))
+            continue;
+        ++timed;
+        total.exiv2Read += Median(steps[0]);
+        total.exiv2Write += Median(steps[1]);
+        total.check += Median(steps[2]);
+        total.rewrite += Median(steps[3]);
+        total.helper += Median(steps[4]);
+        total.flush += Median(steps[5]);
+        oursTotal += Median(times[kOurs][i]);
+    }
     fs::remove_all(work, ec);
+    if (timed > 0) {
+        const double per = 1.0 / static_cast<double>(timed);
+        const double rest = oursTotal - total.helper - total.flush;
+        std::printf("where ours goes, us per file (%zu files, each step timed on its own):\n", timed);
+        std::printf("  ours in all              %8.1f\n", oursTotal * per);
+        std::printf(
+            "  the helper's rebuild     %8.1f  (read, edit, Exiv2's write, the check, mending; here in "
+            "this process)\n",
+            total.rewrite * per);
+        std::printf("  the helper's hand-over   %8.1f  (the request, the new file's bytes, the answer)\n",
+                    (total.helper - total.rewrite) * per);
+        std::printf("  the flush                %8.1f\n", total.flush * per);
+        std::printf("  the rest                 %8.1f  (our open and read of the file, our container, the "
+                    "new file's name)\n",
+                    rest * per);
+        // Apart, on a plain Exiv2 image of the same bytes in fresh memory.
+        std::printf("  apart: Exiv2's read %.1f, Exiv2's write %.1f, the check %.1f\n", total.exiv2Read * per,
+                    total.exiv2Write * per, total.check * per);
+    }
     const double writes = static_cast<double>(counted) * rounds;
     auto share = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::vector<double> ratios;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 
 #include <QByteArray>
@@ -235,6 +238,46 @@ std::vector<ResourceStream> JpegResourceStreams(const std::vector<JpegSegment>& 
     return streams;
 }
 
+// FotoWare's FotoStation keeps IPTC (and its own edits and previews) in
+// records appended after a JPEG's end: each record ends in its type, its
+// length and a signature, so the trailer is read from the end back.
+struct TrailerRecord {
+    std::size_t offset = 0;
+    std::size_t size = 0; // footer included
+    std::uint16_t type = 0;
+    std::string_view data;
+};
+
+constexpr std::uint8_t kFotoStationSignature[] = {0xa1, 0xb2, 0xc3, 0xd4};
+constexpr std::uint16_t kFotoStationIptc = 1;
+
+// The records in file order, and where they begin; none unless they follow
+// the picture's end marker exactly.
+std::vector<TrailerRecord> FotoStationTrailer(const std::uint8_t* data, std::size_t size, std::size_t from,
+                                              std::size_t& begin)
+{
+    std::vector<TrailerRecord> records;
+    std::size_t end = size;
+    while (end >= from + 10 &&
+           std::equal(std::begin(kFotoStationSignature), std::end(kFotoStationSignature), data + end - 4)) {
+        const std::size_t length = Be32(data + end - 8);
+        if (length < 10 || length > end - from)
+            break;
+        TrailerRecord r;
+        r.offset = end - length;
+        r.size = length;
+        r.type = Be16(data + end - 10);
+        r.data = View(data + r.offset, length - 10);
+        records.push_back(r);
+        end = r.offset;
+    }
+    if (records.empty() || end < 2 || data[end - 2] != 0xFF || data[end - 1] != 0xD9)
+        return {};
+    std::reverse(records.begin(), records.end());
+    begin = end;
+    return records;
+}
+
 void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
 {
     std::vector<JpegSegment> segments;
@@ -274,8 +317,17 @@ void ReadJpeg(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
             layout.parts.push_back({"segment FF" + Hex(s.marker, 2), whole});
         }
     }
-    if (rest < size)
-        layout.parts.push_back({"image data", View(data + rest, size - rest)});
+    std::size_t trailer = size;
+    const std::vector<TrailerRecord> records = FotoStationTrailer(data, size, rest, trailer);
+    if (rest < trailer)
+        layout.parts.push_back({"image data", View(data + rest, trailer - rest)});
+    for (const TrailerRecord& r : records) {
+        if (r.type == kFotoStationIptc)
+            layout.iptc.push_back({"FotoStation trailer", ImiReadIptcDatasets(r.data), r.data});
+        else
+            layout.parts.push_back(
+                {"FotoStation trailer record " + std::to_string(r.type), View(data + r.offset, r.size)});
+    }
 }
 
 // ---- PNG ---------------------------------------------------------------------------------
@@ -411,23 +463,55 @@ bool RawProfileBytes(std::string_view text, std::string& bytes)
     return bytes.size() == length;
 }
 
+struct PngChunk {
+    std::string_view type;
+    std::string_view whole; // length, type, body and CRC
+    std::string_view body;
+};
+
+// The chunks of a PNG file in order; end is where the walk stopped (the end
+// of the last whole chunk). False when it is no PNG.
+bool WalkPngChunks(std::string_view file, std::vector<PngChunk>& chunks, std::size_t& end)
+{
+    if (!StartsWith(file, kPngSignature))
+        return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
+    std::size_t pos = kPngSignature.size();
+    while (file.size() - pos >= 12) {
+        const std::size_t length = Be32(data + pos);
+        if (length > file.size() - pos - 12)
+            break;
+        chunks.push_back(
+            {file.substr(pos + 4, 4), file.substr(pos, length + 12), file.substr(pos + 8, length)});
+        pos += length + 12;
+    }
+    end = pos;
+    return true;
+}
+
+constexpr std::string_view kPngExifKeywords[] = {"Raw profile type exif", "Raw profile type APP1"};
+
+// Whether a chunk is a text chunk that holds EXIF ("Raw profile type exif").
+bool IsPngExifText(const PngChunk& chunk)
+{
+    ChunkText text;
+    return (chunk.type == "tEXt" || chunk.type == "zTXt" || chunk.type == "iTXt") &&
+           text.Read(chunk.type, chunk.body) &&
+           std::find(std::begin(kPngExifKeywords), std::end(kPngExifKeywords), text.keyword) !=
+               std::end(kPngExifKeywords);
+}
+
 void ReadPng(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
 {
-    if (size < kPngSignature.size() || View(data, kPngSignature.size()) != kPngSignature)
+    std::vector<PngChunk> chunks;
+    std::size_t pos = 0;
+    if (!WalkPngChunks(View(data, size), chunks, pos))
         return;
     layout.container = ImiContainer::Png;
     layout.parts.push_back({"PNG signature", View(data, kPngSignature.size())});
-    std::size_t pos = kPngSignature.size();
     int iptcBlocks = 0;
     std::size_t budget = kImiInflateLimit; // for the whole file
-    while (pos + 12 <= size) {
-        const std::size_t length = Be32(data + pos);
-        if (length > size - pos - 12)
-            break;
-        const std::string_view type = View(data + pos + 4, 4);
-        const std::string_view chunk = View(data + pos, length + 12);
-        const std::string_view body = View(data + pos + 8, length);
-        pos += length + 12;
+    for (const auto& [type, chunk, body] : chunks) {
         if (type == "eXIf") {
             layout.exif.push_back({"chunk eXIf", body});
             continue;
@@ -437,7 +521,8 @@ void ReadPng(const std::uint8_t* data, std::size_t size, ImiFileLayout& layout)
             // Only the texts of metadata are read (a text that does not read
             // is a part like any other).
             const std::string& keyword = text.keyword;
-            const bool exif = keyword == "Raw profile type exif" || keyword == "Raw profile type APP1";
+            const bool exif = std::find(std::begin(kPngExifKeywords), std::end(kPngExifKeywords), keyword) !=
+                              std::end(kPngExifKeywords);
             const bool xmp = keyword == "XML:com.adobe.xmp" || keyword == "Raw profile type xmp";
             const bool iptc = keyword == "Raw profile type iptc";
             std::string content;
@@ -954,15 +1039,16 @@ void AppendPhotoshopSegments(std::string_view resources, std::vector<std::uint8_
 
 } // namespace
 
-bool ImiMendImageResources(std::string_view original, std::string_view rewritten, const ImiResourceMend& mend,
-                           std::vector<std::uint8_t>& mended)
+namespace {
+
+// Mends now, the resource lists of a rewritten file, from was, the
+// original's, as mend asks. Photoshop's IPTC digest is of the IPTC blocks
+// iptcBefore and iptcAfter, or, when they are empty, of the first IPTC
+// resources. digestRecord holds the bytes of a new digest resource.
+void MendResourceLists(const std::vector<ResourceList>& was, std::vector<ResourceList>& now,
+                       const ImiResourceMend& mend, std::string_view iptcBefore, std::string_view iptcAfter,
+                       std::string& digestRecord)
 {
-    std::vector<ResourceStream> before, after;
-    const ImiContainer container = ResourceStreams(original, before);
-    if (container == ImiContainer::Other || ResourceStreams(rewritten, after) != container)
-        return false;
-    const std::vector<ResourceList> was = ListResources(before);
-    std::vector<ResourceList> now = ListResources(after);
     const auto replace = [&](const ResourceAt& at, std::string_view record) {
         std::string_view& piece = now[at.stream].records[at.index];
         if (piece != record) {
@@ -978,6 +1064,17 @@ bool ImiMendImageResources(std::string_view original, std::string_view rewritten
             for (std::size_t i = 0; i < from.size(); ++i)
                 replace(to[i], was[from[i].stream].records[from[i].index]);
     }
+    if (!mend.iptcCopy && FindResources(was, 0x0404).empty()) {
+        for (ResourceList& list : now) {
+            for (std::size_t i = list.ids.size(); i-- > 0;) {
+                if (list.ids[i] == 0x0404) {
+                    list.ids.erase(list.ids.begin() + static_cast<long>(i));
+                    list.records.erase(list.records.begin() + static_cast<long>(i));
+                    list.changed = true;
+                }
+            }
+        }
+    }
     if (mend.xmp) {
         const std::vector<ResourceAt> from = FindResources(was, 0x0424);
         const std::vector<ResourceAt> to = FindResources(now, 0x0424);
@@ -989,24 +1086,44 @@ bool ImiMendImageResources(std::string_view original, std::string_view rewritten
             now.front().changed = true;
         }
     }
-    std::string digestRecord; // outlives the pieces that point at it
-    if (mend.digest) {
-        const std::vector<ResourceAt> from = FindResources(was, 0x0404);
-        const std::vector<ResourceAt> to = FindResources(now, 0x0404);
-        if (!from.empty() && !to.empty()) {
-            const ResourceList& old = was[from.front().stream];
-            const std::optional<std::size_t> current =
-                DigestIn(old, ImiIptcDigest(DataOf(old.records[from.front().index])));
-            const std::optional<std::size_t> kept =
-                current ? DigestIn(now[to.front().stream], DataOf(old.records[*current])) : std::nullopt;
-            if (kept) {
-                const std::string_view record = now[to.front().stream].records[*kept];
-                digestRecord.assign(record.substr(0, record.size() - 16));
-                digestRecord += ImiIptcDigest(DataOf(now[to.front().stream].records[to.front().index]));
-                replace({to.front().stream, *kept}, digestRecord);
-            }
-        }
+    if (!mend.digest)
+        return;
+    const std::vector<ResourceAt> from = FindResources(was, 0x0404);
+    const std::vector<ResourceAt> to = FindResources(now, 0x0404);
+    if (iptcBefore.empty() && iptcAfter.empty()) {
+        if (from.empty() || to.empty())
+            return;
+        iptcBefore = DataOf(was[from.front().stream].records[from.front().index]);
+        iptcAfter = DataOf(now[to.front().stream].records[to.front().index]);
     }
+    // The digest that was current stays current; one that was not stays as it was.
+    const std::string current = ImiIptcDigest(iptcBefore);
+    if (std::none_of(was.begin(), was.end(), [&](const ResourceList& l) { return DigestIn(l, current); }))
+        return;
+    const std::size_t stream = to.empty() ? 0 : to.front().stream;
+    const std::optional<std::size_t> kept =
+        stream < now.size() ? DigestIn(now[stream], current) : std::nullopt;
+    if (!kept)
+        return;
+    const std::string_view record = now[stream].records[*kept];
+    digestRecord.assign(record.substr(0, record.size() - 16));
+    digestRecord += ImiIptcDigest(iptcAfter);
+    replace({stream, *kept}, digestRecord);
+}
+
+} // namespace
+
+bool ImiMendImageResources(std::string_view original, std::string_view rewritten, const ImiResourceMend& mend,
+                           std::vector<std::uint8_t>& mended)
+{
+    std::vector<ResourceStream> before, after;
+    const ImiContainer container = ResourceStreams(original, before);
+    if (container == ImiContainer::Other || ResourceStreams(rewritten, after) != container)
+        return false;
+    const std::vector<ResourceList> was = ListResources(before);
+    std::vector<ResourceList> now = ListResources(after);
+    std::string digestRecord; // outlives the pieces that point at it
+    MendResourceLists(was, now, mend, {}, {}, digestRecord);
     if (std::none_of(now.begin(), now.end(), [](const ResourceList& l) { return l.changed; }))
         return false;
 
@@ -1038,8 +1155,10 @@ bool ImiMendImageResources(std::string_view original, std::string_view rewritten
     return true;
 }
 
-bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes)
+bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes, ImiJpegRemoval removal)
 {
+    const bool furtherIptc = removal == ImiJpegRemoval::FurtherIptc;
+    bool iptcSeen = false;
     std::vector<JpegSegment> segments;
     std::size_t rest = 0;
     if (!WalkJpeg(bytes.data(), bytes.size(), segments, rest))
@@ -1052,12 +1171,17 @@ bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes)
         kept.insert(kept.end(), bytes.begin() + static_cast<long>(pos),
                     bytes.begin() + static_cast<long>(s.offset));
         pos = s.offset + s.size;
-        if (s.kind == JpegKind::Exif || s.kind == JpegKind::Xmp || s.kind == JpegKind::XmpExtension)
+        if (!furtherIptc &&
+            (s.kind == JpegKind::Exif || s.kind == JpegKind::Xmp || s.kind == JpegKind::XmpExtension))
             continue;
         std::vector<ImiIptcBlock> iptc;
         std::vector<ImiFilePart> others;
-        if (s.kind != JpegKind::Photoshop || !ImiReadImageResources(s.payload, {}, iptc, &others) ||
-            iptc.empty()) {
+        const bool holdsIptc = s.kind == JpegKind::Photoshop &&
+                               ImiReadImageResources(s.payload, {}, iptc, &others) && !iptc.empty();
+        // The first segment that holds IPTC is the one Exiv2 wrote.
+        const bool keep = !holdsIptc || (furtherIptc && !iptcSeen);
+        iptcSeen = iptcSeen || holdsIptc;
+        if (keep) {
             kept.insert(kept.end(), bytes.begin() + static_cast<long>(s.offset),
                         bytes.begin() + static_cast<long>(pos));
             continue;
@@ -1075,8 +1199,327 @@ bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes)
         kept.push_back(static_cast<std::uint8_t>(payload.size() + 2));
         kept.insert(kept.end(), payload.begin(), payload.end());
     }
-    kept.insert(kept.end(), bytes.begin() + static_cast<long>(pos), bytes.end());
+    // The picture, then a FotoStation trailer without its IPTC records.
+    std::size_t trailer = bytes.size();
+    const std::vector<TrailerRecord> records = FotoStationTrailer(bytes.data(), bytes.size(), pos, trailer);
+    kept.insert(kept.end(), bytes.begin() + static_cast<long>(pos),
+                bytes.begin() + static_cast<long>(trailer));
+    for (const TrailerRecord& r : records)
+        if (r.type != kFotoStationIptc)
+            kept.insert(kept.end(), bytes.begin() + static_cast<long>(r.offset),
+                        bytes.begin() + static_cast<long>(r.offset + r.size));
     bytes.swap(kept);
+    return true;
+}
+
+// ---- Forms Exiv2 0.27 changes ---------------------------------------------------------------
+
+bool ImiRestoreJpegComments(std::string_view original, std::string_view rewritten,
+                            std::vector<std::uint8_t>& mended)
+{
+    constexpr std::uint8_t kComment = 0xFE;
+    const auto* was = reinterpret_cast<const std::uint8_t*>(original.data());
+    const auto* now = reinterpret_cast<const std::uint8_t*>(rewritten.data());
+    std::vector<JpegSegment> before, after;
+    std::size_t restBefore = 0, restAfter = 0;
+    const auto isComment = [](const JpegSegment& s) { return s.marker == kComment; };
+    if (!WalkJpeg(was, original.size(), before, restBefore) ||
+        std::none_of(before.begin(), before.end(), isComment) ||
+        !WalkJpeg(now, rewritten.size(), after, restAfter))
+        return false;
+    const auto whole = [](const std::uint8_t* data, const JpegSegment& s) {
+        return View(data + s.offset, s.size);
+    };
+    // The rewritten file's counterpart of an original segment that is no
+    // comment: a block Exiv2 writes by its kind, any other segment by its
+    // bytes (the k-th of equal ones); after.size() when it has none.
+    const auto counterpart = [&](std::size_t i) {
+        const JpegSegment& s = before[i];
+        const bool byKind =
+            s.kind == JpegKind::Exif || s.kind == JpegKind::Xmp || s.kind == JpegKind::Photoshop;
+        std::size_t k = 0;
+        for (std::size_t j = 0; j < i && !byKind; ++j)
+            k += !isComment(before[j]) && whole(was, before[j]) == whole(was, s) ? 1 : 0;
+        for (std::size_t j = 0; j < after.size(); ++j) {
+            const JpegSegment& a = after[j];
+            if (isComment(a))
+                continue;
+            if (byKind ? a.kind == s.kind : (whole(now, a) == whole(was, s) && k-- == 0))
+                return j;
+        }
+        return after.size();
+    };
+    // Each comment goes before the counterpart of the first segment after it
+    // that has one, or before the picture.
+    std::vector<std::vector<std::size_t>> comments(after.size() + 1);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!isComment(before[i]))
+            continue;
+        std::size_t at = after.size();
+        for (std::size_t t = i + 1; t < before.size() && at == after.size(); ++t)
+            if (!isComment(before[t]))
+                at = counterpart(t);
+        comments[at].push_back(i);
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(rewritten.size() + original.size() - restBefore);
+    const auto append = [&](std::string_view bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+    append(rewritten.substr(0, after.empty() ? restAfter : after.front().offset));
+    for (std::size_t j = 0; j <= after.size(); ++j) {
+        for (std::size_t i : comments[j])
+            append(whole(was, before[i]));
+        if (j < after.size() && !isComment(after[j]))
+            append(whole(now, after[j]));
+    }
+    append(rewritten.substr(restAfter));
+    if (View(out.data(), out.size()) == rewritten)
+        return false;
+    mended.swap(out);
+    return true;
+}
+
+bool ImiStorePngExifChunk(std::string_view original, std::string_view rewritten, std::string_view exif,
+                          std::vector<std::uint8_t>& mended)
+{
+    std::vector<PngChunk> before, after;
+    std::size_t endBefore = 0, endAfter = 0;
+    if (!WalkPngChunks(original, before, endBefore) || !WalkPngChunks(rewritten, after, endAfter) ||
+        exif.size() > 0x7FFFFFFFu)
+        return false;
+    const auto inOriginal = [&](const PngChunk& c) {
+        return std::any_of(before.begin(), before.end(),
+                           [&](const PngChunk& b) { return b.whole == c.whole; });
+    };
+    // Exiv2's EXIF chunk is an EXIF text chunk the original does not have.
+    const auto written = std::find_if(after.begin(), after.end(),
+                                      [&](const PngChunk& c) { return IsPngExifText(c) && !inOriginal(c); });
+    if (written == after.end())
+        return false;
+    std::size_t at = static_cast<std::size_t>(written - after.begin());
+    // Where the original's eXIf chunk lay before the image data: before the
+    // chunk that followed it there.
+    const auto isExif = [](const PngChunk& c) { return c.type == "eXIf" || IsPngExifText(c); };
+    const auto idat =
+        std::find_if(before.begin(), before.end(), [](const PngChunk& c) { return c.type == "IDAT"; });
+    const auto own = std::find_if(before.begin(), idat, [](const PngChunk& c) { return c.type == "eXIf"; });
+    const auto next = own == idat ? before.end() : std::find_if(own + 1, before.end(), std::not_fn(isExif));
+    if (next != before.end()) {
+        const auto there = std::find_if(after.begin(), after.end(),
+                                        [&](const PngChunk& c) { return c.whole == next->whole; });
+        if (there != after.end())
+            at = static_cast<std::size_t>(there - after.begin());
+    }
+    std::string chunk(4, '\0');
+    WriteU32(chunk.data(), static_cast<std::uint32_t>(exif.size()), IMI_BIG_ENDIAN);
+    chunk += "eXIf";
+    chunk.append(exif);
+    const uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+    chunk.resize(chunk.size() + 4);
+    WriteU32(chunk.data() + chunk.size() - 4, static_cast<std::uint32_t>(crc), IMI_BIG_ENDIAN);
+
+    std::vector<std::uint8_t> out;
+    out.reserve(rewritten.size() + chunk.size());
+    const auto append = [&](std::string_view bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+    append(kPngSignature);
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        if (j == at)
+            append(chunk);
+        // Exiv2's text chunk goes, and an eXIf chunk of the original it may have left.
+        if (after.begin() + static_cast<long>(j) != written &&
+            !(after[j].type == "eXIf" && inOriginal(after[j])))
+            append(after[j].whole);
+    }
+    append(rewritten.substr(endAfter));
+    mended.swap(out);
+    return true;
+}
+
+namespace {
+
+// One entry of a TIFF file's first directory: where it lies, its type and
+// count, and where its value lies (in the entry when it fits there).
+struct TiffEntry {
+    std::size_t at = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::size_t value = 0;
+    std::size_t size = 0;
+};
+
+std::size_t TiffTypeSize(std::uint16_t type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The byte order and the entries of IFD0 with the tags asked for; false when
+// the file is no TIFF or its first directory does not fit.
+bool ReadTiffEntries(std::string_view file, int& order, const std::vector<std::uint16_t>& tags,
+                     std::map<std::uint16_t, TiffEntry>& entries)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(file.data());
+    if (file.size() < 8 || (!StartsWith(file, "II") && !StartsWith(file, "MM")))
+        return false;
+    order = file[0] == 'I' ? IMI_LITTLE_ENDIAN : IMI_BIG_ENDIAN;
+    const std::size_t ifd = ReadU32(p + 4, order);
+    if (ifd > file.size() - 2)
+        return false;
+    const std::size_t n = ReadU16(p + ifd, order);
+    if (n * 12 > file.size() - ifd - 2)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t at = ifd + 2 + 12 * i;
+        const std::uint16_t tag = ReadU16(p + at, order);
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+            continue;
+        TiffEntry e;
+        e.at = at;
+        e.type = ReadU16(p + at + 2, order);
+        e.count = ReadU32(p + at + 4, order);
+        const std::uint64_t size = static_cast<std::uint64_t>(e.count) * TiffTypeSize(e.type);
+        e.size = static_cast<std::size_t>(size);
+        e.value = size <= 4 ? at + 8 : ReadU32(p + at + 8, order);
+        if (e.value > file.size() || size > file.size() - e.value)
+            continue;
+        entries[tag] = e;
+    }
+    return true;
+}
+
+// The length of an IPTC block without the padding after its last dataset.
+std::size_t IptcLength(std::string_view block)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(block.data());
+    std::size_t pos = 0;
+    while (block.size() - pos >= 5 && p[pos] == 0x1C) {
+        const std::size_t length = Be16(p + pos + 3);
+        if (length & 0x8000 || length > block.size() - pos - 5)
+            return block.size(); // an extended dataset: taken as it is
+        pos += 5 + length;
+    }
+    return pos;
+}
+
+// Gives an entry of the file another type, count and value, where its value
+// lies; false (nothing changed) when the value does not fit there.
+bool SetTiffEntry(std::vector<std::uint8_t>& file, int order, const TiffEntry& e, std::uint16_t type,
+                  std::string_view value)
+{
+    const std::size_t typeSize = TiffTypeSize(type);
+    if (typeSize == 0 || value.size() % typeSize != 0 || (value.size() > 4 && value.size() > e.size) ||
+        (value.size() > 4) != (e.size > 4))
+        return false;
+    WriteU16(file.data() + e.at + 2, type, order);
+    WriteU32(file.data() + e.at + 4, static_cast<std::uint32_t>(value.size() / typeSize), order);
+    const std::size_t room = std::max<std::size_t>(e.size, 4);
+    std::fill(file.begin() + static_cast<long>(e.value), file.begin() + static_cast<long>(e.value + room), 0);
+    std::copy(value.begin(), value.end(), file.begin() + static_cast<long>(e.value));
+    return true;
+}
+
+} // namespace
+
+bool ImiMendTiffBlocks(std::string_view original, std::string_view rewritten, bool iptcKept,
+                       std::vector<std::uint8_t>& mended)
+{
+    constexpr std::uint16_t kIptcNaa = 0x83BB;
+    constexpr std::uint16_t kResources = 0x8649;
+    constexpr std::uint16_t kDngPrivateData = 0xC634;
+    int orderBefore = 0, order = 0;
+    std::map<std::uint16_t, TiffEntry> was, now;
+    const std::vector<std::uint16_t> tags = {kIptcNaa, kResources, kDngPrivateData};
+    if (!ReadTiffEntries(original, orderBefore, tags, was) || !ReadTiffEntries(rewritten, order, tags, now) ||
+        (was.empty() && now.empty()))
+        return false;
+    std::vector<std::uint8_t> out(rewritten.begin(), rewritten.end());
+    const auto bytes = [](std::string_view file, const TiffEntry& e) { return file.substr(e.value, e.size); };
+
+    // Writing a DNG in place (nothing grew), Exiv2 zeroes the count and the
+    // offset of its private data (which holds the maker note) and leaves the
+    // data where it was: the entry points at it again.
+    if (was.count(kDngPrivateData) && now.count(kDngPrivateData) && original.size() == rewritten.size() &&
+        order == orderBefore && now.at(kDngPrivateData).count == 0 && was.at(kDngPrivateData).count != 0) {
+        const TiffEntry& before = was.at(kDngPrivateData);
+        const std::size_t at = now.at(kDngPrivateData).at;
+        std::copy(original.begin() + static_cast<long>(before.at + 2),
+                  original.begin() + static_cast<long>(before.at + 12),
+                  out.begin() + static_cast<long>(at + 2));
+    }
+
+    // The IPTC-NAA tag in its own type and length.
+    std::string_view iptcBefore, iptcAfter;
+    const bool naa = was.count(kIptcNaa) && now.count(kIptcNaa);
+    if (naa) {
+        const TiffEntry& before = was.at(kIptcNaa);
+        const TiffEntry& after = now.at(kIptcNaa);
+        iptcBefore = bytes(original, before);
+        iptcAfter = bytes(rewritten, after);
+        std::string_view value = iptcKept ? iptcBefore : iptcAfter.substr(0, IptcLength(iptcAfter));
+        if (!iptcKept && TiffTypeSize(before.type) != 1)
+            value = iptcAfter; // in units of its type, padded as Exiv2 pads it
+        if (SetTiffEntry(out, order, after, before.type, value))
+            iptcAfter = value;
+    }
+
+    // Photoshop's resources as the original held them.
+    if (was.count(kResources) && now.count(kResources)) {
+        const TiffEntry& before = was.at(kResources);
+        const TiffEntry& after = now.at(kResources);
+        std::vector<ResourceList> listBefore(1), listAfter(1);
+        std::vector<Resource> resources;
+        const std::string_view oldBlock = bytes(original, before);
+        const std::string_view newBlock = bytes(rewritten, after);
+        if (SplitResources(oldBlock, resources)) {
+            for (const Resource& r : resources) {
+                listBefore[0].ids.push_back(r.id);
+                listBefore[0].records.push_back(oldBlock.substr(r.begin, r.end - r.begin));
+            }
+        }
+        if (SplitResources(newBlock, resources)) {
+            for (const Resource& r : resources) {
+                listAfter[0].ids.push_back(r.id);
+                listAfter[0].records.push_back(newBlock.substr(r.begin, r.end - r.begin));
+            }
+        }
+        ImiResourceMend mend;
+        mend.iptc = iptcKept;
+        mend.digest = !iptcKept;
+        mend.iptcCopy = !naa;
+        // Photoshop's digest is of the IPTC-NAA block, or of its own IPTC resource.
+        const bool digestOfNaa = naa && DigestIn(listBefore[0], ImiIptcDigest(iptcBefore));
+        std::string digestRecord;
+        MendResourceLists(listBefore, listAfter, mend, digestOfNaa ? iptcBefore : std::string_view(),
+                          digestOfNaa ? iptcAfter : std::string_view(), digestRecord);
+        std::string block;
+        for (std::string_view record : listAfter[0].records)
+            block.append(record);
+        if (TiffTypeSize(before.type) != 1 || !SetTiffEntry(out, order, after, before.type, block))
+            SetTiffEntry(out, order, after, TiffTypeSize(before.type) == 1 ? before.type : after.type,
+                         newBlock);
+    }
+    if (View(out.data(), out.size()) == rewritten)
+        return false;
+    mended.swap(out);
     return true;
 }
 

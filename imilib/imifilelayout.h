@@ -115,6 +115,9 @@ struct ImiResourceMend {
     // Photoshop's IPTC digest (0x0425) beside the first IPTC resource: when it
     // was the digest of the original's block, it becomes that of the new one.
     bool digest = false;
+    // An IPTC resource the rewrite adds where the original had none stays
+    // (false where the file keeps its IPTC elsewhere: a TIFF's IPTC-NAA tag).
+    bool iptcCopy = true;
 };
 
 // Mends the resources of a rewritten JPEG (its APP13 segments, split again
@@ -124,10 +127,45 @@ struct ImiResourceMend {
 bool ImiMendImageResources(std::string_view original, std::string_view rewritten, const ImiResourceMend& mend,
                            std::vector<std::uint8_t>& mended);
 
-// Removes what Exiv2 leaves of the metadata when a JPEG's blocks are cleared:
-// further EXIF and XMP segments, XMP extensions and the IPTC resources of
-// every Photoshop segment (a segment left without resources goes). False when
-// the file is not a JPEG whose segments can be walked.
-bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes);
+// Exiv2 0.27 writes a JPEG's first comment segment (COM) anew, with a zero
+// byte added, before the picture's frame header. Puts every comment segment
+// of the original back, byte for byte, before the segment that followed it
+// there. True with the mended file in mended; false when the original has no
+// comment or either file cannot be walked.
+bool ImiRestoreJpegComments(std::string_view original, std::string_view rewritten,
+                            std::vector<std::uint8_t>& mended);
+
+// Exiv2 0.27 moves a PNG's EXIF from its eXIf chunk into a "Raw profile type
+// exif" text chunk. Stores exif (TIFF bytes, as the eXIf chunk holds them) in
+// an eXIf chunk in place of the text chunk Exiv2 wrote: where the original's
+// eXIf chunk lay when that was before the image data, else where Exiv2 put
+// its chunk. False when the rewritten file has no EXIF text chunk of Exiv2's
+// or either file cannot be walked.
+bool ImiStorePngExifChunk(std::string_view original, std::string_view rewritten, std::string_view exif,
+                          std::vector<std::uint8_t>& mended);
+
+// Exiv2 0.27 rewrites a TIFF file's IPTC-NAA tag (0x83BB) as unsigned longs
+// padded to four bytes, and, when the file has Photoshop's resources
+// (0x8649), adds a copy of the IPTC block to them and gives that tag another
+// type. Puts back both tags' types, the IPTC block's own length (the block as
+// the original stores it when iptcKept), and the resources the original
+// held, Photoshop's IPTC digest following the block when it was current;
+// and the DNG private data entry (0xC634) Exiv2 zeroes when it writes a DNG
+// in place. A tag whose mended value does not fit where Exiv2 put its value
+// stays as Exiv2 wrote it. True with the mended file in mended; false when
+// nothing needed mending or either file is no TIFF.
+bool ImiMendTiffBlocks(std::string_view original, std::string_view rewritten, bool iptcKept,
+                       std::vector<std::uint8_t>& mended);
+
+// Removes what Exiv2 leaves of the metadata when it rewrites a JPEG's blocks:
+// after a clear, further EXIF and XMP segments, XMP extensions and the IPTC
+// resources of every Photoshop segment; after a new IPTC block, the IPTC
+// resources of every Photoshop segment but the first that holds one (the one
+// Exiv2 wrote); in both cases the IPTC records of a FotoStation trailer after
+// the picture. A segment left without resources goes. False when the file
+// is not a JPEG whose segments can be walked.
+enum class ImiJpegRemoval { AllMetadata, FurtherIptc };
+bool ImiRemoveJpegMetadata(std::vector<std::uint8_t>& bytes,
+                           ImiJpegRemoval removal = ImiJpegRemoval::AllMetadata);
 
 } // namespace IMILib

@@ -168,6 +168,7 @@ public:
     // a new file that is flushed and closed; on any failure that file is
     // removed. The image's own file is only ever read, and its Exiv2 data is
     // not changed by a write (the block operations change it). Answers:
+    //   S_FALSE                    written, and the new file is the image's own byte for byte
     //   IMI_E_OPEN_FAILED          the image is not open
     //   IMI_E_READ_FAILED          its metadata was never read whole (a write would lose it)
     //   IMI_E_WRITE_NOT_SUPPORTED  Exiv2 cannot write this format, or would lose data writing it
@@ -204,6 +205,10 @@ public:
     // it was read from the file, else our group's usual Exiv2 name. Null when
     // Exiv2 knows no such key.
     static std::unique_ptr<Exiv2::ExifKey> MakeExifKey(const CImiMetadataItem& item);
+    // Whether a write stores an entry of the tag with the value: an EXIF or
+    // IPTC tag the registry lists as writable, a value of a type the block
+    // takes. Imports refuse what it would leave out.
+    static bool CanStore(ImiTagId id, const CImiVar& value);
     // False when the last block operation failed in Exiv2 (it changed nothing then).
     bool LastBlockOperationSucceeded() const { return m_blockOperationOk; }
 

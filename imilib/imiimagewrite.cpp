@@ -26,6 +26,7 @@
 #include "imilib/imivarrational.h"
 #include "imilib/imivartext.h"
 #include "imilib/imiwritehelper.h"
+#include "imilib/imiwritereason.h"
 #include "imilib/tagsregistryserver.h"
 
 namespace IMILib {
@@ -225,6 +226,21 @@ std::unique_ptr<Exiv2::ExifKey> CImiImage::MakeExifKey(const CImiMetadataItem& i
     }
 }
 
+bool CImiImage::CanStore(ImiTagId id, const CImiVar& value)
+{
+    if (!IsTagIdTagLevel(id) || !value.IsValid() || !IsWritableTag(id))
+        return false;
+    ImiDatumEdit edit;
+    switch (GetTagIdFamily(id)) {
+    case IMI_FAMILY_EXIF:
+        return ExifValueBytes(value, Exiv2::littleEndian, edit);
+    case IMI_FAMILY_IPTC:
+        return IptcValueBytes(value, edit);
+    default:
+        return false;
+    }
+}
+
 void CImiImage::AddGpsDefaults()
 {
     if (!m_metadata || m_metadata->GetCount(IMI_FAMILY_EXIF) == 0 ||
@@ -307,9 +323,24 @@ void CImiImage::RunBlockOperation(ImiBlockOp op)
         if (op == ImiBlockOp::Clear || op == ImiBlockOp::ExifToXmp || op == ImiBlockOp::IptcToXmp)
             m_xmpChanged = true;
         m_blockOperationOk = true;
+    } catch (const ImiBlockOpRefused& e) {
+        m_writeProblem = e.what();
     } catch (const std::exception& e) {
         qCWarning(lcWrite) << "Exiv2 failed on a block of" << QString::fromStdString(m_io.GetPath())
                            << e.what();
+        // Why, in words: the format's own refusal when it has one (a CRW
+        // file is never rewritten), else Exiv2's refusal of the block
+        // (EXIF set in an MRW file, say).
+        if (Failed(CheckWritable(std::string())))
+            return;
+        try {
+            const bool writable = (m_exiv2->checkMode(Exiv2::mdExif) & Exiv2::amWrite) != 0;
+            m_writeProblem = ImiWriteFailureText(writable ? ImiWriteFailure::ConversionRefused
+                                                          : ImiWriteFailure::FormatNotWritable,
+                                                 m_exiv2->mimeType());
+        } catch (const std::exception&) {
+            m_writeProblem = ImiWriteFailureText(ImiWriteFailure::ConversionRefused);
+        }
     }
 }
 
@@ -339,28 +370,28 @@ HRESULT CImiImage::CheckWritable(const std::string& target)
         return IMI_E_OPEN_FAILED;
     // Without a whole read, Exiv2 would write the file without the metadata it could not read.
     if (!m_metadataRead) {
-        m_writeProblem = "the metadata could not be read whole";
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::MetadataNotRead);
         return IMI_E_READ_FAILED;
     }
     if (m_io.IsSameFile(target))
         return HResultFromWin32(ERROR_SHARING_VIOLATION);
     if (IsWriteRefusedByName()) {
-        m_writeProblem = "would lose the maker's encrypted directory";
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::EncryptedDirectory, Lower(m_io.GetExtension()));
         return IMI_E_WRITE_NOT_SUPPORTED;
     }
     try {
         if ((m_exiv2->checkMode(Exiv2::mdExif) & Exiv2::amWrite) == 0) {
-            m_writeProblem = "Exiv2 cannot write this format";
+            m_writeProblem = ImiWriteFailureText(ImiWriteFailure::FormatNotWritable, m_exiv2->mimeType());
             return IMI_E_WRITE_NOT_SUPPORTED;
         }
         // Exiv2 0.27 rebuilds a CIFF file from what it understands and damages
         // the rest (Canon's AF data; embedded XMP is dropped).
         if (m_exiv2->mimeType() == "image/x-canon-crw") {
-            m_writeProblem = "would lose the data Exiv2 does not understand in a Canon CRW file";
+            m_writeProblem = ImiWriteFailureText(ImiWriteFailure::CrwRebuilt, m_exiv2->mimeType());
             return IMI_E_WRITE_NOT_SUPPORTED;
         }
     } catch (const std::exception&) {
-        m_writeProblem = "Exiv2 cannot write this format";
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::FormatNotWritable);
         return IMI_E_WRITE_NOT_SUPPORTED;
     }
     return S_OK;
@@ -432,8 +463,10 @@ HRESULT CImiImage::MakeEdits(ImiImageEdits& edits)
         edits.xmpFromPacket = !m_xmpChanged;
         return S_OK;
     } catch (const std::exception& e) {
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::FileDamaged);
         qCWarning(lcWrite) << "Exiv2 failed on the metadata of" << QString::fromStdString(m_io.GetPath())
                            << e.what();
+        m_writeProblem = ImiWriteFailureText(ImiWriteFailure::FileDamaged);
         return IMI_E_WRITE_FAILED;
     }
 }
@@ -472,8 +505,11 @@ HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
         qCWarning(lcWrite).noquote() << QString::fromStdString(m_io.GetPath())
                                      << "not written:" << QString::fromStdString(text);
     }
-    if (Succeeded(hr))
-        hr = target.Commit();
+    if (Succeeded(hr)) {
+        const HRESULT committed = target.Commit();
+        if (Failed(committed))
+            hr = committed;
+    }
     if (Failed(hr))
         target.Discard();
     return hr;

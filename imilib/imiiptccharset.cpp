@@ -10,6 +10,7 @@
 
 #include "imilib/imiconvert.h"
 #include "imilib/imiwritehelper.h"
+#include "imilib/imiwritereason.h"
 
 namespace IMILib {
 
@@ -73,6 +74,42 @@ ImiIptcCharset ImiIptcCharsetOf(const Exiv2::IptcData& iptc)
     return ImiIptcCharset::Undeclared;
 }
 
+std::string ImiIptcCharsetName(std::string_view declaration)
+{
+    // The ISO 2022 designations IPTC blocks are met with.
+    static constexpr std::pair<std::string_view, const char*> kNames[] = {
+        {IMI_IPTC_UTF8_DECLARATION, "UTF-8"},
+        {"\x1b%/G", "UTF-8 Level 1"},
+        {"\x1b%/H", "UTF-8 Level 2"},
+        {"\x1b%/I", "UTF-8 Level 3"},
+        {"\x1b(B", "US-ASCII"},
+        {"\x1b-A", "ISO 8859-1"},
+        {"\x1b.A", "ISO 8859-1"},
+        {"\x1b-b", "ISO 8859-15"},
+    };
+    for (const auto& [sequence, name] : kNames) {
+        if (declaration == sequence)
+            return name;
+    }
+    std::string text;
+    for (const char c : declaration) {
+        if (!text.empty())
+            text += ' ';
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0x1b) {
+            text += "ESC";
+        } else if (byte > 0x20 && byte < 0x7f) {
+            text += c;
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            text += "0x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
+        }
+    }
+    return text;
+}
+
 std::string ImiDecodeIptcText(std::string_view bytes, ImiIptcCharset charset)
 {
     return charset == ImiIptcCharset::Undeclared ? ToValidUtf8(bytes) : std::string(bytes);
@@ -123,7 +160,7 @@ bool ImiEncodeIptcTexts(const Exiv2::IptcData& iptc, std::vector<ImiDatumEdit>& 
         texts.push_back({&edit, std::move(text)});
     }
     if (charset == ImiIptcCharset::Other && nonAscii) {
-        problem = "would mix character sets: the IPTC data declares one other than UTF-8";
+        problem = ImiWriteFailureText(ImiWriteFailure::CharsetMixed, "Iptc.Envelope.CharacterSet");
         return false;
     }
 

@@ -27,6 +27,11 @@ constexpr std::string_view IMI_IPTC_UTF8_DECLARATION{"\x1b%G", 3};
 
 ImiIptcCharset ImiIptcCharsetOf(const Exiv2::IptcData& iptc);
 
+// The set a 1:90 value declares, by name ("UTF-8", "ISO 8859-1" ...); a
+// declaration of another set reads as its escape sequence with ESC spelled
+// out ("ESC $ B"), as the standards write them. The value itself is not changed.
+std::string ImiIptcCharsetName(std::string_view declaration);
+
 // A text dataset's bytes as the text the program holds: UTF-8, or the bytes
 // as they are where they cannot be decoded (a set declared other than UTF-8,
 // or bytes that are not the UTF-8 they are declared to be).

@@ -11,8 +11,11 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/imiblockop.h"
 #include "imilib/imifilelayout.h"
+#include "imilib/imitiffpictures.h"
 #include "imilib/imiwritehelper.h"
+#include "imilib/imiwritereason.h"
 
 namespace IMILib {
 
@@ -216,26 +219,6 @@ std::optional<DataBehind> DataOf(const ExifIndex& index, const Exiv2::Exifdatum&
     return data;
 }
 
-// What the data behind an offset datum is, for a reason text.
-std::string Describe(const Exiv2::Exifdatum& d)
-{
-    const std::string group = d.groupName();
-    const std::string key = d.key();
-    if (group == "Thumbnail")
-        return "the EXIF thumbnail (" + key + ")";
-    if (Exiv2::ExifTags::isMakerGroup(group))
-        return "the maker-note preview (" + key + ")";
-    if (d.tag() == 0x0111 || d.tag() == 0x0144)
-        return "the image data (" + key + ")";
-    return "the preview image (" + key + ")";
-}
-
-bool IsTiffBased(const Exiv2::Image& image)
-{
-    return dynamic_cast<const Exiv2::TiffImage*>(&image) || dynamic_cast<const Exiv2::Cr2Image*>(&image) ||
-           dynamic_cast<const Exiv2::OrfImage*>(&image) || dynamic_cast<const Exiv2::Rw2Image*>(&image);
-}
-
 // The IPTC blocks a TIFF file carries in IFD0, and the other image resources.
 void ReadTiffBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, std::deque<std::string>& storage,
                     std::vector<ImiIptcBlock>& iptc, std::vector<ImiFilePart>& parts)
@@ -281,7 +264,7 @@ std::string IptcName(const ImiIptcDataset& d)
     try {
         return Exiv2::IptcKey(d.tag, d.record).key();
     } catch (const std::exception&) {
-        return "IPTC dataset " + std::to_string(d.record) + ":" + std::to_string(d.tag);
+        return "Iptc." + std::to_string(d.record) + "." + std::to_string(d.tag);
     }
 }
 
@@ -298,11 +281,21 @@ std::string FirstIptcDifference(const std::vector<ImiIptcDataset>& expected,
         const std::size_t k = seen[{d.record, d.tag}]++;
         const auto& list = index[{d.record, d.tag}];
         if (k >= list.size())
-            return "would lose " + IptcName(d);
+            return ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, IptcName(d));
         if (list[k]->bytes != d.bytes)
-            return "would change " + IptcName(d);
+            return ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::Datum, IptcName(d));
     }
-    return "would change the order of the IPTC datasets";
+    return ImiWriteFinding(ImiWriteHarm::Reordered, ImiWriteSubject::IptcBlock, "IPTC");
+}
+
+// An XMP property that holds no text: an empty text, array or structure,
+// or alternatives that are all empty.
+bool IsEmptyXmp(const Exiv2::Xmpdatum& d)
+{
+    if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&d.value()))
+        return std::all_of(alternatives->value_.begin(), alternatives->value_.end(),
+                           [](const auto& a) { return a.second.empty(); });
+    return d.count() == 0 || d.toString().empty();
 }
 
 std::vector<ImiIptcDataset> EncodedIptc(const Exiv2::IptcData& iptc)
@@ -318,6 +311,10 @@ std::vector<ImiIptcDataset> EncodedIptc(const Exiv2::IptcData& iptc)
 struct CImiRewriteCheck::Data {
     std::string_view file;
     bool tiff = false;
+    bool cameraRaw = false;
+    // A TIFF-based file's pictures, read without Exiv2 from the file as it was.
+    std::vector<ImiTiffPicture> pictures;
+    std::set<std::uint16_t> editedImageTags; // tags of image directories an edit changes
     Exiv2::ByteOrder order = Exiv2::littleEndian;
     ImiFileLayout layout; // of the file: its parts and blocks (TIFF: the image resources)
     bool blocksKnown = false;
@@ -329,7 +326,8 @@ struct CImiRewriteCheck::Data {
     std::size_t primary = 0;
     std::vector<ImiIptcDataset> primaryBefore;
     std::vector<ImiIptcDataset> stored;  // each dataset Exiv2 read, as stored
-    std::vector<ImiIptcDataset> dropped; // datasets of that block Exiv2 did not take
+    std::vector<ImiIptcDataset> dropped; // datasets of that block Exiv2 did not take, but repetitions
+    std::vector<ImiIptcDataset> skipped; // every dataset of that block Exiv2 did not take
 
     // What was written.
     Exiv2::ExifData exif;
@@ -342,6 +340,9 @@ struct CImiRewriteCheck::Data {
     bool iptcReplaced = false;
     bool iptcKept = false;       // neither edited nor replaced: every block goes out as stored
     bool blocksReplaced = false; // any block operation
+    // After a block operation: the previews the file's remaining metadata
+    // points at (the others went with a replaced block).
+    std::optional<std::vector<Preview>> previewsAfter;
     bool cleared = false;
 };
 
@@ -352,7 +353,10 @@ CImiRewriteCheck::~CImiRewriteCheck() = default;
 void CImiRewriteCheck::Begin(const Exiv2::Image& image, std::string_view file)
 {
     m->file = file;
-    m->tiff = IsTiffBased(image);
+    m->tiff = ImiIsTiffContainer(image);
+    m->cameraRaw = ImiIsCameraRaw(image);
+    if (m->tiff)
+        ImiReadTiffPictures(file, m->pictures);
     m->order = image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : image.byteOrder();
     if (m->tiff) {
         ReadTiffBlocks(image.exifData(), m->order, m->layout.storage, m->layout.iptc, m->layout.parts);
@@ -411,6 +415,7 @@ void CImiRewriteCheck::Begin(const Exiv2::Image& image, std::string_view file)
         if (!matched)
             continue;
         dropped.insert(dropped.end(), datasets.begin() + static_cast<long>(j), datasets.end());
+        m->skipped = dropped;
         // A repetition of a dataset Exiv2 kept, byte for byte, says nothing more.
         const auto repeats = [&](const ImiIptcDataset& x) {
             std::size_t i = 0;
@@ -443,18 +448,73 @@ void CImiRewriteCheck::KeepIptcBytes(Exiv2::IptcData& iptc) const
     }
 }
 
+void CImiRewriteCheck::KeepRepeatedIptc(Exiv2::IptcData& iptc, const ImiImageEdits& edits)
+{
+    const bool replaced = std::any_of(edits.blockOps.begin(), edits.blockOps.end(), [](ImiBlockOp op) {
+        return op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
+    });
+    if (!m->iptcMatched || m->skipped.empty() || replaced)
+        return;
+    const auto edited = [&](int record, int tag) {
+        return std::any_of(edits.iptc.begin(), edits.iptc.end(),
+                           [&](const ImiDatumEdit& e) { return e.record == record && e.tag == tag; });
+    };
+    constexpr int kEnvelope = 1, kCharacterSet = 90;
+    if (edited(kEnvelope, kCharacterSet)) {
+        // The new declaration stands for the block: a second one would contradict it.
+        m->dropped.erase(std::remove_if(m->dropped.begin(), m->dropped.end(),
+                                        [&](const ImiIptcDataset& d) {
+                                            return d.record == kEnvelope && d.tag == kCharacterSet;
+                                        }),
+                         m->dropped.end());
+        return;
+    }
+    const auto restored = [&](const ImiIptcDataset& d) {
+        const auto it = std::find(m->dropped.begin(), m->dropped.end(), d);
+        if (it != m->dropped.end())
+            m->dropped.erase(it);
+    };
+    for (const ImiIptcDataset& d : m->skipped) {
+        long last = -1;
+        for (long i = 0; i < iptc.count(); ++i) {
+            const Exiv2::Iptcdatum& x = *(iptc.begin() + i);
+            if (x.record() == d.record && x.tag() == d.tag)
+                last = i;
+        }
+        if (last < 0 || edited(d.record, d.tag))
+            continue;
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create((iptc.begin() + last)->typeId());
+        if (!value.get() || value->read(reinterpret_cast<const Exiv2::byte*>(d.bytes.data()),
+                                        static_cast<long>(d.bytes.size()), Exiv2::bigEndian) != 0)
+            continue;
+        // Exiv2 adds no second datum of a dataset that does not repeat: one
+        // added as a dataset that does (Keywords) is then given its key.
+        if (iptc.add(Exiv2::IptcKey(25, 2), value.get()) != 0)
+            continue;
+        *(iptc.end() - 1) = Exiv2::Iptcdatum(Exiv2::IptcKey(d.tag, d.record), value.get());
+        std::rotate(iptc.begin() + last + 1, iptc.end() - 1, iptc.end());
+        restored(d);
+    }
+    m->skipped.clear();
+}
+
 bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
 {
     // In a container the layout walk does not know (Exiv2 writes PGF, say)
     // the check would see the metadata only, never the picture.
     if (!m->blocksKnown) {
-        problem = "cannot check that a rewrite of this kind of file keeps its picture";
+        problem = ImiWriteFailureText(ImiWriteFailure::PictureNotCheckable, image.mimeType());
         return false;
     }
     for (ImiBlockOp op : edits.blockOps)
         m->iptcReplaced = m->iptcReplaced || op == ImiBlockOp::Clear || op == ImiBlockOp::XmpToIptc;
     m->iptcKept = !m->iptcReplaced && edits.iptc.empty();
     m->blocksReplaced = !edits.blockOps.empty();
+    if (m->blocksReplaced)
+        m->previewsAfter = PreviewsOf(image);
+    for (const ImiDatumEdit& e : edits.exif)
+        if (ImiIsPictureStructure(e.group.c_str(), e.tag, false))
+            m->editedImageTags.insert(e.tag);
     m->cleared = !edits.blockOps.empty() && edits.blockOps.back() == ImiBlockOp::Clear &&
                  edits.exif.empty() && edits.iptc.empty() && edits.thumbnail != ImiThumbnailEdit::Set;
     m->exif = image.exifData();
@@ -474,7 +534,7 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
     const bool restored = m->iptcKept && (m->layout.container == ImiContainer::Jpeg ||
                                           m->layout.container == ImiContainer::Psd);
     if (!m->dropped.empty() && !restored) {
-        problem = "would lose " + IptcName(m->dropped.front());
+        problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, IptcName(m->dropped.front()));
         return false;
     }
     // A dataset nobody edited goes out with the bytes it was stored with.
@@ -492,7 +552,8 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
             continue;
         const auto& list = written[key];
         if (k >= list.size() || list[k]->bytes != d.bytes) {
-            problem = (k >= list.size() ? "would lose " : "would change ") + IptcName(d);
+            problem = ImiWriteFinding(k >= list.size() ? ImiWriteHarm::Lost : ImiWriteHarm::Changed,
+                                      ImiWriteSubject::Datum, IptcName(d));
             return false;
         }
     }
@@ -516,8 +577,9 @@ public:
 
     bool Run(std::string& problem)
     {
-        return CheckDataBehindOffsets(problem) && CheckPreviews(problem) && CheckExif(problem) &&
-               CheckIptc(problem) && CheckXmp(problem) && CheckParts(problem) && CheckCleared(problem);
+        return CheckPictures(problem) && CheckDataBehindOffsets(problem) && CheckPreviews(problem) &&
+               CheckExif(problem) && CheckIptc(problem) && CheckXmp(problem) && CheckParts(problem) &&
+               CheckCleared(problem);
     }
 
 private:
@@ -526,6 +588,29 @@ private:
         if (!m.tiff)
             return {};
         return before ? m.file : m_file;
+    }
+
+    // Every picture of a TIFF-based file as the original holds it, read
+    // from both files without Exiv2: its data byte for byte and the tags
+    // that say how it decodes, whatever the operation.
+    bool CheckPictures(std::string& problem)
+    {
+        if (!m.tiff || m.pictures.empty())
+            return true;
+        std::vector<ImiTiffPicture> back;
+        ImiReadTiffPictures(m_file, back);
+        std::vector<bool> used(back.size(), false);
+        for (const ImiTiffPicture& p : m.pictures) {
+            std::size_t i = 0;
+            while (i < back.size() && (used[i] || !p.SameAs(back[i], m.editedImageTags)))
+                ++i;
+            if (i == back.size()) {
+                problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Part, p.label);
+                return false;
+            }
+            used[i] = true;
+        }
+        return true;
     }
 
     bool CheckDataBehindOffsets(std::string& problem)
@@ -543,15 +628,16 @@ private:
             const std::optional<DataBehind> actual =
                 other ? DataOf(m_actual, *other, k, TiffFile(false)) : std::nullopt;
             if (!actual || !(*actual == *expected)) {
-                problem = "would lose " + Describe(d);
+                problem = ImiWriteFinding(actual ? ImiWriteHarm::Changed : LossOf(), ImiWriteSubject::Datum,
+                                          d.key());
                 return false;
             }
         }
         return true;
     }
 
-    // What a preview of the original is, for a reason text.
-    std::string DescribePreview(const Preview& p) const
+    // A preview of the original the rewritten file lacks, as a reason.
+    std::string LostPreview(const Preview& p) const
     {
         std::map<TagKey, std::size_t> seen;
         for (const Exiv2::Exifdatum& d : m.exif) {
@@ -560,24 +646,52 @@ private:
                 continue;
             const std::optional<DataBehind> data = DataOf(m_expected, d, k, TiffFile(true));
             if (data && data->Equals({p.bytes}))
-                return Describe(d);
+                return ImiWriteFinding(LossOf(), ImiWriteSubject::Datum, d.key());
         }
-        return "a preview image of " + std::to_string(p.width) + "x" + std::to_string(p.height) + " pixels";
+        return ImiWriteFinding(LossOf(), ImiWriteSubject::Preview,
+                               std::to_string(p.width) + "x" + std::to_string(p.height));
+    }
+
+    // Lost, or, in a JPEG whose EXIF block would not fit in its segment with
+    // everything it was to hold, no room for it: Exiv2 then drops the large
+    // tags, previews first.
+    ImiWriteHarm LossOf() const
+    {
+        constexpr std::size_t kExifSegmentRoom = 0xFFFF - 2 - 6;
+        if (m.layout.container != ImiContainer::Jpeg)
+            return ImiWriteHarm::Lost;
+        // The block as a directory entry and the value of each datum, with
+        // the data behind offsets (a decoded maker note counts by its tags).
+        const bool decodedMakerNote =
+            std::any_of(m.exif.begin(), m.exif.end(),
+                        [](const Exiv2::Exifdatum& d) { return d.groupName() == "MakerNote"; });
+        std::size_t size = 8;
+        for (const Exiv2::Exifdatum& d : m.exif) {
+            if (d.groupName() == "MakerNote" || (decodedMakerNote && d.key() == "Exif.Photo.MakerNote"))
+                continue;
+            const std::size_t value = static_cast<std::size_t>(std::max(d.size(), 0L));
+            size += 12 + (value > 4 ? value + (value & 1) : 0) +
+                    static_cast<std::size_t>(std::max(d.sizeDataArea(), 0L));
+        }
+        return size > kExifSegmentRoom ? ImiWriteHarm::NoRoom : ImiWriteHarm::Lost;
     }
 
     bool CheckPreviews(std::string& problem)
     {
-        // A block the user replaced takes its previews (XMP thumbnails among them) with it.
-        if (m.blocksReplaced || !m.previews)
+        // A block the user replaced takes its previews (XMP thumbnails, a
+        // JPEG's EXIF thumbnail) with it; those the remaining metadata points
+        // at stay (a TIFF's pages and previews, a raw file's maker note).
+        const std::optional<std::vector<Preview>>& expected = m.blocksReplaced ? m.previewsAfter : m.previews;
+        if (!expected)
             return true;
         std::optional<std::vector<Preview>> listed = PreviewsOf(m_back);
         if (!listed) {
-            problem = "the previews of the rewritten file do not read";
+            problem = ImiWriteFailureText(ImiWriteFailure::PreviewsUnreadable);
             return false;
         }
         std::vector<Preview>& back = *listed;
-        bool thumbnailReplaced = m.thumbnail != m.thumbnailAfter && !m.thumbnail.empty();
-        for (const Preview& p : *m.previews) {
+        bool thumbnailReplaced = !m.blocksReplaced && m.thumbnail != m.thumbnailAfter && !m.thumbnail.empty();
+        for (const Preview& p : *expected) {
             if (thumbnailReplaced && p.bytes == m.thumbnail) {
                 thumbnailReplaced = false;
                 continue;
@@ -585,7 +699,7 @@ private:
             const auto it =
                 std::find_if(back.begin(), back.end(), [&](const Preview& b) { return b.bytes == p.bytes; });
             if (it == back.end()) {
-                problem = "would lose " + DescribePreview(p);
+                problem = LostPreview(p);
                 return false;
             }
             back.erase(it);
@@ -624,7 +738,9 @@ private:
                 continue;
             }
             if (!other) {
-                problem = "would lose " + d.key();
+                if (PointsAtNothing(key))
+                    continue;
+                problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, d.key());
                 return false;
             }
             const bool pointer =
@@ -635,15 +751,81 @@ private:
                 continue;
             if (other->typeId() != d.typeId() || other->count() != d.count() ||
                 BytesOf(*other, order) != BytesOf(d, order)) {
-                problem = (IsOffsetDatum(d) ? "would lose the data behind " : "would change ") + d.key();
+                // An offset whose data the check cannot compare stands for that data.
+                problem = ImiWriteFinding(IsOffsetDatum(d) ? ImiWriteHarm::Lost : ImiWriteHarm::Changed,
+                                          ImiWriteSubject::Datum, d.key());
                 return false;
             }
         }
         if (makerNoteMoved && !unfollowedKey.empty()) {
-            problem = "would lose the maker-note data behind " + unfollowedKey;
+            problem = ImiWriteFinding(ImiWriteHarm::LeftBehind, ImiWriteSubject::Datum, unfollowedKey);
             return false;
         }
-        return true;
+        return !decodedMakerNote || CheckMakerNoteBytes(Find(m_expected, makerNote, 0),
+                                                        Find(m_actual, makerNote, 0), order, problem);
+    }
+
+    // A pointer to a directory that holds nothing (an empty GPS directory,
+    // which Exiv2 does not write) points at nothing to lose.
+    bool PointsAtNothing(const TagKey& key) const
+    {
+        if (key.first != "Image" && key.first != "Photo")
+            return false;
+        std::string_view directory;
+        switch (key.second) {
+        case 0x8769:
+            directory = "Photo";
+            break;
+        case 0x8825:
+            directory = "GPSInfo";
+            break;
+        case 0xa005:
+            directory = "Iop";
+            break;
+        case 0x014a:
+            directory = "SubImage";
+            break;
+        default:
+            return false;
+        }
+        return std::none_of(m.exif.begin(), m.exif.end(), [&](const Exiv2::Exifdatum& d) {
+            return d.groupName().rfind(directory, 0) == 0;
+        });
+    }
+
+    // Exiv2 rebuilds a maker note it decoded from the tags it knows: bytes of
+    // the note that none of them describes are not written. The values the
+    // rebuilt note holds account for its bytes but for the offsets in its
+    // directories, which change as it moves; a note that has lost more than
+    // those can account for has lost data. (Zero bytes are padding, never data.)
+    bool CheckMakerNoteBytes(const Exiv2::Exifdatum* before, const Exiv2::Exifdatum* after,
+                             Exiv2::ByteOrder order, std::string& problem) const
+    {
+        if (!before || !after)
+            return true;
+        const std::string was = BytesOf(*before, order);
+        const std::string now = BytesOf(*after, order);
+        if (was == now)
+            return true;
+        const auto data = [](const std::string& bytes) {
+            return static_cast<std::size_t>(
+                std::count_if(bytes.begin(), bytes.end(), [](char c) { return c != 0; }));
+        };
+        std::string group;
+        std::size_t offsets = 0; // the values whose bytes the rebuild may change: four per tag at most
+        for (const Exiv2::Exifdatum& d : m.exif) {
+            if (!Exiv2::ExifTags::isMakerGroup(d.groupName()) || d.groupName() == "MakerNote")
+                continue;
+            if (group.empty())
+                group = d.groupName();
+            offsets += 4;
+        }
+        constexpr std::size_t kSlack = 64; // the note's own header and next-directory pointers
+        if (data(was) <= data(now) + offsets + kSlack)
+            return true;
+        problem = ImiMakerNoteBytesLost(group, was.size() > now.size() ? was.size() - now.size()
+                                                                       : data(was) - data(now));
+        return false;
     }
 
     bool CheckIptc(std::string& problem)
@@ -658,12 +840,21 @@ private:
                 const std::size_t k = seen[{d.record(), d.tag()}]++;
                 const auto& list = back[{d.record(), d.tag()}];
                 if (k >= list.size()) {
-                    problem = "would lose " + d.key();
+                    problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Datum, d.key());
                     return false;
                 }
                 if (list[k] != BytesOf(d)) {
-                    problem = "would change " + d.key();
+                    problem = ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::Datum, d.key());
                     return false;
+                }
+            }
+            // A replaced block leaves none of the old one anywhere in the file.
+            if (m.iptcReplaced && m.blocksKnown) {
+                for (const ImiIptcBlock& b : m_layout.iptc) {
+                    if (!b.datasets.empty() && b.datasets != m.primaryAfter) {
+                        problem = ImiWriteFinding(ImiWriteHarm::Stale, ImiWriteSubject::IptcBlock, b.label);
+                        return false;
+                    }
                 }
             }
             return true;
@@ -701,8 +892,8 @@ private:
                 continue;
             }
             if (!e.written) {
-                problem = (e.copy ? "would leave the copy of the IPTC data in " + e.label + " unchanged"
-                                  : "would lose the IPTC data in " + e.label);
+                problem = ImiWriteFinding(e.copy ? ImiWriteHarm::Stale : ImiWriteHarm::Lost,
+                                          ImiWriteSubject::IptcBlock, e.label);
                 return false;
             }
             // The written block came back otherwise: name the first dataset
@@ -711,15 +902,15 @@ private:
             for (const ImiIptcBlock* b : actual)
                 if (!closest || b->datasets.size() == e.datasets->size())
                     closest = b;
-            problem =
-                closest ? FirstIptcDifference(*e.datasets, closest->datasets) : "would lose the IPTC data";
+            problem = closest ? FirstIptcDifference(*e.datasets, closest->datasets)
+                              : ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::IptcBlock, "IPTC");
             return false;
         }
         // Further copies of what was written (Exiv2 puts it into every place a
         // TIFF file keeps IPTC in) are no loss.
         for (const ImiIptcBlock* b : actual) {
             if (b->datasets != m.primaryAfter && !b->datasets.empty()) {
-                problem = "would change the IPTC data in " + b->label;
+                problem = ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::IptcBlock, b->label);
                 return false;
             }
         }
@@ -746,13 +937,13 @@ private:
             const bool restated = std::any_of(actual.begin(), actual.end(), [&](const ImiIptcBlock* a) {
                 return a->datasets == b.datasets;
             });
-            problem = (restated ? "would change the bytes of the IPTC block in " + b.label
-                                : "would lose the IPTC data in " + b.label);
+            problem = ImiWriteFinding(restated ? ImiWriteHarm::Restated : ImiWriteHarm::Lost,
+                                      ImiWriteSubject::IptcBlock, b.label);
             return false;
         }
         for (const ImiIptcBlock* b : actual) {
             if (!b->datasets.empty() && b->datasets != m.primaryAfter) {
-                problem = "would change the IPTC data in " + b->label;
+                problem = ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::IptcBlock, b->label);
                 return false;
             }
         }
@@ -780,19 +971,27 @@ private:
     {
         if (m.xmpFromPacket) {
             if (m_back.xmpPacket() != m.xmpPacket) {
-                problem = "would change the XMP packet (" + std::to_string(m.xmpPacket.size()) + " bytes, " +
-                          std::to_string(m_back.xmpPacket().size()) + " read back)";
+                problem = ImiWriteFinding(ImiWriteHarm::Changed, ImiWriteSubject::Part, "XMP packet");
                 return false;
             }
             return true;
         }
+        // Values by what they say: a property without text (a comment Exiv2
+        // converted from an empty EXIF comment, which the XMP toolkit then
+        // leaves out) says nothing, whether it is written or not.
         std::multiset<std::pair<std::string, std::string>> back;
         for (const Exiv2::Xmpdatum& d : m_back.xmpData())
-            back.insert({d.key(), d.toString()});
+            if (!IsEmptyXmp(d))
+                back.insert({d.key(), d.toString()});
         for (const Exiv2::Xmpdatum& d : m.xmp) {
+            if (IsEmptyXmp(d))
+                continue;
             const auto it = back.find({d.key(), d.toString()});
             if (it == back.end()) {
-                problem = "would lose or change " + d.key();
+                const bool kept =
+                    std::any_of(back.begin(), back.end(), [&](const auto& b) { return b.first == d.key(); });
+                problem = ImiWriteFinding(kept ? ImiWriteHarm::Changed : ImiWriteHarm::Lost,
+                                          ImiWriteSubject::Datum, d.key());
                 return false;
             }
             back.erase(it);
@@ -816,13 +1015,14 @@ private:
                 if (i >= after.size() ||
                     (after[i]->bytes != before[i]->bytes && !DigestFollowsIptc(*before[i], *after[i]))) {
                     const bool changed = i < after.size() && after[i]->Name() == before[i]->Name();
-                    problem = (changed ? "would change the " : "would lose the ") + before[i]->Name();
+                    problem = ImiWriteFinding(changed ? ImiWriteHarm::Changed : ImiWriteHarm::Lost,
+                                              ImiWriteSubject::Part, before[i]->Name());
                     return false;
                 }
             }
         }
         if (m.layout.multiPictureToEnd != m_layout.multiPictureToEnd) {
-            problem = "would lose the pictures the multi-picture segment (APP2 MPF) points at";
+            problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Part, "APP2 MPF");
             return false;
         }
         if (m.cleared)
@@ -833,7 +1033,7 @@ private:
         };
         for (std::size_t i = 1; i < m.layout.exif.size(); ++i) {
             if (!keeps(m_layout.exif, m.layout.exif[i])) {
-                problem = "would lose the further EXIF block (" + m.layout.exif[i].Name() + ")";
+                problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Part, m.layout.exif[i].Name());
                 return false;
             }
         }
@@ -845,7 +1045,7 @@ private:
                 continue;
             }
             if (!keeps(m_layout.xmp, x)) {
-                problem = "would lose the " + x.Name();
+                problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::Part, x.Name());
                 return false;
             }
         }
@@ -859,27 +1059,30 @@ private:
             return true;
         for (const Exiv2::Exifdatum& d : m_back.exifData()) {
             const std::string group = d.groupName();
-            // A TIFF file's own directories describe its image; they stay.
-            const bool image = m.tiff && group != "Photo" && group != "GPSInfo" && group != "Iop" &&
-                               group != "MakerNote" && !Exiv2::ExifTags::isMakerGroup(group) &&
-                               !(group == "Image" && (d.tag() == 0x02bc || d.tag() == 0x83bb));
-            if (!image) {
-                problem = "would keep " + d.key() + " of the cleared EXIF block";
+            // A TIFF file's tags of its pictures stay (in a raw file with the
+            // maker note, and the pointer to the EXIF directory that holds it).
+            const bool picture = m.tiff && (ImiIsPictureStructure(group.c_str(), d.tag(), m.cameraRaw) ||
+                                            (m.cameraRaw && group == "Image" && d.tag() == 0x8769));
+            if (!picture) {
+                problem = ImiWriteFinding(ImiWriteHarm::Kept, ImiWriteSubject::Datum, d.key());
                 return false;
             }
         }
         if (!m_back.iptcData().empty() || !m_layout.iptc.empty()) {
-            problem = "would keep the IPTC data in " +
-                      (m_layout.iptc.empty() ? std::string("the file") : m_layout.iptc.front().label);
+            problem =
+                ImiWriteFinding(ImiWriteHarm::Kept, ImiWriteSubject::IptcBlock,
+                                m_layout.iptc.empty() ? std::string("IPTC") : m_layout.iptc.front().label);
             return false;
         }
         if (!m_back.xmpData().empty() || !m_layout.xmp.empty()) {
-            problem = "would keep the XMP data" +
-                      (m_layout.xmp.empty() ? std::string() : " in the " + m_layout.xmp.front().Name());
+            problem = ImiWriteFinding(ImiWriteHarm::Kept, ImiWriteSubject::Part,
+                                      m_layout.xmp.empty() ? std::string("XMP packet")
+                                                           : m_layout.xmp.front().Name());
             return false;
         }
         if (!m_layout.exif.empty()) {
-            problem = "would keep the EXIF data in the " + m_layout.exif.front().Name();
+            problem =
+                ImiWriteFinding(ImiWriteHarm::Kept, ImiWriteSubject::Part, m_layout.exif.front().Name());
             return false;
         }
         return true;
@@ -900,23 +1103,18 @@ bool CImiRewriteCheck::Check(const std::uint8_t* data, std::size_t size, std::st
     try {
         Exiv2::Image::AutoPtr back = Exiv2::ImageFactory::open(data, static_cast<long>(size));
         if (!back.get()) {
-            problem = "the rewritten file does not open";
+            problem = ImiWriteFailureText(ImiWriteFailure::NewFileUnreadable);
             return false;
         }
         back->readMetadata();
         return CChecker(*m, *back, View(data, size)).Run(problem);
-    } catch (const std::exception& e) {
-        problem = std::string("the rewritten file does not read: ") + e.what();
+    } catch (const std::exception&) {
+        problem = ImiWriteFailureText(ImiWriteFailure::NewFileUnreadable);
         return false;
     } catch (...) {
-        problem = "the rewritten file does not read";
+        problem = ImiWriteFailureText(ImiWriteFailure::NewFileUnreadable);
         return false;
     }
-}
-
-bool ImiIsTiffContainer(const Exiv2::Image& image)
-{
-    return IsTiffBased(image);
 }
 
 } // namespace IMILib

@@ -41,14 +41,24 @@ public:
     // file stores, so that Exiv2 writes it back as it was (it would write a
     // time without zone with "+00:00", say). Only for the block Begin saw.
     void KeepIptcBytes(Exiv2::IptcData& iptc) const;
+    // After the edits: puts back the repeated datasets Exiv2 left out of the
+    // IPTC block it read (it takes one datum of a dataset that does not
+    // repeat, such as the character set 1:90), after the last datum of their
+    // dataset, so that the block keeps them. Not when the edits change that
+    // dataset or the block's character set, nor when a block operation
+    // replaced the block; a second 1:90 goes with a new character set.
+    void KeepRepeatedIptc(Exiv2::IptcData& iptc, const ImiImageEdits& edits);
     // After the changes, before Exiv2 writes: what the rebuilt file must hold.
-    // False, with the reason ("would lose ..."), when the write would lose
-    // data whatever Exiv2 does, or when the file is of a container whose
-    // parts the check cannot take apart (it could not see the picture).
+    // False, with the reason (worded by imiwritereason.h), when the write
+    // would lose data whatever Exiv2 does, or when the file is of a container
+    // whose parts the check cannot take apart (it could not see the picture).
     bool Expect(const Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem);
-    // The rebuilt file. False, with the reason ("would lose ...", "would
-    // change ..."), when it lacks something or changed what was not edited.
-    // Exiv2's errors are caught (a file that does not read back fails).
+    // The rebuilt file. False, with the reason, when it lacks something or
+    // changed what was not edited. The check compares what the metadata says:
+    // a pointer to an empty directory, or a property without text, is
+    // nothing to lose; a decoded maker note that lost bytes no tag describes
+    // has lost data. Exiv2's errors are caught (a file that does not read
+    // back fails).
     bool Check(const std::uint8_t* data, std::size_t size, std::string& problem) const;
 
     struct Data; // what Begin and Expect saw (imirewritecheck.cpp)
@@ -56,9 +66,5 @@ public:
 private:
     std::unique_ptr<Data> m;
 };
-
-// Whether Exiv2 writes the image as a TIFF file (TIFF, DNG, NEF, PEF, CR2,
-// ORF...) rather than an EXIF block inside another container.
-bool ImiIsTiffContainer(const Exiv2::Image& image);
 
 } // namespace IMILib

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -27,6 +28,7 @@
 #include "imilib/imifilelayout.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imirewritecheck.h"
+#include "imilib/imiwritereason.h"
 
 namespace IMILib {
 
@@ -246,7 +248,7 @@ void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits, Re
         }
         const Exiv2::Value::AutoPtr value = MakeValue(edit);
         if (!value.get()) {
-            refusals.Add("Exiv2 refuses the value of " + key.key());
+            refusals.Add(ImiWriteFailureText(ImiWriteFailure::ValueRefused, key.key()));
             continue;
         }
         if (slot) {
@@ -286,7 +288,7 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits, Re
         const Exiv2::IptcKey key(edit.tag, edit.record);
         const Exiv2::Value::AutoPtr value = MakeValue(edit);
         if (!value.get()) {
-            refusals.Add("Exiv2 refuses the value of " + key.key());
+            refusals.Add(ImiWriteFailureText(ImiWriteFailure::ValueRefused, key.key()));
             continue;
         }
         if (slot) {
@@ -304,7 +306,7 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits, Re
             return d.record() == edit.record && d.tag() == edit.tag;
         });
         if (freed == removals.end()) {
-            refusals.Add("cannot store a second " + key.key() + ": the dataset does not repeat");
+            refusals.Add(ImiWriteFailureText(ImiWriteFailure::NotRepeatable, key.key()));
             continue;
         }
         slot = *freed;
@@ -347,15 +349,18 @@ bool ClearsJpeg(const Exiv2::Image& image, const ImiImageEdits& edits)
            edits.thumbnail != ImiThumbnailEdit::Set;
 }
 
-bool NeedsMending(const Exiv2::Image& image, const ImiImageEdits& edits)
-{
-    return image.mimeType() == "image/jp2" || ClearsJpeg(image, edits);
-}
-
 bool HasOp(const ImiImageEdits& edits, std::initializer_list<ImiBlockOp> ops)
 {
     return std::any_of(edits.blockOps.begin(), edits.blockOps.end(),
                        [&](ImiBlockOp op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); });
+}
+
+// A JPEG whose IPTC block was replaced keeps none of the old one: Exiv2
+// writes the new block into the first Photoshop segment and leaves the IPTC
+// of the others.
+bool ReplacesJpegIptc(const Exiv2::Image& image, const ImiImageEdits& edits)
+{
+    return image.mimeType() == "image/jpeg" && HasOp(edits, {ImiBlockOp::XmpToIptc});
 }
 
 // Exiv2 0.27 encodes the IPTC resource anew on every write (a repeated
@@ -373,14 +378,70 @@ ImiResourceMend ResourceMendOf(const ImiImageEdits& edits)
     return mend;
 }
 
-void Mend(const Exiv2::Image& image, const std::vector<std::uint8_t>& original, const ImiImageEdits& edits,
-          std::vector<std::uint8_t>& rewritten)
+// The EXIF block of a PNG as its eXIf chunk holds it: in the original
+// chunk's byte order, changed in place where the edits fit (Exiv2 0.27 writes
+// PNG EXIF in little-endian order, into a text chunk). Empty when the EXIF
+// Exiv2 wrote does not go into an eXIf chunk.
+std::string PngExifChunk(const Exiv2::Image& image, std::string_view original)
 {
-    if (image.mimeType() == "image/jp2")
-        ImiRestoreJp2Header(std::string_view(reinterpret_cast<const char*>(original.data()), original.size()),
-                            rewritten);
-    if (ClearsJpeg(image, edits))
-        ImiRemoveJpegMetadata(rewritten);
+    if (image.exifData().empty())
+        return {};
+    // A file whose EXIF lies in a text chunk keeps it there.
+    ImiFileLayout layout;
+    ImiReadFileLayout(reinterpret_cast<const std::uint8_t*>(original.data()), original.size(), layout);
+    if (!layout.exif.empty() && layout.exif.front().label != "chunk eXIf")
+        return {};
+    const std::string_view chunk = layout.exif.empty() ? std::string_view() : layout.exif.front().bytes;
+    Exiv2::ByteOrder order = Exiv2::littleEndian;
+    if (chunk.substr(0, 2) == "MM")
+        order = Exiv2::bigEndian;
+    std::string block(chunk);
+    Exiv2::Blob blob;
+    const Exiv2::WriteMethod method =
+        Exiv2::ExifParser::encode(blob, reinterpret_cast<const Exiv2::byte*>(block.data()),
+                                  static_cast<std::uint32_t>(block.size()), order, image.exifData());
+    if (method == Exiv2::wmIntrusive)
+        block.assign(blob.begin(), blob.end());
+    return block;
+}
+
+// Puts back what Exiv2 0.27 changes of a file's own form that nobody asked
+// to change: the header box of a JPEG 2000 file, a JPEG's comment segments,
+// a PNG's eXIf chunk, a TIFF's IPTC-NAA tag and Photoshop resources; and
+// removes what it leaves of the old blocks in a cleared JPEG or one whose
+// IPTC was replaced. True with the file in mended.
+bool Mend(const Exiv2::Image& image, std::string_view original, std::string_view rewritten,
+          const ImiImageEdits& edits, std::vector<std::uint8_t>& mended)
+{
+    std::vector<std::uint8_t> next;
+    bool changed = false;
+    const auto step = [&](bool done) {
+        if (!done)
+            return;
+        mended.swap(next);
+        rewritten = std::string_view(reinterpret_cast<const char*>(mended.data()), mended.size());
+        changed = true;
+    };
+    const std::string mime = image.mimeType();
+    if (mime == "image/jp2") {
+        next.assign(rewritten.begin(), rewritten.end());
+        step(ImiRestoreJp2Header(original, next));
+    } else if (mime == "image/jpeg") {
+        step(ImiRestoreJpegComments(original, rewritten, next));
+        if (ClearsJpeg(image, edits)) {
+            next.assign(rewritten.begin(), rewritten.end());
+            step(ImiRemoveJpegMetadata(next));
+        } else if (ReplacesJpegIptc(image, edits)) {
+            next.assign(rewritten.begin(), rewritten.end());
+            step(ImiRemoveJpegMetadata(next, ImiJpegRemoval::FurtherIptc));
+        }
+    } else if (mime == "image/png") {
+        const std::string exif = PngExifChunk(image, original);
+        step(!exif.empty() && ImiStorePngExifChunk(original, rewritten, exif, next));
+    } else if (ImiIsTiffContainer(image)) {
+        step(ImiMendTiffBlocks(original, rewritten, ResourceMendOf(edits).iptc, next));
+    }
+    return changed;
 }
 
 // ---- The helper process ---------------------------------------------------------------------
@@ -502,9 +563,9 @@ HRESULT WriteTarget(int fd, const std::uint8_t* data, std::size_t size)
         HRESULT hr = E_INVALIDARG;
         struct stat st {};
         if (!DecodePayload(r, request, fault)) {
-            text = "malformed request";
+            text = ImiWriteFailureText(ImiWriteFailure::RequestDamaged);
         } else if (target < 0 || ::fstat(target, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
-            text = "no empty file to write into";
+            text = ImiWriteFailureText(ImiWriteFailure::NoTarget);
         } else {
             if (fault == ImiHelperFault::Crash)
                 ::raise(SIGSEGV);
@@ -644,42 +705,6 @@ bool g_waiting = false;
 
 // ---- Public ---------------------------------------------------------------------------------
 
-void ImiApplyBlockOp(Exiv2::Image& image, ImiBlockOp op)
-{
-    switch (op) {
-    case ImiBlockOp::Clear:
-        image.clearExifData();
-        image.clearIptcData();
-        image.clearXmpData();
-        image.clearXmpPacket();
-        break;
-    case ImiBlockOp::ExifToXmp: {
-        Exiv2::XmpData xmp;
-        Exiv2::copyExifToXmp(image.exifData(), xmp);
-        image.setXmpData(xmp);
-        break;
-    }
-    case ImiBlockOp::XmpToExif: {
-        Exiv2::ExifData exif;
-        Exiv2::copyXmpToExif(image.xmpData(), exif);
-        image.setExifData(exif);
-        break;
-    }
-    case ImiBlockOp::IptcToXmp: {
-        Exiv2::XmpData xmp;
-        Exiv2::copyIptcToXmp(image.iptcData(), xmp);
-        image.setXmpData(xmp);
-        break;
-    }
-    case ImiBlockOp::XmpToIptc: {
-        Exiv2::IptcData iptc;
-        Exiv2::copyXmpToIptc(image.xmpData(), iptc);
-        image.setIptcData(iptc);
-        break;
-    }
-    }
-}
-
 bool ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits, std::string& problem)
 {
     Refusals refusals;
@@ -693,9 +718,7 @@ bool ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits, std::string&
     image.writeXmpFromPacket(edits.xmpFromPacket);
     if (refusals.count == 0)
         return true;
-    problem = refusals.first;
-    if (refusals.count > 1)
-        problem += "; " + std::to_string(refusals.count) + " edits cannot be stored";
+    problem = ImiMoreRefused(refusals.first, refusals.count);
     return false;
 }
 
@@ -707,7 +730,7 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
     static std::vector<std::uint8_t> source;
     const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        text = "the image file cannot be opened again";
+        text = ImiWriteFailureText(ImiWriteFailure::FileGone);
         return IMI_E_WRITE_FAILED;
     }
     struct stat st {};
@@ -718,11 +741,11 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
     const bool read = same && ReadSource(fd, request.size, original);
     ::close(fd);
     if (!same) {
-        text = "the image file changed since it was opened";
+        text = ImiWriteFailureText(ImiWriteFailure::FileChanged);
         return IMI_E_WRITE_FAILED;
     }
     if (!read) {
-        text = "the image file cannot be read";
+        text = ImiWriteFailureText(ImiWriteFailure::FileUnreadable);
         return IMI_E_WRITE_FAILED;
     }
     HRESULT hr = S_OK;
@@ -744,7 +767,12 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
             check.KeepIptcBytes(image->iptcData());
         std::string problem;
         // An edit left out would be a write that says it stored what it did not.
-        if (!ImiApplyEdits(*image, request.edits, problem) || !check.Expect(*image, request.edits, problem)) {
+        bool accepted = ImiApplyEdits(*image, request.edits, problem);
+        if (accepted) {
+            check.KeepRepeatedIptc(image->iptcData(), request.edits);
+            accepted = check.Expect(*image, request.edits, problem);
+        }
+        if (!accepted) {
             text = problem;
             hr = IMI_E_WRITE_NOT_SUPPORTED;
         } else {
@@ -753,14 +781,13 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
             Exiv2::BasicIo& io = image->io();
             const long size = io.size();
             const Exiv2::byte* data = size > 0 ? io.mmap(false) : nullptr;
-            std::vector<std::uint8_t> mended;
-            if (data && NeedsMending(*image, request.edits)) {
-                mended.assign(data, data + size);
-                Mend(*image, original, request.edits, mended);
-            }
             const auto bytes = [](const std::uint8_t* p, std::size_t n) {
                 return std::string_view(reinterpret_cast<const char*>(p), n);
             };
+            std::vector<std::uint8_t> mended;
+            if (data)
+                Mend(*image, bytes(original.data(), original.size()),
+                     bytes(data, static_cast<std::size_t>(size)), request.edits, mended);
             std::vector<std::uint8_t> resources;
             if (data && ImiMendImageResources(bytes(original.data(), original.size()),
                                               mended.empty() ? bytes(data, static_cast<std::size_t>(size))
@@ -772,23 +799,32 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
                 mended.empty() ? static_cast<std::size_t>(std::max(size, 0L)) : mended.size();
             if (!out) {
                 hr = IMI_E_WRITE_FAILED;
-                text = "Exiv2 gave no file";
+                text = ImiWriteFailureText(ImiWriteFailure::NoNewFile);
             } else if (!check.Check(out, outSize, problem)) {
                 hr = IMI_E_WRITE_NOT_SUPPORTED;
                 text = problem;
             } else {
                 hr = sink(out, outSize);
                 if (Failed(hr))
-                    text = "the new file cannot be written";
+                    text = ImiWriteFailureText(ImiWriteFailure::NewFileNotWritten);
+                else if (outSize == original.size() && std::equal(out, out + outSize, original.begin()))
+                    hr = S_FALSE; // the file as it is: there was nothing to change
             }
         }
+    } catch (const ImiBlockOpRefused& e) {
+        hr = IMI_E_WRITE_NOT_SUPPORTED;
+        text = e.what();
     } catch (const Exiv2::AnyError& e) {
         hr = e.code() == Exiv2::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
                                                                  : IMI_E_WRITE_FAILED;
-        text = e.what();
-    } catch (const std::exception& e) {
+        text = ImiExiv2ErrorText(e.code());
+    } catch (const std::bad_alloc&) {
         hr = IMI_E_WRITE_FAILED;
-        text = e.what();
+        text = ImiWriteFailureText(ImiWriteFailure::OutOfMemory);
+    } catch (const std::exception&) {
+        // Exiv2 0.27 raises standard errors too on some damaged files.
+        hr = IMI_E_WRITE_FAILED;
+        text = ImiWriteFailureText(ImiWriteFailure::FileDamaged);
     }
     // Not a very large file's worth kept.
     for (std::vector<std::uint8_t>* buffer : {&original, &source})
@@ -826,14 +862,14 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     if (target < 0)
         return E_INVALIDARG;
     if (g_waiting) {
-        text = "another write is still waiting for the write helper";
+        text = ImiWriteFailureText(ImiWriteFailure::HelperBusy);
         return IMI_E_WRITE_FAILED;
     }
     if (g_helper.fd < 0 || g_helper.owner != ::getpid()) {
         if (g_helper.fd >= 0)
             Stop(false);
         if (const HRESULT hr = Start(); Failed(hr)) {
-            text = "the write helper cannot be started";
+            text = ImiWriteFailureText(ImiWriteFailure::HelperNotStarted);
             return hr;
         }
     }
@@ -843,7 +879,7 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     EncodePayload(w, request, g_fault);
     std::vector<std::uint8_t>& message = w.Out();
     if (message.size() - 8 > kMaxRequest) {
-        text = "the changes are too large";
+        text = ImiWriteFailureText(ImiWriteFailure::ChangesTooLarge);
         return IMI_E_WRITE_FAILED;
     }
     const auto length = static_cast<std::uint32_t>(message.size() - 8);
@@ -875,7 +911,7 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
             break;
         Stop(true);
         if (const HRESULT hr = Start(); Failed(hr)) {
-            text = "the write helper cannot be started";
+            text = ImiWriteFailureText(ImiWriteFailure::HelperNotStarted);
             return hr;
         }
     }
@@ -907,13 +943,13 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
         Stop(true);
         switch (done) {
         case Exchange::GivenUp:
-            text = "stopped before Exiv2 finished";
+            text = ImiWriteFailureText(ImiWriteFailure::Stopped);
             return E_ABORT;
         case Exchange::TimedOut:
-            text = "Exiv2 did not finish in time";
+            text = ImiWriteFailureText(ImiWriteFailure::TimedOut);
             return IMI_E_WRITE_FAILED;
         default:
-            text = "Exiv2 crashed";
+            text = ImiWriteFailureText(ImiWriteFailure::Crashed);
             return IMI_E_WRITE_FAILED;
         }
     }

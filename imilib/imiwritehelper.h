@@ -9,11 +9,13 @@
 // make sure nothing was lost (imirewritecheck.h), writes it into that file and
 // answers; the caller flushes and closes the file, or removes it. On the way it
 // mends what Exiv2 0.27 would change that nobody asked to change: an IPTC
-// dataset it would store otherwise (a time without zone), an IPTC block nobody
-// edited (it goes back byte for byte), Photoshop's digest of an edited IPTC
-// block, a Photoshop file's XMP packet nobody changed, an image-structure tag
-// of a JPEG's EXIF block, the header box of a JPEG 2000 file, the metadata it
-// leaves in a cleared JPEG.
+// dataset it would store otherwise (a time without zone), a repeated dataset
+// it drops, an IPTC block nobody edited (it goes back byte for byte),
+// Photoshop's digest of an edited IPTC block, a Photoshop file's XMP packet
+// nobody changed, an image-structure tag of a JPEG's EXIF block, a JPEG's
+// comment segments, a PNG's eXIf chunk, a TIFF's IPTC-NAA tag and Photoshop
+// resources, the header box of a JPEG 2000 file, the metadata it leaves in a
+// cleared JPEG.
 //
 // The helper is forked once, at start-up (ImiLibInitialize), while the
 // program is still small: on this kind of system every page a process writes
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "imilib/imiblockop.h"
 #include "imilib/imitypes.h"
 
 namespace Exiv2 {
@@ -37,15 +40,6 @@ class Image;
 }
 
 namespace IMILib {
-
-// Block operations, in the order they were done since the read.
-enum class ImiBlockOp : std::uint8_t {
-    Clear = 1,     // EXIF (thumbnail included), IPTC and XMP emptied
-    ExifToXmp = 2, // the target block replaced by Exiv2's conversion of the source block
-    XmpToExif = 3,
-    IptcToXmp = 4,
-    XmpToIptc = 5,
-};
 
 // One datum change: the occurrence-th datum (from 0) with the key gets the
 // value, or is removed; a missing one is added (never for a removal).
@@ -84,8 +78,6 @@ struct ImiRewriteRequest {
     ImiImageEdits edits;
 };
 
-// Applies a block operation; Exiv2's errors pass (the caller catches them).
-void ImiApplyBlockOp(Exiv2::Image& image, ImiBlockOp op);
 // Applies the datum edits, the thumbnail and the XMP setting (not the block
 // operations). False, with the reason, when Exiv2 refuses an edit (its value,
 // or a second datum of a dataset that does not repeat and that no edit
@@ -96,11 +88,12 @@ bool ImiApplyEdits(Exiv2::Image& image, const ImiImageEdits& edits, std::string&
 using ImiRewriteSink = std::function<HRESULT(const std::uint8_t* data, std::size_t size)>;
 
 // The whole rebuild, in this process: what the helper runs. The new file's
-// bytes go to sink; S_OK, IMI_E_WRITE_NOT_SUPPORTED when Exiv2 cannot write
+// bytes go to sink; S_OK, S_FALSE when they are the file's own byte for byte,
+// IMI_E_WRITE_NOT_SUPPORTED when Exiv2 cannot write
 // the format, refuses an edit or would lose data, IMI_E_WRITE_FAILED when the
-// file changed or Exiv2 fails, or what sink answered. text says why; for data
-// that would be lost it names it ("would lose the maker-note preview
-// (Exif.Pentax.PreviewOffset)"). Exiv2's errors are caught.
+// file changed or Exiv2 fails, or what sink answered. text says why, as
+// imiwritereason.h words it ("the camera's preview image in the Pentax maker
+// note would be lost (Exif.Pentax.PreviewOffset)"). Exiv2's errors are caught.
 HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink, std::string& text);
 
 // The rebuild in the helper, which writes the new file through target (an

@@ -58,6 +58,8 @@ constexpr int IDD_EDIT_PROPERTIES = 236;
 constexpr int IDD_EDIT_GENERAL_PAGE = 237;
 constexpr int IDD_EDIT_GPS_PAGE = 238;
 constexpr int IDD_EDIT_GPS_COORD = 239;
+constexpr int IDD_EDIT_IPTC_GENERAL_PAGE = 241;
+constexpr int IDD_EDIT_IPTC_IMAGE_PAGE = 242;
 constexpr int IDD_EDIT_ENUM_VALUE = 250;
 constexpr int IDD_EDIT_INTEGER_VALUE = 251;
 constexpr int IDD_EDIT_RATIONAL_VALUE = 252;
@@ -111,6 +113,28 @@ constexpr int IDC_GPS_LONGITUDE_REVERT = 1074;
 constexpr int IDC_GPS_ALTITUDE_REF_REVERT = 1075;
 constexpr int IDC_GPS_ALTITUDE_REVERT = 1076;
 constexpr int IDC_GPS_TIMESTAMP_REVERT = 1077;
+
+// IPTC general page (241); the edit dialog never shows it.
+constexpr int IDC_IPTC_OBJECT_NAME = 1080;
+constexpr int IDC_IPTC_HEADLINE = 1081;
+constexpr int IDC_IPTC_BYLINE = 32808;
+constexpr int IDC_IPTC_BYLINE_TITLE = 1083;
+constexpr int IDC_IPTC_CREDIT = 1084;
+constexpr int IDC_IPTC_COPYRIGHT = 1085;
+constexpr int IDC_IPTC_WRITER = 1086;
+constexpr int IDC_IPTC_SOURCE = 1087;
+constexpr int IDC_IPTC_CAPTION = 1088;
+constexpr int IDC_IPTC_SPECIAL_INSTRUCTIONS = 1089;
+constexpr int IDC_IPTC_OBJECT_NAME_REVERT = 1090;
+constexpr int IDC_IPTC_HEADLINE_REVERT = 1091;
+constexpr int IDC_IPTC_BYLINE_REVERT = 1092;
+constexpr int IDC_IPTC_BYLINE_TITLE_REVERT = 1093;
+constexpr int IDC_IPTC_CREDIT_REVERT = 1094;
+constexpr int IDC_IPTC_COPYRIGHT_REVERT = 1095;
+constexpr int IDC_IPTC_WRITER_REVERT = 1096;
+constexpr int IDC_IPTC_SOURCE_REVERT = 1097;
+constexpr int IDC_IPTC_CAPTION_REVERT = 1098;
+constexpr int IDC_IPTC_SPECIAL_INSTRUCTIONS_REVERT = 1099;
 
 // Date/time dialog (208).
 constexpr int IDC_DATETIME_SET = 1029;
@@ -267,7 +291,7 @@ constexpr int IDS_OPTIONS_PAGE_EXPORT = 30123;
 constexpr int IDS_TYPE_FLOAT_ERROR = 30130;
 constexpr int IDS_FACTOR_NOT_DEFINED = 30131;
 constexpr int IDS_EFL_IMPORT_FAILED = 30132;
-constexpr int IDS_EFL_IMPORT_EMPTY = 30133;
+constexpr int IDS_EFL_IMPORT_FOREIGN = 30133;
 constexpr int IDS_EFL_EXPORT_FAILED = 30134;
 constexpr int IDS_EFL_SAVE_FAILED = 30135;
 // Property pane: its button, the toggle's tooltip and the tab of the columns' tags.

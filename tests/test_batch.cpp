@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -255,6 +256,36 @@ TEST_F(BatchTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatchAppe
     // The second batch finds the file as the edit wants it and leaves it alone.
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten + "Updating ...\n" + a + kUnchanged +
                          "Done.\n" + kNothingChanged);
+}
+
+// The thumbnail the option asks for is a change of its own: OK without an edit
+// gives a file without one its thumbnail, and leaves a file that has one, or
+// any file while the option is off, byte for byte as it was.
+TEST_F(BatchTest, OkWithoutAnEditGivesAThumbnailOnlyWhereTheOptionAsksForOne)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");           // an EXIF thumbnail of its own
+    const std::string b = Copy("FurnaceCreekInn2.jpg", "b.jpg"); // none
+    const std::string c = Copy("FurnaceCreekInn2.jpg", "c.jpg");
+    const std::string before = ReadBytes(a);
+    StartFrame(false, true);
+    Select({"a.jpg", "b.jpg"});
+    Batch(BATCH_OP_EDIT); // the pending edit changes nothing
+
+    EXPECT_EQ(Log(), "Updating ...\n" + a + kUnchanged + b + " ... OK." + "Done.\n" + kWritten);
+    EXPECT_EQ(ReadBytes(a), before);
+    bool ok = false;
+    QImage thumbnail;
+    ASSERT_TRUE(thumbnail.loadFromData(
+        testutil::RunTool("exiftool", {"-b", "-ThumbnailImage", QString::fromStdString(b)}, &ok)));
+    EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), 160);
+    EXPECT_EQ(Tag(b, "XMP-dc:Title"), Tag((kCorpus / "FurnaceCreekInn2.jpg").string(), "XMP-dc:Title"));
+
+    frame->GetOptions().CreateExifThumbnail = 0;
+    frametest::CloseProgress(frame.get());
+    Select({"c.jpg"});
+    Batch(BATCH_OP_EDIT);
+    EXPECT_EQ(Log(), "Updating ...\n" + c + kUnchanged + "Done.\n" + kNothingChanged);
+    EXPECT_EQ(ReadBytes(c), ReadBytes((kCorpus / "FurnaceCreekInn2.jpg").string()));
 }
 
 // ---- Clearing and copying ----------------------------------------------------------------------
@@ -506,6 +537,39 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
+}
+
+// A row whose tag the write does not store (XMP is written only by the
+// copies) is refused by name, and a file it would be the only change to is
+// left as it is.
+TEST_F(BatchTest, AnImportRowTheWriteDoesNotStoreIsReportedNotStored)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string import = dirs.Dir().MakeFile("import.txt", "\"/Xmp/Exif/Color Space\", \"2\"\n");
+    StartFrame(true);
+    chosenFile = import;
+    Select({"a.jpg"});
+    Command(ID_IMPORT_CSV);
+    EXPECT_EQ(Log(), a + " ... Nothing to change, left as it is.Done.\n"
+                         "No file needed a change: no file has been rewritten.\n"
+                         "\nThe tag /Xmp/Exif/Color Space is not available for editing");
+    EXPECT_EQ(ReadBytes(a), ReadBytes((kCorpus / "Reagan.jpg").string()));
+    EXPECT_FALSE(fs::exists(Trash() + "/files/a.jpg"));
+}
+
+// A copy whose result is the file as it is (an XMP block of MWG keywords
+// only, which Exiv2 does not convert, into a file without IPTC) writes
+// nothing and sends nothing to the Trash.
+TEST_F(BatchTest, ACopyThatChangesNothingLeavesTheFileAndTheTrashAlone)
+{
+    const std::string a = Copy("exiv2-bug1040.jpg", "a.jpg");
+    StartFrame(true);
+    Select({"a.jpg"});
+    Command(ID_COPY_XMP_TO_IPTC);
+    EXPECT_EQ(Log(), a + " ... Nothing to change, left as it is.Done.\n"
+                         "No file needed a change: no file has been rewritten.\n");
+    EXPECT_EQ(ReadBytes(a), ReadBytes((kCorpus / "exiv2-bug1040.jpg").string()));
+    EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/files")).isEmpty());
 }
 
 // An import's file dialog opens in the folder last chosen for that kind of
@@ -1303,10 +1367,11 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     StartEdit();
     WaitForBatch();
     CImiImage::SetWriteTimeout(limit);
-    EXPECT_EQ(Log().rfind("Updating ...\n" + a +
-                              " ... Fail. (Exiv2 did not finish in time)Done.\nError(0x80040272): ",
-                          0),
-              0u)
+    EXPECT_EQ(
+        Log().rfind("Updating ...\n" + a +
+                        " ... Fail. (the metadata library did not finish in time)Done.\nError(0x80040272): ",
+                    0),
+        0u)
         << Log();
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_EQ(ReadBytes(b), bytesB);

@@ -154,6 +154,37 @@ TEST_F(EditPropertyDlgTest, OkWritesOnlyTheChangedFields)
     EXPECT_EQ(beeps, 0);
 }
 
+// The IPTC pages are made with the dialog and bind their tags, but the dialog
+// never shows nor saves them: a change there reaches nothing.
+TEST_F(EditPropertyDlgTest, TheIptcPagesAreMadeButNeverShownNorSaved)
+{
+    CImiMetadata md;
+    FillSample(md);
+    Put(md, "/Iptc/Application/ObjectName", "Harbour");
+    auto dialog = Open(md);
+    CEditMetaIptcGeneralDlgPage& iptc = dialog->GetIptcGeneralPage();
+
+    ASSERT_EQ(iptc.GetBindings().size(), 10u);
+    for (const TagBinding& binding : iptc.GetBindings()) {
+        EXPECT_NE(binding.tagId, 0u) << binding.controlId; // every path is the registry's
+        EXPECT_EQ(GetTagIdFamily(binding.tagId), IMI_FAMILY_IPTC) << binding.controlId;
+    }
+    EXPECT_EQ(iptc.FindByControl(IDC_IPTC_BYLINE)->tagId, Id("/Iptc/Application/Byline"));
+    TagBinding* name = iptc.FindByControl(IDC_IPTC_OBJECT_NAME);
+    ASSERT_TRUE(name && name->value);
+    std::string text;
+    name->value->ToString(text, 0);
+    EXPECT_EQ(text, "Harbour");
+
+    EXPECT_FALSE(iptc.IsCreated());
+    EXPECT_EQ(dialog->GetTabCtrl().GetItemCount(), 2);
+    ASSERT_TRUE(name->value->FromString("Pier", 0));
+    iptc.SetChanged(IDC_IPTC_OBJECT_NAME, true);
+    Click(dialog.get(), IDOK);
+    EXPECT_EQ(dialog->result(), IDOK);
+    EXPECT_TRUE(Modified(md).empty());
+}
+
 TEST_F(EditPropertyDlgTest, CancelWritesNothing)
 {
     CImiMetadata md;

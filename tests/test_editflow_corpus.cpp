@@ -46,26 +46,19 @@
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
+#include "tests/corpusflow_testutil.h"
 #include "tests/editdialog_testutil.h"
 #include "tests/frametest_util.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_rewritediff.h"
 #include "tests/testutil_tools.h"
 
 using namespace IMILib;
 using edittest::OnModal;
 using testutil::ReadBytes;
+using namespace corpusflow;
 
 namespace {
-
-namespace fs = std::filesystem;
-const fs::path kCorpus = ORVELLA_CORPUS_DIR;
-
-using Tags = std::map<std::string, std::string>;
-
-// What a file's row says about it in the progress log.
-const char* const kOk = " ... OK.";
-const char* const kUnchanged = " ... Nothing to change, left as it is.";
-const char* const kFail = " ... Fail.";
 
 // What every write adds besides the changed tag (the aperture derived from the
 // f-number; GPS version and map datum beside other GPS tags), and the tags
@@ -76,151 +69,8 @@ bool IsAddedByEveryWrite(const std::string& tag)
            tag.rfind("Composite:", 0) == 0;
 }
 
-// Where things are in the file, which any rewrite moves, and the byte order
-// of the EXIF block (its values are compared one by one); a warning about
-// where a block lay that the rewrite leaves behind (a PNG's eXIf chunk after
-// the image data) may go, never come.
-bool IsLayout(const std::string& tag, const std::string& before, const std::string& after)
-{
-    return tag.find("Offset") != std::string::npos || tag.find("ImageStart") != std::string::npos ||
-           tag == "File:ExifByteOrder" ||
-           (tag == "ExifTool:Warning" && after == "<none>" &&
-            before.find("after PNG IDAT") != std::string::npos);
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-// The corpus's image files, by name: the extensions the file list takes.
-std::vector<std::string> CorpusImages()
-{
-    static const std::set<std::string> extensions = {".tif", ".tiff", ".jpg", ".jpeg", ".nef", ".crw",
-                                                     ".cr2", ".mrw",  ".png", ".pef",  ".arw", ".sr2",
-                                                     ".dng", ".jp2",  ".raf", ".orf",  ".psd"};
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(kCorpus))
-        if (e.is_regular_file() && extensions.count(Lower(e.path().extension().string())))
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// exiftool's tags of every corpus image, read once.
-const std::map<std::string, Tags>& CorpusTags()
-{
-    static const std::map<std::string, Tags> tags = [] {
-        std::vector<std::string> files;
-        for (const std::string& name : CorpusImages())
-            files.push_back((kCorpus / name).string());
-        std::map<std::string, Tags> byName;
-        for (auto& [path, fileTags] : testutil::ExiftoolTagsOf({files.begin(), files.end()}))
-            byName[fs::path(path).filename().string()] = std::move(fileTags);
-        return byName;
-    }();
-    return tags;
-}
-
-class CorpusEditFlowTest : public frametest::FrameFolderTest {
+class CorpusEditFlowTest : public corpusflow::CorpusFlowTest {
 protected:
-    void SetUp() override
-    {
-        if (!testutil::HasTool("exiftool"))
-            GTEST_SKIP() << "exiftool is not installed";
-        if (!fs::exists(kCorpus))
-            GTEST_SKIP() << "no corpus";
-        FrameFolderTest::SetUp();
-    }
-    void TearDown() override
-    {
-        FrameFolderTest::TearDown();
-        edittest::CancelModalActions();
-    }
-
-    // A corpus file as the user's own photo in the photos folder, whatever
-    // mode the corpus keeps its files in.
-    bool CopyFromCorpus(const std::string& corpus, const std::string& name)
-    {
-        if (!fs::copy_file(kCorpus / corpus, Path(name)))
-            return false;
-        ::chmod(Path(name).c_str(), 0644);
-        corpusOf[name] = corpus;
-        return true;
-    }
-
-    // Copies every corpus image into the photos folder as prefix + its name.
-    void CopyCorpus(const std::string& prefix)
-    {
-        for (const std::string& name : CorpusImages())
-            ASSERT_TRUE(CopyFromCorpus(name, prefix + name)) << name;
-    }
-
-    // The listed files whose names begin with prefix, in row order.
-    std::vector<std::string> Listed(const std::string& prefix) const
-    {
-        std::vector<std::string> names;
-        CFileListModel* model = frame->GetFileListView()->GetModel();
-        for (int r = 0; r < model->rowCount(); ++r) {
-            const std::string name = model->data(model->index(r, 0)).toString().toStdString();
-            if (name.rfind(prefix, 0) == 0)
-                names.push_back(name);
-        }
-        return names;
-    }
-
-    // The outcome the log gives the file's last row (" ... OK." and the
-    // like); empty when the log has none.
-    std::string Outcome(const std::string& name) const
-    {
-        const std::string log = Log();
-        const std::string path = Path(name) + " ... ";
-        const std::size_t at = log.rfind(path);
-        if (at == std::string::npos)
-            return std::string();
-        const std::size_t from = at + Path(name).size();
-        std::size_t end = std::min(log.find(photos + "/", from), log.find("Done.", from));
-        return log.substr(from, end == std::string::npos ? std::string::npos : end - from);
-    }
-
-    // The files the library can rewrite; one it refuses is printed with its reason.
-    std::vector<std::string> Writable(const std::vector<std::string>& names)
-    {
-        std::vector<std::string> writable;
-        for (const std::string& name : names) {
-            const CImiRef<CImiImage> image = frame->OpenImage(Path(name));
-            const std::string probe = dirs.Dir().Sub("probe");
-            const HRESULT hr = image ? image->WriteMetadata(probe) : E_FAIL;
-            ::unlink(probe.c_str());
-            if (Succeeded(hr))
-                writable.push_back(name);
-            else
-                std::cout << "[ skipped  ] " << corpusOf[name] << ": not written by the library ("
-                          << (image ? image->GetLastWriteProblem() : std::string("not opened")) << ")\n";
-        }
-        return writable;
-    }
-
-    // Waits for the batch that was started, and starts it again over the rows
-    // not done yet when a file the write refused ended it (a pending edit
-    // stays). Every file then has an outcome.
-    void RunBatches(const std::vector<std::string>& names, BatchOperation operation = BATCH_OP_EDIT)
-    {
-        for (std::size_t round = 0; round <= names.size(); ++round) {
-            WaitForBatch();
-            std::vector<std::string> left;
-            for (const std::string& name : names)
-                if (Outcome(name).empty())
-                    left.push_back(name);
-            if (left.empty())
-                return;
-            Select(left);
-            frame->StartBatch(operation);
-        }
-        ADD_FAILURE() << "the batches did not get through the files";
-    }
-
     // The property pane's tab of the family, then its row of the tag (the
     // occurrence-th one), double-clicked: the tag's value editor opens.
     bool DoubleClickProperty(ImiTagId id, int occurrence = 0)
@@ -243,20 +93,6 @@ protected:
         }
         return false;
     }
-
-    // Whether the library reads the file's metadata (a broken file is listed with its File tags only).
-    bool Readable(const std::string& name) const
-    {
-        const CImiRef<CImiImage> image = CTagsRegistry::GetInstance()->OpenImage(Path(name));
-        return image && Succeeded(image->ReadMetadata());
-    }
-    bool Has(const std::string& name, ImiTagId id)
-    {
-        const CImiRef<CImiImage> image = frame->OpenImage(Path(name));
-        return image && image->GetMetadata() && image->GetMetadata()->GetValue(id);
-    }
-
-    std::map<std::string, std::string> corpusOf; // copy name -> corpus name
 };
 
 // ---- (a) OK without a change -------------------------------------------------------------------
@@ -498,123 +334,6 @@ TEST_F(CorpusEditFlowTest, OneChangeInADialogReachesItsTagAndNothingElse)
         }
     }
     EXPECT_GT(written, 100);
-}
-
-// ---- (c) Clear and the copies ------------------------------------------------------------------
-
-TEST_F(CorpusEditFlowTest, AfterAClearOrACopyTheRowsAndThePaneShowTheNewFile)
-{
-    const struct {
-        std::string prefix;
-        int command;
-        BatchOperation operation;
-    } cases[] = {
-        {"clear-", ID_CLEAR_EXIF, BATCH_OP_CLEAR},
-        {"e2x-", ID_COPY_EXIF_TO_XMP, BATCH_OP_COPY_EXIF_TO_XMP},
-        {"x2e-", ID_COPY_XMP_TO_EXIF, BATCH_OP_COPY_XMP_TO_EXIF},
-        {"i2x-", ID_COPY_IPTC_TO_XMP, BATCH_OP_COPY_IPTC_TO_XMP},
-        {"x2i-", ID_COPY_XMP_TO_IPTC, BATCH_OP_COPY_XMP_TO_IPTC},
-    };
-    for (const auto& c : cases)
-        CopyCorpus(c.prefix);
-    StartFrame();
-    std::set<std::string> writable;
-    for (const std::string& name : Writable(Listed(cases[0].prefix)))
-        writable.insert(corpusOf[name]);
-    const CTagsRegistry& registry = *CTagsRegistry::GetInstance();
-    CFileListModel* model = frame->GetFileListView()->GetModel();
-    // What a file's metadata shows: every entry's tag and text.
-    const auto shown = [&](const CImiImage* image) {
-        std::vector<std::string> texts;
-        if (image && image->GetMetadata())
-            for (const CImiMetadataItem& item : image->GetMetadata()->GetItems())
-                texts.push_back(registry.GetTagName(item.GetId()) + "=" +
-                                registry.GetValueText(item.GetId(), item.GetValue()));
-        return texts;
-    };
-
-    int checked = 0;
-    std::size_t turn = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.prefix);
-        std::vector<std::string> names;
-        for (const std::string& name : Listed(c.prefix))
-            if (writable.count(corpusOf[name]))
-                names.push_back(name);
-        // Each operation has another file in the panes.
-        ASSERT_FALSE(names.empty());
-        std::rotate(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(turn++ % names.size()),
-                    names.end());
-        Select(names);
-        EXPECT_TRUE(frame->OnCommand(c.command, 0));
-        RunBatches(names, c.operation);
-
-        for (const std::string& name : names) {
-            SCOPED_TRACE(name);
-            const std::string outcome = Outcome(name);
-            if (outcome.rfind(kFail, 0) == 0) {
-                std::cout << "[ skipped  ] " << name << ": " << outcome << "\n";
-                continue;
-            }
-            EXPECT_EQ(outcome, kOk);
-            // The row's cells are those of the file as it is now.
-            const FileListItem* record = model->GetItem(model->GetPosition(Row(name)));
-            ASSERT_TRUE(record);
-            const CImiRef<CImiImage> now = frame->OpenImage(Path(name));
-            ASSERT_TRUE(now);
-            FileListItem fresh;
-            for (std::size_t i = 0; i < record->values.size(); ++i)
-                fresh.values.push_back(now->GetMetadata() ? now->GetMetadata()->GetValue(
-                                                                model->GetColumnTag(static_cast<int>(i)))
-                                                          : CImiRef<CImiVar>());
-            for (int column = 0; column < model->columnCount(); ++column)
-                EXPECT_EQ(model->GetCellText(column, *record), model->GetCellText(column, fresh)) << column;
-            if (c.operation == BATCH_OP_CLEAR) {
-                // Focal length and flash are gone from the file and from its row.
-                for (const char* path : {"/Exif/Photo/FocalLength", "/Exif/Photo/Flash"})
-                    for (int column = 0; column < model->columnCount(); ++column)
-                        if (model->GetColumnTag(column) == Id(path)) {
-                            EXPECT_EQ(model->GetCellText(column, *record), "") << path;
-                        }
-            }
-            ++checked;
-        }
-        // The pane shows the focused file as it is now.
-        CFileListView* view = frame->GetFileListView();
-        const int focusedRow = model->FindRow(view->GetFocusedPosition());
-        ASSERT_GE(focusedRow, 0);
-        const CImiRef<CImiImage> focused =
-            frame->OpenImage(Path(model->data(model->index(focusedRow, 0)).toString().toStdString()));
-        EXPECT_EQ(shown(frame->GetCurrentImage().Get()), shown(focused.Get()));
-        if (c.operation == BATCH_OP_CLEAR) {
-            CDotNetButtonTabCtrl* tabs = FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
-                                             ->GetDialog()
-                                             ->GetTabCtrl();
-            for (int i = 0; i < tabs->GetItemCount(); ++i)
-                EXPECT_EQ(tabs->GetItem(i)->GetData(), IMI_FAMILY_FILE)
-                    << tabs->GetItem(i)->GetText().toStdString();
-        }
-    }
-    EXPECT_GT(checked, 60);
-
-    // An independent reader agrees: the cleared files hold no EXIF, IPTC or XMP.
-    std::vector<std::string> cleared;
-    for (const std::string& name : Listed("clear-"))
-        if (Outcome(name) == kOk)
-            cleared.push_back(Path(name));
-    for (const auto& [path, tags] : testutil::ExiftoolTagsOf({cleared.begin(), cleared.end()})) {
-        for (const auto& [key, value] : tags) {
-            // A TIFF keeps its picture in its IFDs: those stay.
-            const std::string extension = Lower(fs::path(path).extension().string());
-            const bool tiff = extension == ".tif" || extension == ".tiff" || extension == ".cr2" ||
-                              extension == ".nef" || extension == ".dng";
-            const std::string group = key.substr(0, key.find(':'));
-            const bool metadata = (group.rfind("IFD", 0) == 0 && !tiff) || group == "ExifIFD" ||
-                                  group == "GPS" || group == "IPTC" || group.rfind("XMP", 0) == 0;
-            if (metadata)
-                ADD_FAILURE() << path << " still holds " << key << " = " << value;
-        }
-    }
 }
 
 // ---- (d) Export and import again ---------------------------------------------------------------

@@ -581,7 +581,7 @@ TEST(EflTableRowsTest, RowsAndCamera)
     EXPECT_FALSE(t.AddItem("A", "B", std::numeric_limits<double>::quiet_NaN()));
     EXPECT_FALSE(t.AddItem("A", "B", std::numeric_limits<double>::infinity()));
     EXPECT_EQ(t.GetCount(), 0u);
-    EXPECT_TRUE(t.Add(EflEntry{"A", "B", 2}));
+    EXPECT_TRUE(t.Add(EflEntry{"A", "B", 2, {}}));
     EXPECT_FALSE(t.SetFactor(0, -std::numeric_limits<double>::infinity()));
     EXPECT_FALSE(t.SetFactor(1, 1));
     EXPECT_EQ(t.GetItems().GetAt(0)->factor, 2);

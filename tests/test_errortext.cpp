@@ -77,6 +77,16 @@ TEST(ErrorTextTest, EveryCodeOfTheLibraryHasWordsOfItsOwn)
     EXPECT_EQ(texts.size(), std::size(codes)); // each its own
 }
 
+// The line end that cuts a system's message, found by byte position past
+// characters of several bytes.
+TEST(ErrorTextTest, FindCharGivesTheFirstPlace)
+{
+    EXPECT_EQ(FindChar("Access denied.\r\n", '\r'), 14);
+    EXPECT_EQ(FindChar("Zugriff verweigert \xC3\xA4\r\n\r\n", '\r'), 21);
+    EXPECT_EQ(FindChar("no line end", '\r'), -1);
+    EXPECT_EQ(FindChar("", '\r'), -1);
+}
+
 TEST(ErrorTextTest, TrailingSeparator)
 {
     struct Case {

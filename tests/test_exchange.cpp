@@ -475,6 +475,21 @@ protected:
         }
         return std::string();
     }
+    // The rows an export of the image writes, collected part by part.
+    void CollectExportRows(const CImiMetadata* metadata, const ExportTemplate& exportTemplate,
+                           std::vector<ExchangeRow>& rows) const
+    {
+        WriteExportParts(
+            exportTemplate, metadata,
+            [&] {
+                CollectTemplateRows(registry, metadata, exportTemplate.ids, rows);
+                return S_OK;
+            },
+            [&](const CImiMetadata& md, std::uint16_t family) {
+                CollectFamilyRows(registry, md, family, rows);
+                return S_OK;
+            });
+    }
 
     CTagsRegistry registry;
 };
@@ -491,7 +506,7 @@ TEST_F(ExchangeRowsTest, FamiliesInContainerOrderWithoutSystemTagsAndTemplatesWi
     md.GetOrCreateItem(Id("/Exif/Image/Model")); // an entry without value
 
     std::vector<ExchangeRow> rows;
-    CollectExportRows(registry, &md, ExportTemplate{}, rows);
+    CollectExportRows(&md, ExportTemplate{}, rows);
     std::vector<std::string> paths;
     for (const ExchangeRow& row : rows)
         paths.push_back(row.tag);
@@ -504,14 +519,14 @@ TEST_F(ExchangeRowsTest, FamiliesInContainerOrderWithoutSystemTagsAndTemplatesWi
     tpl.useTemplate = true;
     tpl.ids = {Id("/Exif/Image/Artist"), Id(system.c_str()), Id("/Exif/Image/Make"), 0x02FFFFFF};
     rows.clear();
-    CollectExportRows(registry, &md, tpl, rows);
+    CollectExportRows(&md, tpl, rows);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].tag, "/Exif/Image/Artist"); // missing: written empty
     EXPECT_EQ(rows[0].value, "");
     EXPECT_EQ(rows[1].tag, "/Exif/Image/Make");
     EXPECT_EQ(rows[1].value, "Canon");
     rows.clear();
-    CollectExportRows(registry, nullptr, tpl, rows); // an image without metadata
+    CollectExportRows(nullptr, tpl, rows); // an image without metadata
     EXPECT_EQ(rows.size(), 2u);
 }
 
@@ -667,7 +682,7 @@ TEST_F(ExchangeRowsTest, AnExportOfARealFileImportsBackToTheSameValues)
     ASSERT_TRUE(image);
     ASSERT_EQ(image->ReadMetadata(), S_OK);
     std::vector<ExchangeRow> rows;
-    CollectExportRows(registry, image->GetMetadata().Get(), ExportTemplate{}, rows);
+    CollectExportRows(image->GetMetadata().Get(), ExportTemplate{}, rows);
     ASSERT_GT(rows.size(), 40u);
     for (const ExchangeRow& row : rows)
         EXPECT_EQ(row.tag.rfind("/Xmp/", 0), std::string::npos) << row.tag;

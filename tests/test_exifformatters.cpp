@@ -39,6 +39,13 @@ CImiRef<CImiVar> Bytes(std::vector<std::uint8_t> bytes)
     return new CImiVarByte(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+CImiRef<CImiVar> Ascii(std::string text)
+{
+    CImiRef<CImiVarAscii> v(new CImiVarAscii());
+    v->SetText(std::move(text));
+    return v;
+}
+
 // A kind derived from the rational kind: the formatters want the exact kind.
 class CDerivedRational : public CImiVarRational {
     IMI_DECLARE_RUNTIME_CLASS(CDerivedRational, CImiVarRational)
@@ -119,6 +126,17 @@ std::vector<FormatCase> FormatCases()
         {"two elements", FormatGpsTimeStamp, Rationals({{12, 1}, {30, 1}}), nullptr},
         {"derived kind", FormatGpsTimeStamp, new CDerivedRational(), nullptr},
         {"empty pointer", FormatGpsTimeStamp, CImiRef<CImiVar>(), nullptr},
+
+        // IPTC 1:90 as Exiv2 reads it (text) and as the registry makes it (bytes).
+        {"ESC % G", FormatIptcCharacterSet, Ascii("\x1b%G"), "UTF-8"},
+        {"ESC % G bytes", FormatIptcCharacterSet, Undefined({0x1b, 0x25, 0x47}), "UTF-8"},
+        {"ESC % / I", FormatIptcCharacterSet, Ascii("\x1b%/I"), "UTF-8 Level 3"},
+        {"ESC - A", FormatIptcCharacterSet, Ascii("\x1b-A"), "ISO 8859-1"},
+        {"ESC ( B", FormatIptcCharacterSet, Ascii("\x1b(B"), "US-ASCII"},
+        {"another set", FormatIptcCharacterSet, Ascii("\x1b$B"), "ESC $ B"},
+        {"a zero after the set", FormatIptcCharacterSet, Undefined({0x1b, 0x25, 0x47, 0x00}), "ESC % G 0x00"},
+        {"no declaration", FormatIptcCharacterSet, Ascii(""), ""},
+        {"set as numbers", FormatIptcCharacterSet, Bytes({0x1b, 0x25, 0x47}), nullptr},
     };
 }
 
@@ -265,6 +283,8 @@ TEST(ExifFormatters, RegistryTagsUseTheirConverters)
         {"/Exif/Gps/VersionID", Bytes({2, 2, 0, 0}), "2.2.0.0", "2.2.0.0"},
         {"/Exif/Gps/Altitude", Rationals({{12345, 100}}), "123.45 m", "123.45 m"},
         {"/Exif/Gps/TimeStamp", Rationals({{0, 1}, {90, 1}, {0, 1}}), "01:30:00", "01:30:00"},
+        // Shown by the set's name; the text of the value (exports) is its bytes.
+        {"/Iptc/Envelope/CodedCharacterSet", Ascii("\x1b%G"), "UTF-8", "\x1b%G"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -304,7 +324,9 @@ TEST(ExifFormatters, EveryNamedConverterExists)
 {
     using namespace TagTables;
     int formatters = 0, parsers = 0;
-    for (const GroupRow& g : ExifGroups()) {
+    std::vector<GroupRow> groups(ExifGroups().begin(), ExifGroups().end());
+    groups.insert(groups.end(), IptcGroups().begin(), IptcGroups().end());
+    for (const GroupRow& g : groups) {
         for (const TagRow& t : g.tags) {
             for (ConverterId id : {t.format, t.display}) {
                 if (id != ConverterId::None) {
@@ -318,7 +340,7 @@ TEST(ExifFormatters, EveryNamedConverterExists)
             }
         }
     }
-    EXPECT_EQ(formatters, 14 + 6);
+    EXPECT_EQ(formatters, 14 + 6 + 1);
     EXPECT_EQ(parsers, 5);
     EXPECT_EQ(FormatterOf(ConverterId::ParseGpsAltitude), nullptr);
     EXPECT_EQ(ParserOf(ConverterId::FormatGpsAltitude), nullptr);

@@ -236,22 +236,49 @@ TEST_F(FileListTest, TheFirstFileTakesTheFocusAndTheSelection)
     EXPECT_EQ(view->GetFocusedPosition(), again);
 }
 
-TEST_F(FileListTest, RowsArriveInBatches)
+TEST_F(FileListTest, TheFirstScreenfulShowsAtOnceThenRowsArriveInBatches)
 {
-    CFileListModel* model = view->GetModel();
-    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
-    const int files = 3000;
-    for (int i = 0; i < files; ++i) {
-        Add("1/100", "m" + std::to_string(i));
-        if (i == 0) {
-            EXPECT_EQ(model->rowCount(), 1); // the first at once
+    for (const int height : {300, 700}) {
+        SCOPED_TRACE(height);
+        view->Clear();
+        view->resize(500, height);
+        QCoreApplication::processEvents();
+        CFileListModel* model = view->GetModel();
+        const int screen = static_cast<int>(model->GetScreenRows());
+        ASSERT_GT(screen, 1);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        const int files = 3000;
+        for (int i = 0; i < files; ++i) {
+            Add("1/100", "m" + std::to_string(i));
+            // Each row of the first screenful at once, no timer waited for;
+            // the next ones wait.
+            if (i < 2 * screen) {
+                EXPECT_EQ(model->rowCount(), std::min(i + 1, screen)) << i;
+            }
         }
+        const int batches = files / static_cast<int>(CFileListModel::kMaxPendingRows) + 2;
+        EXPECT_LE(inserted.count(), screen + batches);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == files; }, 10000));
+        EXPECT_EQ(model->GetPendingCount(), 0u);
+        EXPECT_LE(inserted.count(), screen + batches);
+        EXPECT_EQ(model->data(model->index(files - 1, 1)).toString(), QStringLiteral("m2999"));
+        // The screenful is what the view shows: its last row is the one at the lower edge.
+        CFileListViewCtrl* list = view->GetListCtrl();
+        EXPECT_EQ(list->rowAt(list->viewport()->height() - 1) + 1, screen);
     }
-    EXPECT_LE(inserted.count(), files / static_cast<int>(CFileListModel::kMaxPendingRows) + 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == files; }, 10000));
-    EXPECT_EQ(model->GetPendingCount(), 0u);
-    EXPECT_LE(inserted.count(), files / static_cast<int>(CFileListModel::kMaxPendingRows) + 2);
-    EXPECT_EQ(model->data(model->index(files - 1, 1)).toString(), QStringLiteral("m2999"));
+}
+
+TEST_F(FileListTest, RowsComingFastAreDrawnTogether)
+{
+    CFileListViewCtrl* list = view->GetListCtrl();
+    Add("1/100", "a");
+    EXPECT_TRUE(list->updatesEnabled()); // the first row is drawn as usual
+    Add("1/100", "b");
+    Add("1/100", "c");
+    EXPECT_EQ(view->GetModel()->rowCount(), 3); // in the view at once
+    EXPECT_FALSE(list->updatesEnabled());       // drawn once the interval ends
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->updatesEnabled(); }, 5000));
+    EXPECT_EQ(Order(), "abc");
 }
 
 TEST_F(FileListTest, ColumnWidthsGoBackIntoTheArray)

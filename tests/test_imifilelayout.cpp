@@ -21,6 +21,7 @@
 #include "imilib/imithumbnail.h"
 #include "imilib/imiwritehelper.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_imagebytes.h"
 #include "tests/testutil_rewrite.h"
 #include "tests/testutil_tools.h"
 
@@ -43,12 +44,7 @@ std::string Be32(std::uint32_t v)
     return b;
 }
 
-std::string PngChunk(const char* type, const std::string& body)
-{
-    const std::string typed = std::string(type, 4) + body;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
-    return Be32(static_cast<std::uint32_t>(body.size())) + typed + Be32(static_cast<std::uint32_t>(crc));
-}
+using testutil::PngChunk;
 
 // zlib data of n MiB of one letter, made without deflating them all: the
 // blocks of one MiB, which a full flush ends on a byte, repeated.

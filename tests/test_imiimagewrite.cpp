@@ -42,7 +42,9 @@
 #include "imilib/tagsregistry.h"
 #include "tests/testutil_exiv2.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_imagebytes.h"
 #include "tests/testutil_registry.h"
+#include "tests/testutil_rewritediff.h"
 #include "tests/testutil_tools.h"
 
 using namespace IMILib;
@@ -71,93 +73,19 @@ std::string Text(const CImiRef<CImiVar>& value)
     return text;
 }
 
-// Tags whose values a rewrite recomputes: where the image data and the
-// thumbnail now lie.
-bool IsPositionTag(const std::string& key)
-{
-    static const char* const kNames[] = {"StripOffsets",      "TileOffsets",     "ThumbnailOffset",
-                                         "PreviewImageStart", "JpgFromRawStart", "OtherImageStart"};
-    for (const char* name : kNames) {
-        const std::size_t n = std::strlen(name);
-        if (key.size() >= n && key.compare(key.size() - n, n, name) == 0)
-            return true;
-    }
-    return false;
-}
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
 }
 
-// What a write may change beyond the tags the user changed: the tags it adds
-// on purpose (the ApertureValue derived from FNumber, the GPS version and map
-// datum of a file with GPS tags). Empty when the difference is one of these,
-// else its description.
-std::string UnexpectedDifference(const std::string& key, const std::string* before, const std::string* after)
-{
-    if (!before && after) {
-        if (key == "ExifIFD:ApertureValue" || (key == "GPS:GPSMapDatum" && *after == "WGS-84") ||
-            (key == "GPS:GPSVersionID" && *after == "2.2.0.0"))
-            return {};
-    }
-    if (before && after && *before == *after)
-        return {};
-    const auto shown = [](const std::string* v) {
-        if (!v)
-            return std::string("<none>");
-        return v->size() > 80 ? v->substr(0, 80) + "... (" + std::to_string(v->size()) + " bytes)" : *v;
-    };
-    return key + ": " + shown(before) + " -> " + shown(after);
-}
-
-// Photoshop's IPTC digest follows the IPTC block when it was its digest
-// before (exiftool's CurrentIPTCDigest), and stays as it was otherwise.
-bool DigestFollowsIptc(const std::map<std::string, std::string>& before,
-                       const std::map<std::string, std::string>& after)
-{
-    const auto value = [](const std::map<std::string, std::string>& tags, const char* key) {
-        const auto it = tags.find(key);
-        return it == tags.end() ? std::string("<none>") : it->second;
-    };
-    const std::string was = value(before, "Photoshop:IPTCDigest");
-    const std::string now = value(after, "Photoshop:IPTCDigest");
-    if (was == value(before, "File:CurrentIPTCDigest"))
-        return now == value(after, "File:CurrentIPTCDigest");
-    return now == was;
-}
-
-// Every difference between two exiftool listings that is not expected; the
-// tags named in changed may differ.
-std::vector<std::string> UnexpectedDifferences(const std::map<std::string, std::string>& before,
-                                               const std::map<std::string, std::string>& after,
-                                               const std::set<std::string>& changed)
-{
-    std::set<std::string> keys;
-    for (const auto& [k, v] : before)
-        keys.insert(k);
-    for (const auto& [k, v] : after)
-        keys.insert(k);
-    std::vector<std::string> differences;
-    for (const std::string& key : keys) {
-        if (changed.count(key) || IsPositionTag(key) || key == "ExifTool:Warning" ||
-            (key == "Photoshop:IPTCDigest" && DigestFollowsIptc(before, after)))
-            continue;
-        const auto b = before.find(key);
-        const auto a = after.find(key);
-        std::string d = UnexpectedDifference(key, b != before.end() ? &b->second : nullptr,
-                                             a != after.end() ? &a->second : nullptr);
-        if (!d.empty())
-            differences.push_back(std::move(d));
-    }
-    return differences;
-}
+using testutil::UnexpectedDifferences;
 
 // What a write may add to exiftool's validation, each documented:
 // - an EXIF block the write creates in a file that had none lacks the IFD0
 //   tags the EXIF standard requires (resolution, YCbCr positioning): they are
 //   not made up;
-// - PNG: Exiv2 0.27 stores EXIF in the older "Raw profile type exif" chunk.
+// - PNG: a file that keeps its EXIF in the older "Raw profile type exif"
+//   chunk keeps it there.
 struct WarningAllowance {
     bool exifCreated = false;
     bool png = false;
@@ -440,16 +368,23 @@ TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
     if (!HasCorpus() || !HasTools())
         GTEST_SKIP() << "no corpus or no exiftool/exiv2";
     const std::map<std::string, std::string> refused = {
-        {"Minolta.mrw", "Exiv2 cannot write this format"},
-        {"FujiFilm.raf", "Exiv2 cannot write this format"},
-        {"CanonRaw.crw", "would lose the data Exiv2 does not understand in a Canon CRW file"},
+        {"Minolta.mrw", "metadata cannot be written into this kind of file (image/x-minolta-mrw)"},
+        {"FujiFilm.raf", "metadata cannot be written into this kind of file (image/x-fuji-raf)"},
+        {"CanonRaw.crw",
+         "the parts of this Canon raw file that the metadata library does not understand would be "
+         "lost (image/x-canon-crw)"},
         // Exiv2 rebuilds the Olympus maker note in another layout without its tags.
-        {"Olympus2.jpg", "would lose Exif.Olympus2.SpecialMode"},
+        {"Olympus2.jpg", "the Olympus maker-note tag Special Mode would be lost (Exif.Olympus2.SpecialMode)"},
         // The preview directory is damaged: a rebuild drops the pointer (and
         // Exiv2 misreads the shot info it wrote).
-        {"32-lens_data.jpeg", "would lose Exif.Nikon3.Preview"},
-        {"Nikon.nef", "would lose the maker-note data behind Exif.Nikon3.ScanIFD"},
-        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "Exiv2 cannot write this format"},
+        {"32-lens_data.jpeg",
+         "the camera's preview image in the Nikon maker note would be lost (Exif.Nikon3.Preview)"},
+        {"Nikon.nef",
+         "the scanner's data in the Nikon maker note would be left behind when the maker note moves "
+         "(Exif.Nikon3.ScanIFD)"},
+        // An EPS file under a JPEG's name.
+        {"issue_ghsa_496f_x7cq_cq39_poc.jpg",
+         "metadata cannot be written into this kind of file (application/postscript)"},
     };
     const char* const description = "Grüße aus Köln, Ærøskøbing";
     const char* const keyword = "Orvella keyword";
@@ -557,86 +492,16 @@ TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
 
 // ---- Faults of Exiv2 0.27 the write mends or refuses, one fixture each ------------------------------
 
-// Bytes in either order, for the structures the fixtures build by hand.
-std::string Bytes16(std::uint16_t v, bool big = false)
-{
-    std::string b(2, '\0');
-    WriteU16(b.data(), v, big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
-    return b;
-}
-
-std::string Bytes32(std::uint32_t v, bool big = false)
-{
-    std::string b(4, '\0');
-    WriteU32(b.data(), v, big ? IMI_BIG_ENDIAN : IMI_LITTLE_ENDIAN);
-    return b;
-}
-
-// A little-endian TIFF directory that starts at offset at: entries (tag,
-// type, count, value bytes) sorted by tag, values of more than four bytes
-// after it, no next directory.
-struct Entry {
-    std::uint16_t tag;
-    std::uint16_t type;
-    std::uint32_t count;
-    std::string value;
-};
-
-std::string Directory(std::vector<Entry> entries, std::size_t at)
-{
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-    std::string head = Bytes16(static_cast<std::uint16_t>(entries.size()));
-    std::string data;
-    const std::size_t dataAt = at + 2 + 12 * entries.size() + 4;
-    for (const Entry& e : entries) {
-        head += Bytes16(e.tag) + Bytes16(e.type) + Bytes32(e.count);
-        if (e.value.size() <= 4) {
-            head += e.value + std::string(4 - e.value.size(), '\0');
-        } else {
-            head += Bytes32(static_cast<std::uint32_t>(dataAt + data.size()));
-            data += e.value + (e.value.size() % 2 ? std::string(1, '\0') : std::string());
-        }
-    }
-    return head + Bytes32(0) + data;
-}
-
-// A JPEG segment with its marker and length.
-std::string Segment(std::uint8_t marker, const std::string& payload)
-{
-    return std::string{'\xFF', static_cast<char>(marker)} +
-           Bytes16(static_cast<std::uint16_t>(payload.size() + 2), true) + payload;
-}
-
-// jpeg with segment put right after its start marker.
-std::string WithSegment(const std::string& jpeg, const std::string& segment)
-{
-    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
-}
-
-// An IPTC dataset and a Photoshop resource holding IPTC datasets.
-std::string Dataset(int record, int tag, const std::string& value)
-{
-    return std::string{'\x1C', static_cast<char>(record), static_cast<char>(tag)} +
-           Bytes16(static_cast<std::uint16_t>(value.size()), true) + value;
-}
-
-std::string PhotoshopResource(std::uint16_t id, const std::string& data)
-{
-    return "8BIM" + Bytes16(id, true) + std::string(2, '\0') +
-           Bytes32(static_cast<std::uint32_t>(data.size()), true) + data +
-           (data.size() % 2 ? std::string(1, '\0') : std::string());
-}
-
-std::string IptcResource(const std::string& datasets)
-{
-    return PhotoshopResource(0x0404, datasets);
-}
-
-// Photoshop's IPTC digest of a block: its MD5.
-std::string Md5(const std::string& bytes)
-{
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toStdString();
-}
+using testutil::Bytes16;
+using testutil::Bytes32;
+using testutil::Dataset;
+using testutil::Directory;
+using testutil::Entry;
+using testutil::IptcResource;
+using testutil::Md5;
+using testutil::PhotoshopResource;
+using testutil::Segment;
+using testutil::WithSegment;
 
 // A TIFF file with one more IFD0 entry: IFD0 copied to the end of the file
 // with it, the header pointed there.
@@ -714,7 +579,10 @@ TEST_F(ImageWriteTest, AMakerNotePreviewFollowsItsNoteOrTheWriteIsRefused)
 
     // 15,000 characters more do not fit beside the preview in one segment.
     ASSERT_TRUE(image->GetMetadata()->SetValue(kDescription, Ascii(std::string(15000, 'x').c_str())));
-    ExpectRefused(*image, Path("long.jpg"), "would lose the maker-note preview (Exif.Pentax.PreviewOffset)");
+    ExpectRefused(
+        *image, Path("long.jpg"),
+        "the camera's preview image in the Pentax maker note would not fit in the file's EXIF segment "
+        "(Exif.Pentax.PreviewOffset)");
 }
 
 // The older Nikon maker note ("Nikon1": a bare directory whose offsets count
@@ -773,7 +641,10 @@ TEST_F(ImageWriteTest, AnOlderNikonPreviewIsNeverLeftBehind)
 
     // A new tag makes Exiv2 rebuild the block and move the maker note.
     ASSERT_TRUE(image->GetMetadata()->SetValue(kDescription, Ascii("A description")));
-    ExpectRefused(*image, Path("moved.jpg"), "would lose the maker-note data behind Exif.Nikon1.0x0011");
+    ExpectRefused(
+        *image, Path("moved.jpg"),
+        "the preview image of the older Nikon maker note would be left behind when the maker note moves "
+        "(Exif.Nikon1.0x0011)");
 }
 
 // Exiv2 reads an IPTC time without zone ("101500") and would write it with
@@ -832,7 +703,8 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
     EXPECT_EQ(after.at("IPTC:Keywords"), R"(["exiftool","test","picture","added"])");
     EXPECT_EQ(after.at("IPTC2:Keywords"), after.at("IPTC:Keywords"));
 
-    // Another block: its caption would be lost.
+    // Another block: it stays as it is while IPTC is not edited; an edit of
+    // IPTC would lose its caption.
     const fs::path different = Path("different.tif");
     ASSERT_TRUE(testutil::WriteBytes(
         different.string(), WithIfd0Entry(testutil::ReadBytes((kCorpus / "ExifTool.tif").string()),
@@ -840,7 +712,13 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
     ASSERT_EQ(testutil::ExiftoolTags(different).at("IPTC2:Caption-Abstract"), "Caption in the second block");
     image = Read(different);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
-    ExpectRefused(*image, Path("different-out.tif"), "would lose the IPTC data in Exif.Image.ImageResources");
+    ASSERT_EQ(image->WriteMetadata(Path("different-artist.tif").string()), S_OK)
+        << image->GetLastWriteProblem();
+    EXPECT_EQ(testutil::ExiftoolTags(Path("different-artist.tif")).at("IPTC2:Caption-Abstract"),
+              "Caption in the second block");
+    image->GetMetadata()->AddItem(kKeywords, Ascii("added"));
+    ExpectRefused(*image, Path("different-out.tif"),
+                  "the IPTC data in Photoshop's resources would be lost (Exif.Image.ImageResources)");
 }
 
 // Exiv2 0.27 encodes the IPTC block anew on every write: it drops a repeated
@@ -848,7 +726,8 @@ TEST_F(ImageWriteTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
 // inside the block, and splits the Photoshop resources over APP13 segments its
 // own way. A block nobody edited goes out as it was stored, so its digest
 // (exiftool's CurrentIPTCDigest, Photoshop's 0x0425) still holds; resources
-// spread over two segments stay whole. Edited, such a block is refused.
+// spread over two segments stay whole. Edited, such a block keeps its
+// repeated datasets.
 TEST_F(ImageWriteTest, AnIptcBlockNobodyEditedGoesOutByteForByte)
 {
     if (!HasTools())
@@ -901,7 +780,15 @@ TEST_F(ImageWriteTest, AnIptcBlockNobodyEditedGoesOutByteForByte)
 
     CImiRef<CImiImage> image = Read(made);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kHeadline, Ascii("A headline")));
-    ExpectRefused(*image, Path("edited.jpg"), "would lose Iptc.Application2.ObjectName");
+    ASSERT_EQ(image->WriteMetadata(Path("edited.jpg").string()), S_OK) << image->GetLastWriteProblem();
+    for (const char* tag : {"IPTC:CodedCharacterSet", "IPTC:ObjectName", "IPTC:Headline"}) {
+        const QString all = QString::fromUtf8(testutil::RunTool(
+            "exiftool", {QStringLiteral("-a"), QStringLiteral("-s3"),
+                         QStringLiteral("-") + QString::fromUtf8(tag), testutil::Q(Path("edited.jpg"))}));
+        EXPECT_EQ(all.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(),
+                  std::strcmp(tag, "IPTC:Headline") ? 2 : 1)
+            << tag;
+    }
 }
 
 // Photoshop keeps the digest of the IPTC block it wrote (resource 0x0425);
@@ -1021,7 +908,7 @@ TEST_F(ImageWriteTest, AMultiPictureJpegKeepsItsPicturesInReach)
     image = Read(withXmp);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
     ExpectRefused(*image, Path("out-xmp.jpg"),
-                  "would lose the pictures the multi-picture segment (APP2 MPF) points at");
+                  "the pictures after the main one (a multi-picture file) would be lost (APP2 MPF)");
 }
 
 // Exiv2 0.27 rewrites the header box of a JPEG 2000 file from what it knows:
@@ -1154,8 +1041,9 @@ TEST_F(ImageWriteTest, AContainerTheCheckCannotTakeApartIsRefused)
     CImiRef<CImiImage> image = Read(original);
     ASSERT_TRUE(image->GetMetadata());
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
-    ExpectRefused(*image, Path("out.pgf"),
-                  "cannot check that a rewrite of this kind of file keeps its picture");
+    ExpectRefused(
+        *image, Path("out.pgf"),
+        "the program cannot check that a rewrite keeps the picture of this kind of file (image/pgf)");
     image->Close();
     EXPECT_EQ(testutil::ReadBytes(original.string()), pgf);
     EXPECT_EQ(Entries(Dir()), entries);
@@ -1432,7 +1320,7 @@ TEST_F(ImageWriteTest, RepeatedDatasetsAreMatchedInOrder)
         ASSERT_EQ(keywords.size(), 3u);
         c.change(keywords, *image->GetMetadata());
         const fs::path target = Path("out" + std::to_string(++n) + ".jpg");
-        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+        ASSERT_TRUE(Succeeded(image->WriteMetadata(target.string())));
         EXPECT_EQ(testutil::ExiftoolList(target, "Keywords"), c.expected);
     }
 }
@@ -1461,15 +1349,16 @@ TEST_F(ImageWriteTest, ASecondDatumOfADatasetThatDoesNotRepeatIsRefused)
          {QStringLiteral("New")}},
         {"a second added",
          [](CImiMetadata& m) { m.AddItem(kObjectName, Ascii("Another")); },
-         "cannot store a second Iptc.Application2.ObjectName: the dataset does not repeat",
+         "a second value of the IPTC dataset Object Name cannot be stored: it holds one only "
+         "(Iptc.Application2.ObjectName)",
          {}},
         {"a second and a third added",
          [](CImiMetadata& m) {
              m.AddItem(kObjectName, Ascii("Another"));
              m.AddItem(kObjectName, Ascii("A third"));
          },
-         "cannot store a second Iptc.Application2.ObjectName: the dataset does not repeat; 2 edits cannot be "
-         "stored",
+         "a second value of the IPTC dataset Object Name cannot be stored: it holds one only "
+         "(Iptc.Application2.ObjectName), and 1 more change cannot be stored either",
          {}},
         {"the first removed, a second added",
          [](CImiMetadata& m) {
@@ -1607,7 +1496,7 @@ TEST_F(ImageWriteTest, Latin1IptcIsNeverMixedWithUtf8)
         // An import stores every entry again: the file keeps its bytes.
         CImiRef<CImiImage> image = Read(original);
         image->GetMetadata()->SetAllModified(true);
-        ASSERT_EQ(image->WriteMetadata(Path("again.jpg").string()), S_OK);
+        ASSERT_TRUE(Succeeded(image->WriteMetadata(Path("again.jpg").string())));
         EXPECT_EQ(testutil::IptcDatumBytes(Path("again.jpg")), before);
     }
 }
@@ -1778,7 +1667,7 @@ TEST_F(ImageWriteTest, GpsVersionAndDatumAreAddedWhereMissing)
         SCOPED_TRACE(c.file.filename().string());
         CImiRef<CImiImage> image = Read(c.file);
         const fs::path target = Path("out-" + c.file.filename().string());
-        ASSERT_EQ(image->WriteMetadata(target.string()), S_OK);
+        ASSERT_TRUE(Succeeded(image->WriteMetadata(target.string())));
         const auto tags = testutil::ExiftoolTags(target);
         EXPECT_EQ(tags.count("GPS:GPSVersionID") ? tags.at("GPS:GPSVersionID") : "", c.version);
         EXPECT_EQ(tags.count("GPS:GPSMapDatum") ? tags.at("GPS:GPSMapDatum") : "", c.datum);

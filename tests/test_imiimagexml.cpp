@@ -257,7 +257,7 @@ TEST_F(ImageXmlTest, RoundTripKeepsTheBytesOfOtherCharacterSets)
                       Values(*source->GetMetadata(), item.GetId()));
         }
     }
-    ASSERT_EQ(target->WriteMetadata(Path("out.jpg").string()), S_OK);
+    ASSERT_TRUE(Succeeded(target->WriteMetadata(Path("out.jpg").string())));
     EXPECT_EQ(testutil::IptcDatumBytes(Path("out.jpg")), before);
 }
 

@@ -282,7 +282,9 @@ TEST_F(WriteHelperFileTest, AnEditExiv2RefusesFailsTheWrite)
                   },
                   text),
               IMI_E_WRITE_NOT_SUPPORTED);
-    EXPECT_EQ(text, "Exiv2 refuses the value of Iptc.Application2.DateCreated");
+    EXPECT_EQ(
+        text,
+        "the new value of the IPTC dataset Date Created cannot be stored (Iptc.Application2.DateCreated)");
     EXPECT_FALSE(written);
 }
 
@@ -359,9 +361,10 @@ TEST(RewriteCheckTest, NamesWhatTheRebuiltFileLacks)
     noJfif.erase(2, 18); // the JFIF segment
     const Case cases[] = {
         {"as it was", original, ""},
-        {"a preview byte changed", preview, "would lose the maker-note preview (Exif.Pentax.PreviewOffset)"},
-        {"a byte of the picture changed", picture, "would change the image data"},
-        {"the JFIF segment gone", noJfif, "would lose the segment FFE0"},
+        {"a preview byte changed", preview,
+         "the camera's preview image in the Pentax maker note would change (Exif.Pentax.PreviewOffset)"},
+        {"a byte of the picture changed", picture, "the picture would change (image data)"},
+        {"the JFIF segment gone", noJfif, "the JPEG's APP0 segment would be lost (segment FFE0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -407,9 +410,11 @@ TEST(RewriteCheckTest, ConfirmsTheBytesOfAnIptcBlockNobodyEdited)
     const Case cases[] = {
         {"as it was", gps, gps, false, ""},
         {"stored otherwise", gps, padded, false,
-         "would change the bytes of the IPTC block in APP13 segment 1"},
+         "the IPTC data in Photoshop segment 1 of the JPEG would be stored in another form (APP13 segment "
+         "1)"},
         {"stored otherwise, IPTC edited", gps, padded, true, ""},
-        {"the digest changed", reagan, digest, false, "would change the APP13 segment 1 8BIM 0x0425"},
+        {"the digest changed", reagan, digest, false,
+         "Photoshop's IPTC digest would change (APP13 segment 1 8BIM 0x0425)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -460,10 +465,10 @@ TEST(RewriteCheckTest, SeesThePictureOfAWebP)
     } cases[] = {
         {"as it was", original, ""},
         {"the EXIF and XMP flags set", flags, ""},
-        {"a byte of the picture changed", picked, "would change the chunk VP8"},
-        {"the alpha gone", noAlpha, "would lose the chunk ALPH"},
-        {"the canvas wider", wider, "would change the chunk VP8X"},
-        {"cut short", cut, "would change the chunk VP8"},
+        {"a byte of the picture changed", picked, "the picture would change (chunk VP8)"},
+        {"the alpha gone", noAlpha, "the picture's transparency would be lost (chunk ALPH)"},
+        {"the canvas wider", wider, "the WebP header would change (chunk VP8X)"},
+        {"cut short", cut, "the picture would change (chunk VP8)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -528,6 +528,15 @@ TEST_F(FrameTest, HelpShowsItsFile)
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Orvella Help"));
     EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("The main window")));
+    // The page names every command of an item's context menu.
+    QMenu menu;
+    CShellContextMenu commands(ORVELLA_TEST_DATA_DIR, {});
+    ASSERT_TRUE(IMILib::Succeeded(commands.QueryContextMenu(&menu, 0, 1, 0x7FFF, 0)));
+    ASSERT_EQ(menu.actions().size(), static_cast<qsizetype>(CShellContextMenu::VERB_COUNT));
+    for (const QAction* action : menu.actions()) {
+        const QString text = action->text().remove(QLatin1Char('&'));
+        EXPECT_TRUE(help->toPlainText().contains(text)) << text.toStdString();
+    }
 
     // The help window goes with the frame's window.
     frame->close();

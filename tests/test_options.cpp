@@ -618,9 +618,9 @@ TEST_F(EflPageTest, DeleteImportAndExportWorkOnTheCopyOnly)
     EXPECT_EQ(data.efl.GetItems().GetAt(1)->maker, "Pentax");
 }
 
-// A file that is no 35 mm table is refused with a message and leaves the rows
-// as they were, so that OK never stores an emptied table; an export that
-// cannot be written says so.
+// A file that is no 35 mm table (one that does not parse, or XML whose root is
+// not a table's) is refused with a message and leaves the rows as they were;
+// an export that cannot be written says so.
 TEST_F(EflPageTest, AFileThatIsNoTableIsRefusedAndAFailedExportIsReported)
 {
     FrameData data;
@@ -637,9 +637,11 @@ TEST_F(EflPageTest, AFileThatIsNoTableIsRefusedAndAFailedExportIsReported)
         {"photo.jpg", "\xFF\xD8\xFF\xE0 not XML at all",
          " cannot be read as a 35mm equivalent table; the table is left as it was."},
         {"page.xml", "<?xml version=\"1.0\"?>\n<html><body><p>eflitem</p></body></html>\n",
-         " holds no camera of a 35mm equivalent table; the table is left as it was."},
-        {"empty.xml", "<?xml version=\"1.0\"?>\n<efls/>\n",
-         " holds no camera of a 35mm equivalent table; the table is left as it was."},
+         " is not a 35mm equivalent table; the table is left as it was."},
+        {"rows.xml",
+         "<?xml version=\"1.0\"?>\n<cameras><eflitem><maker>Sony</maker><model>A100</model>"
+         "<factor>1.5</factor></eflitem></cameras>\n",
+         " is not a 35mm equivalent table; the table is left as it was."},
     };
     auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
     CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
@@ -670,6 +672,34 @@ TEST_F(EflPageTest, AFileThatIsNoTableIsRefusedAndAFailedExportIsReported)
     Click(dialog.get(), IDOK);
     ASSERT_EQ(data.efl.GetCount(), 2u);
     EXPECT_EQ(data.efl.GetItems().GetAt(1)->model, "D70");
+}
+
+// The page's own export of a table without rows imports back as that table:
+// no rows, and OK stores it.
+TEST_F(EflPageTest, AnExportedEmptyTableImportsAsEmpty)
+{
+    FrameData data;
+    data.efl.AddItem("Canon", "EOS 5D", 1.6);
+    const std::string exported = dir.Sub("empty.xml");
+    {
+        auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+        CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
+        page.GetListView()->selectRow(0);
+        Click(&page, IDC_EFL_DELETE);
+        AnswerFileDialog(QString::fromStdString(exported));
+        Click(&page, IDC_EFL_EXPORT);
+        Click(dialog.get(), IDCANCEL);
+    }
+    ASSERT_EQ(data.efl.GetCount(), 1u);
+
+    auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
+    boxes.clear();
+    AnswerFileDialog(QString::fromStdString(exported));
+    Click(&dialog->Get35mmPage(), IDC_EFL_IMPORT);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Rows(*dialog).empty());
+    Click(dialog.get(), IDOK);
+    EXPECT_EQ(data.efl.GetCount(), 0u);
 }
 
 // The options' file dialogs open in the folder last chosen for their kind of

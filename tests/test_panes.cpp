@@ -339,6 +339,13 @@ protected:
         const QRect r = List()->GetItemRect(index);
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
     }
+    // As the system delivers a double-click: a click, then the double-click.
+    void DoubleClickRow(int index)
+    {
+        ClickRow(index);
+        const QRect r = List()->GetItemRect(index);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
+    }
 
     // A row's rectangle in the dialog's coordinates.
     QRect RowRect(int index) const
@@ -566,6 +573,27 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
         EXPECT_EQ(GetTagIdFamily(static_cast<ImiTagId>(List()->GetRowAt(i)->GetRowData())), 4);
 }
 
+// The character set an IPTC block declares reads by its name, not as its
+// escape sequence; the value keeps the sequence.
+TEST_F(PanesTest, TheIptcCharacterSetShowsByItsName)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan,
+                          kCameraTags + QStringList{"-IPTC:CodedCharacterSet=UTF8"}));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    ClickTab(FamilyTitle(3));
+
+    const ImiTagId id = Id("/Iptc/Envelope/CodedCharacterSet");
+    ASSERT_TRUE(HasRowFor(id));
+    std::string shown;
+    List()->GetRowAt(RowIndexByData(id))->GetValueString(shown);
+    EXPECT_EQ(shown, "UTF-8");
+    std::string stored;
+    ASSERT_TRUE(frame->GetCurrentImage()->GetMetadata()->GetValue(id)->ToString(stored, 0));
+    EXPECT_EQ(stored, "\x1b%G");
+}
+
 TEST_F(PanesTest, SelectingARowShowsItsRegistryNameAndDescription)
 {
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
@@ -592,6 +620,35 @@ TEST_F(PanesTest, SelectingARowShowsItsRegistryNameAndDescription)
     QTest::keyClick(List(), Qt::Key_Down);
     const ImiTagId next = static_cast<ImiTagId>(List()->GetSelectedRow()->GetRowData());
     EXPECT_EQ(dialog->GetNameText().toStdString(), Registry().GetTagName(next));
+}
+
+// The name and description belong to the selected row: another tab or another
+// file, whose list has no row selected, shows neither.
+TEST_F(PanesTest, TheDescriptionGoesWithTheRowsOfAnotherTabOrFile)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    ASSERT_TRUE(MakePhoto(photos + "/b.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    const ImiTagId focal = Id("/Exif/Photo/FocalLength");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"another tab", [&] { ClickTab(FamilyTitle(1)); }},
+        {"another file", [&] { SelectFile("b.jpg"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectFile("a.jpg");
+        ClickTab(FamilyTitle(2));
+        ClickRow(RowIndexByData(focal));
+        ASSERT_FALSE(dialog->GetDescriptionText().isEmpty());
+        c.change();
+        EXPECT_EQ(List()->GetCurSel(), -1);
+        EXPECT_EQ(dialog->GetNameText(), QString());
+        EXPECT_EQ(dialog->GetDescriptionText(), QString());
+    }
 }
 
 TEST_F(PanesTest, TheChosenFamilyComesBackWithTheNextFileThatHasIt)
@@ -778,13 +835,8 @@ TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
         SCOPED_TRACE(c.row);
         const int index = RowIndexByData(static_cast<std::intptr_t>(c.row));
         ASSERT_GE(index, 0);
-        List()->SetTopIndex(index);
-        const QRect r = List()->GetItemRect(index);
         ModalCatcher modals;
-        // As the system delivers a double-click: a click, then the double-click.
-        const QPoint at(r.left() + 40, r.center().y());
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+        DoubleClickRow(index);
         EXPECT_EQ(List()->GetCurSel(), RowIndexByData(static_cast<std::intptr_t>(c.row)));
         if (!c.editor) {
             EXPECT_TRUE(modals.resourceIds.empty());
@@ -796,6 +848,22 @@ TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
                                                   QString::fromStdString(Registry().GetTagName(c.row))))
             << modals.captions[0].toStdString();
     }
+}
+
+// A tag no write stores opens no editor, and the status bar says why in the
+// words the import report has for such a tag.
+TEST_F(PanesTest, ADoubleClickOnATagNoWriteStoresSaysWhyNothingOpens)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 1; });
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+
+    ModalCatcher modals;
+    DoubleClickRow(RowIndexByData(static_cast<std::intptr_t>(Id("/File/Main/FileName"))));
+    EXPECT_TRUE(modals.resourceIds.empty());
+    EXPECT_EQ(frame->GetStatusText(),
+              QStringLiteral("The tag /File/Main/FileName is not available for editing"));
 }
 
 TEST_F(PanesTest, TheEditButtonOpensTheEditDialog)

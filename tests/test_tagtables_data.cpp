@@ -603,7 +603,10 @@ TEST(TagTablesData, IptcTable)
         EXPECT_EQ(g.description, nullptr);
         for (const TagRow& t : g.tags) {
             EXPECT_FALSE(t.IsEnumerated()) << t.name;
-            EXPECT_FALSE(t.HasConverters()) << t.name;
+            // The declared character set alone is shown by a name of its own.
+            const bool characterSet = std::string_view(t.name) == "CodedCharacterSet";
+            EXPECT_EQ(t.HasConverters(), characterSet) << t.name;
+            EXPECT_EQ(t.display, characterSet ? ConverterId::FormatIptcCharacterSet : ConverterId::None);
             EXPECT_TRUE(t.flags == 0 || t.flags == kTagMandatory || t.flags == kTagRepeatable) << t.name;
         }
     }

@@ -70,11 +70,12 @@ TEST_F(ValueEditorTest, EditorByKindAndType)
         {"/Exif/Image/DateTime", ValueEditorKind::String},
         {"/Iptc/Application/DateCreated", ValueEditorKind::None},
         {"/Iptc/Application/TimeCreated", ValueEditorKind::None},
-        {"/File/Main/DateLastWrite", ValueEditorKind::None},
         {"/Xmp/Dublin Core Schema/Title", ValueEditorKind::None},
-        // Never written: no editor would change a file.
-        {"/Exif/Image/SamplesPerPixel", ValueEditorKind::None},
-        {"/Exif/Image/StripOffsets", ValueEditorKind::None},
+        // ReadOnly and System tags are never written: no editor would change a file.
+        {"/File/Main/DateLastWrite", ValueEditorKind::NeverStored},
+        {"/File/Main/FileName", ValueEditorKind::NeverStored},
+        {"/Exif/Image/SamplesPerPixel", ValueEditorKind::NeverStored},
+        {"/Exif/Image/StripOffsets", ValueEditorKind::NeverStored},
     };
     for (const auto& c : cases) {
         const ImiTagId id = Id(c.path);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "app/backgroundwork.h"
 #include "app/folderreadahead.h"
 #include "app/itemidlist.h"
+#include "app/platform/processors.h"
 #include "imilib/imiimage.h"
 #include "tests/apptesthelpers.h"
 
@@ -288,29 +291,35 @@ TEST(FolderReadAheadTest, HandsTheParsesBackInQueueOrderAndHoldsFewFiles)
 {
     TestDir dir;
     const std::vector<std::string> paths = MakePhotos(dir, "photos", 20);
-    CFolderReadAhead readAhead(2);
-    EXPECT_EQ(readAhead.GetThreads(), 2u);
-    EXPECT_EQ(CountThreadsNamed("orvella-parse"), 2);
-    std::size_t pushed = 0, popped = 0;
-    while (popped < paths.size()) {
-        while (pushed < paths.size() && readAhead.HasRoom())
-            ASSERT_TRUE(readAhead.Push(paths[pushed++]));
-        EXPECT_LE(readAhead.GetCount(), 2 * CFolderReadAhead::kFilesPerThread);
-        if (pushed < paths.size()) {
-            EXPECT_FALSE(readAhead.Push("/nowhere/else.jpg")); // no room
+    const int before = CountThreadsNamed("orvella-parse");
+    // Without threads of its own the read-ahead parses each file as it is taken.
+    for (const std::size_t threads : {std::size_t{2}, std::size_t{0}}) {
+        SCOPED_TRACE(threads);
+        CFolderReadAhead readAhead(threads);
+        EXPECT_EQ(readAhead.GetThreads(), threads);
+        EXPECT_EQ(CountThreadsNamed("orvella-parse"), before + static_cast<int>(threads));
+        const std::size_t room = std::max<std::size_t>(threads, 1) * CFolderReadAhead::kFilesPerThread;
+        std::size_t pushed = 0, popped = 0;
+        while (popped < paths.size()) {
+            while (pushed < paths.size() && readAhead.HasRoom())
+                ASSERT_TRUE(readAhead.Push(paths[pushed++]));
+            EXPECT_LE(readAhead.GetCount(), room);
+            if (pushed < paths.size()) {
+                EXPECT_FALSE(readAhead.Push("/nowhere/else.jpg")); // no room
+            }
+            std::unique_ptr<CImiParsedFile> parsed;
+            std::size_t thread = 99;
+            ASSERT_TRUE(readAhead.Pop(parsed, thread));
+            ASSERT_TRUE(parsed);
+            EXPECT_LT(thread, std::max<std::size_t>(threads, 1));
+            EXPECT_EQ(parsed->GetPath(), paths[popped++]);
+            EXPECT_EQ(parsed->GetOpenResult(), S_OK);
+            readAhead.Discard(std::move(parsed), thread);
         }
-        std::unique_ptr<CImiParsedFile> parsed;
-        std::size_t thread = 99;
-        ASSERT_TRUE(readAhead.Pop(parsed, thread));
-        ASSERT_TRUE(parsed);
-        EXPECT_LT(thread, 2u);
-        EXPECT_EQ(parsed->GetPath(), paths[popped++]);
-        EXPECT_EQ(parsed->GetOpenResult(), S_OK);
-        readAhead.Discard(std::move(parsed), thread);
+        std::unique_ptr<CImiParsedFile> none;
+        std::size_t thread = 0;
+        EXPECT_FALSE(readAhead.Pop(none, thread)); // nothing queued
     }
-    std::unique_ptr<CImiParsedFile> none;
-    std::size_t thread = 0;
-    EXPECT_FALSE(readAhead.Pop(none, thread)); // nothing queued
 }
 
 TEST(FolderReadAheadTest, ACancelEndsTheWaitAtOnceAndTheEndFreesEverything)
@@ -334,25 +343,96 @@ TEST(FolderReadAheadTest, ACancelEndsTheWaitAtOnceAndTheEndFreesEverything)
     EXPECT_EQ(CountThreadsNamed("orvella-parse"), before);
 }
 
-TEST(FolderReadAheadTest, ThreadsFollowTheMachineWithinBounds)
+TEST(FolderReadAheadTest, ThreadsFollowTheProcessorsTheProcessMayUse)
 {
+    // One processor: the reader parses; up to four: one thread each; beyond:
+    // three are left to the others, at most kMaxThreads.
+    const struct {
+        std::size_t processors;
+        std::size_t threads;
+    } cases[] = {{1, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {7, 4}, {8, 5}, {11, 8}, {64, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CFolderReadAhead::GetThreadCount(c.processors), c.threads) << c.processors;
+
     const std::size_t machine = CFolderReadAhead::GetThreadCount();
-    EXPECT_GE(machine, 1u);
-    EXPECT_LE(machine, CFolderReadAhead::kMaxThreads);
-    // Three hardware threads are left to the others once there are six;
-    // on a smaller machine half of them parse.
-    const std::size_t hardware = std::thread::hardware_concurrency();
-    if (hardware >= 6) {
-        EXPECT_EQ(machine, std::min(hardware - 3, CFolderReadAhead::kMaxThreads));
-    } else if (hardware >= 2) {
-        EXPECT_EQ(machine, hardware / 2);
-    }
+    EXPECT_EQ(machine, CFolderReadAhead::GetThreadCount(Platform::GetUsableProcessors()));
+    EXPECT_FALSE(CFolderReadAhead::IsOff());
     CFolderReadAhead::SetThreadCount(-1);
     EXPECT_EQ(CFolderReadAhead::GetThreadCount(), 0u);
+    EXPECT_TRUE(CFolderReadAhead::IsOff());
+    CFolderReadAhead::SetThreadCount(CFolderReadAhead::kParseOnReader);
+    EXPECT_EQ(CFolderReadAhead::GetThreadCount(), 0u);
+    EXPECT_FALSE(CFolderReadAhead::IsOff());
     CFolderReadAhead::SetThreadCount(100);
     EXPECT_EQ(CFolderReadAhead::GetThreadCount(), CFolderReadAhead::kMaxThreads);
     CFolderReadAhead::SetThreadCount(0);
     EXPECT_EQ(CFolderReadAhead::GetThreadCount(), machine);
+}
+
+// The calling thread's affinity mask for a while (threads it starts inherit it).
+class CAffinity {
+public:
+    explicit CAffinity(std::size_t processors)
+    {
+        ::sched_getaffinity(0, sizeof m_saved, &m_saved);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        std::size_t taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu) {
+            if (CPU_ISSET(cpu, &m_saved)) {
+                CPU_SET(cpu, &set);
+                ++taken;
+            }
+        }
+        m_set = taken == processors && ::sched_setaffinity(0, sizeof set, &set) == 0;
+    }
+    ~CAffinity() { ::sched_setaffinity(0, sizeof m_saved, &m_saved); }
+    CAffinity(const CAffinity&) = delete;
+    CAffinity& operator=(const CAffinity&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    cpu_set_t m_saved;
+    bool m_set = false;
+};
+
+TEST(FolderReadAheadTest, TheProcessorsAreThoseOfTheAffinityMask)
+{
+    const std::size_t all = Platform::GetUsableProcessors();
+    EXPECT_GE(all, 1u);
+    EXPECT_LE(all, std::max(1u, std::thread::hardware_concurrency()));
+    for (const std::size_t processors : {std::size_t{1}, std::size_t{2}}) {
+        const CAffinity affinity(processors);
+        if (!affinity.IsSet())
+            continue; // a machine with fewer processors
+        EXPECT_EQ(Platform::GetUsableProcessors(), processors);
+    }
+    EXPECT_EQ(Platform::GetUsableProcessors(), all);
+}
+
+TEST(FolderReadAheadTest, ACgroupQuotaCountsInWholeProcessors)
+{
+    const struct {
+        const char* cpuMax;
+        std::size_t processors;
+    } cases[] = {
+        {"max 100000\n", 0},
+        {"100000 100000\n", 1},
+        {"150000 100000\n", 2},
+        {"50000 100000", 1},
+        {"800000 100000\n", 8},
+        {"1 100000", 1},
+        {"", 0},
+        {"max", 0},
+        {"0 100000", 0},
+        {"100000 0", 0},
+        {"-5 100000", 0},
+        {"12x 100000", 0},
+        {"100000", 0},
+        {"100000 100000 7", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::GetQuotaProcessors(c.cpuMax), c.processors) << c.cpuMax;
 }
 
 TEST(FolderReaderTest, EachFileComesWithItsParseInTheFoldersOrder)
@@ -361,9 +441,12 @@ TEST(FolderReaderTest, EachFileComesWithItsParseInTheFoldersOrder)
     MakePhotos(dir, "photos", 40);
     dir.MakeFile("photos/notes.txt");
     const FolderTreeItem item = MakeFolderItem(dir.Sub("photos"));
-    std::vector<std::string> orders[2];
-    for (const int threads : {-1, 0}) {
-        CFolderReadAhead::SetThreadCount(threads);
+    // Off (the frame parses), on the reader's thread, on the processors' threads.
+    const int settings[] = {-1, CFolderReadAhead::kParseOnReader, 0};
+    std::vector<std::string> orders[std::size(settings)];
+    for (std::size_t i = 0; i < std::size(settings); ++i) {
+        SCOPED_TRACE(settings[i]);
+        CFolderReadAhead::SetThreadCount(settings[i]);
         CReadRecorder target;
         CBackgroundFolderReader reader;
         ASSERT_TRUE(reader.Start(&target, item));
@@ -372,12 +455,35 @@ TEST(FolderReaderTest, EachFileComesWithItsParseInTheFoldersOrder)
         EXPECT_FALSE(target.offThread);
         ASSERT_EQ(target.parsedPaths.size(), 40u);
         for (const std::string& path : target.parsedPaths)
-            EXPECT_EQ(path.empty(), threads < 0) << path;
-        orders[threads < 0 ? 0 : 1] = target.events;
+            EXPECT_EQ(path.empty(), settings[i] == -1) << path;
+        orders[i] = target.events;
     }
     CFolderReadAhead::SetThreadCount(0);
-    // The same files in the same order (the shell's enumeration order) either way.
+    // The same files in the same order (the shell's enumeration order) every way.
     EXPECT_EQ(orders[1], orders[0]);
+    EXPECT_EQ(orders[2], orders[0]);
+}
+
+TEST(FolderReaderTest, OnOneProcessorTheReaderParsesWithoutThreads)
+{
+    TestDir dir;
+    MakePhotos(dir, "photos", 20);
+    const int before = CountThreadsNamed("orvella-parse");
+    const CAffinity affinity(1);
+    ASSERT_TRUE(affinity.IsSet());
+    CReadRecorder target;
+    int parseThreads = 0;
+    target.onFile = [&](const std::string&) {
+        parseThreads = std::max(parseThreads, CountThreadsNamed("orvella-parse") - before);
+    };
+    CBackgroundFolderReader reader;
+    ASSERT_TRUE(reader.Start(&target, MakeFolderItem(dir.Sub("photos"))));
+    ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
+    reader.StopAndWait();
+    EXPECT_EQ(parseThreads, 0);
+    ASSERT_EQ(target.parsedPaths.size(), 20u);
+    for (const std::string& path : target.parsedPaths)
+        EXPECT_FALSE(path.empty()); // parsed ahead all the same
 }
 
 TEST(FolderReaderTest, AStopEndsTheReadAheadWithTheRead)

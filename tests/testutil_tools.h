@@ -83,13 +83,15 @@ inline std::map<std::string, std::string> ExiftoolObjectTags(const QJsonObject& 
 // exiftool's "-a" names, e.g. "IFD0:Make"; with "-b" in extra, binary values
 // come as "base64:...").
 inline std::map<std::string, std::map<std::string, std::string>>
-ExiftoolTagsOf(const std::vector<std::filesystem::path>& files, const QStringList& extra = {})
+ExiftoolTagsOf(const std::vector<std::filesystem::path>& files, const QStringList& extra = {},
+               const QString& groups = QStringLiteral("-G1"))
 {
     std::map<std::string, std::map<std::string, std::string>> result;
     if (files.empty())
         return result;
-    QStringList args{QStringLiteral("-j"),           QStringLiteral("-G1"),      QStringLiteral("-a"),
-                     QStringLiteral("--System:all"), QStringLiteral("-charset"), QStringLiteral("UTF8")};
+    QStringList args{QStringLiteral("-j"),       groups,
+                     QStringLiteral("-a"),       QStringLiteral("--System:all"),
+                     QStringLiteral("-charset"), QStringLiteral("UTF8")};
     args << extra << QStringLiteral("--");
     for (const std::filesystem::path& f : files) {
         args << Q(f);

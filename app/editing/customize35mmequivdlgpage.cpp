@@ -274,14 +274,16 @@ void CCustomize35mmEquivDlgPage::OnImport()
     CFileDialog dialog = XmlFileDialog(true);
     if (dialog.DoModal(this) != IDOK)
         return;
-    // Read into a table of its own: a file that cannot be read, or one that
-    // holds no camera (another kind of XML file), leaves the rows as they are,
-    // so that OK never stores an emptied table.
+    // Read into a table of its own: a file that cannot be read, or XML of
+    // another kind (its root element is not a table's), leaves the rows as
+    // they are, so that OK never stores a table the user did not choose. A
+    // table without rows (an export of an empty table) imports as empty.
     const std::string path = dialog.GetFilePath().toStdString();
     CEflTable imported;
-    const int refused = !imported.LoadXml(path)    ? IDS_EFL_IMPORT_FAILED
-                        : imported.GetCount() == 0 ? IDS_EFL_IMPORT_EMPTY
-                                                   : 0;
+    std::string root;
+    const int refused = !imported.LoadXml(path, &root)    ? IDS_EFL_IMPORT_FAILED
+                        : root != CEflTable::kRootElement ? IDS_EFL_IMPORT_FOREIGN
+                                                          : 0;
     if (refused != 0) {
         AppMessageBox(this, QString::fromStdString(FormatText(refused, path)), QString(), MB_ICONERROR);
         return;

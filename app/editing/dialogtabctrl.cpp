@@ -37,15 +37,19 @@ private:
 
 } // namespace
 
-// ---- CDlgContainerCtrl ------------------------------------------------------------------------
+// ---- CDlgContainerImpl, CDlgContainerCtrl -----------------------------------------------------
 
-CDlgContainerCtrl::CDlgContainerCtrl(QWidget* parent) : QWidget(parent)
+CDlgContainerImpl::CDlgContainerImpl(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("CDlgContainerCtrl"));
     setFocusPolicy(Qt::NoFocus);
 }
 
-int CDlgContainerCtrl::AddPage(QWidget* page)
+CDlgContainerCtrl::CDlgContainerCtrl(QWidget* parent) : CDlgContainerImpl(parent)
+{
+    setObjectName(QStringLiteral("CDlgContainerCtrl"));
+}
+
+int CDlgContainerImpl::AddPage(QWidget* page)
 {
     if (page) {
         page->setParent(this);
@@ -56,12 +60,12 @@ int CDlgContainerCtrl::AddPage(QWidget* page)
     return GetPageCount() - 1;
 }
 
-QWidget* CDlgContainerCtrl::GetPage(int index) const
+QWidget* CDlgContainerImpl::GetPage(int index) const
 {
     return (index >= 0 && index < GetPageCount()) ? m_pages[static_cast<std::size_t>(index)].data() : nullptr;
 }
 
-bool CDlgContainerCtrl::SelectPage(int index)
+bool CDlgContainerImpl::SelectPage(int index)
 {
     if (index < 0 || index >= GetPageCount())
         return false;
@@ -101,7 +105,7 @@ bool CDlgContainerCtrl::SelectPage(int index)
     return true;
 }
 
-QWidget* CDlgContainerCtrl::FirstTabStop(QWidget* page)
+QWidget* CDlgContainerImpl::FirstTabStop(QWidget* page)
 {
     if (!page)
         return nullptr;
@@ -115,26 +119,26 @@ QWidget* CDlgContainerCtrl::FirstTabStop(QWidget* page)
     return nullptr;
 }
 
-void CDlgContainerCtrl::LayoutCurrentPage()
+void CDlgContainerImpl::LayoutCurrentPage()
 {
     if (m_currentPage)
         m_currentPage->setGeometry(rect());
 }
 
-void CDlgContainerCtrl::resizeEvent(QResizeEvent* event)
+void CDlgContainerImpl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     LayoutCurrentPage();
 }
 
-void CDlgContainerCtrl::focusInEvent(QFocusEvent* event)
+void CDlgContainerImpl::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     if (QWidget* first = FirstTabStop(m_currentPage))
         first->setFocus(event->reason());
 }
 
-QSize CDlgContainerCtrl::sizeHint() const
+QSize CDlgContainerImpl::sizeHint() const
 {
     QSize size(0, 0);
     for (const QPointer<QWidget>& page : m_pages) {
@@ -144,7 +148,7 @@ QSize CDlgContainerCtrl::sizeHint() const
     return size;
 }
 
-QSize CDlgContainerCtrl::minimumSizeHint() const
+QSize CDlgContainerImpl::minimumSizeHint() const
 {
     QSize size(0, 0);
     for (const QPointer<QWidget>& page : m_pages) {

@@ -11,10 +11,10 @@ class QTabBar;
 
 // The page container: a plain child window covering the tab control's display
 // area. Pages are added hidden; the selected one fills the container.
-class CDlgContainerCtrl : public QWidget {
+class CDlgContainerImpl : public QWidget {
     Q_OBJECT
 public:
-    explicit CDlgContainerCtrl(QWidget* parent = nullptr);
+    explicit CDlgContainerImpl(QWidget* parent = nullptr);
 
     // Appends a page (hidden, made a child of the container); a null page is
     // kept as an empty entry that shows nothing. Answers the page's index.
@@ -47,6 +47,13 @@ private:
     std::vector<QPointer<QWidget>> m_pages;
     QPointer<QWidget> m_currentPage;
     int m_currentIndex = -1;
+};
+
+// The container the tab control holds.
+class CDlgContainerCtrl : public CDlgContainerImpl {
+    Q_OBJECT
+public:
+    explicit CDlgContainerCtrl(QWidget* parent = nullptr);
 };
 
 class CDialogTabCtrl : public QWidget {

@@ -25,7 +25,7 @@ constexpr DlgItemTemplate kItems[] = {
 
 CEditMetadataPropertyDlg::CEditMetadataPropertyDlg(CImiMetadata* metadata, QWidget* parent)
     : CAppDialog(IDD_EDIT_PROPERTIES, parent), m_metadata(metadata), m_generalPage(metadata),
-      m_gpsPage(metadata)
+      m_gpsPage(metadata), m_iptcGeneralPage(metadata), m_iptcImagePage(metadata)
 {
     SetShowsMainWindow(true);
 }

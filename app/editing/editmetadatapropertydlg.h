@@ -18,6 +18,7 @@ public:
     CDialogTabCtrl& GetTabCtrl() { return m_tabCtrl; }
     CEditMetaGeneralDlgPage& GetGeneralPage() { return m_generalPage; }
     CEditMetaExifGpsDlgPage& GetGpsPage() { return m_gpsPage; }
+    CEditMetaIptcGeneralDlgPage& GetIptcGeneralPage() { return m_iptcGeneralPage; }
 
 protected:
     void BuildControls() override;
@@ -33,6 +34,9 @@ private:
     IMILib::CImiMetadata* m_metadata; // not owned: the frame's edit metadata
     CEditMetaGeneralDlgPage m_generalPage;
     CEditMetaExifGpsDlgPage m_gpsPage;
+    // Made, never shown nor saved.
+    CEditMetaIptcGeneralDlgPage m_iptcGeneralPage;
+    CEditMetaIptcImageDlgPage m_iptcImagePage;
 };
 
 // The edit command: the edit metadata becomes a copy of the current image's

@@ -99,8 +99,9 @@ public:
     bool IsTracking() const { return m_tracking; }
 
 protected:
-    // The field's dialog button was clicked.
-    virtual void OnFieldDialog(int fieldId) = 0;
+    // The field's dialog button was clicked (a page without such buttons
+    // never hears of one).
+    virtual void OnFieldDialog(int) {}
 
     // The fields' rows, their notifications and buttons.
     void BuildControls(QGridLayout* grid) override;

@@ -58,6 +58,26 @@ constexpr EditPageField kGpsFields[] = {
      IDC_GPS_TIMESTAMP_REVERT, 0, true},
 };
 
+// ---- IPTC general page (dialog 241) -----------------------------------------------------------
+
+constexpr EditPageField kIptcGeneralFields[] = {
+    {"Object Name", IDC_IPTC_OBJECT_NAME, K::Edit, 0, "/Iptc/Application/ObjectName",
+     IDC_IPTC_OBJECT_NAME_REVERT, 0, true},
+    {"Headline", IDC_IPTC_HEADLINE, K::Edit, 0, "/Iptc/Application/Headline", IDC_IPTC_HEADLINE_REVERT, 0,
+     true},
+    {"Byline", IDC_IPTC_BYLINE, K::Edit, 0, "/Iptc/Application/Byline", IDC_IPTC_BYLINE_REVERT, 0, true},
+    {"Byline Title", IDC_IPTC_BYLINE_TITLE, K::Edit, 0, "/Iptc/Application/BylineTitle",
+     IDC_IPTC_BYLINE_TITLE_REVERT, 0, true},
+    {"Credit", IDC_IPTC_CREDIT, K::Edit, 0, "/Iptc/Application/Credit", IDC_IPTC_CREDIT_REVERT, 0, true},
+    {"Copyright", IDC_IPTC_COPYRIGHT, K::Edit, 0, "/Iptc/Application/Copyright", IDC_IPTC_COPYRIGHT_REVERT, 0,
+     true},
+    {"Writer", IDC_IPTC_WRITER, K::Edit, 0, "/Iptc/Application/Writer", IDC_IPTC_WRITER_REVERT, 0, true},
+    {"Source", IDC_IPTC_SOURCE, K::Edit, 0, "/Iptc/Application/Source", IDC_IPTC_SOURCE_REVERT, 0, true},
+    {"Caption", IDC_IPTC_CAPTION, K::Edit, 0, "/Iptc/Application/Caption", IDC_IPTC_CAPTION_REVERT, 0, true},
+    {"Special Instructions", IDC_IPTC_SPECIAL_INSTRUCTIONS, K::Edit, 0,
+     "/Iptc/Application/SpecialInstructions", IDC_IPTC_SPECIAL_INSTRUCTIONS_REVERT, 0, true},
+};
+
 } // namespace
 
 // ---- CEditMetaGeneralDlgPage ------------------------------------------------------------------
@@ -103,3 +123,13 @@ void CEditMetaExifGpsDlgPage::OnCoordinateButton(int fieldId)
     ExchangeText(fieldId, false);
     UpdateRevertButtons();
 }
+
+// ---- CEditMetaIptcGeneralDlgPage, CEditMetaIptcImageDlgPage -----------------------------------
+
+CEditMetaIptcGeneralDlgPage::CEditMetaIptcGeneralDlgPage(CImiMetadata* metadata)
+    : CEditMetaDlgPage(IDD_EDIT_IPTC_GENERAL_PAGE, metadata, false, kIptcGeneralFields, 0)
+{}
+
+CEditMetaIptcImageDlgPage::CEditMetaIptcImageDlgPage(CImiMetadata* metadata)
+    : CEditMetaDlgPage(IDD_EDIT_IPTC_IMAGE_PAGE, metadata, false, {}, 0)
+{}

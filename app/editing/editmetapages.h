@@ -1,5 +1,6 @@
-// The two pages of the edit dialog: "EXIF General" (texts and dates) and
-// "EXIF GPS" (references, coordinates, altitude, time stamp).
+// The pages of the edit dialog: "EXIF General" (texts and dates) and "EXIF
+// GPS" (references, coordinates, altitude, time stamp), which it shows, and
+// the two IPTC pages, which it makes but never shows.
 #pragma once
 
 #include "app/editing/editmetadlgpage.h"
@@ -26,4 +27,19 @@ public:
 
 protected:
     void OnFieldDialog(int fieldId) override { OnCoordinateButton(fieldId); }
+};
+
+// Ten IPTC texts. The edit dialog makes this page with the others but never
+// creates its window nor saves it, so it changes nothing.
+class CEditMetaIptcGeneralDlgPage : public CEditMetaDlgPage {
+    Q_OBJECT
+public:
+    explicit CEditMetaIptcGeneralDlgPage(IMILib::CImiMetadata* metadata);
+};
+
+// A page without fields, made and never shown as the IPTC general page.
+class CEditMetaIptcImageDlgPage : public CEditMetaDlgPage {
+    Q_OBJECT
+public:
+    explicit CEditMetaIptcImageDlgPage(IMILib::CImiMetadata* metadata);
 };

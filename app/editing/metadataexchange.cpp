@@ -12,6 +12,7 @@
 #include "app/platform/dbkit.h"
 #include "app/platform/xlsdbkit.h"
 #include "imilib/imiconvert.h"
+#include "imilib/imiimage.h"
 #include "imilib/imiio.h"
 #include "imilib/imivarorder.h"
 #include "imilib/tagsregistry.h"
@@ -171,17 +172,19 @@ void CollectTemplateRows(const CTagsRegistry& registry, const CImiMetadata* meta
     }
 }
 
-void CollectExportRows(const CTagsRegistry& registry, const CImiMetadata* metadata,
-                       const ExportTemplate& exportTemplate, std::vector<ExchangeRow>& rows)
+HRESULT WriteExportParts(const ExportTemplate& exportTemplate, const CImiMetadata* metadata,
+                         const std::function<HRESULT()>& templateRows,
+                         const std::function<HRESULT(const CImiMetadata&, std::uint16_t family)>& familyRows)
 {
-    if (exportTemplate.useTemplate) {
-        CollectTemplateRows(registry, metadata, exportTemplate.ids, rows);
-        return;
-    }
+    if (exportTemplate.useTemplate)
+        return templateRows();
     if (!metadata)
-        return;
-    for (std::uint16_t family : {IMI_FAMILY_FILE, IMI_FAMILY_EXIF, IMI_FAMILY_IPTC})
-        CollectFamilyRows(registry, *metadata, family, rows);
+        return S_OK;
+    for (std::uint16_t family : {IMI_FAMILY_FILE, IMI_FAMILY_EXIF, IMI_FAMILY_IPTC}) {
+        if (const HRESULT result = familyRows(*metadata, family); Failed(result))
+            return result;
+    }
+    return S_OK;
 }
 
 // ---- Text file ---------------------------------------------------------------------------
@@ -477,6 +480,11 @@ int ApplyImportedPairs(const CTagsRegistryServer& server, CImiMetadata& metadata
         }
         if (ImiVarSameContent(current.Get(), value.Get()))
             continue;
+        // A tag the write would not store (an XMP or File tag, say) is no import.
+        if (!CImiImage::CanStore(id, *value)) {
+            refused.Add(tags[i]);
+            continue;
+        }
         if (item)
             item->SetValue(value);
         else

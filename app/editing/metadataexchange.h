@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +44,14 @@ void CollectFamilyRows(const IMILib::CTagsRegistry& registry, const IMILib::CImi
 // where the image lacks the tag or it cannot be formatted. metadata may be null.
 void CollectTemplateRows(const IMILib::CTagsRegistry& registry, const IMILib::CImiMetadata* metadata,
                          const std::vector<std::uint32_t>& ids, std::vector<ExchangeRow>& rows);
-// What an export of the image writes: the template's rows when it is in use,
-// else the rows of families 1, 2 and 3.
-void CollectExportRows(const IMILib::CTagsRegistry& registry, const IMILib::CImiMetadata* metadata,
-                       const ExportTemplate& exportTemplate, std::vector<ExchangeRow>& rows);
+// What an export of the image writes, part by part: the template's rows
+// (templateRows) when it is in use, else the rows of families 1, 2 and 3 in
+// that order (familyRows; none for an image without metadata). The first part
+// that fails ends the export; answers its code, else 0.
+IMILib::HRESULT WriteExportParts(
+    const ExportTemplate& exportTemplate, const IMILib::CImiMetadata* metadata,
+    const std::function<IMILib::HRESULT()>& templateRows,
+    const std::function<IMILib::HRESULT(const IMILib::CImiMetadata&, std::uint16_t family)>& familyRows);
 
 // ---- Text file ---------------------------------------------------------------------------
 

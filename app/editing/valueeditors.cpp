@@ -367,17 +367,15 @@ ValueEditorKind ChooseValueEditor(ImiTagId id)
     if (!registry || id == 0)
         return ValueEditorKind::None;
     const CImiRef<CTagsRegNode> node = registry->FindNodeById(id);
-    if (!node)
-        return ValueEditorKind::None;
-    // An enumeration that offers no list (a bit field) takes a number.
-    if (const auto* e = ImiDynamicCast<CTagsRegNodeEnum>(node.Get()); e && !e->GetOfferedValues().empty())
-        return ValueEditorKind::Enum;
-    if (!node->IsKindOf(IMI_RUNTIME_CLASS(CTagsRegNodeTag)))
+    if (!node || !node->IsKindOf(IMI_RUNTIME_CLASS(CTagsRegNodeTag)))
         return ValueEditorKind::None;
     // A tag the write never stores gets no editor: its OK would report a
     // change that never reaches a file.
     if (registry->GetTagFlags(id) & (IMI_TAG_READONLY | IMI_TAG_SYSTEM))
-        return ValueEditorKind::None;
+        return ValueEditorKind::NeverStored;
+    // An enumeration that offers no list (a bit field) takes a number.
+    if (const auto* e = ImiDynamicCast<CTagsRegNodeEnum>(node.Get()); e && !e->GetOfferedValues().empty())
+        return ValueEditorKind::Enum;
     switch (registry->GetTagType(id)) {
     case IMI_TYPE_ASCII:
     case IMI_TYPE_UNDEFINED:
@@ -399,7 +397,7 @@ int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CIm
                    int occurrence)
 {
     const ValueEditorKind kind = ChooseValueEditor(id);
-    if (kind == ValueEditorKind::None)
+    if (kind == ValueEditorKind::None || kind == ValueEditorKind::NeverStored)
         return 0;
     // Only what the editor stores is applied: the values the program derived
     // when it read the current image are not.

@@ -150,12 +150,19 @@ private:
 
 // ---- Choosing and running an editor -------------------------------------------------------------
 
-enum class ValueEditorKind { None, Enum, Integer, Rational, String };
+enum class ValueEditorKind {
+    None,
+    Enum,
+    Integer,
+    Rational,
+    String,
+    NeverStored, // a ReadOnly or System tag: no write stores it, so no editor opens
+};
 
 // The editor of a tag: an enumeration node gets the list; other tag nodes
 // by type code (ascii and undefined: string; rationals: rational; byte,
 // short, long and signed long: integer). None for ids without a tag node
-// (category rows), other types, and ReadOnly and System tags, which no write stores.
+// (category rows) and other types; NeverStored for ReadOnly and System tags.
 ValueEditorKind ChooseValueEditor(IMILib::ImiTagId id);
 
 // The property list's double click on a tag row of the current image: when

@@ -58,9 +58,10 @@ std::string ErrnoText(int err)
     const char* text = ::strerror_r(err, buffer.data(), buffer.size());
     std::string result = text ? text : "";
     // The first line only, as the report wants.
-    const std::size_t cut = result.find_first_of("\r\n");
-    if (cut != std::string::npos)
-        result.resize(cut);
+    for (const char end : {'\r', '\n'}) {
+        if (const int cut = FindChar(result, end); cut >= 0)
+            result.resize(static_cast<std::size_t>(cut));
+    }
     return result;
 }
 
@@ -93,6 +94,12 @@ std::string GetErrorText(std::uint32_t code)
     if (at != std::string::npos)
         text.replace(at, 4, hex.data());
     return text;
+}
+
+int FindChar(std::string_view text, char c)
+{
+    const std::size_t at = text.find(c);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
 void RemoveTrailingSlash(std::string& path)

@@ -3,11 +3,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The text of a result code for the batch report: our own text for the standard
 // codes, the system's text (strerror) for errors in the 0x8007xxxx form and for
 // plain Windows error numbers, otherwise "Unknown error: %08x".
 std::string GetErrorText(std::uint32_t code);
+
+// Index of the first c in text, -1 when there is none. c is an ASCII
+// character: no byte of a longer UTF-8 character is one, so the search never
+// lands inside a character.
+int FindChar(std::string_view text, char c);
 
 // Removes one trailing '/' when there is one.
 void RemoveTrailingSlash(std::string& path);

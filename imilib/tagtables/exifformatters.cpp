@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "imilib/imiiptccharset.h"
 #include "imilib/imitextscanner.h"
 #include "imilib/imivarint.h"
 #include "imilib/imivarrational.h"
+#include "imilib/imivartext.h"
 
 namespace IMILib {
 
@@ -243,6 +245,21 @@ bool ParseGpsTimeStamp(CImiRef<CImiVar>& value, const std::string& text)
     return true;
 }
 
+bool FormatIptcCharacterSet(CImiRef<CImiVar> value, std::string& text)
+{
+    // Exiv2 reads the dataset as text; the registry's kind holds bytes.
+    std::string declaration;
+    if (const auto* ascii = Exactly<CImiVarAscii>(value)) {
+        declaration = ascii->GetText();
+    } else if (const auto* bytes = Exactly<CImiVarUndefined>(value)) {
+        declaration.assign(bytes->GetValues().begin(), bytes->GetValues().end());
+    } else {
+        return false;
+    }
+    text = ImiIptcCharsetName(declaration);
+    return true;
+}
+
 namespace TagTables {
 
 TagValueFormatter FormatterOf(ConverterId id)
@@ -270,6 +287,8 @@ TagValueFormatter FormatterOf(ConverterId id)
         return FormatGpsAltitude;
     case ConverterId::FormatGpsTimeStamp:
         return FormatGpsTimeStamp;
+    case ConverterId::FormatIptcCharacterSet:
+        return FormatIptcCharacterSet;
     default:
         return nullptr;
     }

@@ -1,5 +1,6 @@
 // Display, format and parse callbacks of the EXIF tags whose values read better
-// in a unit of their own (exposure time, f-number, focal length, GPS time ...).
+// in a unit of their own (exposure time, f-number, focal length, GPS time ...),
+// and the display of the character set an IPTC block declares.
 // Each checks the exact value kind it is made for and answers false, leaving
 // text or value untouched, for any other. Numbers are written in the C locale.
 #pragma once
@@ -27,6 +28,8 @@ bool FormatGpsAltitude(CImiRef<CImiVar> value, std::string& text);
 bool ParseGpsAltitude(CImiRef<CImiVar>& value, const std::string& text);
 bool FormatGpsTimeStamp(CImiRef<CImiVar> value, std::string& text);
 bool ParseGpsTimeStamp(CImiRef<CImiVar>& value, const std::string& text);
+// IPTC 1:90 (text or bytes): the name of the set it declares.
+bool FormatIptcCharacterSet(CImiRef<CImiVar> value, std::string& text);
 
 namespace TagTables {
 

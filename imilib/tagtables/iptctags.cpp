@@ -21,7 +21,7 @@ std::span<const TagRow> IptcEnvelopeTags()
         {.id = 60, .name = "EnvelopePriority", .type = IMI_TYPE_ASCII, .minCount = 1, .maxCount = 1, .descSource = Exiv2Desc},
         {.id = 70, .name = "DateSent", .type = IMI_TYPE_IPTCDATE, .flags = kTagMandatory, .minCount = 8, .maxCount = 8, .descSource = Exiv2Desc},
         {.id = 80, .name = "TimeSent", .type = IMI_TYPE_IPTCTIME, .minCount = 11, .maxCount = 11, .descSource = Exiv2Desc},
-        {.id = 90, .name = "CodedCharacterSet", .type = IMI_TYPE_UNDEFINED, .maxCount = 32, .descSource = Exiv2Desc},
+        {.id = 90, .name = "CodedCharacterSet", .type = IMI_TYPE_UNDEFINED, .maxCount = 32, .descSource = Exiv2Desc, .display = ConverterId::FormatIptcCharacterSet},
         {.id = 100, .name = "UNO", .type = IMI_TYPE_ASCII, .minCount = 14, .maxCount = 80, .descSource = Exiv2Desc},
         {.id = 120, .name = "ARMIdentifier", .type = IMI_TYPE_USHORT, .minCount = 2, .maxCount = 2, .descSource = Exiv2Desc},
         {.id = 122, .name = "ARMVersion", .type = IMI_TYPE_USHORT, .minCount = 2, .maxCount = 2, .descSource = Exiv2Desc},

@@ -53,6 +53,7 @@ enum class ConverterId : std::uint8_t {
     ParseGpsAltitude,
     FormatGpsTimeStamp,
     ParseGpsTimeStamp,
+    FormatIptcCharacterSet,
 };
 
 // One value of an enumerated tag. A value may stand twice in a table: both
