@@ -118,19 +118,18 @@ HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
         // Whatever the file system keeps beside the bytes goes with them.
         if (const HRESULT hr = TakeOverAttributes(target, newFile, original); Failed(hr))
             return hr;
+        // Between the swap and its check the file that left the path sits
+        // under our temporary name without our lock: no cleaner may take the
+        // folder's temporaries meanwhile. Taken before the Trash's link, which
+        // moves the original's change time: a refusal leaves it untouched.
+        if (hold.Take(GetReplaceFolder(target)) == EWOULDBLOCK)
+            return HResultFromErrno(EWOULDBLOCK);
         if (toTrash) {
             const HRESULT hr = Platform::LinkIntoTrash(target, entry, original.device, original.inode);
             if (hr == HResultFromWin32(ERROR_SHARING_VIOLATION))
                 return APP_E_FILE_CHANGED;
             if (Failed(hr))
                 return hr;
-        }
-        // Between the swap and its check the file that left the path sits
-        // under our temporary name without our lock: no cleaner may take the
-        // folder's temporaries meanwhile.
-        if (hold.Take(GetReplaceFolder(target)) == EWOULDBLOCK) {
-            undoTrash();
-            return HResultFromErrno(EWOULDBLOCK);
         }
         runHook(ReplaceStage::BeforeSwap);
         return S_OK;

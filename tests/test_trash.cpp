@@ -332,7 +332,8 @@ TEST_F(ReplaceTest, AFailingRenameTakesTheTrashEntryBack)
     });
     EXPECT_EQ(ReplaceImageFile(newFile, target, original, true), HResultFromWin32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(ReadBytes(target), "old image");
-    EXPECT_EQ(ImiGetFileIdentity(target), original);
+    // The same file; the Trash's link, made and taken back, moved its change time.
+    EXPECT_TRUE(ImiGetFileIdentity(target).SameFile(original));
     EXPECT_TRUE(trashed);
     EXPECT_TRUE(TrashFiles().isEmpty());
     EXPECT_TRUE(TrashInfos().isEmpty());
