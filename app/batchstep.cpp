@@ -150,11 +150,12 @@ HRESULT CBatchStep::Open(CImiRef<CImiImage>& image)
 
 HRESULT CBatchStep::Run(FileListItem& record)
 {
-    // A file that is gone or cannot be read fails with its reason; the batch goes on.
+    // A file that is gone or cannot be read fails with its reason; the batch
+    // goes on, unless the user stopped it while the file was read.
     CImiRef<CImiImage> image;
     if (const HRESULT opened = Open(image); Failed(opened)) {
         Finish(opened);
-        return S_OK;
+        return opened == E_ABORT ? APP_E_BATCH_STOPPED : S_OK;
     }
 
     m_imagePath = image->GetIo().GetPath();
