@@ -5,7 +5,7 @@ ORVELLA_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-image-formats-plugins libexiv2-dev libexpat1-dev libxml2-dev libfreexl-dev libtiff-dev
     libgtest-dev fonts-dejavu-core locales
-    libimage-exiftool-perl exiv2 libxml2-utils libspreadsheet-parseexcel-perl lldb imagemagick dcraw
+    libimage-exiftool-perl exiv2 libxml2-utils libspreadsheet-parseexcel-perl lldb imagemagick dcraw strace
     desktop-file-utils appstream clang-format
 )
 

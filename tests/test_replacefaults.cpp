@@ -67,7 +67,11 @@ bool StraceWorks()
 pid_t StartUnderStrace(const std::string& mode, const std::string& dir, const std::string& straceOptions)
 {
     const std::string exe = QCoreApplication::applicationFilePath().toStdString();
-    const std::string command = std::string(kModeVariable) + "=" + mode + " " + kDirVariable + "='" + dir +
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck =
+        "ASAN_OPTIONS='" + std::string(asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0' ";
+    const std::string command = noLeakCheck + kModeVariable + "=" + mode + " " + kDirVariable + "='" + dir +
                                 "' strace -f -qq -o /dev/null " + straceOptions + " '" + exe +
                                 "' --gtest_filter=ReplaceFaultChild.Run --gtest_brief=1 >'" + dir +
                                 "/child.log' 2>&1";
