@@ -140,6 +140,11 @@ protected:
     std::string Trash() const { return dirs.Data() + "/Trash"; }
 
     CImiMetadata edit; // what the edit dialog ends with
+    // A step has made its new file beside the photo and is writing it: a
+    // stop from now on meets the wait for the write helper (one that came
+    // during the step's earlier file work would end the step before it).
+    bool WaitsForTheHelper() const { return frametest::StepUnderWay(frame.get()) && !Leftovers().isEmpty(); }
+
     QStringList Leftovers() const
     {
         // Our temporary names are hidden ones.
@@ -531,12 +536,13 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
     Command(ID_IMPORT_CSV);
     EXPECT_EQ(Log(), "Done.\nImport completed.\n");
 
-    // A file that cannot be read ends the batch at the first image.
+    // A file that cannot be read ends the batch at the first image, saying why.
     chosenFile = dirs.Dir().Sub("gone.txt");
     frametest::CloseProgress(frame.get());
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_CSV);
-    EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened.\n");
+    EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened. (" +
+                         std::strerror(ENOENT) + ")\n");
 }
 
 // A row whose tag the write does not store (XMP is written only by the
@@ -1320,7 +1326,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QDialog* window = frametest::ProgressWindow(frame.get());
-        if (!frametest::StepUnderWay(frame.get()) || !window || clicked)
+        if (!WaitsForTheHelper() || !window || clicked)
             return;
         if (++ticks == 1)
             paints = std::make_unique<CPaintCounter>(window);
@@ -1347,7 +1353,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     ticks = 0;
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (frametest::StepUnderWay(frame.get()) && ++ticks == 3)
+        if (WaitsForTheHelper() && ++ticks == 3)
             frame->OnProgressClosed();
     });
     stopper.start(20);
@@ -1400,7 +1406,7 @@ TEST_F(BatchTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterTheStep
     bool closedAtOnce = true;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!frametest::StepUnderWay(frame.get()) || asked)
+        if (!WaitsForTheHelper() || asked)
             return;
         asked = true;
         closedAtOnce = frame->close();

@@ -56,6 +56,26 @@ std::string Doc(const std::string& items)
     return "<?xml version=\"1.0\"?>\n<efls>" + items + "</efls>\n";
 }
 
+// XML without the white space between tags that an indented save adds.
+std::vector<std::string> WithoutIndent(std::vector<std::string> elements)
+{
+    for (std::string& xml : elements) {
+        std::string out;
+        for (std::size_t i = 0; i < xml.size(); ++i) {
+            if (xml[i] == '>') {
+                const std::size_t next = xml.find_first_not_of(" \t\n", i + 1);
+                out += '>';
+                if (next != std::string::npos && xml[next] == '<')
+                    i = next - 1;
+                continue;
+            }
+            out += xml[i];
+        }
+        xml = out;
+    }
+    return elements;
+}
+
 class EflTableTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
@@ -278,7 +298,11 @@ TEST_F(EflTableTest, ElementsTheTableDoesNotKnowAreSavedBack)
     CEflTable back;
     ASSERT_EQ(back.LoadXml(Path("again.xml")), 1);
     EXPECT_EQ(Rows(back), (std::vector<Row>{{"NIKON", "D70", 1.5}, {"Leaf", "", 1.3}}));
-    EXPECT_EQ(back.GetItems().GetAt(0)->other, t.GetItems().GetAt(0)->other);
+    // The indented save may add white space between the tags; nothing else changes.
+    EXPECT_EQ(WithoutIndent(back.GetItems().GetAt(0)->other), t.GetItems().GetAt(0)->other);
+    // A second round gives the same file: nothing grows from save to save.
+    ASSERT_TRUE(back.SaveXml(Path("third.xml")));
+    EXPECT_EQ(ReadBytes(Path("third.xml")), ReadBytes(Path("again.xml")));
     EXPECT_EQ(back.GetOtherElements(),
               (std::vector<std::string>{"<note lang=\"en\">mine &amp; yours</note>"}));
 }
