@@ -18,18 +18,11 @@ using IMILib::CImiFd;
 
 namespace {
 
-// The XXXXXX of mkstemp and mkdtemp.
-constexpr std::size_t kRandomLength = 6;
 // New names tried for a work folder whose first names a cleaner took.
 constexpr int kAttempts = 100;
 // How long a replacement waits for a cleaner to let go of a folder: 2 s.
 constexpr int kHoldAttempts = 200;
 constexpr useconds_t kLockPause = 10'000;
-
-bool IsRandomChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 // Takes the lock of the open file without waiting; errno tells why not.
 bool TryLock(int fd, int how = LOCK_EX)
@@ -151,13 +144,7 @@ bool RemoveLeftover(int dirFd, const std::string& name)
 
 bool IsTempName(std::string_view name)
 {
-    const std::string_view prefix = kTempPrefix;
-    if (name.size() != prefix.size() + kRandomLength || !name.starts_with(prefix))
-        return false;
-    for (char c : name.substr(prefix.size()))
-        if (!IsRandomChar(c))
-            return false;
-    return true;
+    return IMILib::ImiIsTempName(name);
 }
 
 CTempWorkFolder::~CTempWorkFolder()
@@ -224,7 +211,9 @@ int RemoveLeftoverTemporaries(const std::string& folder)
     // names for a moment; the next listing comes soon enough.
     if (dirFd.Get() < 0 || !TryLock(dirFd.Get()))
         return 0;
-    int removed = 0;
+    // Originals a killed replacement left under a hidden name go back first,
+    // while the temporaries that tell how far it got are still there.
+    int removed = IMILib::ImiRestoreHeldFiles(folder);
     for (const std::string& name : ListNames(dirFd.Get(), &IsTempName))
         if (RemoveLeftover(dirFd.Get(), name))
             ++removed;

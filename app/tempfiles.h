@@ -52,7 +52,10 @@ private:
 // effective user and whose lock can be taken go; a work folder only with its
 // marker, and only when it holds nothing but the marker and the workbook (or
 // the workbook's half-written replacement). Nothing goes while a replacement
-// holds the folder (CTempFolderHold). Answers how many names went.
+// holds the folder (CTempFolderHold). First the originals that a killed
+// replacement left under a hidden name are put back
+// (IMILib::ImiRestoreHeldFiles). Answers how many names went or were put
+// back.
 int RemoveLeftoverTemporaries(const std::string& folder);
 
 // Opens a folder and takes its lock (flock; how is LOCK_SH or LOCK_EX),

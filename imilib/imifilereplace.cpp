@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,6 +28,9 @@
 namespace IMILib {
 
 namespace {
+
+// mkstemp's XXXXXX.
+constexpr std::size_t kTempRandomLength = 6;
 
 // Keep the temporary name within NAME_MAX however long the target's is.
 constexpr std::size_t kTempStemLength = 96;
@@ -210,16 +217,51 @@ ImiFileIdentity ImiGetFileIdentity(const struct stat& st)
 
 namespace {
 
+constexpr std::string_view kHoldMark = "old";
+
 // The name the target is moved to while it is checked, where the file system
-// cannot swap: hidden, of our temporary pattern, and never taken by a
-// cleaner (its lock is nobody's, so it must not look like a file of ours
-// that nobody holds): ".IMI" "old" and a number.
+// cannot swap: hidden, never of the pattern of a temporary file (which a
+// cleaner removes), and saying whose it is and where it belongs: ".IMIold",
+// the process id and a number in hexadecimal, then the target's name. Empty
+// when that is longer than a name may be.
 std::string HoldName(const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, "old%x.%x", static_cast<unsigned>(::getpid()), counter.fetch_add(1));
-    return FolderOf(target) + "/" + IMI_TEMP_PREFIX + suffix;
+    const std::size_t slash = target.rfind('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "%x.%x.", static_cast<unsigned>(::getpid()), counter.fetch_add(1));
+    const std::string hold = std::string(IMI_TEMP_PREFIX) + std::string(kHoldMark) + numbers + name;
+    if (hold.size() > NAME_MAX)
+        return std::string();
+    return FolderOf(target) + "/" + hold;
+}
+
+// The process and the target's name that a name of HoldName's carries; false
+// for any other name.
+bool ParseHoldName(std::string_view name, pid_t& pid, std::string& target)
+{
+    const std::string prefix = std::string(IMI_TEMP_PREFIX) + std::string(kHoldMark);
+    if (!name.starts_with(prefix))
+        return false;
+    name.remove_prefix(prefix.size());
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos || !IsHexDigits(name.substr(0, dot)))
+        return false;
+    unsigned number = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + dot, number, 16);
+    if (ec != std::errc() || end != name.data() + dot || number == 0 || number > INT_MAX)
+        return false;
+    name.remove_prefix(dot + 1);
+    const std::size_t second = name.find('.');
+    if (second == std::string_view::npos || !IsHexDigits(name.substr(0, second)))
+        return false;
+    name.remove_prefix(second + 1);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    pid = static_cast<pid_t>(number);
+    target = name;
+    return true;
 }
 
 // Where renameat2 cannot exchange: the target moves to a hidden name (a fresh
@@ -227,19 +269,28 @@ std::string HoldName(const std::string& target)
 // under the path, which link does only while no file holds it. Whatever
 // another program put at the path meanwhile stays; a file of another program
 // that we moved gets its path back the same way. A kill in between leaves the
-// original under the hidden name, whole.
+// original under the hidden name, whole, for ImiRestoreHeldFiles.
 HRESULT ReplaceByLink(const std::string& newFile, const std::string& target, ImiReplaceSteps& s,
                       const std::function<HRESULT(int)>& fail)
 {
-    // Whether the file system links at all: asked before anything moves.
-    const std::string probe = HoldName(target);
-    if (::link(newFile.c_str(), probe.c_str()) != 0) {
+    const std::string hold = HoldName(target);
+    if (hold.empty())
+        return fail(ENAMETOOLONG);
+    // Whether the file system links at all: asked before anything moves. A
+    // kill right here leaves a second name of the new file, which the next
+    // cleaner knows as one.
+    if (::link(newFile.c_str(), hold.c_str()) != 0) {
         const int err = errno;
         return fail(err == EPERM || err == EXDEV || err == ENOSYS || err == EOPNOTSUPP ? ENOTSUP : err);
     }
-    (void)::unlink(probe.c_str());
+    (void)::unlink(hold.c_str());
 
-    const std::string hold = HoldName(target);
+    // Locked while it is under the hidden name (where the file system locks),
+    // so that no cleaner of another process takes it for one whose
+    // replacement died.
+    const CImiFd held(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (held.Get() >= 0)
+        (void)::flock(held.Get(), LOCK_EX | LOCK_NB);
     if (::rename(target.c_str(), hold.c_str()) != 0) {
         const int err = errno;
         if (err == ENOENT) {
@@ -276,9 +327,10 @@ HRESULT ReplaceByLink(const std::string& newFile, const std::string& target, Imi
         s.flushError = ImiFlushFolder(FolderOf(target));
         return err == EEXIST ? IMI_E_TARGET_CHANGED : HResultFromErrno(err);
     }
-    (void)::unlink(newFile.c_str());
-    // The original's old name. A name left behind costs nothing but room.
+    // The original's hidden name first: while the new file's own name is
+    // left, a cleaner can tell that this replacement got through.
     (void)::unlink(hold.c_str());
+    (void)::unlink(newFile.c_str());
     s.flushError = ImiFlushFolder(FolderOf(target));
     return S_OK;
 }
@@ -496,6 +548,97 @@ unsigned ImiDefaultFileMode()
         }
     }
     return 0666u & ~mask;
+}
+
+bool ImiIsTempName(std::string_view name)
+{
+    const std::string_view prefix = IMI_TEMP_PREFIX;
+    if (name.size() != prefix.size() + kTempRandomLength || !name.starts_with(prefix))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+int ImiRestoreHeldFiles(const std::string& folder)
+{
+    const std::string dirPath = folder.empty() ? std::string(".") : folder;
+    const CImiFd dir(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0)
+        return 0;
+    struct Held {
+        std::string name;
+        pid_t pid = 0;
+        std::string target;
+    };
+    std::vector<Held> held;
+    // The files our temporary names name: a replacement's new file among them.
+    std::set<std::pair<dev_t, ino_t>> temporaries;
+    const int listFd = ::openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!listing) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return 0;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        Held h;
+        struct stat st {};
+        if (ImiIsTempName(name)) {
+            if (::fstatat(dir.Get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                temporaries.insert({st.st_dev, st.st_ino});
+        } else if (ParseHoldName(name, h.pid, h.target)) {
+            h.name = name;
+            held.push_back(std::move(h));
+        }
+    }
+    ::closedir(listing);
+
+    int done = 0;
+    const std::string base = dirPath + "/";
+    for (const Held& h : held) {
+        // Its replacement may still be at work: only a process that is gone
+        // leaves it, and only while nobody holds its lock.
+        if (::kill(h.pid, 0) == 0 || errno == EPERM)
+            continue;
+        const CImiFd fd(
+            ::openat(dir.Get(), h.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat st {};
+        struct stat named {};
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            continue;
+        if (::fstatat(dir.Get(), h.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+            continue;
+        // A second name of a new file (the replacement was killed while it
+        // asked whether the file system links): only the name goes.
+        if (temporaries.count({st.st_dev, st.st_ino}) != 0) {
+            done += ::unlinkat(dir.Get(), h.name.c_str(), 0) == 0;
+            continue;
+        }
+        // The original back at its path, which link takes only while it is free.
+        if (::linkat(dir.Get(), h.name.c_str(), dir.Get(), h.target.c_str(), 0) == 0) {
+            (void)::unlinkat(dir.Get(), h.name.c_str(), 0);
+            ++done;
+            continue;
+        }
+        if (errno != EEXIST)
+            continue;
+        // The path holds the new file, still also under its temporary name:
+        // the replacement got through, and the old file's name goes as it
+        // would have. Any other file there stays, and the original is kept
+        // beside it.
+        struct stat now {};
+        if (::fstatat(dir.Get(), h.target.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            temporaries.count({now.st_dev, now.st_ino}) != 0)
+            done += ::unlinkat(dir.Get(), h.name.c_str(), 0) == 0;
+        else if (!KeepAsideByLink(base + h.name, base + h.target).empty())
+            ++done;
+    }
+    return done;
 }
 
 int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool* folderFlushed)

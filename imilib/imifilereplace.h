@@ -100,9 +100,11 @@ struct ImiReplaceSteps {
 //    checked there, and newFile is linked under the path only while no file
 //    holds it (link never replaces); a file that was not the expected one
 //    gets its path back the same way, or a "(kept N)" name. The path is then
-//    empty for the moment between the two calls. A file system that cannot
-//    link either is refused (ENOTSUP), nothing changed. Without an expected
-//    identity, a plain rename;
+//    empty for the moment between the two calls; a kill in that moment
+//    leaves the original for ImiRestoreHeldFiles. A file system that cannot
+//    link either is refused (ENOTSUP), and so is a target whose name leaves
+//    no room for the hidden one (ENAMETOOLONG), nothing changed. Without an
+//    expected identity, a plain rename;
 // 4. the folder is flushed (steps->flushError).
 // On every other failure target is left as it was, newFile stays where it
 // is, and steps->undo runs when beforeSwap had run. S_OK or the failure's code.
@@ -130,6 +132,22 @@ int ImiCopyFileAttributes(int fromFd, int toFd);
 // name without folder) made beside it in earlier versions, unlocked: what a
 // killed run of ImiReplaceFileContents left behind then.
 bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName);
+
+// The name is one of the program's temporary files: IMI_TEMP_PREFIX and the
+// six letters or digits mkstemp gives it.
+bool ImiIsTempName(std::string_view name);
+
+// Where a file system cannot exchange two names, a replacement moves the
+// target to a hidden name of its own while it checks it (".IMIold", the
+// process id and a number, then the target's name), and a process killed in
+// that moment leaves the original there and its path empty. Puts back every
+// such file in folder whose process is gone: at its path while that is free;
+// where the path holds the new file of a replacement that got that far (one
+// of our temporary names still names it), the hidden name goes as the
+// replacement would have taken it; where another file holds the path, the
+// original is kept beside it as "<name> (kept N)". Answers how many were
+// handled.
+int ImiRestoreHeldFiles(const std::string& folder);
 
 // Whether the regular file at target (a link already resolved) may be
 // replaced at all: 0 (also when there is none); EACCES when it is read-only

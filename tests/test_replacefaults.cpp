@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"
@@ -55,6 +57,16 @@ std::vector<std::string> TempNames(const std::string& folder)
          QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
         if (name.startsWith(QLatin1String(kTempPrefix)))
             names.push_back(name.toStdString());
+    return names;
+}
+
+// The hidden names a replacement gives an original while it checks it.
+std::vector<std::string> HeldNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : TempNames(folder))
+        if (name.starts_with(".IMIold"))
+            names.push_back(name);
     return names;
 }
 
@@ -207,6 +219,91 @@ TEST_F(ReplaceFaultTest, ADelayedFlushWhileAnotherProgramChangesTheFileKeepsItsC
     EXPECT_EQ(Result(), std::to_string(EBUSY));
     EXPECT_EQ(ReadBytes(target), "OLD CONTENTS");
     EXPECT_TRUE(TempNames(dir.Path()).empty());
+}
+
+TEST_F(ReplaceFaultTest, AKillBetweenTheTwoStepsWithoutAnExchangeIsPutRightByTheNextListing)
+{
+    // Killed when the new file is to be linked under the path: the original
+    // waits under its hidden name, the path is empty.
+    const pid_t child = StartUnderStrace(
+        "contents", dir.Path(),
+        "-P '" + target +
+            "' -e trace=renameat2,link -e inject=renameat2:error=EINVAL -e inject=link:signal=SIGKILL");
+    WaitForExit(child);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+    ASSERT_EQ(HeldNames(dir.Path()).size(), 1u);
+    EXPECT_EQ(ReadBytes(dir.Sub(HeldNames(dir.Path()).front())), "old contents");
+
+    // The next listing puts it back and removes the new file that was left.
+    RemoveLeftoverTemporaries(dir.Path());
+    EXPECT_EQ(ReadBytes(target), "old contents");
+    EXPECT_TRUE(HeldNames(dir.Path()).empty());
+    EXPECT_TRUE(TempNames(dir.Path()).empty());
+}
+
+// What a replacement killed at each of its steps without an exchange leaves,
+// made by hand for a process that is gone, and what a cleaner makes of it.
+TEST(HeldFileTest, ACleanerPutsBackWhatAKilledReplacementLeftAndNeverLosesAFile)
+{
+    // A process that has ended.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    WaitForExit(gone);
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "%x.0.", static_cast<unsigned>(gone));
+    const std::string goneHold = std::string(".IMIold") + numbers + "a.jpg";
+    std::snprintf(numbers, sizeof numbers, "%x.0.", static_cast<unsigned>(::getpid()));
+    const std::string liveHold = std::string(".IMIold") + numbers + "a.jpg";
+
+    struct Case {
+        const char* what;
+        std::string hold;      // the hidden name
+        const char* atPath;    // what the path holds before, null for nothing
+        bool heldIsNew;        // the hidden name is a second name of the new file
+        bool pathIsNew;        // the path is the new file, still under its temporary name too
+        const char* afterPath; // what the path holds after
+        const char* kept;      // what "a.jpg (kept 1)" holds after, null for nothing
+        bool holdStays;
+    };
+    const Case cases[] = {
+        {"killed before the new file took the path", goneHold, nullptr, false, false, "original", nullptr,
+         false},
+        {"killed once the new file had the path", goneHold, "new", false, true, "new", nullptr, false},
+        {"another program's file took the path", goneHold, "theirs", false, false, "theirs", "original",
+         false},
+        {"killed while asking whether the file system links", goneHold, "original", true, false, "original",
+         nullptr, false},
+        {"its process still runs", liveHold, nullptr, false, false, nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const std::string path = dir.Sub("a.jpg");
+        const std::string fresh = dir.MakeFile(".IMInew001", "new");
+        if (c.heldIsNew) {
+            ASSERT_EQ(::link(fresh.c_str(), dir.Sub(c.hold).c_str()), 0);
+        } else {
+            dir.MakeFile(c.hold, "original");
+        }
+        if (c.pathIsNew)
+            ASSERT_EQ(::link(fresh.c_str(), path.c_str()), 0);
+        else if (c.atPath)
+            dir.MakeFile("a.jpg", c.atPath);
+
+        RemoveLeftoverTemporaries(dir.Path());
+        if (c.afterPath)
+            EXPECT_EQ(ReadBytes(path), c.afterPath);
+        else
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+        if (c.kept)
+            EXPECT_EQ(ReadBytes(dir.Sub("a.jpg (kept 1)")), c.kept);
+        else
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.Sub("a.jpg (kept 1)"))));
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(dir.Sub(c.hold))), c.holdStays);
+        EXPECT_TRUE(TempNames(dir.Path()).size() == (c.holdStays ? 1u : 0u));
+    }
 }
 
 TEST(ReplaceProtectionTest, AReadOnlyOrLinkedFileIsRefusedAndKeptAsItIs)
