@@ -233,6 +233,42 @@ TEST_F(ImageXmlTest, ExportThenImportChangesNoValue)
               expected.join(QLatin1Char('|')).toStdString());
 }
 
+// The limits that refuse hostile import files (size, attributes per element,
+// elements) never refuse the program's own export of a real photo: every
+// corpus file's export imports back, into a copy of its image, whole.
+TEST_F(ImageXmlTest, TheExportOfEveryCorpusFileImportsBack)
+{
+    if (!fs::is_directory(kCorpus))
+        GTEST_SKIP() << "no corpus";
+    int exported = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kCorpus)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "README.md" || name == "MANIFEST.tsv")
+            continue;
+        SCOPED_TRACE(name);
+        const CImiRef<CImiImage> image = CTagsRegistry::GetInstance()->OpenImage(entry.path().string());
+        if (!image || Failed(image->ReadMetadata()) || !image->GetMetadata())
+            continue;
+        const fs::path xml = Path(name + ".xml");
+        ASSERT_EQ(image->ExportXml(xml.string()), S_OK);
+        std::vector<ImiXmlProperty> properties;
+        ImiXmlRefusal refusal = ImiXmlRefusal::Malformed;
+        ASSERT_EQ(ImiReadXmlImport(xml.string(), properties, &refusal), S_OK) << static_cast<int>(refusal);
+        EXPECT_EQ(refusal, ImiXmlRefusal::None);
+        // Every EXIF and IPTC property the export wrote with a value is read.
+        const std::string text = testutil::ReadBytes(xml.string());
+        std::size_t withValue = 0;
+        for (std::size_t at = text.find("<ExifInfo"); at != std::string::npos;
+             at = text.find("<Value", at + 1))
+            withValue += text.compare(at, 6, "<Value") == 0;
+        EXPECT_EQ(properties.size(), withValue);
+        const CImiRef<CImiImage> fresh = Bare();
+        EXPECT_TRUE(Succeeded(fresh->ImportXml(properties)));
+        ++exported;
+    }
+    EXPECT_GT(exported, 25);
+}
+
 // IPTC texts in Windows-1252 (a block without a declared character set)
 // are read as text and come back into the file byte for byte.
 TEST_F(ImageXmlTest, RoundTripKeepsTheBytesOfOtherCharacterSets)
