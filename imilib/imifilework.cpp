@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -32,22 +33,30 @@ ImiFileWorkProbe CurrentProbe()
 bool ImiRunFileWork(const std::function<void()>& work)
 {
     const ImiFileWorkProbe probe = CurrentProbe();
-    CImiFd done(::eventfd(0, EFD_CLOEXEC));
-    if (done.Get() < 0) {
-        // No way to wait with the hook: the work runs here.
+    const auto runHere = [&] {
         if (probe)
             probe();
         work();
         return true;
+    };
+    CImiFd done(::eventfd(0, EFD_CLOEXEC));
+    // No way to wait with the hook: the work runs here.
+    if (done.Get() < 0)
+        return runHere();
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            if (probe)
+                probe();
+            work();
+            const std::uint64_t one = 1;
+            while (::write(done.Get(), &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (the process's limit): the work runs here.
+        return runHere();
     }
-    std::thread worker([&] {
-        if (probe)
-            probe();
-        work();
-        const std::uint64_t one = 1;
-        while (::write(done.Get(), &one, sizeof one) < 0 && errno == EINTR) {
-        }
-    });
     bool givenUp = false;
     const auto far = std::chrono::steady_clock::now() + std::chrono::hours(24 * 365);
     for (;;) {
