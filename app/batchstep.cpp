@@ -240,10 +240,14 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
             done = false;
             return refused;
         }
+        // The document is made here, its file written away from the window's thread.
         const ExportTemplate& tpl = m_setup.exportTemplate;
-        if (tpl.useTemplate)
-            return image.ExportXmlTemplate(xmlPath, std::vector<ImiTagId>(tpl.ids.begin(), tpl.ids.end()));
-        return image.ExportXml(xmlPath);
+        const std::vector<ImiTagId> ids(tpl.ids.begin(), tpl.ids.end());
+        std::string bytes;
+        HRESULT result = image.ExportXmlBytes(bytes, tpl.useTemplate ? &ids : nullptr);
+        if (Succeeded(result))
+            ImiRunFileWork([&] { result = ImiXmlSaveBytes(xmlPath, bytes); });
+        return result;
     }
     case BATCH_OP_IMPORT_XML: {
         const HRESULT result = ImportXml(image);
@@ -424,8 +428,12 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
         m_batch.problem = error ? error->GetMessage() : std::string();
         result = APP_E_FILE_OPEN_FAILED;
     } else {
-        CarryOverAttributes(exists ? target : std::string(), workbook);
-        if (const HRESULT replaced = ImiReplaceFile(workbook, target); Failed(replaced)) {
+        HRESULT replaced = S_OK;
+        ImiRunFileWork([&] {
+            CarryOverAttributes(exists ? target : std::string(), workbook);
+            replaced = ImiReplaceFile(workbook, target);
+        });
+        if (Failed(replaced)) {
             m_batch.problem = GetErrorText(static_cast<std::uint32_t>(replaced));
             result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
         }
@@ -441,11 +449,13 @@ HRESULT CBatchStep::CheckExportFile(const std::string& exportPath, HRESULT refus
 {
     // An export file is kept as a photo is: one the user made read-only
     // stays, and one with a second name is not split from it.
-    const std::string target = ImiResolveReplaceTarget(exportPath);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return S_OK;
-    const HRESULT checked = CheckReplaceTarget(target);
+    HRESULT checked = S_OK;
+    ImiRunFileWork([&] {
+        const std::string target = ImiResolveReplaceTarget(exportPath);
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            checked = CheckReplaceTarget(target);
+    });
     if (Succeeded(checked))
         return S_OK;
     m_batch.importPath = exportPath;
@@ -457,32 +467,41 @@ HRESULT CBatchStep::CheckExportFile(const std::string& exportPath, HRESULT refus
 
 HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
 {
-    // Written into a new file that takes the export's name only when complete.
+    // Written into a new file that takes the export's name only when complete;
+    // the file's making, flush and replacement away from the window's thread.
     const std::string exportPath = m_imagePath + ".txt";
-    const std::string target = ImiResolveReplaceTarget(exportPath);
-    struct stat old {};
-    const bool exists = ::lstat(target.c_str(), &old) == 0;
     if (const HRESULT refused = CheckExportFile(exportPath, APP_E_FILE_OPEN_FAILED); Failed(refused))
         return refused;
+    std::string target;
     CImiStreamFileIo file;
-    if ((exists && !S_ISREG(old.st_mode)) ||
-        Failed(file.OpenTemporary(GetReplaceFolder(target), kTempPrefix))) {
+    bool opened = false;
+    ImiRunFileWork([&] {
+        target = ImiResolveReplaceTarget(exportPath);
+        struct stat old {};
+        const bool exists = ::lstat(target.c_str(), &old) == 0;
+        opened = (!exists || S_ISREG(old.st_mode)) &&
+                 Succeeded(file.OpenTemporary(GetReplaceFolder(target), kTempPrefix));
+        if (opened)
+            CarryOverAttributes(exists ? target : std::string(), file.GetPath());
+    });
+    if (!opened) {
         m_batch.importPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
-    CarryOverAttributes(exists ? target : std::string(), file.GetPath());
     IBatchExchange& exchange = m_setup.exchange;
     HRESULT result = WriteExportParts(
         m_setup.exportTemplate, metadata, [&] { return exchange.WriteCsvTemplateRows(file, metadata); },
         [&](const CImiMetadata& rows, std::uint16_t family) {
             return exchange.WriteCsvRows(file, rows, family);
         });
-    if (Succeeded(result))
-        result = file.Commit();
-    if (Succeeded(result))
-        result = ImiReplaceFile(file.GetPath(), target);
-    if (Failed(result))
-        file.Discard();
+    ImiRunFileWork([&] {
+        if (Succeeded(result))
+            result = file.Commit();
+        if (Succeeded(result))
+            result = ImiReplaceFile(file.GetPath(), target);
+        if (Failed(result))
+            file.Discard();
+    });
     return result;
 }
 

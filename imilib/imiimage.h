@@ -25,6 +25,7 @@ class ExifKey;
 
 namespace IMILib {
 
+class CImiXmlDoc;
 enum class ImiXmlRefusal;
 
 // Tags the reader fills or derives.
@@ -221,6 +222,9 @@ public:
     HRESULT ExportXml(const std::string& path) const;
     // Only the template's tags, in its order; tags the image lacks are written empty.
     HRESULT ExportXmlTemplate(const std::string& path, std::vector<ImiTagId> ids) const;
+    // The bytes either export writes (the template's when ids is given), for
+    // a caller that saves them away from this thread (ImiXmlSaveBytes).
+    HRESULT ExportXmlBytes(std::string& bytes, const std::vector<ImiTagId>* ids = nullptr) const;
     // Applies the EXIF and IPTC values of such a file to the container, marked
     // modified; S_FALSE when no value changed (nothing to write). IMI_E_XML_PARSE
     // when the file is not one we can read (too large, not well-formed,
@@ -232,6 +236,7 @@ public:
 
 private:
     HRESULT CheckWritable(const std::string& target);
+    HRESULT MakeXmlExport(CImiXmlDoc& doc, const std::vector<ImiTagId>* ids) const;
     HRESULT WriteInto(CImiStreamFileIo& target);
     HRESULT MakeEdits(ImiImageEdits& edits);
     void RunBlockOperation(ImiBlockOp op);

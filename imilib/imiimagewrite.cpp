@@ -19,6 +19,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/exifgroups.h"
+#include "imilib/imifilework.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiiptccharset.h"
 #include "imilib/imivarfactory_tag.h"
@@ -506,7 +507,9 @@ HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
                                      << "not written:" << QString::fromStdString(text);
     }
     if (Succeeded(hr)) {
-        const HRESULT committed = target.Commit();
+        // The flush, the long part on a slow disk, away from this thread.
+        HRESULT committed = S_OK;
+        ImiRunFileWork([&] { committed = target.Commit(); });
         if (Failed(committed))
             hr = committed;
     }

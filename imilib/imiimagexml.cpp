@@ -39,9 +39,8 @@ HRESULT NewExport(CImiXmlDoc& doc)
 
 } // namespace
 
-HRESULT CImiImage::ExportXml(const std::string& path) const
+HRESULT CImiImage::MakeXmlExport(CImiXmlDoc& doc, const std::vector<ImiTagId>* ids) const
 {
-    CImiXmlDoc doc;
     HRESULT hr = NewExport(doc);
     if (Failed(hr))
         return hr;
@@ -49,26 +48,34 @@ HRESULT CImiImage::ExportXml(const std::string& path) const
         xmlNodePtr element = ImiXmlAddElement(doc.GetRoot(), section.name);
         if (!element)
             return E_OUTOFMEMORY;
-        if (m_metadata)
+        if (m_metadata && ids)
+            m_metadata->WriteXmlTags(doc.Get(), element, *ids, section.family);
+        else if (m_metadata)
             m_metadata->WriteXml(doc.Get(), element, section.family);
     }
-    return ImiXmlSaveFile(doc, path);
+    return S_OK;
+}
+
+HRESULT CImiImage::ExportXml(const std::string& path) const
+{
+    CImiXmlDoc doc;
+    const HRESULT hr = MakeXmlExport(doc, nullptr);
+    return Failed(hr) ? hr : ImiXmlSaveFile(doc, path);
 }
 
 HRESULT CImiImage::ExportXmlTemplate(const std::string& path, std::vector<ImiTagId> ids) const
 {
     CImiXmlDoc doc;
-    HRESULT hr = NewExport(doc);
-    if (Failed(hr))
-        return hr;
-    for (const Section& section : kSections) {
-        xmlNodePtr element = ImiXmlAddElement(doc.GetRoot(), section.name);
-        if (!element)
-            return E_OUTOFMEMORY;
-        if (m_metadata)
-            m_metadata->WriteXmlTags(doc.Get(), element, ids, section.family);
-    }
-    return ImiXmlSaveFile(doc, path);
+    const HRESULT hr = MakeXmlExport(doc, &ids);
+    return Failed(hr) ? hr : ImiXmlSaveFile(doc, path);
+}
+
+HRESULT CImiImage::ExportXmlBytes(std::string& bytes, const std::vector<ImiTagId>* ids) const
+{
+    bytes.clear();
+    CImiXmlDoc doc;
+    const HRESULT hr = MakeXmlExport(doc, ids);
+    return Failed(hr) ? hr : ImiXmlSaveToString(doc, bytes);
 }
 
 HRESULT ImiReadXmlImport(const std::string& path, std::vector<ImiXmlProperty>& properties,

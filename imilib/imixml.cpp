@@ -565,6 +565,11 @@ HRESULT ImiXmlSaveFile(const CImiXmlDoc& doc, const std::string& path)
         LogXml(true, path, 0, "cannot save: the document cannot be serialised");
         return hr;
     }
+    return ImiXmlSaveBytes(path, bytes);
+}
+
+HRESULT ImiXmlSaveBytes(const std::string& path, std::string_view bytes)
+{
     bool flushed = false;
     if (const int err = ImiReplaceFileContents(path, bytes, &flushed)) {
         LogXml(true, path, 0, std::string("cannot save: ") + std::strerror(err));

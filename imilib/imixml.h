@@ -184,5 +184,8 @@ bool ImiXmlSetAttribute(xmlNodePtr element, const char* name, std::string_view v
 HRESULT ImiXmlSaveFile(const CImiXmlDoc& doc, const std::string& path);
 // The bytes that ImiXmlSaveFile would write.
 HRESULT ImiXmlSaveToString(const CImiXmlDoc& doc, std::string& bytes);
+// Writes such bytes as ImiXmlSaveFile does; it touches no document, so any
+// thread may call it.
+HRESULT ImiXmlSaveBytes(const std::string& path, std::string_view bytes);
 
 } // namespace IMILib
