@@ -40,6 +40,7 @@
 #include "app/mainframe.h"
 #include "app/platform/regstore.h"
 #include "bench/bench.h"
+#include "imilib/exiv2compat.h"
 #include "imilib/imiinit.h"
 
 namespace {
@@ -136,7 +137,7 @@ double ReadWithExiv2(const std::vector<std::string>& files, int& failed)
         try {
             auto image = Exiv2::ImageFactory::open(path);
             image->readMetadata();
-        } catch (const Exiv2::AnyError&) {
+        } catch (const IMILib::ExivError&) {
             ++failed;
         }
     }

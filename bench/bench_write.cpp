@@ -29,6 +29,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "bench/bench.h"
+#include "imilib/exiv2compat.h"
 #include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
@@ -130,8 +131,8 @@ bool WriteExiv2(const std::string& path, const std::string& target)
         in.seekg(0);
         if (!in.read(bytes.data(), length))
             return false;
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
+        ExivImagePtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                                       static_cast<long>(bytes.size()));
         if (!image.get())
             return false;
         image->readMetadata();

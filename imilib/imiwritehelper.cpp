@@ -23,6 +23,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
 #include "imilib/imichildtask.h"
 #include "imilib/imifilelayout.h"
 #include "imilib/imifilereplace.h"
@@ -201,12 +202,12 @@ bool DecodePayload(CReader& r, ImiRewriteRequest& request, ImiHelperFault& fault
 
 // ---- Applying edits -----------------------------------------------------------------------
 
-Exiv2::Value::AutoPtr MakeValue(const ImiDatumEdit& edit)
+ExivValuePtr MakeValue(const ImiDatumEdit& edit)
 {
-    Exiv2::Value::AutoPtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(edit.typeId));
+    ExivValuePtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(edit.typeId));
     if (!value.get() ||
         value->read(edit.bytes.data(), static_cast<long>(edit.bytes.size()), Exiv2::littleEndian) != 0)
-        return Exiv2::Value::AutoPtr();
+        return ExivValuePtr();
     return value;
 }
 
@@ -244,7 +245,7 @@ void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits, Re
             }
             continue;
         }
-        const Exiv2::Value::AutoPtr value = MakeValue(edit);
+        const ExivValuePtr value = MakeValue(edit);
         if (!value.get()) {
             refusals.Add("Exiv2 refuses the value of " + key.key());
             continue;
@@ -284,7 +285,7 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits, Re
             continue;
         }
         const Exiv2::IptcKey key(edit.tag, edit.record);
-        const Exiv2::Value::AutoPtr value = MakeValue(edit);
+        const ExivValuePtr value = MakeValue(edit);
         if (!value.get()) {
             refusals.Add("Exiv2 refuses the value of " + key.key());
             continue;
@@ -728,10 +729,9 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
     HRESULT hr = S_OK;
     try {
         source.assign(original.begin(), original.end());
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(source.data(), static_cast<long>(request.size));
+        ExivImagePtr image = Exiv2::ImageFactory::open(source.data(), static_cast<long>(request.size));
         if (!image.get())
-            throw Exiv2::Error(Exiv2::kerUnsupportedImageType);
+            throw Exiv2::Error(Exiv2::ErrorCode::kerUnsupportedImageType);
         image->readMetadata();
         CImiRewriteCheck check;
         check.Begin(*image,
@@ -782,9 +782,9 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
                     text = "the new file cannot be written";
             }
         }
-    } catch (const Exiv2::AnyError& e) {
-        hr = e.code() == Exiv2::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
-                                                                 : IMI_E_WRITE_FAILED;
+    } catch (const ExivError& e) {
+        hr = e.code() == Exiv2::ErrorCode::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
+                                                                            : IMI_E_WRITE_FAILED;
         text = e.what();
     } catch (const std::exception& e) {
         hr = IMI_E_WRITE_FAILED;

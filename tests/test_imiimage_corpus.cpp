@@ -170,7 +170,7 @@ bool SameXmp(const CImiMetadataItem& item, const Exiv2::Xmpdatum& datum, std::st
         std::vector<std::string> expected;
         const Exiv2::TypeId type = datum.typeId();
         if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq || type == Exiv2::xmpAlt) {
-            for (long i = 0; i < datum.count(); ++i)
+            for (long i = 0; i < static_cast<long>(datum.count()); ++i)
                 expected.push_back(datum.value().toString(i));
         } else if (type == Exiv2::langAlt) {
             for (const auto& [language, text] : static_cast<const Exiv2::LangAltValue&>(datum.value()).value_)
