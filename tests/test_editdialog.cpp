@@ -285,8 +285,7 @@ TEST_F(EditPropertyDlgTest, FirstFailingFieldStopsTheSaveAndIsFocused)
     CImiMetadata md;
     FillSample(md);
     auto dialog = Open(md);
-    dialog->activateWindow();
-    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(ActivateWindow(dialog.get()));
     QWidget* general = General(*dialog);
     QWidget* gps = Gps(*dialog);
     Control<QLineEdit>(general, IDC_GENERAL_ARTIST)->setText(QStringLiteral("Bob"));
