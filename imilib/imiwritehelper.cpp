@@ -60,7 +60,10 @@ private:
     void Raw(const void* data, std::size_t n)
     {
         const auto* p = static_cast<const std::uint8_t*>(data);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow" // GCC 12 warns falsely inside std::vector here
         m_out.insert(m_out.end(), p, p + n);
+#pragma GCC diagnostic pop
     }
     std::vector<std::uint8_t> m_out;
 };
