@@ -80,12 +80,20 @@ bool IsAddedByEveryWrite(const std::string& tag)
 // of the EXIF block (its values are compared one by one); a warning about
 // where a block lay that the rewrite leaves behind (a PNG's eXIf chunk after
 // the image data) may go, never come.
+// A warning that the rewrite met fewer times (exiftool 13 counts them).
+bool FewerOfTheSameWarning(const std::string& before, const std::string& after)
+{
+    const auto [wasText, was] = testutil::SplitWarningCount(before);
+    const auto [nowText, now] = testutil::SplitWarningCount(after);
+    return wasText == nowText && now < was;
+}
+
 bool IsLayout(const std::string& tag, const std::string& before, const std::string& after)
 {
     return tag.find("Offset") != std::string::npos || tag.find("ImageStart") != std::string::npos ||
            tag == "File:ExifByteOrder" ||
-           (tag == "ExifTool:Warning" && after == "<none>" &&
-            before.find("after PNG IDAT") != std::string::npos);
+           (tag == "ExifTool:Warning" && before.find("after PNG IDAT") != std::string::npos &&
+            (after == "<none>" || FewerOfTheSameWarning(before, after)));
 }
 
 std::string Lower(std::string text)

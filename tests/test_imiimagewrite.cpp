@@ -443,8 +443,10 @@ TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
         {"Minolta.mrw", "Exiv2 cannot write this format"},
         {"FujiFilm.raf", "Exiv2 cannot write this format"},
         {"CanonRaw.crw", "would lose the data Exiv2 does not understand in a Canon CRW file"},
-        // Exiv2 rebuilds the Olympus maker note in another layout without its tags.
-        {"Olympus2.jpg", "would lose Exif.Olympus2.SpecialMode"},
+        // Exiv2 rebuilds the Olympus maker note in another layout: 0.27 without
+        // its tags, 0.28 with them but its preview moved.
+        {"Olympus2.jpg", Exiv2::testVersion(0, 28, 0) ? "would change Exif.OlympusCs.PreviewImageStart"
+                                                      : "would lose Exif.Olympus2.SpecialMode"},
         // The preview directory is damaged: a rebuild drops the pointer (and
         // Exiv2 misreads the shot info it wrote).
         {"32-lens_data.jpeg", "would lose Exif.Nikon3.Preview"},
