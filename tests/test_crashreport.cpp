@@ -245,7 +245,10 @@ TEST(CrashReport, ReportBufferWritesInBlocks)
     // Long paths go whole, in pieces.
     CReportFile paths;
     CReportBuffer pathReport(paths.Fd());
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
     const std::string path = "/" + std::string(4000, 'd') + "/lib.so";
+#pragma GCC diagnostic pop
     pathReport.Print(path.c_str());
     pathReport.Print(path.c_str());
     pathReport.Print("");

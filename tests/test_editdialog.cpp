@@ -459,7 +459,10 @@ TEST_F(EditPropertyDlgTest, CoordinateSetInTheDialogIsWritten)
     std::string raw;
     for (const CImiRational& r :
          static_cast<const CImiVarExifGpsCoord&>(*md.GetValue(Id("/Exif/Gps/Longitude"))).GetValues())
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         raw += (raw.empty() ? "" : " ") + ImiRationalToText(r);
+#pragma GCC diagnostic pop
     EXPECT_EQ(raw, "2/1 17/1 81/2");
 }
 

@@ -499,7 +499,10 @@ TEST_F(GpsCoordDlgTest, EachNotationMakesItsValue)
         ASSERT_TRUE(out) << c.expected;
         std::string raw;
         for (const CImiRational& r : static_cast<const CImiVarExifGpsCoord&>(*out).GetValues())
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
             raw += (raw.empty() ? "" : " ") + ImiRationalToText(r);
+#pragma GCC diagnostic pop
         EXPECT_EQ(raw, c.expected);
     }
 }

@@ -242,7 +242,10 @@ TEST_F(FileListTest, RowsArriveInBatches)
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     const int files = 3000;
     for (int i = 0; i < files; ++i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         Add("1/100", "m" + std::to_string(i));
+#pragma GCC diagnostic pop
         if (i == 0) {
             EXPECT_EQ(model->rowCount(), 1); // the first at once
         }
