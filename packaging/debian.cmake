@@ -1,5 +1,5 @@
 # The Debian package: `cmake --build build --target package` makes
-# orvella_<version>_<arch>.deb from what `cmake --install` puts under /usr,
+# orvella_<version>-1_<arch>.deb from what `cmake --install` puts under /usr,
 # with the man page, the copyright file and the Debian changelog beside it.
 
 # Debian wants man pages and changelogs compressed, reproducibly (no name or
@@ -33,6 +33,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "browse photos and change their EXIF, IPTC
 file(READ ${PROJECT_SOURCE_DIR}/packaging/description CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Built for one Debian release at a time (each has its own Exiv2), with a
+# Debian revision: the changelog is then changelog.Debian.gz.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
