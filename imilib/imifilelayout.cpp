@@ -1291,9 +1291,11 @@ bool ImiStorePngExifChunk(std::string_view original, std::string_view rewritten,
         return std::any_of(before.begin(), before.end(),
                            [&](const PngChunk& b) { return b.whole == c.whole; });
     };
-    // Exiv2's EXIF chunk is an EXIF text chunk the original does not have.
-    const auto written = std::find_if(after.begin(), after.end(),
-                                      [&](const PngChunk& c) { return IsPngExifText(c) && !inOriginal(c); });
+    // Exiv2's EXIF chunk is one the original does not have: an EXIF text
+    // chunk (0.27), an eXIf chunk in its own byte order (0.28).
+    const auto written = std::find_if(after.begin(), after.end(), [&](const PngChunk& c) {
+        return (IsPngExifText(c) || c.type == "eXIf") && !inOriginal(c);
+    });
     if (written == after.end())
         return false;
     std::size_t at = static_cast<std::size_t>(written - after.begin());

@@ -129,6 +129,13 @@ std::string DataAreaOf(const Exiv2::Exifdatum& datum)
     return std::string(reinterpret_cast<const char*>(ExivData(area)), ExivSize(area));
 }
 
+// A size Exiv2 gives (a long in 0.27, never negative; a size_t in 0.28).
+template <typename T>
+std::size_t NonNegative(T n)
+{
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 std::string_view View(const std::uint8_t* data, std::size_t size)
 {
     return {reinterpret_cast<const char*>(data), size};
@@ -477,7 +484,7 @@ void CImiRewriteCheck::KeepRepeatedIptc(Exiv2::IptcData& iptc, const ImiImageEdi
     };
     for (const ImiIptcDataset& d : m->skipped) {
         long last = -1;
-        for (long i = 0; i < iptc.count(); ++i) {
+        for (long i = 0; i < static_cast<long>(iptc.count()); ++i) {
             const Exiv2::Iptcdatum& x = *(iptc.begin() + i);
             if (x.record() == d.record && x.tag() == d.tag)
                 last = i;
@@ -669,9 +676,8 @@ private:
         for (const Exiv2::Exifdatum& d : m.exif) {
             if (d.groupName() == "MakerNote" || (decodedMakerNote && d.key() == "Exif.Photo.MakerNote"))
                 continue;
-            const std::size_t value = static_cast<std::size_t>(std::max(d.size(), 0L));
-            size += 12 + (value > 4 ? value + (value & 1) : 0) +
-                    static_cast<std::size_t>(std::max(d.sizeDataArea(), 0L));
+            const std::size_t value = NonNegative(d.size());
+            size += 12 + (value > 4 ? value + (value & 1) : 0) + NonNegative(d.sizeDataArea());
         }
         return size > kExifSegmentRoom ? ImiWriteHarm::NoRoom : ImiWriteHarm::Lost;
     }

@@ -401,9 +401,11 @@ std::string PngExifChunk(const Exiv2::Image& image, std::string_view original)
         order = Exiv2::bigEndian;
     std::string block(chunk);
     Exiv2::Blob blob;
+    // Exiv2 0.28 takes the data to encode as changeable.
+    Exiv2::ExifData exif = image.exifData();
     const Exiv2::WriteMethod method =
         Exiv2::ExifParser::encode(blob, reinterpret_cast<const Exiv2::byte*>(block.data()),
-                                  static_cast<std::uint32_t>(block.size()), order, image.exifData());
+                                  static_cast<std::uint32_t>(block.size()), order, exif);
     if (method == Exiv2::wmIntrusive)
         block.assign(blob.begin(), blob.end());
     return block;

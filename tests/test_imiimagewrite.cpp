@@ -377,7 +377,7 @@ TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
         // its tags, 0.28 with them but its preview moved.
         {"Olympus2.jpg",
          Exiv2::testVersion(0, 28, 0)
-             ? "the Olympus maker-note tag Preview Image Start would change "
+             ? "the Olympus maker-note tag PreviewImage Start would change "
                "(Exif.OlympusCs.PreviewImageStart)"
              : "the Olympus maker-note tag Special Mode would be lost (Exif.Olympus2.SpecialMode)"},
         // The preview directory is damaged: a rebuild drops the pointer (and
