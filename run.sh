@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-orvella_install_packages
+orvella_install_packages "${ORVELLA_PACKAGES[@]}"
 orvella_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_BUILD_TESTS=OFF
 cmake --build build --target orvella -j "$(orvella_jobs)"
 exec ./build/orvella "$@"

@@ -2,14 +2,27 @@
 # Installs what is missing, checks that the sources are formatted, builds the
 # tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/ and
 # runs every test through CTest.
+#
+#   ./test.sh [--no-sanitizers] [ctest options...]
+#
+# --no-sanitizers builds the same tests without the sanitizers in
+# build-test-plain/ (about twice as fast; CI's second release uses it).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-orvella_install_packages
+build=build-test
+sanitize=ON
+if [ "${1:-}" = "--no-sanitizers" ]; then
+    shift
+    build=build-test-plain
+    sanitize=OFF
+fi
+
+orvella_install_packages "${ORVELLA_PACKAGES[@]}" "${ORVELLA_TEST_PACKAGES[@]}"
 scripts/check-format.sh
-orvella_configure build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVELLA_SANITIZE=ON
-cmake --build build-test -j "$(orvella_jobs)"
+orvella_configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVELLA_SANITIZE=$sanitize
+cmake --build "$build" -j "$(orvella_jobs)"
 
 export QT_QPA_PLATFORM=offscreen
 # intercept_tls_get_addr=0: the leak checker of Debian's GCC 12 records a bogus
@@ -18,5 +31,5 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0:suppressions=$PWD/tests/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd build-test
+cd "$build"
 ctest --output-on-failure -j "$(orvella_jobs)" "$@"

@@ -58,6 +58,11 @@ struct CrashState {
     char programPath[PATH_MAX + 1] = {};
     char programBase[NAME_MAX + 1] = {};
     char reporterPath[PATH_MAX + 1] = {};
+    // The private folder is made only when a crash is reported: the base
+    // folder is opened at start, the folder made in it by the handler.
+    int baseFd = -1;
+    char base[PATH_MAX + 1] = {}; // ends in "/"
+    char folderName[NAME_MAX + 1] = {};
     char folder[PATH_MAX + 2] = {}; // ends in "/"
     int folderFd = -1;
     char userName[200] = {};
@@ -73,7 +78,6 @@ std::atomic<bool> g_firstReport{true};
 Platform::CMemoryProbe g_probe;
 // Large: kept out of the signal handler's stack.
 Platform::CProcMaps g_maps;
-Platform::PrivateFolder g_folder;
 
 void DebugOutput(const char* text)
 {
@@ -551,11 +555,37 @@ const char* GetExceptionName(int signal, int code, bool cxxException)
     }
 }
 
+// Makes the private folder, or the fresh one when the name is taken by
+// something that is not ours; the folder's path follows the name it got.
+bool OpenReportFolder()
+{
+    if (g_state.folderFd >= 0)
+        return true;
+    char made[NAME_MAX + 1];
+    const int fd = Platform::OpenPrivateFolderAt(g_state.baseFd, g_state.folderName, made, sizeof(made));
+    if (fd < 0)
+        return false;
+    SafeFormat(g_state.folder, sizeof(g_state.folder), "%s%s/", g_state.base, made);
+    g_state.folderFd = fd;
+    return true;
+}
+
+void CloseReportFolder()
+{
+    if (g_state.folderFd >= 0)
+        ::close(g_state.folderFd);
+    if (g_state.baseFd >= 0)
+        ::close(g_state.baseFd);
+    g_state.folderFd = -1;
+    g_state.baseFd = -1;
+    g_state.folder[0] = '\0';
+}
+
 int WriteCrashReport(const Platform::CrashInfo& info, const char* context)
 {
     if (!g_state.available || !g_firstReport.exchange(false))
         return 0;
-    if (g_state.folderFd < 0)
+    if (!OpenReportFolder())
         return 0;
 
     const int reportFd = CreateReportFile(kReportName);
@@ -616,17 +646,20 @@ bool InstallCrashHandler(const char* argv0)
         SafeFormat(g_state.reporterPath, sizeof(g_state.reporterPath), "%s/%s", dir.c_str(), kReporterName);
     }
 
-    // The private folder under the temporary folder.
-    const std::string base = QFile::encodeName(QDir::tempPath()).toStdString();
+    // The temporary folder, which the private folder will be made in.
+    const std::string base = Platform::PrivateFolderBase(QFile::encodeName(QDir::tempPath()).toStdString());
     const std::string name = kFolderPrefix + std::to_string(::geteuid());
-    if (!Platform::OpenPrivateFolder(base, name, g_folder))
+    // Room for the base, the name with a fresh suffix, and the "/" between and after.
+    const std::string prefix = base == "/" ? base : base + "/";
+    if (prefix.size() + name.size() + 9 > sizeof(g_state.folder) ||
+        name.size() + 8 > sizeof(g_state.folderName))
         return false;
-    if (g_folder.path.size() + 2 > sizeof(g_state.folder)) {
-        Platform::ClosePrivateFolder(g_folder);
+    g_state.baseFd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_state.baseFd < 0)
         return false;
-    }
-    SafeFormat(g_state.folder, sizeof(g_state.folder), "%s/", g_folder.path.c_str());
-    g_state.folderFd = g_folder.fd;
+    SafeStrCopy(g_state.base, sizeof(g_state.base), prefix.c_str());
+    SafeStrCopy(g_state.folderName, sizeof(g_state.folderName), name.c_str());
+    SafeFormat(g_state.folder, sizeof(g_state.folder), "%s%s/", g_state.base, g_state.folderName);
 
     // The user, the system and the time zone.
     SafeStrCopy(g_state.userName, sizeof(g_state.userName), "Unknown");
@@ -652,9 +685,7 @@ bool InstallCrashHandler(const char* argv0)
 
     if (!g_probe.Open() || !Platform::InstallCrashSignals(OnCrash)) {
         g_probe.Close();
-        Platform::ClosePrivateFolder(g_folder);
-        g_state.folderFd = -1;
-        g_state.folder[0] = '\0';
+        CloseReportFolder();
         return false;
     }
     g_state.available = true;
@@ -668,9 +699,7 @@ void UninstallCrashHandler()
     Platform::RemoveCrashSignals();
     g_state.available = false;
     g_probe.Close();
-    Platform::ClosePrivateFolder(g_folder);
-    g_state.folderFd = -1;
-    g_state.folder[0] = '\0';
+    CloseReportFolder();
 }
 
 const char* GetCrashReportFolder()

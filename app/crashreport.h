@@ -5,9 +5,10 @@
 // started with the program's file name and that folder (ending in "/").
 //
 // InstallCrashHandler prepares everything the report needs (paths, user and
-// system facts, the folder) while that is still safe, because the report
-// itself runs inside a signal handler and may only make async-signal-safe
-// calls. It runs at most once per process. The process still ends by its
+// system facts, the temporary folder) while that is still safe, because the
+// report itself runs inside a signal handler and may only make
+// async-signal-safe calls. The private folder is made only when a crash is
+// reported, with plain system calls. It runs at most once per process. The process still ends by its
 // signal afterwards.
 #pragma once
 
@@ -24,14 +25,15 @@ class CMemoryProbe;
 
 // First thing in main, before QApplication: installs the crash handlers.
 // argv0 is used only when the executable's path cannot be read from the
-// system. Answers whether reports can be written (false: no private folder,
-// or the handlers could not be installed).
+// system. Answers whether reports can be written (false: no temporary
+// folder, or the handlers could not be installed).
 bool InstallCrashHandler(const char* argv0);
 
 // Last thing in main: puts the previous handlers back.
 void UninstallCrashHandler();
 
-// The folder the report goes to, ending in "/"; empty when not installed.
+// The folder the report goes to, ending in "/": the private folder's own
+// name until a report has had to take a fresh one; empty when not installed.
 const char* GetCrashReportFolder();
 
 // Writes the report and the dump and starts the reporter; 1 when the reporter

@@ -46,6 +46,7 @@
 #include "app/platform/processors.h"
 #include "app/platform/regstore.h"
 #include "bench/bench.h"
+#include "imilib/exiv2compat.h"
 #include "imilib/imiinit.h"
 
 namespace {
@@ -147,7 +148,7 @@ double ReadWithExiv2(const std::vector<std::string>& files, int& failed, std::si
             try {
                 auto image = Exiv2::ImageFactory::open(files[i]);
                 image->readMetadata();
-            } catch (const Exiv2::AnyError&) {
+            } catch (const IMILib::ExivError&) {
                 ++failures;
             }
         }

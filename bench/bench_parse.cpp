@@ -19,6 +19,7 @@
 
 #include "app/backgroundfolderreader.h"
 #include "bench/bench.h"
+#include "imilib/exiv2compat.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 
@@ -49,7 +50,7 @@ double RunOn(const std::vector<std::string>& files, unsigned threads, Parse pars
 void ParseBare(const std::string& path)
 {
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        IMILib::ExivImagePtr image = Exiv2::ImageFactory::open(path);
         if (image.get())
             image->readMetadata();
     } catch (const std::exception&) {

@@ -28,6 +28,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "bench/bench.h"
+#include "imilib/exiv2compat.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imithumbnail.h"
@@ -76,8 +77,7 @@ bool ReadWhole(const std::string& path)
     if (Failed(io.Open(IMI_IO_READ)))
         return false;
     try {
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(io.GetData(), static_cast<long>(io.GetSize()));
+        ExivImagePtr image = Exiv2::ImageFactory::open(io.GetData(), static_cast<long>(io.GetSize()));
         image->readMetadata();
         image.reset();
         io.Close();
@@ -90,7 +90,7 @@ bool ReadWhole(const std::string& path)
 bool ReadExiv2(const std::string& path)
 {
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        ExivImagePtr image = Exiv2::ImageFactory::open(path);
         if (!image.get())
             return false;
         image->readMetadata();
@@ -104,12 +104,12 @@ bool ReadExiv2(const std::string& path)
 std::vector<std::uint8_t> ThumbnailBytes(const std::string& path)
 {
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        ExivImagePtr image = Exiv2::ImageFactory::open(path);
         image->readMetadata();
         const Exiv2::ExifThumbC thumb(image->exifData());
         const Exiv2::DataBuf bytes = thumb.copy();
-        if (std::string(thumb.extension()) == ".jpg" && bytes.size_ > 0)
-            return std::vector<std::uint8_t>(bytes.pData_, bytes.pData_ + bytes.size_);
+        if (std::string(thumb.extension()) == ".jpg" && ExivSize(bytes) > 0)
+            return std::vector<std::uint8_t>(ExivData(bytes), ExivData(bytes) + ExivSize(bytes));
     } catch (const std::exception&) {
     }
     return {};

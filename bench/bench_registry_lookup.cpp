@@ -41,7 +41,10 @@ void Build(CTagsRegistryServer& server, std::vector<std::string>& paths, std::ve
                                    kWords[(t + g * 5) % 16] + std::to_string(t);
                 const int id = 0x100 + t * 37 + g;
                 auto tag = server.AddTag(id, name, IMI_TYPE_USHORT, 0, 1, 1);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
                 paths.push_back("/" + std::string(f.name) + "/" + group + "/" + name);
+#pragma GCC diagnostic pop
                 ids.push_back(server.GetNodeId(tag));
             }
             server.PopNode();

@@ -32,6 +32,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "bench/bench.h"
+#include "imilib/exiv2compat.h"
 #include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
@@ -134,8 +135,8 @@ bool WriteExiv2(const std::string& path, const std::string& target)
         in.seekg(0);
         if (!in.read(bytes.data(), length))
             return false;
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
+        ExivImagePtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                                       static_cast<long>(bytes.size()));
         if (!image.get())
             return false;
         image->readMetadata();
@@ -191,7 +192,7 @@ bool TimeSteps(const std::string& path, const std::string& target, WriteSteps& s
     try {
         std::vector<char> copy = bytes;
         auto start = Clock::now();
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+        IMILib::ExivImagePtr image = Exiv2::ImageFactory::open(
             reinterpret_cast<const Exiv2::byte*>(copy.data()), static_cast<long>(copy.size()));
         if (!image.get())
             return false;

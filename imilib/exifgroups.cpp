@@ -117,6 +117,23 @@ constexpr ExifGroupName kGroups[] = {
     {104, "Sony2Cs2"},
     {105, "Sony2Fp"},
     {106, "Sony2010e"},
+    // Maker-note directories that Exiv2 reads since 0.28.
+    {107, "CanonAfC", 28},
+    {108, "CanonAfMiAdj", 28},
+    {109, "CanonAm", 28},
+    {110, "CanonFil", 28},
+    {111, "CanonHdr", 28},
+    {112, "CanonLe", 28},
+    {113, "CanonLiOp", 28},
+    {114, "CanonMe", 28},
+    {115, "CanonRawB", 28},
+    {116, "CanonVigCor2", 28},
+    {117, "NikonFl6", 28},
+    {118, "NikonFl7", 28},
+    {119, "SonyMisc1", 28},
+    {120, "SonyMisc2b", 28},
+    {121, "SonyMisc3c", 28},
+    {122, "SonySInfo1", 28},
 };
 
 } // namespace

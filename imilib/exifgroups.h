@@ -12,8 +12,9 @@
 namespace IMILib {
 
 struct ExifGroupName {
-    int group;         // our group number
-    const char* exiv2; // Exiv2's group name ("GPSInfo", "CanonCs", ...)
+    int group;           // our group number
+    const char* exiv2;   // Exiv2's group name ("GPSInfo", "CanonCs", ...)
+    int exiv2Minor = 27; // the first Exiv2 release (0.x) that knows the name
 };
 
 // Every mapping; several Exiv2 groups may share one number (Sony1 and Sony2,

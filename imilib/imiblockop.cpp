@@ -10,6 +10,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
+
 namespace IMILib {
 
 namespace {
@@ -238,8 +240,8 @@ void JoinCreators(const Exiv2::XmpData& xmp, Exiv2::ExifData& exif)
     if (creators == xmp.end() || creators->count() < 2)
         return;
     std::string artist;
-    for (long i = 0; i < creators->count(); ++i)
-        artist += (i ? "; " : "") + creators->toString(i);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(creators->count()); ++i)
+        artist += (i ? "; " : "") + creators->toString(static_cast<long>(i));
     exif["Exif.Image.Artist"] = artist;
 }
 
@@ -320,7 +322,7 @@ bool ImiIsCameraRaw(const Exiv2::Image& image)
         if (d.tag() == 0xc612) // DNGVersion
             return true;
         // PhotometricInterpretation CFA (TIFF/EP) or LinearRaw (DNG): raw sensor data.
-        if (d.tag() == 0x0106 && d.count() > 0 && (d.toLong() == 32803 || d.toLong() == 34892))
+        if (d.tag() == 0x0106 && d.count() > 0 && (ExivToInt64(d) == 32803 || ExivToInt64(d) == 34892))
             return true;
     }
     return false;

@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "imilib/imiconvert.h"
+#include "imilib/imitiffpictures.h"
 #include "imilib/imitypes.h"
 
 namespace IMILib {
@@ -1290,9 +1291,11 @@ bool ImiStorePngExifChunk(std::string_view original, std::string_view rewritten,
         return std::any_of(before.begin(), before.end(),
                            [&](const PngChunk& b) { return b.whole == c.whole; });
     };
-    // Exiv2's EXIF chunk is an EXIF text chunk the original does not have.
-    const auto written = std::find_if(after.begin(), after.end(),
-                                      [&](const PngChunk& c) { return IsPngExifText(c) && !inOriginal(c); });
+    // Exiv2's EXIF chunk is one the original does not have: an EXIF text
+    // chunk (0.27), an eXIf chunk in its own byte order (0.28).
+    const auto written = std::find_if(after.begin(), after.end(), [&](const PngChunk& c) {
+        return (IsPngExifText(c) || c.type == "eXIf") && !inOriginal(c);
+    });
     if (written == after.end())
         return false;
     std::size_t at = static_cast<std::size_t>(written - after.begin());
@@ -1347,31 +1350,6 @@ struct TiffEntry {
     std::size_t size = 0;
 };
 
-std::size_t TiffTypeSize(std::uint16_t type)
-{
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 9:
-    case 11:
-    case 13:
-        return 4;
-    case 5:
-    case 10:
-    case 12:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // The byte order and the entries of IFD0 with the tags asked for; false when
 // the file is no TIFF or its first directory does not fit.
 bool ReadTiffEntries(std::string_view file, int& order, const std::vector<std::uint16_t>& tags,
@@ -1396,7 +1374,7 @@ bool ReadTiffEntries(std::string_view file, int& order, const std::vector<std::u
         e.at = at;
         e.type = ReadU16(p + at + 2, order);
         e.count = ReadU32(p + at + 4, order);
-        const std::uint64_t size = static_cast<std::uint64_t>(e.count) * TiffTypeSize(e.type);
+        const std::uint64_t size = static_cast<std::uint64_t>(e.count) * ImiTiffTypeSize(e.type);
         e.size = static_cast<std::size_t>(size);
         e.value = size <= 4 ? at + 8 : ReadU32(p + at + 8, order);
         if (e.value > file.size() || size > file.size() - e.value)
@@ -1425,7 +1403,7 @@ std::size_t IptcLength(std::string_view block)
 bool SetTiffEntry(std::vector<std::uint8_t>& file, int order, const TiffEntry& e, std::uint16_t type,
                   std::string_view value)
 {
-    const std::size_t typeSize = TiffTypeSize(type);
+    const std::size_t typeSize = ImiTiffTypeSize(type);
     if (typeSize == 0 || value.size() % typeSize != 0 || (value.size() > 4 && value.size() > e.size) ||
         (value.size() > 4) != (e.size > 4))
         return false;
@@ -1475,7 +1453,7 @@ bool ImiMendTiffBlocks(std::string_view original, std::string_view rewritten, bo
         iptcBefore = bytes(original, before);
         iptcAfter = bytes(rewritten, after);
         std::string_view value = iptcKept ? iptcBefore : iptcAfter.substr(0, IptcLength(iptcAfter));
-        if (!iptcKept && TiffTypeSize(before.type) != 1)
+        if (!iptcKept && ImiTiffTypeSize(before.type) != 1)
             value = iptcAfter; // in units of its type, padded as Exiv2 pads it
         if (SetTiffEntry(out, order, after, before.type, value))
             iptcAfter = value;
@@ -1513,8 +1491,8 @@ bool ImiMendTiffBlocks(std::string_view original, std::string_view rewritten, bo
         std::string block;
         for (std::string_view record : listAfter[0].records)
             block.append(record);
-        if (TiffTypeSize(before.type) != 1 || !SetTiffEntry(out, order, after, before.type, block))
-            SetTiffEntry(out, order, after, TiffTypeSize(before.type) == 1 ? before.type : after.type,
+        if (ImiTiffTypeSize(before.type) != 1 || !SetTiffEntry(out, order, after, before.type, block))
+            SetTiffEntry(out, order, after, ImiTiffTypeSize(before.type) == 1 ? before.type : after.type,
                          newBlock);
     }
     if (View(out.data(), out.size()) == rewritten)

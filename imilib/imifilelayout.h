@@ -136,11 +136,11 @@ bool ImiRestoreJpegComments(std::string_view original, std::string_view rewritte
                             std::vector<std::uint8_t>& mended);
 
 // Exiv2 0.27 moves a PNG's EXIF from its eXIf chunk into a "Raw profile type
-// exif" text chunk. Stores exif (TIFF bytes, as the eXIf chunk holds them) in
-// an eXIf chunk in place of the text chunk Exiv2 wrote: where the original's
-// eXIf chunk lay when that was before the image data, else where Exiv2 put
-// its chunk. False when the rewritten file has no EXIF text chunk of Exiv2's
-// or either file cannot be walked.
+// exif" text chunk; 0.28 writes an eXIf chunk in its own byte order. Stores
+// exif (TIFF bytes, as the eXIf chunk holds them) in an eXIf chunk in place of
+// the chunk Exiv2 wrote: where the original's eXIf chunk lay when that was
+// before the image data, else where Exiv2 put its chunk. False when the
+// rewritten file has no EXIF chunk of Exiv2's or either file cannot be walked.
 bool ImiStorePngExifChunk(std::string_view original, std::string_view rewritten, std::string_view exif,
                           std::vector<std::uint8_t>& mended);
 

@@ -449,7 +449,10 @@ int ImiCopyFileAttributes(int fromFd, int toFd)
 bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName)
 {
     // "." stem "." pid "." counter and time ".tmp", the numbers in hexadecimal.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
     const std::string prefix = "." + std::string(targetName.substr(0, kTempStemLength)) + ".";
+#pragma GCC diagnostic pop
     if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix))
         return false;
     const std::string_view numbers =

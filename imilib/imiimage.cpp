@@ -19,6 +19,7 @@
 #include <exiv2/xmp_exiv2.hpp>
 
 #include "imilib/exifgroups.h"
+#include "imilib/exiv2compat.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imidatetime.h"
 #include "imilib/imiinit.h"
@@ -205,7 +206,7 @@ private:
 class CFileBytesIo : public Exiv2::BasicIo {
 public:
     CFileBytesIo(CImiFileBytes& bytes, std::string path)
-        : m_bytes(bytes), m_size(static_cast<long>(bytes.GetSize())), m_path(std::move(path))
+        : m_bytes(bytes), m_size(static_cast<std::int64_t>(bytes.GetSize())), m_path(std::move(path))
     {}
 
     int open() override
@@ -216,26 +217,28 @@ public:
     }
     int close() override { return 0; }
     // Our image is never written through Exiv2 in this process.
-    long write(const Exiv2::byte*, long) override { return 0; }
-    long write(Exiv2::BasicIo&) override { return 0; }
+    ExivIoSize write(const Exiv2::byte*, ExivIoSize) override { return 0; }
+    ExivIoSize write(Exiv2::BasicIo&) override { return 0; }
     int putb(Exiv2::byte) override { return EOF; }
     void transfer(Exiv2::BasicIo&) override
     {
-        throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "transfer");
+        throw Exiv2::Error(Exiv2::ErrorCode::kerFunctionNotSupported, "transfer");
     }
 
-    Exiv2::DataBuf read(long rcount) override
+    Exiv2::DataBuf read(ExivIoSize rcount) override
     {
         Exiv2::DataBuf buffer(rcount);
-        buffer.size_ = read(buffer.pData_, buffer.size_);
+        ExivShrink(buffer, static_cast<std::size_t>(read(ExivData(buffer), rcount)));
         return buffer;
     }
-    long read(Exiv2::byte* buffer, long rcount) override
+    ExivIoSize read(Exiv2::byte* buffer, ExivIoSize rcount) override
     {
-        const long avail = std::max(m_size - m_position, 0L);
-        const long allow = std::min(rcount, avail);
+        // A count past any position (a negative one before 0.28) reads nothing.
+        const std::int64_t want = static_cast<std::int64_t>(rcount);
+        const std::int64_t avail = std::max<std::int64_t>(m_size - m_position, 0);
+        const std::int64_t allow = std::min(want, avail);
         if (allow <= 0) {
-            m_eof = m_eof || rcount > avail;
+            m_eof = m_eof || want > avail;
             return 0;
         }
         if (Failed(m_bytes.Load(static_cast<std::uint64_t>(m_position), static_cast<std::uint64_t>(allow)))) {
@@ -244,9 +247,9 @@ public:
         }
         std::memcpy(buffer, m_bytes.GetBuffer() + m_position, static_cast<std::size_t>(allow));
         m_position += allow;
-        if (rcount > avail)
+        if (want > avail)
             m_eof = true;
-        return allow;
+        return static_cast<ExivIoSize>(allow);
     }
     int getb() override
     {
@@ -260,9 +263,9 @@ public:
         }
         return m_bytes.GetBuffer()[m_position++];
     }
-    int seek(long offset, Position from) override
+    int seek(ExivIoOffset offset, Position from) override
     {
-        long target = offset;
+        std::int64_t target = offset;
         if (from == cur)
             target = m_position + offset;
         else if (from == end)
@@ -281,23 +284,24 @@ public:
     {
         if (Failed(m_bytes.LoadAll())) {
             m_error = true;
-            throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+            throw Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData);
         }
         return m_bytes.GetBuffer();
     }
     int munmap() override { return 0; }
-    long tell() const override { return m_position; }
+    ExivIoSize tell() const override { return static_cast<ExivIoSize>(m_position); }
     size_t size() const override { return static_cast<size_t>(m_size); }
     bool isopen() const override { return true; }
     int error() const override { return m_error ? 1 : 0; }
     bool eof() const override { return m_eof; }
-    std::string path() const override { return m_path; }
+    ExivIoPath path() const noexcept override { return m_path; }
+    void populateFakeData() override {}
 
 private:
     CImiFileBytes& m_bytes;
-    const long m_size;
+    const std::int64_t m_size;
     const std::string m_path;
-    long m_position = 0;
+    std::int64_t m_position = 0;
     bool m_eof = false;
     bool m_error = false;
 };
@@ -315,13 +319,13 @@ HRESULT OpenWithExiv2(CImiMemFileIo& io, std::unique_ptr<Exiv2::Image>& exiv2)
         return io.GetFileBytes() && io.GetFileBytes()->HasChanged() ? IMI_E_FILE_CHANGED : IMI_E_OPEN_FAILED;
     };
     try {
-        Exiv2::BasicIo::AutoPtr bytes(new CFileBytesIo(*io.GetFileBytes(), io.GetPath()));
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes);
+        ExivIoPtr bytes(new CFileBytesIo(*io.GetFileBytes(), io.GetPath()));
+        ExivImagePtr image = Exiv2::ImageFactory::open(std::move(bytes));
         // An unknown format, as Exiv2 reports it when it is given a buffer.
         if (!image.get())
-            throw Exiv2::Error(Exiv2::kerMemoryContainsUnknownImageType);
+            throw Exiv2::Error(Exiv2::ErrorCode::kerMemoryContainsUnknownImageType);
         exiv2.reset(image.release());
-    } catch (const Exiv2::AnyError& e) {
+    } catch (const ExivError& e) {
         qCDebug(lcImage) << "Exiv2 cannot open" << QString::fromStdString(io.GetPath()) << e.what();
         return changed();
     } catch (const std::exception& e) {
@@ -340,7 +344,7 @@ bool ReadWithExiv2(Exiv2::Image& exiv2, std::string& error)
         exiv2.readMetadata();
         return true;
     } catch (const std::exception& e) {
-        // Exiv2::AnyError is a std::exception as well.
+        // ExivError is a std::exception as well.
         error = e.what();
     } catch (...) {
         error = "unknown error";
@@ -401,8 +405,8 @@ void ReadThumbnailBytes(const Exiv2::ExifData& exif, ImiThumbnailBytes& thumbnai
         if (thumbnail.kind == ImiThumbnailBytes::Kind::None)
             return;
         const Exiv2::DataBuf bytes = thumb.copy();
-        if (bytes.pData_ && bytes.size_ > 0)
-            thumbnail.bytes.assign(bytes.pData_, bytes.pData_ + bytes.size_);
+        if (ExivData(bytes) && ExivSize(bytes) > 0)
+            thumbnail.bytes.assign(ExivData(bytes), ExivData(bytes) + ExivSize(bytes));
     } catch (const std::exception& e) {
         thumbnail.failed = true;
         thumbnail.error = e.what();
@@ -445,7 +449,8 @@ void TakeExifData(const Exiv2::ExifData& exif, ImiExifData& data)
             record.tag = datum.tag();
             record.offset = data.bytes.size();
             data.bytes.resize(record.offset + static_cast<std::size_t>(size));
-            if (datum.copy(data.bytes.data() + record.offset, Exiv2::littleEndian) != size) {
+            if (static_cast<long>(datum.copy(data.bytes.data() + record.offset, Exiv2::littleEndian)) !=
+                size) {
                 data.bytes.resize(record.offset);
                 continue; // skipped
             }
@@ -455,7 +460,7 @@ void TakeExifData(const Exiv2::ExifData& exif, ImiExifData& data)
                 record.own = 0;
             record.outcome = ImiExifRecord::Outcome::Listed;
         } catch (const std::exception& e) {
-            // Exiv2::AnyError is a std::exception as well.
+            // ExivError is a std::exception as well.
             record.outcome = ImiExifRecord::Outcome::Failed;
             record.error = e.what();
         } catch (...) {
@@ -768,7 +773,7 @@ void CImiImage::ReadIptc(CImiMetadata& metadata)
             }
             buffer.resize(static_cast<std::size_t>(size));
             CImiRef<CImiVar> value;
-            if (datum.copy(buffer.data(), Exiv2::littleEndian) == size)
+            if (static_cast<long>(datum.copy(buffer.data(), Exiv2::littleEndian)) == size)
                 value = MakeValue(id, IptcTypeCode(datum.typeId()), buffer, count);
             if (!value) {
                 ++m_skips.iptc;

@@ -33,9 +33,15 @@ inline constexpr std::string_view kTiffLogSource = "libtiff";
 
 // The logging rules that ImiLibInitialize sets (QLoggingCategory::setFilterRules;
 // QT_LOGGING_RULES still wins): the warnings of Qt's image readers about
-// damaged pictures, which the imaging layer reports as failed decodes, are off.
+// damaged pictures, which the imaging layer reports as failed decodes, are off,
+// and so are the messages of the image format plugins (since Qt 6.8 the TIFF
+// plugin gives libtiff's warnings and errors to its own category instead of
+// libtiff's handlers).
 inline constexpr const char* kImiDefaultLogRules = "qt.gui.imageio*.warning=false\n"
-                                                   "qt.gui.imageio*.info=false";
+                                                   "qt.gui.imageio*.info=false\n"
+                                                   "qt.imageformats.*.critical=false\n"
+                                                   "qt.imageformats.*.warning=false\n"
+                                                   "qt.imageformats.*.info=false";
 
 // Where every message of the library and of the libraries beneath it goes,
 // from whichever thread the message comes (Exiv2 parses on several).

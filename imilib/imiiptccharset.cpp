@@ -41,7 +41,7 @@ std::string BytesOf(const Exiv2::Iptcdatum& datum)
     if (size <= 0)
         return {};
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian) != size)
+    if (static_cast<long>(datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian)) != size)
         return {};
     return bytes;
 }

@@ -11,6 +11,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
 #include "imilib/imiblockop.h"
 #include "imilib/imifilelayout.h"
 #include "imilib/imitiffpictures.h"
@@ -125,7 +126,14 @@ std::string DataAreaOf(const Exiv2::Exifdatum& datum)
     if (datum.sizeDataArea() <= 0)
         return {};
     const Exiv2::DataBuf area(datum.dataArea());
-    return std::string(reinterpret_cast<const char*>(area.pData_), static_cast<std::size_t>(area.size_));
+    return std::string(reinterpret_cast<const char*>(ExivData(area)), ExivSize(area));
+}
+
+// A size Exiv2 gives (a long in 0.27, never negative; a size_t in 0.28).
+template <typename T>
+std::size_t NonNegative(T n)
+{
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 std::string_view View(const std::uint8_t* data, std::size_t size)
@@ -201,15 +209,15 @@ std::optional<DataBehind> DataOf(const ExifIndex& index, const Exiv2::Exifdatum&
     if (!lengths || lengths->count() != d.count())
         return std::nullopt;
     bool none = true;
-    for (long i = 0; i < lengths->count(); ++i)
-        none = none && lengths->toLong(i) == 0;
+    for (long i = 0; i < static_cast<long>(lengths->count()); ++i)
+        none = none && ExivToInt64(*lengths, i) == 0;
     if (none)
         return data; // nothing behind it, wherever it points
     if (tiffFile.empty())
         return std::nullopt;
-    for (long i = 0; i < d.count(); ++i) {
-        const long offset = d.toLong(i);
-        const long length = lengths->toLong(i);
+    for (long i = 0; i < static_cast<long>(d.count()); ++i) {
+        const long offset = ExivToInt64(d, i);
+        const long length = ExivToInt64(*lengths, i);
         if (offset < 0 || length < 0 || static_cast<std::size_t>(offset) > tiffFile.size() ||
             static_cast<std::size_t>(length) > tiffFile.size() - static_cast<std::size_t>(offset))
             return std::nullopt;
@@ -251,7 +259,8 @@ std::optional<std::vector<Preview>> PreviewsOf(const Exiv2::Image& image)
         for (const Exiv2::PreviewProperties& p : manager.getPreviewProperties()) {
             const Exiv2::PreviewImage preview = manager.getPreviewImage(p);
             previews.push_back({std::string(reinterpret_cast<const char*>(preview.pData()), preview.size()),
-                                preview.width(), preview.height()});
+                                static_cast<std::uint32_t>(preview.width()),
+                                static_cast<std::uint32_t>(preview.height())});
         }
         return previews;
     } catch (const std::exception&) {
@@ -303,7 +312,7 @@ std::vector<ImiIptcDataset> EncodedIptc(const Exiv2::IptcData& iptc)
     if (iptc.empty())
         return {};
     const Exiv2::DataBuf raw = Exiv2::IptcParser::encode(iptc);
-    return ImiReadIptcDatasets(View(raw.pData_, static_cast<std::size_t>(std::max(raw.size_, 0L))));
+    return ImiReadIptcDatasets(View(ExivData(raw), ExivSize(raw)));
 }
 
 } // namespace
@@ -367,8 +376,7 @@ void CImiRewriteCheck::Begin(const Exiv2::Image& image, std::string_view file)
     }
     m->previews = PreviewsOf(image);
     const Exiv2::DataBuf thumbnail = Exiv2::ExifThumbC(image.exifData()).copy();
-    m->thumbnail.assign(reinterpret_cast<const char*>(thumbnail.pData_),
-                        static_cast<std::size_t>(std::max(thumbnail.size_, 0L)));
+    m->thumbnail.assign(reinterpret_cast<const char*>(ExivData(thumbnail)), ExivSize(thumbnail));
 
     // Which blocks Exiv2 read its IPTC datasets from, and their stored bytes:
     // the fewest leading blocks in which every dataset it holds is found in
@@ -396,7 +404,7 @@ void CImiRewriteCheck::Begin(const Exiv2::Image& image, std::string_view file)
                 matched = false;
                 break;
             }
-            Exiv2::Value::AutoPtr value = Exiv2::Value::create(d.typeId());
+            ExivValuePtr value = Exiv2::Value::create(d.typeId());
             const std::string& raw = datasets[j].bytes;
             if (!value.get() || value->read(reinterpret_cast<const Exiv2::byte*>(raw.data()),
                                             static_cast<long>(raw.size()), Exiv2::bigEndian) != 0) {
@@ -476,14 +484,14 @@ void CImiRewriteCheck::KeepRepeatedIptc(Exiv2::IptcData& iptc, const ImiImageEdi
     };
     for (const ImiIptcDataset& d : m->skipped) {
         long last = -1;
-        for (long i = 0; i < iptc.count(); ++i) {
+        for (long i = 0; i < static_cast<long>(iptc.count()); ++i) {
             const Exiv2::Iptcdatum& x = *(iptc.begin() + i);
             if (x.record() == d.record && x.tag() == d.tag)
                 last = i;
         }
         if (last < 0 || edited(d.record, d.tag))
             continue;
-        Exiv2::Value::AutoPtr value = Exiv2::Value::create((iptc.begin() + last)->typeId());
+        ExivValuePtr value = Exiv2::Value::create((iptc.begin() + last)->typeId());
         if (!value.get() || value->read(reinterpret_cast<const Exiv2::byte*>(d.bytes.data()),
                                         static_cast<long>(d.bytes.size()), Exiv2::bigEndian) != 0)
             continue;
@@ -524,8 +532,7 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
     m->xmpPacket = image.xmpPacket();
     m->xmpFromPacket = edits.xmpFromPacket;
     const Exiv2::DataBuf thumbnail = Exiv2::ExifThumbC(image.exifData()).copy();
-    m->thumbnailAfter.assign(reinterpret_cast<const char*>(thumbnail.pData_),
-                             static_cast<std::size_t>(std::max(thumbnail.size_, 0L)));
+    m->thumbnailAfter.assign(reinterpret_cast<const char*>(ExivData(thumbnail)), ExivSize(thumbnail));
     if (m->iptcReplaced || !m->iptcMatched)
         return true;
     // A JPEG's or Photoshop file's block nobody edited goes back as it was
@@ -669,9 +676,8 @@ private:
         for (const Exiv2::Exifdatum& d : m.exif) {
             if (d.groupName() == "MakerNote" || (decodedMakerNote && d.key() == "Exif.Photo.MakerNote"))
                 continue;
-            const std::size_t value = static_cast<std::size_t>(std::max(d.size(), 0L));
-            size += 12 + (value > 4 ? value + (value & 1) : 0) +
-                    static_cast<std::size_t>(std::max(d.sizeDataArea(), 0L));
+            const std::size_t value = NonNegative(d.size());
+            size += 12 + (value > 4 ? value + (value & 1) : 0) + NonNegative(d.sizeDataArea());
         }
         return size > kExifSegmentRoom ? ImiWriteHarm::NoRoom : ImiWriteHarm::Lost;
     }
@@ -1101,7 +1107,7 @@ private:
 bool CImiRewriteCheck::Check(const std::uint8_t* data, std::size_t size, std::string& problem) const
 {
     try {
-        Exiv2::Image::AutoPtr back = Exiv2::ImageFactory::open(data, static_cast<long>(size));
+        ExivImagePtr back = Exiv2::ImageFactory::open(data, static_cast<long>(size));
         if (!back.get()) {
             problem = ImiWriteFailureText(ImiWriteFailure::NewFileUnreadable);
             return false;

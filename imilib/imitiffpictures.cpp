@@ -96,7 +96,7 @@ public:
             const std::uint16_t tag = U16(entry);
             const std::uint16_t type = U16(entry + 2);
             const std::uint32_t n = U32(entry + 4);
-            const std::size_t size = TypeSize(type);
+            const std::size_t size = ImiTiffTypeSize(type);
             if (size == 0 || n > m_file.size() / size)
                 continue;
             const std::size_t bytes = size * n;
@@ -164,31 +164,6 @@ private:
         return m_big ? (a << 16 | b) : (b << 16 | a);
     }
 
-    static std::size_t TypeSize(std::uint16_t type)
-    {
-        switch (type) {
-        case 1:
-        case 2:
-        case 6:
-        case 7:
-            return 1;
-        case 3:
-        case 8:
-            return 2;
-        case 4:
-        case 9:
-        case 11:
-        case 13:
-            return 4;
-        case 5:
-        case 10:
-        case 12:
-            return 8;
-        default:
-            return 0;
-        }
-    }
-
     std::vector<std::uint64_t> Numbers(std::uint16_t type, std::uint32_t n, std::size_t at) const
     {
         std::vector<std::uint64_t> numbers;
@@ -206,7 +181,7 @@ private:
     {
         std::string text;
         char piece[32];
-        const std::size_t size = TypeSize(type);
+        const std::size_t size = ImiTiffTypeSize(type);
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::size_t p = at + i * size;
             switch (type) {
@@ -272,6 +247,31 @@ private:
 };
 
 } // namespace
+
+std::size_t ImiTiffTypeSize(std::uint16_t type)
+{
+    switch (type) {
+    case 1: // BYTE
+    case 2: // ASCII
+    case 6: // SBYTE
+    case 7: // UNDEFINED
+        return 1;
+    case 3: // SHORT
+    case 8: // SSHORT
+        return 2;
+    case 4:  // LONG
+    case 9:  // SLONG
+    case 11: // FLOAT
+    case 13: // IFD
+        return 4;
+    case 5:  // RATIONAL
+    case 10: // SRATIONAL
+    case 12: // DOUBLE
+        return 8;
+    default:
+        return 0;
+    }
+}
 
 bool ImiTiffPicture::SameAs(const ImiTiffPicture& other, const std::set<std::uint16_t>& ignored) const
 {

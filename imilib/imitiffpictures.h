@@ -6,6 +6,7 @@
 // pictures, so that nothing Exiv2 does can lose or change one unnoticed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@ struct ImiTiffPicture {
     // layout tags but those in ignored (tags an edit changes).
     bool SameAs(const ImiTiffPicture& other, const std::set<std::uint16_t>& ignored) const;
 };
+
+// The size of one value of a TIFF type (1 BYTE ... 13 IFD); 0 for a type TIFF does not define.
+std::size_t ImiTiffTypeSize(std::uint16_t type);
 
 // The file's pictures; false when it is no TIFF-based file at all. A
 // directory that cannot be read ends the walk of its chain: what was read

@@ -24,6 +24,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
 #include "imilib/imichildtask.h"
 #include "imilib/imifilelayout.h"
 #include "imilib/imifilereplace.h"
@@ -61,7 +62,10 @@ private:
     void Raw(const void* data, std::size_t n)
     {
         const auto* p = static_cast<const std::uint8_t*>(data);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow" // GCC 12 warns falsely inside std::vector here
         m_out.insert(m_out.end(), p, p + n);
+#pragma GCC diagnostic pop
     }
     std::vector<std::uint8_t> m_out;
 };
@@ -203,12 +207,12 @@ bool DecodePayload(CReader& r, ImiRewriteRequest& request, ImiHelperFault& fault
 
 // ---- Applying edits -----------------------------------------------------------------------
 
-Exiv2::Value::AutoPtr MakeValue(const ImiDatumEdit& edit)
+ExivValuePtr MakeValue(const ImiDatumEdit& edit)
 {
-    Exiv2::Value::AutoPtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(edit.typeId));
+    ExivValuePtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(edit.typeId));
     if (!value.get() ||
         value->read(edit.bytes.data(), static_cast<long>(edit.bytes.size()), Exiv2::littleEndian) != 0)
-        return Exiv2::Value::AutoPtr();
+        return ExivValuePtr();
     return value;
 }
 
@@ -246,7 +250,7 @@ void ApplyExif(Exiv2::ExifData& exif, const std::vector<ImiDatumEdit>& edits, Re
             }
             continue;
         }
-        const Exiv2::Value::AutoPtr value = MakeValue(edit);
+        const ExivValuePtr value = MakeValue(edit);
         if (!value.get()) {
             refusals.Add(ImiWriteFailureText(ImiWriteFailure::ValueRefused, key.key()));
             continue;
@@ -286,7 +290,7 @@ void ApplyIptc(Exiv2::IptcData& iptc, const std::vector<ImiDatumEdit>& edits, Re
             continue;
         }
         const Exiv2::IptcKey key(edit.tag, edit.record);
-        const Exiv2::Value::AutoPtr value = MakeValue(edit);
+        const ExivValuePtr value = MakeValue(edit);
         if (!value.get()) {
             refusals.Add(ImiWriteFailureText(ImiWriteFailure::ValueRefused, key.key()));
             continue;
@@ -397,9 +401,11 @@ std::string PngExifChunk(const Exiv2::Image& image, std::string_view original)
         order = Exiv2::bigEndian;
     std::string block(chunk);
     Exiv2::Blob blob;
+    // Exiv2 0.28 takes the data to encode as changeable.
+    Exiv2::ExifData exif = image.exifData();
     const Exiv2::WriteMethod method =
         Exiv2::ExifParser::encode(blob, reinterpret_cast<const Exiv2::byte*>(block.data()),
-                                  static_cast<std::uint32_t>(block.size()), order, image.exifData());
+                                  static_cast<std::uint32_t>(block.size()), order, exif);
     if (method == Exiv2::wmIntrusive)
         block.assign(blob.begin(), blob.end());
     return block;
@@ -751,10 +757,9 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
     HRESULT hr = S_OK;
     try {
         source.assign(original.begin(), original.end());
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(source.data(), static_cast<long>(request.size));
+        ExivImagePtr image = Exiv2::ImageFactory::open(source.data(), static_cast<long>(request.size));
         if (!image.get())
-            throw Exiv2::Error(Exiv2::kerUnsupportedImageType);
+            throw Exiv2::Error(Exiv2::ErrorCode::kerUnsupportedImageType);
         image->readMetadata();
         CImiRewriteCheck check;
         check.Begin(*image,
@@ -814,10 +819,10 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
     } catch (const ImiBlockOpRefused& e) {
         hr = IMI_E_WRITE_NOT_SUPPORTED;
         text = e.what();
-    } catch (const Exiv2::AnyError& e) {
-        hr = e.code() == Exiv2::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
-                                                                 : IMI_E_WRITE_FAILED;
-        text = ImiExiv2ErrorText(e.code());
+    } catch (const ExivError& e) {
+        hr = e.code() == Exiv2::ErrorCode::kerWritingImageFormatUnsupported ? IMI_E_WRITE_NOT_SUPPORTED
+                                                                            : IMI_E_WRITE_FAILED;
+        text = ImiExiv2ErrorText(static_cast<int>(e.code()));
     } catch (const std::bad_alloc&) {
         hr = IMI_E_WRITE_FAILED;
         text = ImiWriteFailureText(ImiWriteFailure::OutOfMemory);

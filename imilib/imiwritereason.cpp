@@ -357,9 +357,9 @@ std::string ImiWriteFailureText(ImiWriteFailure failure, std::string_view techni
 std::string ImiExiv2ErrorText(int code)
 {
     const std::string technical = "Exiv2 error " + std::to_string(code);
-    if (code == Exiv2::kerWritingImageFormatUnsupported)
+    if (code == static_cast<int>(Exiv2::ErrorCode::kerWritingImageFormatUnsupported))
         return ImiWriteFailureText(ImiWriteFailure::FormatNotWritable, technical);
-    if (code == Exiv2::kerTooLargeJpegSegment)
+    if (code == static_cast<int>(Exiv2::ErrorCode::kerTooLargeJpegSegment))
         return ImiWriteFailureText(ImiWriteFailure::SegmentTooLarge, technical);
     return ImiWriteFailureText(ImiWriteFailure::FileDamaged, technical);
 }

@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
 #include <QStandardPaths>
 
 #include "imilib/imiconvert.h"
@@ -146,26 +144,19 @@ bool CTagsRegistryServer::LoadTagsFile(const std::string& path)
 
 TagsFileLocation GetTagsFileLocation(const std::string& executablePath, const std::string& dataFolder)
 {
-    const std::string beside = executablePath + ".tags";
-    std::string userFolder =
+    const std::string userFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
     if (userFolder.empty())
-        return {beside, beside};
-    const std::string user = userFolder + "/Vantorne/Orvella/" + GetPathFileName(executablePath) + ".tags";
+        return {};
+    const std::string name = GetPathFileName(executablePath) + ".tags";
+    const std::string user = userFolder + "/Vantorne/Orvella/" + name;
     if (FileExists(user))
         return {user, user};
-    std::string folder = GetPathFolder(executablePath);
-    if (folder.empty())
-        folder = ".";
-    const bool writable =
-        access(folder.c_str(), W_OK) == 0 && (!FileExists(beside) || access(beside.c_str(), W_OK) == 0);
-    std::string shipped = beside;
-    if (!FileExists(beside) && !dataFolder.empty()) {
-        const std::string installed = dataFolder + "/" + GetPathFileName(executablePath) + ".tags";
-        if (FileExists(installed))
-            shipped = installed;
-    }
-    return {shipped, writable ? beside : user};
+    if (!dataFolder.empty() && FileExists(dataFolder + "/" + name))
+        return {dataFolder + "/" + name, user};
+    if (FileExists(executablePath + ".tags"))
+        return {executablePath + ".tags", user};
+    return {user, user};
 }
 
 } // namespace IMILib

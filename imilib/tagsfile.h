@@ -11,12 +11,12 @@ struct TagsFileLocation {
     std::string savePath; // the file to write when the program closes
 };
 
-// The file beside the executable (its path + ".tags") while the executable's
-// folder is writable; the same name in the user's data folder
-// (GenericDataLocation/Vantorne/Orvella/) once that exists or when the folder
-// is not writable (an installed program). Until the user's own file exists,
-// a file shipped with the program is read: beside it, else under the same
-// name in its data folder (dataFolder, may be empty).
+// The user's own file is GenericDataLocation/Vantorne/Orvella/ with the
+// executable's name + ".tags": the only file ever written, so that nothing
+// lands in the program's folder or the install tree. Until it exists, the file
+// shipped with the program is read: from its data folder (dataFolder, may be
+// empty), else beside the executable (a build tree, or a file an earlier
+// version left there). Both paths are empty when there is no user data folder.
 TagsFileLocation GetTagsFileLocation(const std::string& executablePath,
                                      const std::string& dataFolder = std::string());
 

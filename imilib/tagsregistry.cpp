@@ -9,6 +9,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/exifgroups.h"
+#include "imilib/exiv2compat.h"
 #include "imilib/tagtables/registertables.h"
 
 namespace IMILib {
@@ -89,7 +90,7 @@ bool Exiv2PrintedValue(int group, int tag, const CImiVar& value, std::string& te
     if (!CImiType::TypeCodeToExiv2(value.GetType().GetCode(), typeId))
         return false;
     try {
-        Exiv2::Value::AutoPtr exivValue = Exiv2::Value::create(typeId);
+        ExivValuePtr exivValue = Exiv2::Value::create(typeId);
         if (!exivValue.get() || exivValue->read(raw.data(), size, Exiv2::littleEndian) != 0)
             return false;
         const Exiv2::Exifdatum datum(Exiv2::ExifKey(static_cast<std::uint16_t>(tag), groupName),

@@ -1,18 +1,30 @@
 # Shared set-up of run.sh and test.sh: the Debian packages the project needs,
 # then a CMake configuration in the given build folder.
 
+# What building and running the program needs.
 ORVELLA_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-image-formats-plugins libexiv2-dev libexpat1-dev libxml2-dev libfreexl-dev libtiff-dev
-    libgtest-dev fonts-dejavu-core locales
-    libimage-exiftool-perl exiv2 libxml2-utils libspreadsheet-parseexcel-perl lldb imagemagick dcraw strace
-    desktop-file-utils appstream clang-format
+    fonts-dejavu-core
 )
 
+# What the tests add: GoogleTest, the independent readers of what we write
+# (exiftool, exiv2, xmllint, a reader of Excel files, ImageMagick and dcraw
+# for the pictures, strace for the replacement's fault tests), the debugger that
+# reads crash dumps, the desktop files' validators, the formatter, and the
+# tools that make and check the Debian package.
+ORVELLA_TEST_PACKAGES=(
+    libgtest-dev locales
+    libimage-exiftool-perl exiv2 libxml2-utils libspreadsheet-parseexcel-perl lldb imagemagick dcraw strace
+    desktop-file-utils appstream clang-format
+    dpkg-dev file lintian man-db
+)
+
+# orvella_install_packages <package...>
 orvella_install_packages() {
     local missing=()
     local p
-    for p in "${ORVELLA_PACKAGES[@]}"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$p")
         fi

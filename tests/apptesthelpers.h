@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -153,6 +154,14 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return done();
+}
+
+// Makes a shown window the active one, as a click into it would; false when
+// the window system did not follow.
+inline bool ActivateWindow(QWidget* window)
+{
+    window->activateWindow();
+    return PumpUntil([window] { return QApplication::activeWindow() == window; }, 400);
 }
 
 // The folder tree's item of a folder, its ancestors expanded on the way down;

@@ -40,6 +40,14 @@ inline const char* const kOk = " ... OK.";
 inline const char* const kUnchanged = " ... Nothing to change, left as it is.";
 inline const char* const kFail = " ... Fail.";
 
+// A warning that the rewrite met fewer times (exiftool 13 counts them).
+inline bool FewerOfTheSameWarning(const std::string& before, const std::string& after)
+{
+    const auto [wasText, was] = testutil::SplitWarningCount(before);
+    const auto [nowText, now] = testutil::SplitWarningCount(after);
+    return wasText == nowText && now < was;
+}
+
 // Where things are in the file, which any rewrite moves, and the byte order
 // of the EXIF block (its values are compared one by one); a warning about
 // where a block lay that the rewrite leaves behind (a PNG's eXIf chunk after
@@ -48,8 +56,8 @@ inline bool IsLayout(const std::string& tag, const std::string& before, const st
 {
     return tag.find("Offset") != std::string::npos || tag.find("ImageStart") != std::string::npos ||
            testutil::IsPositionTag(tag) || tag == "File:ExifByteOrder" ||
-           (tag == "ExifTool:Warning" && after == "<none>" &&
-            before.find("after PNG IDAT") != std::string::npos);
+           (tag == "ExifTool:Warning" && before.find("after PNG IDAT") != std::string::npos &&
+            (after == "<none>" || FewerOfTheSameWarning(before, after)));
 }
 
 inline std::string Lower(std::string text)

@@ -279,7 +279,10 @@ protected:
         for (int r = 0; r < model->rowCount(); ++r) {
             std::string row;
             for (int c = 0; c < model->columnCount(); ++c)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
                 row += (c ? "|" : "") + model->data(model->index(r, c)).toString().toStdString();
+#pragma GCC diagnostic pop
             rows.push_back(row);
         }
         std::sort(rows.begin(), rows.end());

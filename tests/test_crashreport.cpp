@@ -245,7 +245,10 @@ TEST(CrashReport, ReportBufferWritesInBlocks)
     // Long paths go whole, in pieces.
     CReportFile paths;
     CReportBuffer pathReport(paths.Fd());
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
     const std::string path = "/" + std::string(4000, 'd') + "/lib.so";
+#pragma GCC diagnostic pop
     pathReport.Print(path.c_str());
     pathReport.Print(path.c_str());
     pathReport.Print("");
@@ -953,8 +956,8 @@ TEST_F(CrashReportProcess, NothingIsWrittenOnceUninstalled)
     // a sanitizer's, which ends the process its own way.
     EXPECT_TRUE(run.signaled || run.exitCode != 0) << ChildLog();
     ASSERT_FALSE(InfoLines().empty()) << ChildLog();
-    EXPECT_NE(::access((m_expectedFolder + "errlog.txt").c_str(), F_OK), 0);
-    EXPECT_NE(::access((m_expectedFolder + "crash.dmp").c_str(), F_OK), 0);
+    // The folder is made when a crash is reported, not when the handler is installed.
+    EXPECT_NE(::access(m_expectedFolder.c_str(), F_OK), 0);
 }
 
 TEST_F(CrashReportProcess, CrashOnAnotherThreadNamesThatThread)
@@ -1014,10 +1017,15 @@ TEST_F(CrashReportProcess, AFolderOfTheWrongModeIsLeftAlone)
     ASSERT_EQ(::chmod(m_expectedFolder.c_str(), 0777), 0);
     const ChildResult run = Run("segv");
     ASSERT_TRUE(run.signaled) << ChildLog();
-    ASSERT_FALSE(InfoLines().empty()) << ChildLog();
-    const std::string folder = InfoLines()[0];
-    EXPECT_NE(folder, m_expectedFolder);
-    EXPECT_TRUE(StartsWith(folder, m_expectedFolder.substr(0, m_expectedFolder.size() - 1) + "-")) << folder;
+    // A fresh folder beside it took the report.
+    const std::string fixedName = "orvella-crash-" + std::to_string(::geteuid());
+    std::string folder;
+    for (const QString& entry : testutil::FolderEntries(QString::fromStdString(m_tmpPath))) {
+        if (StartsWith(entry.toStdString(), fixedName + "-"))
+            folder = m_tmpPath + "/" + entry.toStdString() + "/";
+    }
+    ASSERT_FALSE(folder.empty()) << ChildLog();
+    EXPECT_EQ(folder.size(), m_expectedFolder.size() + 7) << folder;
     EXPECT_TRUE(testutil::FolderEntries(QString::fromStdString(m_expectedFolder)).isEmpty());
     EXPECT_TRUE(StartsWith(testutil::ReadBytes(folder + "errlog.txt"), "Application Orvella2"));
 }

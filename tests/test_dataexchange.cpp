@@ -166,8 +166,7 @@ TEST(DialogTabCtrlTest, TakesThePlaceholdersPlaceAndShowsOnePageAtATime)
     EXPECT_EQ(first->geometry(), tabs.GetContainer()->rect());
 
     // With the focus inside a page, switching moves it to the new page's first control.
-    dialog.activateWindow();
-    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(ActivateWindow(&dialog));
     first->findChild<QLineEdit*>(QStringLiteral("first-1"))->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(tabs.SelectPage(1), 0);

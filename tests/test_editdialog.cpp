@@ -316,8 +316,7 @@ TEST_F(EditPropertyDlgTest, FirstFailingFieldStopsTheSaveAndIsFocused)
     CImiMetadata md;
     FillSample(md);
     auto dialog = Open(md);
-    dialog->activateWindow();
-    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(ActivateWindow(dialog.get()));
     QWidget* general = General(*dialog);
     QWidget* gps = Gps(*dialog);
     Control<QLineEdit>(general, IDC_GENERAL_ARTIST)->setText(QStringLiteral("Bob"));
@@ -491,7 +490,10 @@ TEST_F(EditPropertyDlgTest, CoordinateSetInTheDialogIsWritten)
     std::string raw;
     for (const CImiRational& r :
          static_cast<const CImiVarExifGpsCoord&>(*md.GetValue(Id("/Exif/Gps/Longitude"))).GetValues())
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         raw += (raw.empty() ? "" : " ") + ImiRationalToText(r);
+#pragma GCC diagnostic pop
     EXPECT_EQ(raw, "2/1 17/1 81/2");
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimeZone>
 #include <QToolButton>
 
 #include "app/editing/datetimepicker.h"
@@ -113,7 +114,8 @@ TEST_F(DateTimeDlgTest, SubtractReturnsAMinusShift)
     EXPECT_TRUE(dialog.GetDlgItem(IDC_DATETIME_SUBTRACT_DAYS)->isEnabled());
     EXPECT_FALSE(dialog.GetDlgItem(IDC_DATETIME_DATE)->isEnabled());
     Type(&dialog, IDC_DATETIME_SUBTRACT_DAYS, "1");
-    SetPicker(&dialog, IDC_DATETIME_SUBTRACT_TIME, QDateTime(QDate(2000, 1, 1), QTime(0, 30, 0), Qt::UTC));
+    SetPicker(&dialog, IDC_DATETIME_SUBTRACT_TIME,
+              QDateTime(QDate(2000, 1, 1), QTime(0, 30, 0), QTimeZone::utc()));
     Click(&dialog, IDOK);
     EXPECT_EQ(dialog.result(), IDOK);
     ASSERT_TRUE(dialog.HasResult());
@@ -134,8 +136,8 @@ TEST_F(DateTimeDlgTest, SetsADateAndTime)
     Start(dialog);
     EXPECT_EQ(PickerText(&dialog, IDC_DATETIME_DATE).substr(0, 10), "2020-02-29");
     EXPECT_EQ(PickerText(&dialog, IDC_DATETIME_TIME).substr(11), "10:00:00");
-    SetPicker(&dialog, IDC_DATETIME_DATE, QDateTime(QDate(1750, 3, 26), QTime(0, 0), Qt::UTC));
-    SetPicker(&dialog, IDC_DATETIME_TIME, QDateTime(QDate(2000, 1, 1), QTime(2, 30, 0), Qt::UTC));
+    SetPicker(&dialog, IDC_DATETIME_DATE, QDateTime(QDate(1750, 3, 26), QTime(0, 0), QTimeZone::utc()));
+    SetPicker(&dialog, IDC_DATETIME_TIME, QDateTime(QDate(2000, 1, 1), QTime(2, 30, 0), QTimeZone::utc()));
     Click(&dialog, IDOK);
     ASSERT_TRUE(dialog.HasResult());
     CImiRef<CImiVar> out;
@@ -244,7 +246,7 @@ TEST_F(DateTimeDlgTest, ShiftsAcrossMonthAndYearEnds)
         const bool add = c.radio == IDC_DATETIME_ADD;
         Type(&dialog, add ? IDC_DATETIME_ADD_DAYS : IDC_DATETIME_SUBTRACT_DAYS, c.days);
         SetPicker(&dialog, add ? IDC_DATETIME_ADD_TIME : IDC_DATETIME_SUBTRACT_TIME,
-                  QDateTime(QDate(2000, 1, 1), c.time, Qt::UTC));
+                  QDateTime(QDate(2000, 1, 1), c.time, QTimeZone::utc()));
         Click(&dialog, IDOK);
         ASSERT_TRUE(dialog.HasResult()) << c.fileDate;
         CImiRef<CImiVar> shift;
@@ -497,7 +499,10 @@ TEST_F(GpsCoordDlgTest, EachNotationMakesItsValue)
         ASSERT_TRUE(out) << c.expected;
         std::string raw;
         for (const CImiRational& r : static_cast<const CImiVarExifGpsCoord&>(*out).GetValues())
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
             raw += (raw.empty() ? "" : " ") + ImiRationalToText(r);
+#pragma GCC diagnostic pop
         EXPECT_EQ(raw, c.expected);
     }
 }

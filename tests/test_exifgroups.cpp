@@ -38,14 +38,15 @@ TEST(ExifGroupsTest, EveryExiv2GroupHasOneStableNumber)
         EXPECT_LT(g.group, 256);
     }
     // Every group the installed Exiv2 reports is covered, so no datum is dropped
-    // for want of a number; every name we list is one Exiv2 knows.
+    // for want of a number; every name we list is one Exiv2 knows from the
+    // release on that the table gives, and none before.
     std::set<std::string> exiv2;
     for (const Exiv2::GroupInfo* gi = Exiv2::ExifTags::groupList(); gi && gi->tagList_; ++gi) {
         exiv2.insert(gi->groupName_);
         EXPECT_NE(ExifGroupFromExiv2(gi->groupName_), 0) << gi->groupName_;
     }
-    for (const auto& name : ours)
-        EXPECT_TRUE(exiv2.count(name)) << name;
+    for (const auto& g : ExifGroupNames())
+        EXPECT_EQ(exiv2.count(g.exiv2) == 1, Exiv2::testVersion(0, g.exiv2Minor, 0)) << g.exiv2;
 }
 
 } // namespace

@@ -249,7 +249,10 @@ TEST_F(FileListTest, TheFirstScreenfulShowsAtOnceThenRowsArriveInBatches)
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         const int files = 3000;
         for (int i = 0; i < files; ++i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
             Add("1/100", "m" + std::to_string(i));
+#pragma GCC diagnostic pop
             // Each row of the first screenful at once, no timer waited for;
             // the next ones wait.
             if (i < 2 * screen) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "imilib/imivars.h"
 #include "imilib/xmppropertymap.h"
 #include "tests/testutil_registry.h"
+#include "tests/testutil_tools.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;
@@ -170,7 +172,7 @@ bool SameXmp(const CImiMetadataItem& item, const Exiv2::Xmpdatum& datum, std::st
         std::vector<std::string> expected;
         const Exiv2::TypeId type = datum.typeId();
         if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq || type == Exiv2::xmpAlt) {
-            for (long i = 0; i < datum.count(); ++i)
+            for (long i = 0; i < static_cast<long>(datum.count()); ++i)
                 expected.push_back(datum.value().toString(i));
         } else if (type == Exiv2::langAlt) {
             for (const auto& [language, text] : static_cast<const Exiv2::LangAltValue&>(datum.value()).value_)
@@ -261,10 +263,25 @@ void Compare(const Data& data, const CImiMetadata& metadata, std::uint16_t famil
 
 // The keys that `exiv2 -Pkycvt` printed for a file, in its order: the lines
 // that start with a key, a type name and a count (values may span lines).
+// The keys the exiv2 tool lists for a corpus file: the stored listing, made
+// with Exiv2 0.27; another release names and reads some maker-note tags
+// differently, so there the installed tool is asked.
 std::vector<std::string> CliKeys(const std::string& file)
 {
     std::vector<std::string> keys;
-    std::ifstream in(kCorpus / "expected" / (file + ".exiv2-Pkycvt.txt"));
+    std::istringstream in;
+    if (Exiv2::testVersion(0, 28, 0)) {
+        bool ran = false;
+        const QByteArray listing = testutil::RunTool("exiv2",
+                                                     {QStringLiteral("-Pkycvt"), QStringLiteral("--"),
+                                                      QString::fromStdString((kCorpus / file).string())},
+                                                     &ran);
+        EXPECT_TRUE(ran) << "the exiv2 tool is not installed";
+        in.str(listing.toStdString());
+    } else {
+        std::ifstream stored(kCorpus / "expected" / (file + ".exiv2-Pkycvt.txt"));
+        in.str(std::string(std::istreambuf_iterator<char>(stored), {}));
+    }
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("Exif.", 0) != 0 && line.rfind("Iptc.", 0) != 0 && line.rfind("Xmp.", 0) != 0)

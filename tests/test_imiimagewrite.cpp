@@ -373,8 +373,13 @@ TEST_F(ImageWriteTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
         {"CanonRaw.crw",
          "the parts of this Canon raw file that the metadata library does not understand would be "
          "lost (image/x-canon-crw)"},
-        // Exiv2 rebuilds the Olympus maker note in another layout without its tags.
-        {"Olympus2.jpg", "the Olympus maker-note tag Special Mode would be lost (Exif.Olympus2.SpecialMode)"},
+        // Exiv2 rebuilds the Olympus maker note in another layout: 0.27 without
+        // its tags, 0.28 with them but its preview moved.
+        {"Olympus2.jpg",
+         Exiv2::testVersion(0, 28, 0)
+             ? "the Olympus maker-note tag PreviewImage Start would change "
+               "(Exif.OlympusCs.PreviewImageStart)"
+             : "the Olympus maker-note tag Special Mode would be lost (Exif.Olympus2.SpecialMode)"},
         // The preview directory is damaged: a rebuild drops the pointer (and
         // Exiv2 misreads the shot info it wrote).
         {"32-lens_data.jpeg",

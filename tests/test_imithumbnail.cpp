@@ -22,6 +22,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
 #include "imilib/imibicubic.h"
 #include "imilib/imithumbnail.h"
 
@@ -542,13 +543,13 @@ TEST(ThumbnailTest, UncompressedThumbnailFromExiv2)
         Exiv2::BasicIo& io = image->io();
         io.seek(0, Exiv2::BasicIo::beg);
         const Exiv2::DataBuf file = io.read(io.size());
-        auto reread = Exiv2::ImageFactory::open(file.pData_, file.size_);
+        auto reread = Exiv2::ImageFactory::open(ExivData(file), ExivSize(file));
         reread->readMetadata();
         Exiv2::ExifThumbC thumb(reread->exifData());
         extension = thumb.extension();
         const Exiv2::DataBuf data = thumb.copy();
-        tiff.assign(data.pData_, data.pData_ + data.size_);
-    } catch (const Exiv2::AnyError& e) {
+        tiff.assign(ExivData(data), ExivData(data) + ExivSize(data));
+    } catch (const ExivError& e) {
         FAIL() << e.what();
     }
     ASSERT_EQ(extension, ".tif");

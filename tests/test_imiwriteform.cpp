@@ -19,6 +19,7 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 #include "imilib/imiimage.h"
@@ -238,7 +239,16 @@ std::vector<std::string> FormDifferences(const Form& before, const Form& after, 
             if (now.count(item) > was.count(item) && !added(item, was))
                 differences.push_back(std::string(what) + " added: " + item);
     };
-    compare("block", before.blocks, after.blocks);
+    // Exiv2 0.28 writes a PNG's EXIF only as the standard eXIf chunk: a raw
+    // profile in zTXt moves there whole, which every reader that knew the
+    // profile also reads.
+    std::multiset<std::string> blocks = after.blocks;
+    if (Exiv2::testVersion(0, 28, 0) && before.blocks.count("PNG zTXt EXIF") &&
+        !blocks.count("PNG zTXt EXIF") && blocks.count("PNG eXIf EXIF") == 1) {
+        blocks.erase("PNG eXIf EXIF");
+        blocks.insert("PNG zTXt EXIF");
+    }
+    compare("block", before.blocks, blocks);
     compare("Photoshop resource", before.resources, after.resources);
     compare("TIFF tag", before.tiffTags, after.tiffTags);
     return differences;

@@ -18,6 +18,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
 #include "imilib/imichildtask.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imiimage.h"
@@ -105,8 +106,8 @@ TEST(WriteHelperTest, RequestsSurviveTheTripAndMalformedOnesAreRefused)
 std::string CheckedRewrite(const std::string& original, const std::string& bytes,
                            const ImiImageEdits& edits = ImiImageEdits())
 {
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-        reinterpret_cast<const Exiv2::byte*>(original.data()), static_cast<long>(original.size()));
+    ExivImagePtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.data()),
+                                                   static_cast<long>(original.size()));
     if (!image.get())
         return "Exiv2 cannot open the original";
     image->readMetadata();
@@ -155,7 +156,7 @@ TEST_F(WriteHelperFileTest, RewriteInThisProcess)
         return S_OK;
     };
     ASSERT_EQ(ImiRewrite(ArtistRequest("Ansel"), sink, text), S_OK) << text;
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
+    ExivImagePtr image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
     image->readMetadata();
     EXPECT_EQ(image->exifData()["Exif.Image.Artist"].toString(), "Ansel");
 

@@ -15,6 +15,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
 #include "imilib/imiinit.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +79,7 @@ std::vector<std::string> Packets()
         if (!entry.is_regular_file())
             continue;
         try {
-            const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(entry.path().string());
+            const IMILib::ExivImagePtr image = Exiv2::ImageFactory::open(entry.path().string());
             image->readMetadata();
             if (!image->xmpPacket().empty())
                 packets.push_back(image->xmpPacket());
@@ -101,7 +102,10 @@ TEST(XmpToolkitLockTest, PacketsDecodeOnManyThreadsAsOnOne)
     // threads all the time.
     ASSERT_EQ(expected[0], "0\nXmp.xmp.Rating=3\nXmp.xmp.Label=Red\n");
     ASSERT_EQ(expected[1], "0\nXmp.xmp.Rating=4\n");
-    ASSERT_EQ(expected.back().substr(0, 2), "0\n") << "the corpus has no XMP";
+    // Without the corpus beside the checkout the packets made here do alone.
+    if (fs::is_directory(kCorpus)) {
+        ASSERT_EQ(expected.back().substr(0, 2), "0\n") << "the corpus has no XMP";
+    }
 
     // What an encode writes decodes back to what it was made from.
     Exiv2::XmpData encoded;

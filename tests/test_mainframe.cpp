@@ -56,9 +56,7 @@ protected:
         // The first idle moment opens the saved folder: its reading ends first.
         EXPECT_TRUE(
             PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        EXPECT_TRUE(ActivateWindow(frame.get()));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents(); // the panes settle in their places
         trace.clear();

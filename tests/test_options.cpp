@@ -527,7 +527,7 @@ TEST_F(EflPageTest, TheRowEditorTakesOnlyFiniteNumbers)
     // Refused texts: "Type float error", the factor box focused, the editor open.
     page.GetListView()->selectRow(1);
     OnModal<CCustomize35mmEquivDlg>([&](CCustomize35mmEquivDlg& d) {
-        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(ActivateWindow(&d));
         EXPECT_EQ(Control<QLineEdit>(&d, IDC_EFL_FACTOR)->text(), "1.5");
         for (const Case& c : refused) {
             boxes.clear();

@@ -540,8 +540,11 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
     const auto has = [&](const std::string& row) {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
     };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
     EXPECT_TRUE(has("[" + Registry().GetTagTitle(MakeGroupId(2, 1)) + "]"));
     EXPECT_TRUE(has("[" + Registry().GetTagTitle(MakeGroupId(2, 2)) + "]"));
+#pragma GCC diagnostic pop
     const CImiRef<CImiMetadata> md = frame->GetCurrentImage()->GetMetadata();
     for (const char* path : {"/Exif/Image/Make", "/Exif/Image/Model", "/Exif/Photo/FocalLength",
                              "/Exif/Photo/ExposureTime", "/Exif/Photo/FNumber", "/Exif/Photo/Flash"}) {

@@ -176,7 +176,7 @@ TEST_F(ProgressDialogTest, EveryWayOfClosingTellsTheOwnerOnceThenTheWindowGoes)
         QPointer<QDialog> window = dialog.Create(&owner);
         ASSERT_TRUE(window);
         dialog.Show();
-        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(ActivateWindow(window));
         way.close(window);
         EXPECT_EQ(closedCalls, 1);
         EXPECT_TRUE(windowDuringClose);

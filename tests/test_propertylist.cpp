@@ -860,7 +860,10 @@ TEST_F(PropertyEditorTest, EditorClosesOnResizeScrollAndFold)
     EXPECT_EQ(list->GetEditor(), nullptr);
 
     for (int i = 0; i < 30; ++i)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         list->AppendRow(MakeReadOnlyRow("r" + std::to_string(i), "x", 0));
+#pragma GCC diagnostic pop
     list->SetCurSel(1);
     EXPECT_TRUE(list->OpenEditor(row1, 1));
     list->verticalScrollBar()->setValue(3);

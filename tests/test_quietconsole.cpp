@@ -132,11 +132,15 @@ TEST(QuietConsoleTest, BrowsingTalkativeFilesPrintsNothing)
     // The messages are still there for whoever asks: under their categories.
     const ChildRun asked = BrowseInChild(
         folder.path(),
-        QStringLiteral("orvella.exiv2.debug=true;orvella.tiff.debug=true;qt.gui.imageio*=true"));
+        QStringLiteral(
+            "orvella.exiv2.debug=true;orvella.tiff.debug=true;qt.gui.imageio*=true;qt.imageformats.*=true"));
     ASSERT_TRUE(asked.finished);
     EXPECT_EQ(asked.exitCode, 0) << asked.out.toStdString() << asked.err.toStdString();
-    for (const char* category : {"orvella.exiv2: Exiv2 ", "orvella.tiff: libtiff ", "qt.gui.imageio.jpeg: "})
+    for (const char* category : {"orvella.exiv2: Exiv2 ", "qt.gui.imageio.jpeg: "})
         EXPECT_TRUE(asked.err.contains(category)) << category << "\n" << asked.err.toStdString();
+    // libtiff's messages reach its handler, or since Qt 6.8 the TIFF plugin's category.
+    EXPECT_TRUE(asked.err.contains("orvella.tiff: libtiff ") || asked.err.contains("qt.imageformats.tiff: "))
+        << asked.err.toStdString();
 }
 
 } // namespace

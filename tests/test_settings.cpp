@@ -221,7 +221,10 @@ TEST_F(SettingsTest, StringValuesMustFitTheirBuffersWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.length) + " characters");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         const std::string text = "/" + std::string(c.length - 1, 'x');
+#pragma GCC diagnostic pop
         StoreString(c.name, text, c.type);
         auto frame = Loaded();
         const std::string& loaded =

@@ -9,8 +9,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-
 #include "imilib/tagsfile.h"
 #include "imilib/tagsregistry.h"
 #include "tests/testutil_files.h"
@@ -229,36 +227,27 @@ protected:
     std::string m_user;
 };
 
-TEST_F(TagsFileLocationTest, BesideTheProgramWhileItsFolderIsWritable)
+// Whoever runs the program and wherever it lies, the user's changes go to the
+// user's data folder: never beside the program, never into the install tree.
+TEST_F(TagsFileLocationTest, TheUsersChangesGoToTheUsersDataFolderOnly)
 {
-    const TagsFileLocation loc = GetTagsFileLocation(m_exe);
-    EXPECT_EQ(loc.loadPath, m_exe + ".tags");
-    EXPECT_EQ(loc.savePath, m_exe + ".tags");
-}
-
-TEST_F(TagsFileLocationTest, UserFileWins)
-{
-    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data/Vantorne/Orvella"))));
-    ASSERT_TRUE(testutil::WriteBytes(m_user, "<tags/>"));
-    ASSERT_TRUE(testutil::WriteBytes(m_exe + ".tags", "<tags/>"));
-    const TagsFileLocation loc = GetTagsFileLocation(m_exe);
+    TagsFileLocation loc = GetTagsFileLocation(m_exe);
     EXPECT_EQ(loc.loadPath, m_user);
     EXPECT_EQ(loc.savePath, m_user);
-}
 
-TEST_F(TagsFileLocationTest, InstalledProgramSavesToTheUserFolder)
-{
-    const std::string bin = m_dir.filePath(QStringLiteral("bin")).toStdString();
-    ASSERT_EQ(chmod(m_dir.path().toUtf8().constData(), 0755), 0);
-    ASSERT_EQ(chmod(bin.c_str(), 0555), 0);
-    const int rc = testutil::RunUnprivileged([&] {
-        const TagsFileLocation loc = GetTagsFileLocation(m_exe);
-        return loc.loadPath == m_exe + ".tags" && loc.savePath == m_user ? 0 : 1;
-    });
-    chmod(bin.c_str(), 0755);
-    if (rc == 126)
-        GTEST_SKIP() << "cannot drop root's rights here";
-    EXPECT_EQ(rc, 0);
+    // A writable program folder with a file beside the program (a build tree,
+    // or a file an earlier version wrote there): read, not written.
+    ASSERT_TRUE(testutil::WriteBytes(m_exe + ".tags", "<tags/>"));
+    loc = GetTagsFileLocation(m_exe);
+    EXPECT_EQ(loc.loadPath, m_exe + ".tags");
+    EXPECT_EQ(loc.savePath, m_user);
+
+    // Once the user has a file, it alone counts.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data/Vantorne/Orvella"))));
+    ASSERT_TRUE(testutil::WriteBytes(m_user, "<tags/>"));
+    loc = GetTagsFileLocation(m_exe);
+    EXPECT_EQ(loc.loadPath, m_user);
+    EXPECT_EQ(loc.savePath, m_user);
 }
 
 TEST_F(TagsFileLocationTest, AFileShippedInTheDataFolderIsReadUntilTheUserHasOne)
@@ -266,30 +255,15 @@ TEST_F(TagsFileLocationTest, AFileShippedInTheDataFolderIsReadUntilTheUserHasOne
     const std::string share = m_dir.filePath(QStringLiteral("share/orvella")).toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(share)));
     ASSERT_TRUE(testutil::WriteBytes(share + "/orvella.tags", "<tags/>"));
-    // A writable program folder (a user's own prefix) gets the user's changes beside the program.
     TagsFileLocation loc = GetTagsFileLocation(m_exe, share);
     EXPECT_EQ(loc.loadPath, share + "/orvella.tags");
-    EXPECT_EQ(loc.savePath, m_exe + ".tags");
-    // A file beside the program comes first.
+    EXPECT_EQ(loc.savePath, m_user);
+    // The shipped file comes before one beside the program.
     ASSERT_TRUE(testutil::WriteBytes(m_exe + ".tags", "<tags/>"));
     loc = GetTagsFileLocation(m_exe, share);
-    EXPECT_EQ(loc.loadPath, m_exe + ".tags");
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_exe + ".tags")));
+    EXPECT_EQ(loc.loadPath, share + "/orvella.tags");
+    EXPECT_EQ(loc.savePath, m_user);
 
-    // A system's prefix: the user's data folder takes the changes.
-    const std::string bin = m_dir.filePath(QStringLiteral("bin")).toStdString();
-    ASSERT_EQ(chmod(m_dir.path().toUtf8().constData(), 0755), 0);
-    ASSERT_EQ(chmod(bin.c_str(), 0555), 0);
-    const int rc = testutil::RunUnprivileged([&] {
-        const TagsFileLocation l = GetTagsFileLocation(m_exe, share);
-        return l.loadPath == share + "/orvella.tags" && l.savePath == m_user ? 0 : 1;
-    });
-    chmod(bin.c_str(), 0755);
-    if (rc == 126)
-        GTEST_SKIP() << "cannot drop root's rights here";
-    EXPECT_EQ(rc, 0);
-
-    // Once the user has a file, it alone counts.
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data/Vantorne/Orvella"))));
     ASSERT_TRUE(testutil::WriteBytes(m_user, "<tags/>"));
     loc = GetTagsFileLocation(m_exe, share);

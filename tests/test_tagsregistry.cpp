@@ -46,7 +46,10 @@ public:
     {
         std::string out;
         for (int v : m_elements)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
             out += (out.empty() ? "" : " ") + std::to_string(v);
+#pragma GCC diagnostic pop
         text = out;
         return true;
     }

@@ -754,8 +754,11 @@ TEST_F(XlsKitTest, IndependentReaderSeesWhatWeWrote)
 
     // A large one, with the string table split into CONTINUE records.
     for (int i = 0; i < 5000; ++i)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         rows.push_back(
             {"/Exif/Row/" + std::to_string(i), "v" + std::to_string(i % 1500) + " \xC5\x81\xC3\xB3"});
+#pragma GCC diagnostic pop
     rows.push_back({"/Exif/long/latin", LatinText(CBiffWriter::kMaxTwoRecordUnitsLatin1, 'a')});
     rows.push_back({"/Exif/long/wide", WideText(CBiffWriter::kMaxTwoRecordUnitsWide)});
     const std::string path = PathOf("oracle.xls");

@@ -144,7 +144,10 @@ TEST(XmpPropertyMapTest, FullMapNeverWrapsOntoListedNames)
     static constexpr const char* kListed[] = {"a", "b", "c"};
     XmpPropertyIndexMap map(kListed);
     for (int i = 3; i < XMP_POSITION_OVERFLOW; ++i)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         ASSERT_EQ(map.GetPosition("n" + std::to_string(i)), i);
+#pragma GCC diagnostic pop
     EXPECT_EQ(map.GetCount(), 0xFFFFu);
     EXPECT_EQ(map.GetPosition("one-too-many"), XMP_POSITION_OVERFLOW);
     EXPECT_EQ(map.GetPosition("another"), XMP_POSITION_OVERFLOW);

@@ -7,13 +7,15 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
+
 namespace testutil {
 
 // Every IPTC datum of a file in order: its key, "=", then its value's bytes.
 inline std::vector<std::string> IptcDatumBytes(const std::filesystem::path& file)
 {
     std::vector<std::string> datums;
-    const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string());
+    const IMILib::ExivImagePtr image = Exiv2::ImageFactory::open(file.string());
     image->readMetadata();
     for (const Exiv2::Iptcdatum& d : image->iptcData()) {
         std::string bytes(static_cast<std::size_t>(d.size()), '\0');

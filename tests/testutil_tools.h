@@ -2,6 +2,7 @@
 // exiv2 (Debian packages), run on a file, their output parsed.
 #pragma once
 
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -113,6 +114,22 @@ inline std::map<std::string, std::string> ExiftoolTags(const std::filesystem::pa
     return all.empty() ? std::map<std::string, std::string>() : all.begin()->second;
 }
 
+// exiftool 13 writes a warning met N times once, followed by " [xN]"; older
+// releases write it once without a count. The text and the count.
+inline std::pair<std::string, int> SplitWarningCount(const std::string& warning)
+{
+    const std::size_t open = warning.rfind(" [x");
+    if (open == std::string::npos || warning.back() != ']')
+        return {warning, 1};
+    int count = 0;
+    const char* first = warning.data() + open + 3;
+    const char* last = warning.data() + warning.size() - 1;
+    const auto [end, ec] = std::from_chars(first, last, count);
+    if (ec != std::errc() || end != last || count < 1)
+        return {warning, 1};
+    return {warning.substr(0, open), count};
+}
+
 // The warnings of exiftool -validate -warning -a for several files in one
 // run, each once per occurrence (the JSON form keeps only one of several).
 inline std::map<std::string, std::multiset<std::string>>
@@ -136,8 +153,11 @@ ExiftoolWarningsOf(const std::vector<std::filesystem::path>& files)
             continue;
         }
         const int colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed() == "Warning")
-            warnings[current].insert(line.mid(colon + 1).trimmed().toStdString());
+        if (colon > 0 && line.left(colon).trimmed() == "Warning") {
+            const auto [text, count] = SplitWarningCount(line.mid(colon + 1).trimmed().toStdString());
+            for (int i = 0; i < count; ++i)
+                warnings[current].insert(text);
+        }
     }
     return warnings;
 }
@@ -186,7 +206,10 @@ Exiv2ListingOf(const std::vector<std::filesystem::path>& files)
             const int space = rest.indexOf(QLatin1Char(' '));
             entries->emplace_back(rest.left(space).toStdString(), rest.mid(space).simplified().toStdString());
         } else if (entries && !entries->empty()) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
             entries->back().second += "\n" + line.toStdString();
+#pragma GCC diagnostic pop
         }
     }
     return result;

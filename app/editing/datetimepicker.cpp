@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +26,17 @@ QString ShortDateFormat()
     if (!format.contains(QStringLiteral("yyyy")))
         format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     return format;
+}
+
+// Stored dates have no zone: the edit counts in UTC, where no hour is left
+// out for daylight saving. (Qt 6.7 moved the setting to a time zone.)
+void CountInUtc(QDateTimeEdit* edit)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    edit->setTimeZone(QTimeZone::utc());
+#else
+    edit->setTimeSpec(Qt::UTC);
+#endif
 }
 
 } // namespace
@@ -49,9 +61,9 @@ CDateTimePicker::CDateTimePicker(Kind kind, bool showNone, QWidget* parent) : QW
     }
     m_edit = new QDateTimeEdit(this);
     m_edit->setObjectName(QStringLiteral("edit"));
-    m_edit->setTimeSpec(Qt::UTC);
+    CountInUtc(m_edit);
     m_edit->setDateRange(kFirstDate, kLastDate);
-    m_edit->setDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0), Qt::UTC));
+    m_edit->setDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0), QTimeZone::utc()));
     if (kind == Date) {
         m_edit->setDisplayFormat(ShortDateFormat());
         m_edit->setCalendarPopup(true);
@@ -89,7 +101,7 @@ bool CDateTimePicker::SetSystemTime(const IMILib::CImiDateTime& value)
     if (!d.isValid() || !tm.isValid() || d < kFirstDate || d > kLastDate)
         return false;
     m_setting = true;
-    m_edit->setDateTime(QDateTime(d, tm, Qt::UTC));
+    m_edit->setDateTime(QDateTime(d, tm, QTimeZone::utc()));
     if (m_check)
         m_check->setChecked(true);
     m_setting = false;

@@ -492,7 +492,10 @@ HRESULT CShellFolder::ParseDisplayName(std::string_view name, LPITEMIDLIST& pidl
         }
         if (name.front() != '/' || !SplitPath(name, parts, true))
             return E_INVALIDARG;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         base = "/";
+#pragma GCC diagnostic pop
     } else {
         if (name.empty() || name.front() == '/' || !SplitPath(name, parts, false) || parts.empty())
             return E_INVALIDARG;

@@ -225,7 +225,10 @@ std::string CandidateName(const std::string& name, int n)
     const std::size_t dot = name.rfind('.');
     std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
     const std::string number = n > 1 ? "." + std::to_string(n) : std::string();
+#pragma GCC diagnostic pop
     const std::size_t room = kNameMax - kInfoSuffix.size();
     if (ext.size() > room / 2)
         ext = CutUtf8(ext, room / 2);

@@ -272,7 +272,10 @@ bool ReadSheetHere(const std::string& path, std::size_t index, XlsSheet& sheet, 
             if (c < header.size() && header[c])
                 sheet.columns.push_back(*header[c]);
             else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
                 sheet.columns.push_back("F" + std::to_string(c + 1));
+#pragma GCC diagnostic pop
         }
         sheet.rows.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
     }

@@ -8,6 +8,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "imilib/exiv2compat.h"
+
 namespace IMILib::TagTables {
 
 namespace {
@@ -103,7 +105,7 @@ std::vector<TagsRegEnumValue> Probe(const GroupRow& group, const TagRow& tag)
         // The printer is called directly, as the datum's print would call it:
         // a datum made for each of 65536 values costs many times more.
         const Exiv2::TagInfo* info = FindTagInfo(group.exiv2Group, tag.id);
-        Exiv2::Value::AutoPtr value = Exiv2::Value::create(typeId);
+        ExivValuePtr value = Exiv2::Value::create(typeId);
         if (!info || !info->printFct_ || info->typeId_ == Exiv2::comment || !value.get())
             return found;
         std::array<Exiv2::byte, 4> bytes{};

@@ -140,8 +140,11 @@ bool Exiv2PrintedText(const GroupRow& group, const TagRow& tag, std::int64_t val
         const Exiv2::Exifdatum datum(Exiv2::ExifKey(tag.id, group.exiv2Group), v.get());
         std::string printed = datum.print(nullptr);
         // Exiv2 prints a value its table does not list as the number in parentheses.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12 warns falsely inside std::string here
         if (printed.empty() || printed == "(" + std::to_string(value) + ")")
             return false;
+#pragma GCC diagnostic pop
         text = std::move(printed);
         return true;
     } catch (const std::exception&) {
