@@ -52,7 +52,7 @@ constexpr std::uint64_t kUserAddressSpace = 1ull << 47;
 constexpr unsigned long kSigcontextSs = 0x2;
 
 // Everything the report needs that is not async-signal-safe to find out,
-// gathered by InstallCrashHandler.
+// gathered by InitCrashDump.
 struct CrashState {
     bool available = false;
     char programPath[PATH_MAX + 1] = {};
@@ -208,8 +208,17 @@ bool DumpModuleInfo(CReportBuffer& report, const Platform::ProcModule& module, i
         }
         ::close(fd);
     }
-    std::uint16_t v[4];
-    Platform::VersionFromSoName(module.path, v);
+    const CModuleVersionInfo info(module.path);
+    std::uint16_t fileVersion[4];
+    std::uint16_t productVersion[4];
+    info.GetFileVersion(fileVersion);
+    info.GetProductVersion(productVersion);
+    char company[200];
+    char product[200];
+    char description[200];
+    info.GetCompanyName(company, sizeof(company));
+    info.GetProductName(product, sizeof(product));
+    info.GetFileDescription(description, sizeof(description));
     report.Printf("Module %d\r\n", number);
     report.Print(module.path);
     report.Printf("\r\n");
@@ -219,13 +228,13 @@ bool DumpModuleInfo(CReportBuffer& report, const Platform::ProcModule& module, i
     report.Printf("Checksum:   0x%08x  Time Stamp: 0x%08x\r\n", 0u, 0u);
     report.Printf("File Size:  %-10ld  File Time:  %s\r\n", fileSize, fileTime);
     report.Printf("Version Information:\r\n");
-    // Nor a version resource: the texts stay empty, the numbers come from
-    // the library's file name.
-    report.Printf("   Company:    %s\r\n", "");
-    report.Printf("   Product:    %s\r\n", "");
-    report.Printf("   FileDesc:   %s\r\n", "");
-    report.Printf("   FileVer:    %d.%d.%d.%d\r\n", v[0], v[1], v[2], v[3]);
-    report.Printf("   ProdVer:    %d.%d.%d.%d\r\n", v[0], v[1], v[2], v[3]);
+    report.Printf("   Company:    %s\r\n", company);
+    report.Printf("   Product:    %s\r\n", product);
+    report.Printf("   FileDesc:   %s\r\n", description);
+    report.Printf("   FileVer:    %d.%d.%d.%d\r\n", fileVersion[0], fileVersion[1], fileVersion[2],
+                  fileVersion[3]);
+    report.Printf("   ProdVer:    %d.%d.%d.%d\r\n", productVersion[0], productVersion[1], productVersion[2],
+                  productVersion[3]);
     report.Printf("\r\n");
     return true;
 }
@@ -620,7 +629,7 @@ int WriteCrashReport(const Platform::CrashInfo& info, const char* context)
     return StartReporter() ? 1 : 0;
 }
 
-bool InstallCrashHandler(const char* argv0)
+bool InitCrashDump(const char* argv0)
 {
     if (g_state.available)
         return true;
@@ -669,13 +678,8 @@ bool InstallCrashHandler(const char* argv0)
     if (::getpwuid_r(::geteuid(), &pw, pwBuffer, sizeof(pwBuffer), &found) == 0 && found != nullptr &&
         found->pw_name != nullptr)
         SafeStrCopy(g_state.userName, sizeof(g_state.userName), found->pw_name);
-    struct utsname names;
-    if (::uname(&names) == 0) {
-        SafeStrCopy(g_state.osName, sizeof(g_state.osName), names.sysname);
-        SafeStrCopy(g_state.osVersion, sizeof(g_state.osVersion), names.release);
-    } else {
-        SafeStrCopy(g_state.osName, sizeof(g_state.osName), "unknown Linux version");
-    }
+    GetWindowsVersionName(g_state.osName, sizeof(g_state.osName), g_state.osVersion,
+                          sizeof(g_state.osVersion));
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     g_state.processors = cpus > 0 ? static_cast<int>(cpus) : 1;
     const std::time_t now = std::time(nullptr);
@@ -692,7 +696,51 @@ bool InstallCrashHandler(const char* argv0)
     return true;
 }
 
-void UninstallCrashHandler()
+bool GetWindowsVersionName(char* name, std::size_t nameCap, char* version, std::size_t versionCap)
+{
+    struct utsname names;
+    if (::uname(&names) != 0) {
+        SafeStrCopy(name, nameCap, "unknown Linux version");
+        SafeStrCopy(version, versionCap, "");
+        return false;
+    }
+    SafeStrCopy(name, nameCap, names.sysname);
+    SafeStrCopy(version, versionCap, names.release);
+    return true;
+}
+
+CModuleVersionInfo::CModuleVersionInfo(const char* path)
+{
+    Platform::VersionFromSoName(path, m_version);
+}
+
+void CModuleVersionInfo::GetCompanyName(char* text, std::size_t cap) const
+{
+    SafeStrCopy(text, cap, "");
+}
+
+void CModuleVersionInfo::GetProductName(char* text, std::size_t cap) const
+{
+    SafeStrCopy(text, cap, "");
+}
+
+void CModuleVersionInfo::GetFileDescription(char* text, std::size_t cap) const
+{
+    SafeStrCopy(text, cap, "");
+}
+
+void CModuleVersionInfo::GetFileVersion(std::uint16_t (&version)[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        version[i] = m_version[i];
+}
+
+void CModuleVersionInfo::GetProductVersion(std::uint16_t (&version)[4]) const
+{
+    GetFileVersion(version);
+}
+
+void FreeCrashDump()
 {
     if (!g_state.available)
         return;

@@ -4,7 +4,7 @@
 // and the separate reporter program "CrashReport" beside the executable is
 // started with the program's file name and that folder (ending in "/").
 //
-// InstallCrashHandler prepares everything the report needs (paths, user and
+// InitCrashDump prepares everything the report needs (paths, user and
 // system facts, the temporary folder) while that is still safe, because the
 // report itself runs inside a signal handler and may only make
 // async-signal-safe calls. The private folder is made only when a crash is
@@ -27,10 +27,31 @@ class CMemoryProbe;
 // argv0 is used only when the executable's path cannot be read from the
 // system. Answers whether reports can be written (false: no temporary
 // folder, or the handlers could not be installed).
-bool InstallCrashHandler(const char* argv0);
+bool InitCrashDump(const char* argv0);
 
 // Last thing in main: puts the previous handlers back.
-void UninstallCrashHandler();
+void FreeCrashDump();
+
+// The system's name and release (uname's); false, with a name saying it is
+// unknown, when the system does not answer.
+bool GetWindowsVersionName(char* name, std::size_t nameCap, char* version, std::size_t versionCap);
+
+// The version facts of one loaded module for the module list. An ELF file
+// has no version resource: the texts are empty and both versions are the
+// numbers of a shared library's file name (libexiv2.so.0.27.6 gives
+// 0.27.6.0). Safe inside the crash handler.
+class CModuleVersionInfo {
+public:
+    explicit CModuleVersionInfo(const char* path);
+    void GetCompanyName(char* text, std::size_t cap) const;
+    void GetProductName(char* text, std::size_t cap) const;
+    void GetFileDescription(char* text, std::size_t cap) const;
+    void GetFileVersion(std::uint16_t (&version)[4]) const;
+    void GetProductVersion(std::uint16_t (&version)[4]) const;
+
+private:
+    std::uint16_t m_version[4] = {};
+};
 
 // The folder the report goes to, ending in "/": the private folder's own
 // name until a report has had to take a fresh one; empty when not installed.

@@ -9,11 +9,13 @@
 
 int main(int argc, char* argv[])
 {
-    if (!FillOsVersion())
-        return kExitNoWindow;
     // A crash writes its report and ends the process by its signal, so the
     // exit status still tells the shell what happened.
-    InstallCrashHandler(argc > 0 ? argv[0] : "orvella");
+    InitCrashDump(argc > 0 ? argv[0] : "orvella");
+    if (!FillOsVersion()) {
+        FreeCrashDump();
+        return kExitNoWindow;
+    }
     IMILib::ImiLibInitialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
@@ -22,6 +24,6 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vantorne.Orvella"));
     QApplication::setWindowIcon(GetAppIcon());
     const int result = RunMainFrame();
-    UninstallCrashHandler();
+    FreeCrashDump();
     return result;
 }

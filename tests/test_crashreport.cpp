@@ -415,7 +415,7 @@ TEST(CrashReportChild, Run)
     if (modeText == nullptr)
         GTEST_SKIP() << "the child of the crash report tests";
     const std::string mode = modeText;
-    ASSERT_TRUE(InstallCrashHandler("orvella-tests"));
+    ASSERT_TRUE(InitCrashDump("orvella-tests"));
     const std::string folder = GetCrashReportFolder();
     std::string info = folder + "\n";
     // A descriptor that would pass into started programs, unless closed.
@@ -453,7 +453,7 @@ TEST(CrashReportChild, Run)
     } else if (mode == "overflow") {
         std::printf("%d\n", Recurse(0));
     } else if (mode == "uninstalled") {
-        UninstallCrashHandler();
+        FreeCrashDump();
         WriteToNull();
     } else if (mode == "thread") {
         std::thread worker(WriteToNull);
