@@ -1,7 +1,6 @@
 #include "imilib/imidatetime.h"
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -805,19 +804,6 @@ CImiDateTime::CImiDateTime(double oleDate) : m_dt(oleDate)
 CImiDateTime::CImiDateTime(int year, int month, int day, int hour, int minute, int second)
 {
     SetDateTime(year, month, day, hour, minute, second);
-}
-
-CImiDateTime CImiDateTime::GetCurrentTime()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    if (!localtime_r(&now, &tm)) {
-        CImiDateTime r;
-        r.m_status = invalid;
-        return r;
-    }
-    return CImiDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                        tm.tm_sec > 59 ? 59 : tm.tm_sec);
 }
 
 bool CImiDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second)

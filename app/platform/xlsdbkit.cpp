@@ -224,11 +224,6 @@ bool CXlsErrors::Add(long code, std::string message)
     return false;
 }
 
-std::string CXlsErrors::FirstMessage() const
-{
-    return m_errors.empty() ? std::string() : m_errors.front().GetMessage();
-}
-
 // ---- Connection --------------------------------------------------------------------------------
 
 class CXlsConnection {
