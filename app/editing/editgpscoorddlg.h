@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 #include "imilib/imiref.h"
 #include "imilib/imivar.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imiref.h"

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imitypes.h"

@@ -1,4 +1,4 @@
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 
 #include <charconv>
 #include <cmath>
