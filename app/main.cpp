@@ -1,4 +1,4 @@
-// Entry point: the version record, the application object, the frame's life.
+// Entry point: the application object, the frame's life.
 // Command-line arguments other than Qt's own have no effect.
 #include <QApplication>
 
@@ -9,8 +9,6 @@
 
 int main(int argc, char* argv[])
 {
-    if (!FillOsVersion())
-        return kExitNoWindow;
     // A crash writes its report and ends the process by its signal, so the
     // exit status still tells the shell what happened.
     InstallCrashHandler(argc > 0 ? argv[0] : "orvella");
