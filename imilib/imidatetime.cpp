@@ -895,17 +895,6 @@ int CImiDateTime::GetDayOfWeek() const
     return static_cast<int>(((days + 6) % 7 + 7) % 7) + 1;
 }
 
-int CImiDateTime::GetDayOfYear() const
-{
-    Fields f;
-    if (!GetFields(*this, f))
-        return -1;
-    return static_cast<int>(
-               DaysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day)) -
-               DaysFromCivil(f.year, 1, 1)) +
-           1;
-}
-
 CImiDateTime CImiDateTime::GetDatePart() const
 {
     CImiDateTime r(*this);

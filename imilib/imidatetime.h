@@ -87,7 +87,6 @@ public:
     int GetMinute() const;
     int GetSecond() const;
     int GetDayOfWeek() const;
-    int GetDayOfYear() const;
 
     // Seconds since 30 December 1899 00:00:00, rounded; 0 when not valid.
     std::int64_t GetSerialSeconds() const;
