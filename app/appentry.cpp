@@ -5,23 +5,6 @@
 #include "app/appmessages.h"
 #include "app/mainframe.h"
 
-namespace {
-
-OsVersionInfo g_osVersion{};
-
-} // namespace
-
-bool FillOsVersion()
-{
-    g_osVersion = OsVersionInfo{5, 1, 2600, 2};
-    return true;
-}
-
-const OsVersionInfo& GetOsVersion()
-{
-    return g_osVersion;
-}
-
 int RunMainFrame()
 {
     // The loop ends when the frame says so, with the frame's code, not when

@@ -102,14 +102,14 @@ void AppendBatchReport(CProgressDialog& log, HRESULT result, BatchOperation oper
     if (result == IMI_E_WRITE_NOT_SUPPORTED)
         message = LoadResString(IDS_NOT_SUPPORTED);
     else if (result == APP_E_FILE_OPEN_FAILED)
-        message = FormatText(IDS_FILE_OPEN_FAILED, batch.importPath);
+        message = FormatText(IDS_FILE_OPEN_FAILED, batch.failedPath);
     else if (result == APP_E_FILE_LOCKED)
-        message = FormatText(IDS_FILE_LOCKED, batch.importPath);
+        message = FormatText(IDS_FILE_LOCKED, batch.failedPath);
     else if (result == APP_E_FILE_CHANGED)
-        message = batch.kept.empty() ? FormatText(IDS_FILE_CHANGED, batch.importPath)
-                                     : FormatText(IDS_FILE_CHANGED_KEPT, batch.importPath, batch.kept);
+        message = batch.kept.empty() ? FormatText(IDS_FILE_CHANGED, batch.failedPath)
+                                     : FormatText(IDS_FILE_CHANGED_KEPT, batch.failedPath, batch.kept);
     else if (result == APP_E_FILE_HAS_LINKS)
-        message = FormatText(IDS_FILE_HAS_LINKS, batch.importPath);
+        message = FormatText(IDS_FILE_HAS_LINKS, batch.failedPath);
     else
         message = GetErrorText(static_cast<std::uint32_t>(result));
     if (message.empty())

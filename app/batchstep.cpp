@@ -88,6 +88,7 @@ void BatchShared::BeginBatch()
     importXml.clear();
     failed = unchanged = written = 0;
     problem.clear();
+    failedPath.clear();
     kept.clear();
 }
 
@@ -105,8 +106,10 @@ HRESULT BatchShared::ApplyTextImport(const CTagsRegistry& registry, const std::s
         else
             problem = reason.empty() ? GetErrorText(static_cast<std::uint32_t>(importTextRead)) : reason;
     }
-    if (Failed(importTextRead))
+    if (Failed(importTextRead)) {
+        failedPath = path;
         return APP_E_FILE_OPEN_FAILED;
+    }
     failedTags.Clear();
     const int changed = ApplyImportedPairs(registry, MetadataOf(image), importTags, importValues, failedTags);
     return changed == 0 ? S_FALSE : S_OK;
@@ -202,7 +205,7 @@ HRESULT CBatchStep::Run(FileListItem& record)
         m_reason = FormatText(IDS_BATCH_KEPT_AS, kept);
     }
     if (result == APP_E_FILE_CHANGED || result == APP_E_FILE_HAS_LINKS)
-        m_batch.importPath = m_imagePath;
+        m_batch.failedPath = m_imagePath;
     else if (m_written && Succeeded(result))
         ++m_batch.written;
     // The row shows the file as it is now: the new one, or the old one where it
@@ -369,7 +372,7 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
-        m_batch.importPath = exportPath;
+        m_batch.failedPath = exportPath;
         return APP_E_FILE_LOCKED;
     }
     if (const HRESULT refused = CheckExportFile(exportPath, APP_E_FILE_LOCKED); Failed(refused))
@@ -377,7 +380,7 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     const std::string folder = GetReplaceFolder(target);
     CTempWorkFolder workFolder;
     if (workFolder.Create(folder) != 0) {
-        m_batch.importPath = exportPath;
+        m_batch.failedPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
     const std::string workbook = workFolder.GetPath() + "/" + kWorkFolderWorkbook;
@@ -387,7 +390,7 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     std::unique_ptr<Platform::IDbDatabase> database = system.CreateDatabase();
     if (!database || !database->Open(nullptr, Platform::XlsConnectionText(workbook, false), "", "", 0)) {
         system.Terminate();
-        m_batch.importPath = exportPath;
+        m_batch.failedPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
     if (!database->ExecuteSQL(kExcelCreateTable, Platform::DB_OPEN_TYPE_FORWARD_ONLY)) {
@@ -400,7 +403,7 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
         if (!tableExists) {
             // The new workbook could not be written at all (a full disk, say):
             // that is no table that exists already.
-            m_batch.importPath = exportPath;
+            m_batch.failedPath = exportPath;
             return APP_E_FILE_OPEN_FAILED;
         }
         AppMessageBox(m_setup.owner, LoadResQString(IDS_EXCEL_TABLE_EXISTS), LoadResQString(IDS_APP_TITLE),
@@ -441,7 +444,7 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     system.Terminate();
     workFolder.Remove();
     if (Failed(result))
-        m_batch.importPath = exportPath;
+        m_batch.failedPath = exportPath;
     return result;
 }
 
@@ -458,7 +461,7 @@ HRESULT CBatchStep::CheckExportFile(const std::string& exportPath, HRESULT refus
     });
     if (Succeeded(checked))
         return S_OK;
-    m_batch.importPath = exportPath;
+    m_batch.failedPath = exportPath;
     if (checked == APP_E_FILE_HAS_LINKS)
         return checked;
     m_batch.problem = GetErrorText(static_cast<std::uint32_t>(checked));
@@ -485,7 +488,7 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
             CarryOverAttributes(exists ? target : std::string(), file.GetPath());
     });
     if (!opened) {
-        m_batch.importPath = exportPath;
+        m_batch.failedPath = exportPath;
         return APP_E_FILE_OPEN_FAILED;
     }
     IBatchExchange& exchange = m_setup.exchange;

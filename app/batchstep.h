@@ -32,8 +32,7 @@ class IDbDatabase;
 // prepared, what the steps learn of it, and what they leave for the batch's
 // report.
 struct BatchShared {
-    // The file chosen by an import; after a failure, the file the report names.
-    std::string importPath;
+    std::string importPath;                           // the file chosen by an import
     std::vector<std::string> importTags;              // Excel and text import: tag paths
     std::vector<std::string> importValues;            // and their values
     IMILib::HRESULT importTextRead = IMILib::S_FALSE; // the text import file; S_FALSE: not read yet
@@ -42,11 +41,12 @@ struct BatchShared {
     ImportRefusals failedTags;                        // import: tags whose values were refused
 
     // What the rows of the batch came to.
-    int failed = 0;      // rows that failed, the batch going on or not
-    int unchanged = 0;   // rows whose file needed no change and was left as it is
-    int written = 0;     // rows whose file was rewritten
-    std::string problem; // the library's reason of the write that failed last
-    std::string kept;    // where another program's file met by a replacement was kept
+    int failed = 0;         // rows that failed, the batch going on or not
+    int unchanged = 0;      // rows whose file needed no change and was left as it is
+    int written = 0;        // rows whose file was rewritten
+    std::string problem;    // the library's reason of the write that failed last
+    std::string failedPath; // the file a failure of a file code is about, which the report names
+    std::string kept;       // where another program's file met by a replacement was kept
 
     // A new batch: no refused tags, no tally, the text import file to be read anew.
     void BeginBatch();

@@ -117,12 +117,6 @@ void CEflTable::SetCamera(const std::string& maker, const std::string& model)
     m_model = model;
 }
 
-void CEflTable::ClearCamera()
-{
-    m_maker.clear();
-    m_model.clear();
-}
-
 bool CEflTable::AddItem(const std::string& maker, const std::string& model, double factor)
 {
     if (!std::isfinite(factor))

@@ -65,7 +65,6 @@ public:
     const std::string& GetMaker() const { return m_maker; }
     const std::string& GetModel() const { return m_model; }
     void SetCamera(const std::string& maker, const std::string& model);
-    void ClearCamera();
 
     EflEntryArray& GetItems() { return m_items; }
     const EflEntryArray& GetItems() const { return m_items; }

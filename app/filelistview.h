@@ -147,7 +147,6 @@ public:
     void SetModel(CFileListModel* model);
     // The sorted column (-1: none) and its direction.
     int GetSortColumn() const { return m_sortColumn; }
-    bool IsSortDescending() const { return m_sortDescending; }
     // Sorts as a click on the column's header does.
     void SortByHeaderClick(int column);
     // No column is marked as sorted any more.

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "app/appentry.h"
 #include "app/platform/shellimagelist.h"
 #include "app/waitcursor.h"
 #include "imilib/imiconvert.h"
@@ -18,6 +17,11 @@
 using namespace IMILib;
 
 namespace {
+
+// An item that is a folder and a stream at once (an archive the shell opens
+// like a folder) is not a folder of the tree, as on the system whose shell
+// the tree was written for (version 5.1).
+constexpr bool kSkipStreamFolders = true;
 
 // The items that exist. A notice may name an item that a rebuild has
 // already removed (the view hands out the expansion notices of a whole
@@ -173,8 +177,6 @@ HRESULT CFoldersTreeDockView::InsertChildFolders(const ShellFolderPtr& folder, L
 
     CWaitCursor wait;
     wait.Set();
-    const OsVersionInfo& os = GetOsVersion();
-    const bool skipStreams = os.majorVersion >= 5 && os.minorVersion != 0;
     for (;;) {
         LPITEMIDLIST raw = nullptr;
         if (items->Next(raw) != S_OK)
@@ -193,7 +195,7 @@ HRESULT CFoldersTreeDockView::InsertChildFolders(const ShellFolderPtr& folder, L
             attributes = 0;
         if (!(attributes & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER)))
             continue;
-        if (skipStreams && (attributes & SFGAO_STREAM))
+        if (kSkipStreamFolders && (attributes & SFGAO_STREAM))
             continue;
         if (!(attributes & SFGAO_FOLDER))
             continue;

@@ -1,4 +1,4 @@
-// Entry point: the version record, the application object, the frame's life.
+// Entry point: the application object, the frame's life.
 // Command-line arguments other than Qt's own have no effect.
 #include <QApplication>
 

@@ -101,7 +101,7 @@ void DrawRowText(QPainter& painter, const QRect& rect, const QString& text, unsi
 
 // --- CProperty ---
 
-CProperty::CProperty(std::string name, std::intptr_t data) : m_name(std::move(name)), m_data(data) {}
+CProperty::CProperty(std::string name) : m_name(std::move(name)) {}
 
 void CProperty::PaintLabel(const PropertyDrawContext& dc)
 {
@@ -136,7 +136,7 @@ void CProperty::PaintLabel(const PropertyDrawContext& dc)
 
 // --- CPropertyItem ---
 
-CPropertyItem::CPropertyItem(std::string name, std::intptr_t data) : CProperty(std::move(name), data) {}
+CPropertyItem::CPropertyItem(std::string name) : CProperty(std::move(name)) {}
 
 void CPropertyItem::PaintValue(const PropertyDrawContext& dc)
 {
@@ -179,9 +179,7 @@ bool CPropertyItem::AssignValue(const QVariant& value)
 
 // --- CPropertyReadOnlyItem ---
 
-CPropertyReadOnlyItem::CPropertyReadOnlyItem(std::string name, std::intptr_t data)
-    : CPropertyItem(std::move(name), data)
-{}
+CPropertyReadOnlyItem::CPropertyReadOnlyItem(std::string name) : CPropertyItem(std::move(name)) {}
 
 void CPropertyReadOnlyItem::PaintValue(const PropertyDrawContext& dc)
 {
@@ -208,8 +206,7 @@ void CPropertyReadOnlyItem::PaintValue(const PropertyDrawContext& dc)
 
 // --- CCategoryProperty ---
 
-CCategoryProperty::CCategoryProperty(std::string name, std::intptr_t data) : CProperty(std::move(name), data)
-{}
+CCategoryProperty::CCategoryProperty(std::string name) : CProperty(std::move(name)) {}
 
 void CCategoryProperty::PaintLabel(const PropertyDrawContext& dc)
 {
@@ -274,12 +271,15 @@ bool CCategoryProperty::OnAction(unsigned action, const QPoint&)
 std::unique_ptr<CPropertyReadOnlyItem> MakeReadOnlyRow(const std::string& name, const std::string& valueText,
                                                        std::intptr_t data)
 {
-    auto row = std::make_unique<CPropertyReadOnlyItem>(name, data);
+    auto row = std::make_unique<CPropertyReadOnlyItem>(name);
+    row->SetRowData(data);
     row->AssignValue(QVariant(QString::fromStdString(valueText)));
     return row;
 }
 
 std::unique_ptr<CCategoryProperty> MakeCategoryRow(const std::string& name, std::intptr_t data)
 {
-    return std::make_unique<CCategoryProperty>(name, data);
+    auto row = std::make_unique<CCategoryProperty>(name);
+    row->SetRowData(data);
+    return row;
 }

@@ -141,7 +141,7 @@ public:
 // Base of every row: name, enabled flag, the caller's data word and the list.
 class CProperty : public IProperty {
 public:
-    explicit CProperty(std::string name, std::intptr_t data = 0);
+    explicit CProperty(std::string name);
 
     void AttachToList(CPropertyListImpl* list) override { m_list = list; }
     CPropertyListImpl* GetList() const { return m_list; }
@@ -170,7 +170,7 @@ protected:
 // A row holding a value.
 class CPropertyItem : public CProperty {
 public:
-    explicit CPropertyItem(std::string name, std::intptr_t data = 0);
+    explicit CPropertyItem(std::string name);
 
     std::uint8_t GetRowKind() const override { return ROWKIND_VALUE; }
     void PaintValue(const PropertyDrawContext& dc) override;
@@ -191,19 +191,17 @@ public:
     static constexpr unsigned kDefaultTextFormat =
         DT_END_ELLIPSIS | DT_EDITCONTROL | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
 
-    explicit CPropertyReadOnlyItem(std::string name, std::intptr_t data = 0);
+    explicit CPropertyReadOnlyItem(std::string name);
 
     void PaintValue(const PropertyDrawContext& dc) override;
 
     unsigned GetTextFormat() const { return m_textFormat; }
-    void SetTextFormat(unsigned format) { m_textFormat = format; }
     const QIcon& GetIcon() const { return m_icon; }
     void SetIcon(const QIcon& icon) { m_icon = icon; }
     // An invalid colour means the list's own colour.
     QColor GetBackColor() const { return m_backColor; }
     void SetBackColor(const QColor& color) { m_backColor = color; }
     QColor GetTextColor() const { return m_textColor; }
-    void SetTextColor(const QColor& color) { m_textColor = color; }
 
 private:
     unsigned m_textFormat = kDefaultTextFormat;
@@ -216,7 +214,7 @@ private:
 // While folded it owns those rows.
 class CCategoryProperty : public CProperty {
 public:
-    explicit CCategoryProperty(std::string name, std::intptr_t data = 0);
+    explicit CCategoryProperty(std::string name);
 
     std::uint8_t GetRowKind() const override { return ROWKIND_CATEGORY; }
     void PaintLabel(const PropertyDrawContext& dc) override;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 
 namespace {
 

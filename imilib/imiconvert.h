@@ -40,6 +40,17 @@ bool Utf8TextToAnsi(const char* bytes, int count, std::string& text);
 // ln x / ln base; NaN (never an infinity) when x or base is not a positive
 // finite number or base is 1, so that callers can reject it with std::isfinite.
 double LogBase(double base, double x);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // ---- Byte order -------------------------------------------------------------------
 // Order 2 is big-endian; every other value is little-endian, the order in which

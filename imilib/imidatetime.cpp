@@ -1,7 +1,6 @@
 #include "imilib/imidatetime.h"
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -807,19 +806,6 @@ CImiDateTime::CImiDateTime(int year, int month, int day, int hour, int minute, i
     SetDateTime(year, month, day, hour, minute, second);
 }
 
-CImiDateTime CImiDateTime::GetCurrentTime()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    if (!localtime_r(&now, &tm)) {
-        CImiDateTime r;
-        r.m_status = invalid;
-        return r;
-    }
-    return CImiDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                        tm.tm_sec > 59 ? 59 : tm.tm_sec);
-}
-
 bool CImiDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second)
 {
     if (!FieldsValid(year, month, day, hour, minute, second)) {
@@ -907,17 +893,6 @@ int CImiDateTime::GetDayOfWeek() const
     // 30 December 1899 was a Saturday (7).
     const std::int64_t days = FloorDiv(GetSerialSeconds(), kSecondsPerDay);
     return static_cast<int>(((days + 6) % 7 + 7) % 7) + 1;
-}
-
-int CImiDateTime::GetDayOfYear() const
-{
-    Fields f;
-    if (!GetFields(*this, f))
-        return -1;
-    return static_cast<int>(
-               DaysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day)) -
-               DaysFromCivil(f.year, 1, 1)) +
-           1;
 }
 
 CImiDateTime CImiDateTime::GetDatePart() const

@@ -22,7 +22,6 @@ public:
     explicit CImiDateTimeSpan(double days);
     CImiDateTimeSpan(long days, int hours, int minutes, int seconds);
 
-    DateTimeSpanStatus GetStatus() const { return m_status; }
     void SetStatus(DateTimeSpanStatus status) { m_status = status; }
     bool IsValid() const { return m_status == valid; }
 
@@ -34,10 +33,6 @@ public:
     int GetHours() const;
     int GetMinutes() const;
     int GetSeconds() const;
-    double GetTotalDays() const { return m_span; }
-    double GetTotalHours() const { return m_span * 24; }
-    double GetTotalMinutes() const { return m_span * 24 * 60; }
-    double GetTotalSeconds() const { return m_span * 24 * 60 * 60; }
     // The span rounded to whole seconds.
     std::int64_t GetSecondsRounded() const;
 
@@ -71,10 +66,6 @@ public:
     explicit CImiDateTime(double oleDate);
     CImiDateTime(int year, int month, int day, int hour, int minute, int second);
 
-    // The wall-clock time now, as the local clock shows it.
-    static CImiDateTime GetCurrentTime();
-
-    DateTimeStatus GetStatus() const { return m_status; }
     void SetStatus(DateTimeStatus status) { m_status = status; }
     bool IsValid() const { return m_status == valid; }
     double GetOleDate() const { return m_dt; }
@@ -96,7 +87,6 @@ public:
     int GetMinute() const;
     int GetSecond() const;
     int GetDayOfWeek() const;
-    int GetDayOfYear() const;
 
     // Seconds since 30 December 1899 00:00:00, rounded; 0 when not valid.
     std::int64_t GetSerialSeconds() const;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "imilib/imiconvert.h"
+
 namespace IMILib {
 
 std::vector<std::string_view> ImiSplitTokens(std::string_view text, std::string_view delimiters)
@@ -44,13 +46,7 @@ namespace {
 
 int DigitValue(char c, int base)
 {
-    int v = -1;
-    if (c >= '0' && c <= '9')
-        v = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        v = c - 'A' + 10;
+    const int v = HexDigitValue(c);
     return v < base ? v : -1;
 }
 

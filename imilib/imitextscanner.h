@@ -60,7 +60,6 @@ public:
     bool Expect(char c);
     bool AtEnd() const { return m_pos >= m_text.size(); }
     size_t Position() const { return m_pos; }
-    std::string_view Rest() const { return m_text.substr(m_pos); }
 
 private:
     std::string_view m_text;

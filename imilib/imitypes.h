@@ -70,15 +70,6 @@ constexpr HRESULT HResultFromWin32(std::uint32_t err)
 // are no longer read (Windows' "the opened file is no longer valid").
 constexpr HRESULT IMI_E_FILE_CHANGED = HResultFromWin32(ERROR_FILE_INVALID);
 
-constexpr bool IsWin32HResult(HRESULT hr)
-{
-    return (static_cast<std::uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u;
-}
-constexpr std::uint32_t Win32FromHResult(HRESULT hr)
-{
-    return static_cast<std::uint32_t>(hr) & 0xFFFFu;
-}
-
 // errno -> Windows error number (ENOENT -> 2, EACCES -> 5, EBUSY -> 32, ENOSPC -> 112 ...).
 std::uint32_t Win32ErrorFromErrno(int err);
 // errno -> result code in the 0x8007xxxx form.
@@ -172,7 +163,6 @@ public:
 
     constexpr ImiTypeCode GetCode() const { return m_code; }
     constexpr bool Equals(ImiTypeCode code) const { return m_code == code; }
-    constexpr bool NotEquals(ImiTypeCode code) const { return m_code != code; }
     constexpr bool operator==(const CImiType&) const = default;
 
     bool IsValid() const { return IsValidCode(m_code); }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "imilib/imiconvert.h"
+
 namespace IMILib {
 
 namespace {
@@ -12,17 +14,6 @@ CTagsRegistryServer* g_instance = nullptr;
 bool IsDecimalDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Digits of the given base from the start of text, up to the first character

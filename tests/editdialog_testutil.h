@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/messagebox.h"
 #include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"

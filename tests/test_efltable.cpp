@@ -639,7 +639,7 @@ TEST(EflTableRowsTest, RowsAndCamera)
     EXPECT_EQ(copy.GetMaker(), "M");
     EXPECT_EQ(copy.GetModel(), "N");
     EXPECT_EQ(Rows(copy), Rows(t));
-    t.ClearCamera();
+    t.SetCamera("", "");
     EXPECT_EQ(t.GetMaker(), "");
     EXPECT_EQ(copy.GetMaker(), "M");
 }

@@ -54,6 +54,30 @@ TEST(ImiVarExifDateTimeTest, RawForm)
     EXPECT_EQ(small, Bytes(18, 0xEE));
 }
 
+TEST(ImiVarExifDateTimeTest, ExifTextToDateTime)
+{
+    // The EXIF text form; a text that does not read, or a date that does not
+    // exist, leaves the date as it was.
+    const struct {
+        const char* text;
+        const char* fields; // nullptr: refused
+    } cases[] = {
+        {"2008:07:15 10:20:30", "2008-07-15 10:20:30"},
+        {"2008:07:15   10:20:30", "2008-07-15 10:20:30"}, // a run of blanks for the space
+        {"2008:07:1510:20:30", "2008-07-15 10:20:30"},    // or none
+        {"0000:00:00 00:00:00", nullptr},
+        {"2008:02:30 00:00:00", nullptr},
+        {"2008:07:15", nullptr},
+        {"2008-07-15 10:20:30", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        CImiDateTime date(1999, 1, 2, 3, 4, 5);
+        EXPECT_EQ(ExifTextToDateTime(c.text, date), c.fields != nullptr) << c.text;
+        EXPECT_EQ(Fields(date), c.fields ? c.fields : "1999-01-02 03:04:05") << c.text;
+    }
+}
+
 TEST(ImiVarExifDateTimeTest, ShiftIsAppliedByCopyTo)
 {
     CImiVarExifDateTime shift;

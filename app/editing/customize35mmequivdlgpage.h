@@ -7,7 +7,7 @@
 
 #include <QAbstractTableModel>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 #include "app/editing/optionsdlgpage.h"
 #include "app/efltable.h"

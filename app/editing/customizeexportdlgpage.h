@@ -30,7 +30,6 @@ public:
     QListWidget* GetTemplateList() const { return m_tags; }
     const std::string& GetComment() const { return m_comment; }
     // The groups whose tags the page offers.
-    const std::set<std::string>& GetOfferedGroups() const { return m_offered; }
 
 protected:
     void BuildControls(QGridLayout* grid) override;

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 
 namespace {
 

@@ -30,7 +30,6 @@ public:
     bool SetNone();
     void SetFormat(const QString& format);
 
-    bool HasNone() const { return m_check != nullptr; }
     QDateTimeEdit* GetEdit() const { return m_edit; }
     QCheckBox* GetCheck() const { return m_check; }
 

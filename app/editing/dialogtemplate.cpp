@@ -20,8 +20,8 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "app/editing/dataexchange.h"
 #include "app/editing/datetimepicker.h"
+#include "app/editing/dialogdata.h"
 
 namespace {
 

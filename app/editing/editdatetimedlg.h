@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 #include "imilib/imidatetime.h"
 #include "imilib/imiref.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 #include "imilib/imiref.h"
 #include "imilib/imivar.h"
@@ -34,11 +34,7 @@ public:
 
     int GetMode() const { return m_mode; }
     bool IsReady() const { return m_ready; }
-    std::uint32_t GetDmsDegrees() const { return m_dmsDegrees; }
-    std::uint32_t GetDmsMinutes() const { return m_dmsMinutes; }
-    double GetDmsSeconds() const { return m_dmsSeconds; }
     std::uint32_t GetDmDegrees() const { return m_dmDegrees; }
-    double GetDmMinutes() const { return m_dmMinutes; }
     double GetDegrees() const { return m_degrees; }
 
     QWidget* GetExchangeWindow() const override { return const_cast<CEditGpsCoordDlg*>(this); }

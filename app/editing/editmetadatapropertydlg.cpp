@@ -1,6 +1,5 @@
 #include "app/editing/editmetadatapropertydlg.h"
 
-#include <QGridLayout>
 #include <QLineEdit>
 
 #include "app/messagebox.h"
@@ -9,44 +8,19 @@
 
 using namespace IMILib;
 
-namespace {
-
-using K = DlgItemKind;
-
-// Dialog 236, "Edit Properties": the tab control over OK and Cancel, which
-// keep to the lower-right corner.
-constexpr DlgItemTemplate kItems[] = {
-    {IDC_DIALOG_TABS, K::Placeholder, nullptr, 0, 0, 1, 3, 0},
-    {IDOK, K::DefPushButton, "OK", 1, 1, 1, 1, 0},
-    {IDCANCEL, K::PushButton, "Cancel", 1, 2, 1, 1, 0},
-};
-
-} // namespace
-
 CEditMetadataPropertyDlg::CEditMetadataPropertyDlg(CImiMetadata* metadata, QWidget* parent)
-    : CAppDialog(IDD_EDIT_PROPERTIES, parent), m_metadata(metadata), m_generalPage(metadata),
-      m_gpsPage(metadata), m_iptcGeneralPage(metadata), m_iptcImagePage(metadata)
-{
-    SetShowsMainWindow(true);
-}
+    : CTabbedDialog(IDD_EDIT_PROPERTIES, "Edit Properties", parent), m_metadata(metadata),
+      m_generalPage(metadata), m_gpsPage(metadata), m_iptcGeneralPage(metadata), m_iptcImagePage(metadata)
+{}
 
 CEditMetadataPropertyDlg::~CEditMetadataPropertyDlg() = default;
-
-void CEditMetadataPropertyDlg::BuildControls()
-{
-    setWindowTitle(QStringLiteral("Edit Properties"));
-    auto* grid = new QGridLayout(this);
-    CreateDlgItems(this, grid, kItems);
-    grid->setRowStretch(0, 1);
-    grid->setColumnStretch(0, 1);
-}
 
 bool CEditMetadataPropertyDlg::OnInitDialog()
 {
     // From here on only what the dialog writes is marked modified.
     if (m_metadata)
         m_metadata->SetAllModified(false);
-    m_tabCtrl.SubclassWindow(GetDlgItem(IDC_DIALOG_TABS));
+    AttachTabCtrl();
     int added = 0;
     const struct {
         CEditMetaDlgPage* page;
@@ -62,10 +36,7 @@ bool CEditMetadataPropertyDlg::OnInitDialog()
     }
     if (added > 0)
         m_tabCtrl.SelectPage(0);
-    setSizeGripEnabled(true);
-    CenterWindow(this, parentWidget());
-    // The first size is the smallest the dialog can be made.
-    setMinimumSize(size());
+    FinishLayout();
     return true;
 }
 

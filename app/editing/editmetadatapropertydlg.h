@@ -3,25 +3,22 @@
 // the changed fields into that metadata as modified entries.
 #pragma once
 
-#include "app/editing/dialogtabctrl.h"
-#include "app/editing/dialogtemplate.h"
 #include "app/editing/editmetapages.h"
+#include "app/editing/tabbeddialog.h"
 #include "imilib/imimetadata.h"
 
-class CEditMetadataPropertyDlg : public CAppDialog {
+class CEditMetadataPropertyDlg : public CTabbedDialog {
     Q_OBJECT
 public:
     // The pages load the metadata's values here, as they are before the dialog opens.
     explicit CEditMetadataPropertyDlg(IMILib::CImiMetadata* metadata, QWidget* parent = nullptr);
     ~CEditMetadataPropertyDlg() override;
 
-    CDialogTabCtrl& GetTabCtrl() { return m_tabCtrl; }
     CEditMetaGeneralDlgPage& GetGeneralPage() { return m_generalPage; }
     CEditMetaExifGpsDlgPage& GetGpsPage() { return m_gpsPage; }
     CEditMetaIptcGeneralDlgPage& GetIptcGeneralPage() { return m_iptcGeneralPage; }
 
 protected:
-    void BuildControls() override;
     bool OnInitDialog() override;
     // Saves the general page, then the GPS page; a page that fails is shown
     // with its failed field focused and the dialog stays open.
@@ -30,7 +27,6 @@ protected:
 private:
     void FocusFailedControl(CEditMetaDlgPage& page);
 
-    CDialogTabCtrl m_tabCtrl;
     IMILib::CImiMetadata* m_metadata; // not owned: the frame's edit metadata
     CEditMetaGeneralDlgPage m_generalPage;
     CEditMetaExifGpsDlgPage m_gpsPage;

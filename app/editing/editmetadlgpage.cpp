@@ -123,7 +123,6 @@ void CEditMetaDlgPage::BindTag(int controlId, int buttonId, ImiTagId tagId, cons
     m_bindings.push_back(std::move(binding));
     m_byControl.insert_or_assign(controlId, position);
     m_byButton.insert_or_assign(buttonId, position);
-    m_byTag.insert_or_assign(tagId, position);
 }
 
 void CEditMetaDlgPage::BindFields()
@@ -167,12 +166,6 @@ TagBinding* CEditMetaDlgPage::FindByButton(int buttonId)
 {
     const auto it = m_byButton.find(buttonId);
     return it == m_byButton.end() ? nullptr : &m_bindings[it->second];
-}
-
-TagBinding* CEditMetaDlgPage::FindByTag(ImiTagId tagId)
-{
-    const auto it = m_byTag.find(tagId);
-    return it == m_byTag.end() ? nullptr : &m_bindings[it->second];
 }
 
 void CEditMetaDlgPage::SetChanged(int controlId, bool changed)

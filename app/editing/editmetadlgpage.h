@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imiref.h"
@@ -66,7 +66,6 @@ public:
     void LoadFromMetadata(const IMILib::CImiMetadata* metadata);
     TagBinding* FindByControl(int controlId);
     TagBinding* FindByButton(int buttonId);
-    TagBinding* FindByTag(IMILib::ImiTagId tagId);
     const std::vector<TagBinding>& GetBindings() const { return m_bindings; }
     void SetChanged(int controlId, bool changed);
     // Back to the loaded value, not changed.
@@ -123,7 +122,6 @@ private:
     int m_failedControl = 0;
     std::unordered_map<int, std::size_t> m_byControl;
     std::unordered_map<int, std::size_t> m_byButton;
-    std::unordered_map<IMILib::ImiTagId, std::size_t> m_byTag;
     std::vector<TagBinding> m_bindings;
     bool m_tracking;
     CDataExchange m_exchange;

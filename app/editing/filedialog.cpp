@@ -88,11 +88,6 @@ void CFileDialog::SetUseNativeDialogs(bool native)
     g_nativeDialogs = native;
 }
 
-bool CFileDialog::GetUseNativeDialogs()
-{
-    return g_nativeDialogs;
-}
-
 int CFileDialog::DoModal(QWidget* owner)
 {
     QFileDialog dialog(GetDialogOwner(owner));

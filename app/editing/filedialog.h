@@ -59,7 +59,6 @@ public:
     // Tests use Qt's own dialog, which they can drive; the program leaves the
     // choice to the platform.
     static void SetUseNativeDialogs(bool native);
-    static bool GetUseNativeDialogs();
 
 private:
     bool m_open;

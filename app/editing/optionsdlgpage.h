@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 
 class QComboBox;

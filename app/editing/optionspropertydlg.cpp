@@ -1,47 +1,21 @@
 #include "app/editing/optionspropertydlg.h"
 
-#include <QGridLayout>
-
 #include "app/messagebox.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
 
-namespace {
-
-using K = DlgItemKind;
-
-// Dialog 202, "Options": the tab control over OK and Cancel.
-constexpr DlgItemTemplate kItems[] = {
-    {IDC_DIALOG_TABS, K::Placeholder, nullptr, 0, 0, 1, 3, 0},
-    {IDOK, K::DefPushButton, "OK", 1, 1, 1, 1, 0},
-    {IDCANCEL, K::PushButton, "Cancel", 1, 2, 1, 1, 0},
-};
-
-} // namespace
-
 COptionsPropertyDlg::COptionsPropertyDlg(std::vector<std::uint32_t>* columnIds, CEflTable* eflTable,
                                          AppOptions* options, ExportTemplate* exportTemplate, int startPage,
                                          QWidget* parent)
-    : CAppDialog(IDD_OPTIONS, parent), m_startPage(startPage), m_columnsPage(columnIds),
+    : CTabbedDialog(IDD_OPTIONS, "Options", parent), m_startPage(startPage), m_columnsPage(columnIds),
       m_exportPage(exportTemplate), m_35mmPage(eflTable), m_settingsPage(options)
-{
-    SetShowsMainWindow(true);
-}
+{}
 
 COptionsPropertyDlg::~COptionsPropertyDlg() = default;
 
-void COptionsPropertyDlg::BuildControls()
-{
-    setWindowTitle(QStringLiteral("Options"));
-    auto* grid = new QGridLayout(this);
-    CreateDlgItems(this, grid, kItems);
-    grid->setRowStretch(0, 1);
-    grid->setColumnStretch(0, 1);
-}
-
 bool COptionsPropertyDlg::OnInitDialog()
 {
-    m_tabCtrl.SubclassWindow(GetDlgItem(IDC_DIALOG_TABS));
+    AttachTabCtrl();
     // Created in this order, added at their tab indexes.
     const struct {
         COptionsDlgPage* page;
@@ -59,9 +33,7 @@ bool COptionsPropertyDlg::OnInitDialog()
         m_tabCtrl.AddPage(index++, LoadResQString(p.title), window);
     }
     m_tabCtrl.SelectPage(m_startPage);
-    setSizeGripEnabled(true);
-    CenterWindow(this, parentWidget());
-    setMinimumSize(size());
+    FinishLayout();
     return true;
 }
 

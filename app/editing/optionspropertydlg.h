@@ -9,11 +9,10 @@
 #include "app/editing/customize35mmequivdlgpage.h"
 #include "app/editing/customizecolumnsdlgpage.h"
 #include "app/editing/customizeexportdlgpage.h"
-#include "app/editing/dialogtabctrl.h"
-#include "app/editing/dialogtemplate.h"
 #include "app/editing/settingsdlgpage.h"
+#include "app/editing/tabbeddialog.h"
 
-class COptionsPropertyDlg : public CAppDialog {
+class COptionsPropertyDlg : public CTabbedDialog {
     Q_OBJECT
 public:
     // The page indexes, in tab order.
@@ -23,21 +22,18 @@ public:
                         ExportTemplate* exportTemplate, int startPage, QWidget* parent = nullptr);
     ~COptionsPropertyDlg() override;
 
-    CDialogTabCtrl& GetTabCtrl() { return m_tabCtrl; }
     CCustomizeColumnsDlgPage& GetColumnsPage() { return m_columnsPage; }
     CCustomize35mmEquivDlgPage& Get35mmPage() { return m_35mmPage; }
     CSettingsDlgPage& GetSettingsPage() { return m_settingsPage; }
     CCustomizeExportDlgPage& GetExportPage() { return m_exportPage; }
 
 protected:
-    void BuildControls() override;
     bool OnInitDialog() override;
     // Commits columns, 35 mm, settings and export, in this order; always closes.
     void OnOK() override;
 
 private:
     int m_startPage;
-    CDialogTabCtrl m_tabCtrl;
     // Constructed in this order, destroyed in the reverse one.
     CCustomizeColumnsDlgPage m_columnsPage;
     CCustomizeExportDlgPage m_exportPage;

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtemplate.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imitypes.h"
@@ -22,7 +22,6 @@ class CValueEditorDlg : public CAppDialog, public CWinDataExchange {
 public:
     CValueEditorDlg(int resourceId, IMILib::ImiTagId id, IMILib::CImiMetadata* metadata, QWidget* parent);
 
-    IMILib::ImiTagId GetTagId() const { return m_tagId; }
     // Which entry with the tag is edited (0: the first): a row of a repeated
     // tag (IPTC Keywords) edits its own occurrence.
     void SetOccurrence(int occurrence) { m_occurrence = occurrence; }
@@ -125,7 +124,6 @@ public:
 
     EditMetadataRationalType(IMILib::ImiTagId id, IMILib::CImiMetadata* metadata, QWidget* parent = nullptr);
 
-    double GetNumber() const { return m_number; }
     // The number as the fraction OK stores: "%u/%u" of the single-precision
     // number's decimal fraction, reduced.
     static std::string NumberToFractionText(double number);

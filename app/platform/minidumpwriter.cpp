@@ -80,7 +80,6 @@ public:
     explicit CDumpFile(int fd) : m_fd(fd) {}
 
     bool Ok() const { return m_ok; }
-    std::uint64_t Here() const { return m_pos; }
     std::uint32_t Rva() const { return static_cast<std::uint32_t>(m_pos); }
 
     void Write(const void* data, std::size_t n)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/platform/memoryprobe.h"
+#include "imilib/imiconvert.h"
 
 namespace Platform {
 
@@ -14,24 +15,13 @@ namespace {
 
 constexpr std::size_t kLineMax = 4096 + 256;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads a number at pos; false when there is no digit or it overflows.
 bool ParseNumber(const char* line, std::size_t len, std::size_t& pos, unsigned base, std::uint64_t& value)
 {
     value = 0;
     const std::size_t first = pos;
     while (pos < len) {
-        const int d = HexValue(line[pos]);
+        const int d = IMILib::HexDigitValue(line[pos]);
         if (d < 0 || d >= static_cast<int>(base))
             break;
         if (value > (UINT64_MAX - static_cast<unsigned>(d)) / base)

@@ -337,23 +337,13 @@ private:
         return false;
     }
 
-    static int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        c = AsciiLower(c);
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    }
-
     static bool ParseHexNumber(std::string_view s, std::size_t maxDigits, std::uint32_t& v)
     {
         if (s.empty() || s.size() > maxDigits)
             return false;
         v = 0;
         for (char c : s) {
-            const int d = HexDigit(c);
+            const int d = IMILib::HexDigitValue(c);
             if (d < 0)
                 return false;
             v = (v << 4) | static_cast<std::uint32_t>(d);

@@ -429,19 +429,6 @@ std::string EncodeTrashInfoPath(const std::string& path)
     return out;
 }
 
-bool FindTrashFolder(const std::string& path, std::string& trashFolder, std::string& topdir)
-{
-    struct stat item {};
-    if (::lstat(path.c_str(), &item) != 0)
-        return false;
-    TrashPlace place;
-    if (!Locate(path, item, place) || !place.sameVolume)
-        return false;
-    trashFolder = place.folder;
-    topdir = place.topdir;
-    return true;
-}
-
 HRESULT MoveToTrash(const std::string& path, TrashEntry* entry)
 {
     struct stat item {};

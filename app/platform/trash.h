@@ -31,12 +31,6 @@ struct TrashEntry {
     bool copied = false;  // a copy in the home trash (another volume), not the file itself
 };
 
-// The trash folder (holding files/ and info/) a path would go to, made when
-// missing; topdir receives the volume's mount point for a volume's trash and
-// stays empty for the home trash. False when no trash on the path's volume
-// can be used (the home trash then takes copies).
-bool FindTrashFolder(const std::string& path, std::string& trashFolder, std::string& topdir);
-
 // Moves a file or folder into the trash. 0x8007xxxx codes on failure; the item
 // then stays where it was.
 IMILib::HRESULT MoveToTrash(const std::string& path, TrashEntry* entry = nullptr);

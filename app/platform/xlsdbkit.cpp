@@ -1,5 +1,6 @@
 #include "app/platform/xlsdbkit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -173,6 +174,33 @@ bool CheckType(long type, bool query, CXlsErrors& errors)
     return errors.Add(XLS_ERROR_NOT_SUPPORTED, "Unknown cursor type " + std::to_string(type) + ".");
 }
 
+// The positions in the sheet of the columns a statement names, every column
+// when it names none; false, with the error recorded, for a name the sheet
+// does not have and, when once is set, for a column named twice.
+bool FindColumns(const XlsSheet& sheet, const std::vector<std::string>& names, bool once,
+                 std::vector<std::size_t>& positions, CXlsErrors& errors)
+{
+    positions.clear();
+    if (names.empty()) {
+        for (std::size_t c = 0; c < sheet.columns.size(); ++c)
+            positions.push_back(c);
+        return true;
+    }
+    for (const std::string& name : names) {
+        std::optional<std::size_t> found;
+        for (std::size_t c = 0; c < sheet.columns.size() && !found; ++c)
+            if (SameName(sheet.columns[c], name))
+                found = c;
+        if (!found)
+            return errors.Add(XLS_ERROR_NO_COLUMN,
+                              "The table " + Quoted(sheet.name) + " has no column " + Quoted(name) + ".");
+        if (once && std::find(positions.begin(), positions.end(), *found) != positions.end())
+            return errors.Add(XLS_ERROR_SYNTAX, "The column " + Quoted(name) + " is named twice.");
+        positions.push_back(*found);
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Errors ---------------------------------------------------------------------------------------
@@ -222,11 +250,6 @@ bool CXlsErrors::Add(long code, std::string message)
 {
     m_errors.emplace_back(code, std::move(message));
     return false;
-}
-
-std::string CXlsErrors::FirstMessage() const
-{
-    return m_errors.empty() ? std::string() : m_errors.front().GetMessage();
 }
 
 // ---- Connection --------------------------------------------------------------------------------
@@ -443,24 +466,8 @@ bool CXlsConnection::Insert(const XlsStatement& s, const Parameters& parameters,
 
     // Target column of each value.
     std::vector<std::size_t> targets;
-    if (s.columns.empty()) {
-        for (std::size_t c = 0; c < sheet->columns.size(); ++c)
-            targets.push_back(c);
-    } else {
-        for (const std::string& name : s.columns) {
-            std::optional<std::size_t> found;
-            for (std::size_t c = 0; c < sheet->columns.size() && !found; ++c)
-                if (SameName(sheet->columns[c], name))
-                    found = c;
-            if (!found)
-                return errors.Add(XLS_ERROR_NO_COLUMN, "The table " + Quoted(sheet->name) +
-                                                           " has no column " + Quoted(name) + ".");
-            for (std::size_t t : targets)
-                if (t == *found)
-                    return errors.Add(XLS_ERROR_SYNTAX, "The column " + Quoted(name) + " is named twice.");
-            targets.push_back(*found);
-        }
-    }
+    if (!FindColumns(*sheet, s.columns, true, targets, errors))
+        return false;
     if (targets.size() != s.values.size())
         return errors.Add(XLS_ERROR_VALUE_COUNT, "The statement gives " + Count(s.values.size()) +
                                                      " values for " + Count(targets.size()) + " columns.");
@@ -512,22 +519,9 @@ bool CXlsConnection::Query(const XlsStatement& s, XlsResult& result, CXlsErrors&
     if (!sheet)
         return false;
     std::vector<std::size_t> picks;
+    if (!FindColumns(*sheet, s.columns, false, picks, errors))
+        return false;
     XlsResult out;
-    if (s.columns.empty()) {
-        for (std::size_t c = 0; c < sheet->columns.size(); ++c)
-            picks.push_back(c);
-    } else {
-        for (const std::string& name : s.columns) {
-            std::optional<std::size_t> found;
-            for (std::size_t c = 0; c < sheet->columns.size() && !found; ++c)
-                if (SameName(sheet->columns[c], name))
-                    found = c;
-            if (!found)
-                return errors.Add(XLS_ERROR_NO_COLUMN, "The table " + Quoted(sheet->name) +
-                                                           " has no column " + Quoted(name) + ".");
-            picks.push_back(*found);
-        }
-    }
     for (std::size_t c : picks)
         out.columns.push_back(sheet->columns[c]);
     out.rows.reserve(sheet->rows.size());

@@ -82,8 +82,6 @@ public:
 
     // Records an error; answers false so that callers can return it.
     bool Add(long code, std::string message);
-    // The message of the first error, or empty.
-    std::string FirstMessage() const;
 
 private:
     std::vector<CXlsError> m_errors;

@@ -1,4 +1,4 @@
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 
 #include <charconv>
 #include <cmath>
@@ -200,6 +200,36 @@ bool SetControlText(QWidget* control, const QString& text)
     return true;
 }
 
+// The number kinds' exchange: parsed on store, formatted on load, and a stored
+// number checked against its range when asked.
+template <typename T, typename Parse, typename Format>
+bool ExchangeNumber(CWinDataExchange& dx, int id, T& value, bool save, bool validate, T minimum, T maximum,
+                    DdxValidateData::Kind kind, Parse parse, Format format)
+{
+    QWidget* control = dx.GetExchangeItem(id);
+    QString text;
+    T v = value;
+    const bool ok = save ? GetControlText(control, text) && parse(text.toStdString(), v)
+                         : SetControlText(control, format(value));
+    if (!ok) {
+        dx.OnDataExchangeError(id, save);
+        return false;
+    }
+    if (save && validate && (v < minimum || v > maximum)) {
+        DdxValidateData data;
+        data.kind = kind;
+        // The numbers as they are: a large one does not turn negative in the message.
+        data.value = v;
+        data.minimum = minimum;
+        data.maximum = maximum;
+        dx.OnDataValidateError(id, save, data);
+        return false;
+    }
+    if (save)
+        value = v;
+    return true;
+}
+
 } // namespace
 
 bool CWinDataExchange::DDX_Text(int id, QString& value, bool save)
@@ -214,61 +244,16 @@ bool CWinDataExchange::DDX_Text(int id, QString& value, bool save)
 bool CWinDataExchange::DDX_UInt(int id, std::uint32_t& value, bool save, bool validate, std::uint32_t minimum,
                                 std::uint32_t maximum)
 {
-    QWidget* control = GetExchangeItem(id);
-    QString text;
-    bool ok = false;
-    std::uint32_t v = value;
-    if (save)
-        ok = GetControlText(control, text) && ParseDlgUInt(text.toStdString(), v);
-    else
-        ok = SetControlText(control, QString::number(value));
-    if (!ok) {
-        OnDataExchangeError(id, save);
-        return false;
-    }
-    if (save && validate && (v < minimum || v > maximum)) {
-        DdxValidateData data;
-        data.kind = DdxValidateData::Int;
-        // The numbers as they are: a large one does not turn negative in the message.
-        data.value = v;
-        data.minimum = minimum;
-        data.maximum = maximum;
-        OnDataValidateError(id, save, data);
-        return false;
-    }
-    if (save)
-        value = v;
-    return true;
+    return ExchangeNumber(*this, id, value, save, validate, minimum, maximum, DdxValidateData::Int,
+                          ParseDlgUInt, [](std::uint32_t number) { return QString::number(number); });
 }
 
 bool CWinDataExchange::DDX_Float(int id, double& value, bool save, bool validate, double minimum,
                                  double maximum, int precision)
 {
-    QWidget* control = GetExchangeItem(id);
-    QString text;
-    bool ok = false;
-    double v = value;
-    if (save) {
-        ok = GetControlText(control, text) && ParseDlgFloat(text.toStdString(), v);
-    } else {
-        ok = SetControlText(control, QString::fromStdString(FormatDlgFloat(value, precision)));
-    }
-    if (!ok) {
-        OnDataExchangeError(id, save);
-        return false;
-    }
-    if (save && validate && (v < minimum || v > maximum)) {
-        DdxValidateData data;
-        data.kind = DdxValidateData::Float;
-        data.value = v;
-        data.minimum = minimum;
-        data.maximum = maximum;
-        OnDataValidateError(id, save, data);
-        return false;
-    }
-    if (save)
-        value = v;
-    return true;
+    return ExchangeNumber(
+        *this, id, value, save, validate, minimum, maximum, DdxValidateData::Float, ParseDlgFloat,
+        [precision](double number) { return QString::fromStdString(FormatDlgFloat(number, precision)); });
 }
 
 bool CWinDataExchange::DDX_Check(int id, std::uint32_t& value, bool save)

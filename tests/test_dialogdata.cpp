@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/editing/dataexchange.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/dialogtabctrl.h"
 #include "app/editing/dialogtemplate.h"
 #include "tests/apptesthelpers.h"
