@@ -12,10 +12,6 @@ int main(int argc, char* argv[])
     // A crash writes its report and ends the process by its signal, so the
     // exit status still tells the shell what happened.
     InitCrashDump(argc > 0 ? argv[0] : "orvella");
-    if (!FillOsVersion()) {
-        FreeCrashDump();
-        return kExitNoWindow;
-    }
     IMILib::ImiLibInitialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
