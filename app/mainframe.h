@@ -101,6 +101,10 @@ public:
     // The same for a file the folder reader's read-ahead opened and parsed
     // (null: opened and parsed here).
     IMILib::CImiRef<IMILib::CImiImage> OpenImage(const std::string& path, ParsedFilePtr parsed);
+    // The folder reader's messages (blocking calls from its thread).
+    void OnFolderReadStart() override;
+    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override;
+    void OnFolderReadEnd() override;
 
     // ---- Settings (the settings key, the 35 mm table, the tag-description file) --------
     // "SOFTWARE\Vantorne\Orvella" under the current user's store.
@@ -124,6 +128,10 @@ public:
     // Stops a running batch (waiting for its end) and starts one with the
     // operation over the file list's selection.
     void StartBatch(BatchOperation operation);
+    // The batch worker's messages (blocking calls from its thread).
+    void OnBatchStart(int selectedCount, BatchOperation operation) override;
+    IMILib::HRESULT OnBatchItem(int row, BatchOperation operation) override;
+    void OnBatchDone(IMILib::HRESULT result, BatchOperation operation) override;
 
     // ---- Options (mainframe_options.cpp) -------------------------------------------------
     // Empties the property pane's list and the preview pane's picture, and
@@ -140,14 +148,6 @@ public:
     // Stops a running batch, then makes edit the pending edit and starts the
     // edit batch with it.
     void StartEditBatch(const IMILib::CImiMetadata& edit);
-
-    // ---- The workers' messages (blocking calls from their threads) -----------------------
-    void OnFolderReadStart() override;
-    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override;
-    void OnFolderReadEnd() override;
-    void OnBatchStart(int selectedCount, BatchOperation operation) override;
-    IMILib::HRESULT OnBatchItem(int row, BatchOperation operation) override;
-    void OnBatchDone(IMILib::HRESULT result, BatchOperation operation) override;
 
 signals:
     // The frame window is gone: the program's loop ends with this code.
