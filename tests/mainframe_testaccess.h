@@ -4,7 +4,9 @@
 // The frame befriends this struct; nothing else in the program may use it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAction>
