@@ -230,7 +230,6 @@ private:
     QAction* GetCommandAction(int id) const;
     void SetCurrentImage(IMILib::CImiRef<IMILib::CImiImage> image) { m_currentImage = std::move(image); }
 
-private:
     static const CommandRoute s_commandRoutes[];
 
     void RemoveGoneRows();

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPoint>
 #include <QString>
 
 #include "app/filelistview.h"
@@ -43,6 +44,13 @@ struct MainFrameTestAccess {
     // What the progress dialog's Close asks of the frame first, its window
     // left open so that the log can still be read.
     static void ProgressClosed(CMainFrame& frame) { frame.OnProgressClosed(); }
+
+    // A context-menu request that reaches the frame while a row's step runs,
+    // when the user's input waits (the step's nested loop lets none through).
+    static void ContextMenu(CMainFrame& frame, QWidget* source, const QPoint& screenPoint)
+    {
+        frame.OnContextMenu(source, screenPoint);
+    }
 
     // Past the first idle moment and done reading the folder it opened.
     static bool IsSettled(CMainFrame& frame)

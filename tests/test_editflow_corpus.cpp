@@ -391,11 +391,10 @@ TEST_F(CorpusEditFlowTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchSays
     CFileListModel* model = FileListOf(*frame)->GetModel();
     const TrackPopupMenuHook oldMenu =
         SetTrackPopupMenuHook([](QMenu*, const QPoint&) { return 3; }); // Move to Trash
-    const auto trash = [&](const std::string& name) {
-        const QPoint at =
-            list->viewport()->mapToGlobal(list->visualRect(model->index(Row(name), 0)).center());
-        RequestContextMenu(list->viewport(), at);
+    const auto rowPoint = [&](const std::string& name) {
+        return list->viewport()->mapToGlobal(list->visualRect(model->index(Row(name), 0)).center());
     };
+    const auto trash = [&](const std::string& name) { RequestContextMenu(list->viewport(), rowPoint(name)); };
     const auto shownPath = [&] {
         const CImiRef<CImiImage>& image = MainFrameTestAccess::CurrentImage(*frame);
         return image ? image->GetIo().GetPath() : std::string("<none>");
@@ -418,7 +417,8 @@ TEST_F(CorpusEditFlowTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchSays
         QMetaObject::invokeMethod(
             frame.get(),
             [&] {
-                trash("c.jpg");
+                // Inside the step the user's input waits: the request goes to the frame itself.
+                MainFrameTestAccess::ContextMenu(*frame, list->viewport(), rowPoint("c.jpg"));
                 EXPECT_EQ(Listed("").size(), 2u);
             },
             Qt::QueuedConnection);
