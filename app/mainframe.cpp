@@ -484,11 +484,6 @@ void CMainFrame::SetStatusText(const QString& text)
         m_statusPane->setText(text);
 }
 
-QString CMainFrame::GetStatusText() const
-{
-    return m_statusPane ? m_statusPane->text() : QString();
-}
-
 // ---- Keyboard filter ---------------------------------------------------------------------------
 
 bool CMainFrame::IsInsideFrame(const QWidget* widget) const

@@ -51,6 +51,8 @@ CMainFrame* GetMainFrame();
 
 class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget, public IBatchExchange {
     Q_OBJECT
+    // The tests' one seam into the frame's state (tests/mainframe_testaccess.h).
+    friend struct MainFrameTestAccess;
 
 public:
     // One entry of the command routing: id and notification code (kAny matches
@@ -87,9 +89,6 @@ public:
     static QString GetHelpFilePath();
     void ShowHelpTopic(unsigned topic);
 
-    bool IsClosing() const { return m_closing; }
-    bool IsFirstIdlePending() const { return m_firstIdle; }
-
     // ---- Folders and images ----------------------------------------------------------
     // Stops both workers, remembers the folder's path as the current folder,
     // empties the file list and starts reading the folder's files.
@@ -102,6 +101,10 @@ public:
     // The same for a file the folder reader's read-ahead opened and parsed
     // (null: opened and parsed here).
     IMILib::CImiRef<IMILib::CImiImage> OpenImage(const std::string& path, ParsedFilePtr parsed);
+    // The folder reader's messages (blocking calls from its thread).
+    void OnFolderReadStart() override;
+    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override;
+    void OnFolderReadEnd() override;
 
     // ---- Settings (the settings key, the 35 mm table, the tag-description file) --------
     // "SOFTWARE\Vantorne\Orvella" under the current user's store.
@@ -115,57 +118,36 @@ public:
     // Once, when the frame closes and no worker runs any more; answers 0.
     int SaveSettings();
 
-    // The state the frame's commands and dialogs work on.
-    std::vector<FileListColumn>& GetColumns() { return m_columns; }
-    AppOptions& GetOptions() { return m_options; }
-    ExportTemplate& GetExportTemplate() { return m_exportTemplate; }
-    CEflTable& GetEflTable() { return m_eflTable; }
-    std::vector<CategoryState>& GetCategoryStates() { return m_categoryStates; }
-    const std::string& GetCurrentFolderPath() const { return m_currentFolderPath; }
-    void SetStatusText(const QString& text);
-    QString GetStatusText() const;
-
-    CFileListView* GetFileListView() const { return m_fileListView; }
-    CBackgroundFolderReader& GetFolderReader() { return m_folderReader; }
-    CBackgroundWork& GetBatchWorker() { return m_batchWorker; }
-    QAction* GetCommandAction(int id) const;
-
-    // ---- Editing: the edit dialog and the value editors (mainframe_editing.cpp) ------
-    // The pending edit: the modified entries BATCH_OP_EDIT applies to every selected file.
-    IMILib::CImiMetadata& GetEditMetadata() { return m_editMetadata; }
-    // The image shown in the panes; the edit commands start from its metadata.
-    const IMILib::CImiRef<IMILib::CImiImage>& GetCurrentImage() const { return m_currentImage; }
-    void SetCurrentImage(IMILib::CImiRef<IMILib::CImiImage> image) { m_currentImage = std::move(image); }
-    // The property list's double click on a row with this data word (a tag or
-    // group id): the tag's value editor, on the occurrence-th entry with the
-    // tag (a repeated IPTC dataset lists one row per entry); on OK batch
-    // BATCH_OP_EDIT starts. A tag no write stores opens none, and the status
-    // bar says so. Answers whether the editor ended with OK.
-    bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
-    // Stops a running batch (waiting for its end) and starts one with the
-    // operation over the file list's selection.
-    void StartBatch(BatchOperation operation);
-    // Stops a running batch, then makes edit the pending edit and starts the
-    // edit batch with it.
-    void StartEditBatch(const IMILib::CImiMetadata& edit);
-
     // ---- Property and preview panes (mainframe_panes.cpp) --------------------------------
     // Shows a file in the panes: its tabs, its rows and its picture. The file
     // becomes the current image; it is opened for this and closed again.
     // Answers 1.
     int ShowItem(const FileListItem* record);
 
-    // A row whose file is gone (its context menu moved it to the Trash)
-    // leaves the list; while a batch runs, at the batch's end.
-    void RemoveRowIfGone(FileListPosition position, const std::string& path);
+    // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
+    // Stops a running batch (waiting for its end) and starts one with the
+    // operation over the file list's selection.
+    void StartBatch(BatchOperation operation);
+    // The batch worker's messages (blocking calls from its thread).
+    void OnBatchStart(int selectedCount, BatchOperation operation) override;
+    IMILib::HRESULT OnBatchItem(int row, BatchOperation operation) override;
+    void OnBatchDone(IMILib::HRESULT result, BatchOperation operation) override;
 
-    // ---- Options and About (mainframe_options.cpp) ---------------------------------------
-    // The columns' tag ids as the options dialog edits them: refilled from the
-    // columns by every Options command, kept in between.
-    std::vector<std::uint32_t>& GetOptionColumnIds() { return m_optionColumnIds; }
+    // ---- Options (mainframe_options.cpp) -------------------------------------------------
     // Empties the property pane's list and the preview pane's picture, and
     // disables the property pane's edit button (after the options dialog's OK).
     void ClearPanes();
+
+    // ---- Editing: the edit dialog and the value editors (mainframe_editing.cpp) ------
+    // The property list's double click on a row with this data word (a tag or
+    // group id): the tag's value editor, on the occurrence-th entry with the
+    // tag (a repeated IPTC dataset lists one row per entry); on OK batch
+    // BATCH_OP_EDIT starts. A tag no write stores opens none, and the status
+    // bar says so. Answers whether the editor ended with OK.
+    bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
+    // Stops a running batch, then makes edit the pending edit and starts the
+    // edit batch with it.
+    void StartEditBatch(const IMILib::CImiMetadata& edit);
 
 signals:
     // The frame window is gone: the program's loop ends with this code.
@@ -224,9 +206,8 @@ private:
     bool OnHelp(int id, int code);
     bool TogglePane(QDockWidget* pane);
 
-public:
     // ---- Private messages and notifications ------------------------------------------
-    // Queued or blocking calls from the panes and the workers.
+    // Queued or blocking calls from the panes and the progress dialog.
     void OnContextMenu(QWidget* source, const QPoint& screenPoint);
     void OnOpenSelected();
     // NM_DBLCLK on a row of the file list.
@@ -240,17 +221,15 @@ public:
     void OnFolderSelChanged(int action, FolderTreeItem* record);
     // TVN_ITEMEXPANDED: TVE_EXPAND or TVE_COLLAPSE of a tree item.
     void OnFolderExpanded(int action, QTreeWidgetItem* item);
-    // The folder reader's messages (blocking calls from its thread).
-    void OnFolderReadStart() override;
-    void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override;
-    void OnFolderReadEnd() override;
-    // The batch worker's messages (blocking calls from its thread).
-    void OnBatchStart(int selectedCount, BatchOperation operation) override;
-    IMILib::HRESULT OnBatchItem(int row, BatchOperation operation) override;
-    void OnBatchDone(IMILib::HRESULT result, BatchOperation operation) override;
     void OnProgressClosed();
 
-private:
+    // A row whose file is gone (its context menu moved it to the Trash)
+    // leaves the list; while a batch runs, at the batch's end.
+    void RemoveRowIfGone(FileListPosition position, const std::string& path);
+    void SetStatusText(const QString& text);
+    QAction* GetCommandAction(int id) const;
+    void SetCurrentImage(IMILib::CImiRef<IMILib::CImiImage> image) { m_currentImage = std::move(image); }
+
     static const CommandRoute s_commandRoutes[];
 
     void RemoveGoneRows();

@@ -228,8 +228,11 @@ int RunFolder(int argc, char** argv)
     CMainFrame frame;
     if (!frame.CreateFrameWindow())
         return 1;
-    CFileListModel* const model = frame.GetFileListView()->GetModel();
-    while (frame.IsFirstIdlePending() || frame.GetFolderReader().IsRunning())
+    // The file list as the user finds it; the first idle moment's folder is
+    // read when the reader's end message has come.
+    CFileListModel* const model =
+        frame.findChild<CFileListView*>(QStringLiteral("CFileListView"))->GetModel();
+    while (!ended)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // A window that shows a first screenful of rows.
     frame.resize(1280, 1024);
@@ -318,8 +321,8 @@ int RunFolder(int argc, char** argv)
                 QCoreApplication::processEvents(); // the last rows reach the view
             peakKb = peakReset ? StatusKb("VmHWM") : PeakRssKb();
             afterKb = StatusKb("VmRSS");
-            rows = frame.GetFileListView()->GetModel()->GetRecordCount();
-            shown = static_cast<std::size_t>(frame.GetFileListView()->GetModel()->rowCount());
+            rows = model->GetRecordCount();
+            shown = static_cast<std::size_t>(model->rowCount());
         }
         if (!frameOnly) {
             exiv2Rounds.push_back(ReadWithExiv2(files, failed));

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QByteArray>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -22,7 +24,9 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <QWidget>
@@ -164,6 +168,22 @@ inline bool ActivateWindow(QWidget* window)
     return PumpUntil([window] { return QApplication::activeWindow() == window; }, 400);
 }
 
+// The user's context-menu request on a widget: the mouse's at a point in
+// screen coordinates, or the keyboard's (no point) with the focus on the
+// widget, its window made active first.
+inline void RequestContextMenu(QWidget* widget, std::optional<QPoint> screenPoint = std::nullopt)
+{
+    if (screenPoint) {
+        QContextMenuEvent mouse(QContextMenuEvent::Mouse, widget->mapFromGlobal(*screenPoint), *screenPoint);
+        QApplication::sendEvent(widget, &mouse);
+        return;
+    }
+    ActivateWindow(widget->window());
+    widget->setFocus();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), widget->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(widget, &key);
+}
+
 // The folder tree's item of a folder, its ancestors expanded on the way down;
 // null when the tree does not hold it.
 inline QTreeWidgetItem* FindFolderTreeItem(CFoldersTreeDockView& tree, const std::string& path)
@@ -180,6 +200,26 @@ inline QTreeWidgetItem* FindFolderTreeItem(CFoldersTreeDockView& tree, const std
             item->setExpanded(true);
     }
     return item;
+}
+
+// The frame's folder tree item of a folder below home, expanded down to it.
+inline QTreeWidgetItem* FrameTreeItem(const QWidget* frame, const std::string& path)
+{
+    return FindFolderTreeItem(*FindInFrame<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent"), path);
+}
+
+// The user clicks a folder in the frame's tree; false when the tree does not
+// hold it or the click did not select it.
+inline bool ClickFolder(const QWidget* frame, const std::string& path)
+{
+    QTreeWidgetItem* item = FrameTreeItem(frame, path);
+    if (!item)
+        return false;
+    QTreeWidget* tree =
+        FindInFrame<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    return tree->currentItem() == item;
 }
 
 // The program's worker threads alive now, counted by their name (threads that

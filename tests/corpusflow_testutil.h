@@ -23,6 +23,7 @@
 #include "imilib/tagsregistry.h"
 #include "tests/editdialog_testutil.h"
 #include "tests/frametest_util.h"
+#include "tests/mainframe_testaccess.h"
 #include "tests/testutil_rewritediff.h"
 #include "tests/testutil_tools.h"
 
@@ -133,7 +134,7 @@ protected:
     std::vector<std::string> Listed(const std::string& prefix) const
     {
         std::vector<std::string> names;
-        CFileListModel* model = frame->GetFileListView()->GetModel();
+        CFileListModel* model = FileListOf(*frame)->GetModel();
         for (int r = 0; r < model->rowCount(); ++r) {
             const std::string name = model->data(model->index(r, 0)).toString().toStdString();
             if (name.rfind(prefix, 0) == 0)

@@ -28,6 +28,7 @@
 #include "app/progressdialog.h"
 #include "imilib/tagsregistry.h"
 #include "tests/apptesthelpers.h"
+#include "tests/mainframe_testaccess.h"
 
 namespace frametest {
 
@@ -112,23 +113,22 @@ protected:
     {
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(
-            WaitFor([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
-        frame->GetOptions().MoveToRecycleBin = toTrash ? 1 : 0;
-        frame->GetOptions().CreateExifThumbnail = createThumbnail ? 1 : 0;
+        ASSERT_TRUE(WaitFor([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        MainFrameTestAccess::Options(*frame).MoveToRecycleBin = toTrash ? 1 : 0;
+        MainFrameTestAccess::Options(*frame).CreateExifThumbnail = createThumbnail ? 1 : 0;
         FolderTreeItem record;
         ASSERT_TRUE(MakeFolderTreeItem(photos, record));
         frame->OpenFolder(&record);
         ASSERT_TRUE(WaitFor([&] {
-            return !frame->GetFolderReader().IsRunning() &&
-                   frame->GetFileListView()->GetModel()->GetPendingCount() == 0;
+            return !MainFrameTestAccess::FolderReader(*frame).IsRunning() &&
+                   FileListOf(*frame)->GetModel()->GetPendingCount() == 0;
         }));
-        frame->GetFileListView()->GetListCtrl()->SortByHeaderClick(0);
+        FileListOf(*frame)->GetListCtrl()->SortByHeaderClick(0);
     }
 
     int Row(const std::string& name) const
     {
-        CFileListModel* model = frame->GetFileListView()->GetModel();
+        CFileListModel* model = FileListOf(*frame)->GetModel();
         for (int r = 0; r < model->rowCount(); ++r)
             if (model->data(model->index(r, 0)).toString().toStdString() == name)
                 return r;
@@ -138,7 +138,7 @@ protected:
     // Selects the files' rows; the first one has the focus and is shown in the panes.
     void Select(const std::vector<std::string>& names)
     {
-        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+        CFileListViewCtrl* list = FileListOf(*frame)->GetListCtrl();
         QItemSelectionModel* selection = list->selectionModel();
         selection->clearSelection();
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -150,7 +150,7 @@ protected:
     }
     std::vector<std::string> SelectedNames() const
     {
-        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+        CFileListViewCtrl* list = FileListOf(*frame)->GetListCtrl();
         std::vector<std::string> names;
         for (const QModelIndex& index : list->selectionModel()->selectedRows())
             names.push_back(list->GetModel()->data(index).toString().toStdString());
@@ -159,7 +159,7 @@ protected:
 
     void WaitForBatch()
     {
-        ASSERT_TRUE(WaitFor([&] { return !frame->GetBatchWorker().IsRunning(); }));
+        ASSERT_TRUE(WaitFor([&] { return !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }));
         QCoreApplication::processEvents();
     }
     void Command(int id)

@@ -55,6 +55,7 @@
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
 #include "tests/frametest_util.h"
+#include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_tools.h"
 
@@ -236,9 +237,12 @@ TEST_F(BatchTest, AnEditIsWrittenIntoEverySelectedFileAndTheOriginalsGoToTheTras
     // The focused row stays selected, the others leave the selection; the
     // panes show the focused file as it is now.
     EXPECT_EQ(SelectedNames(), std::vector<std::string>{"a.jpg"});
-    ASSERT_TRUE(frame->GetCurrentImage());
+    ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame));
     std::string shown;
-    frame->GetCurrentImage()->GetMetadata()->GetValue(Id("/Exif/Image/Artist"))->ToString(shown, 0);
+    MainFrameTestAccess::CurrentImage(*frame)
+        ->GetMetadata()
+        ->GetValue(Id("/Exif/Image/Artist"))
+        ->ToString(shown, 0);
     EXPECT_EQ(shown, artist);
     const auto* bar = frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId);
     ASSERT_TRUE(bar);
@@ -285,7 +289,7 @@ TEST_F(BatchTest, OkWithoutAnEditGivesAThumbnailOnlyWhereTheOptionAsksForOne)
     EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), 160);
     EXPECT_EQ(Tag(b, "XMP-dc:Title"), Tag((kCorpus / "FurnaceCreekInn2.jpg").string(), "XMP-dc:Title"));
 
-    frame->GetOptions().CreateExifThumbnail = 0;
+    MainFrameTestAccess::Options(*frame).CreateExifThumbnail = 0;
     frametest::CloseProgress(frame.get());
     Select({"c.jpg"});
     Batch(BATCH_OP_EDIT);
@@ -479,7 +483,7 @@ TEST_F(BatchTest, ATemplateExportsItsTagsInItsOrderAndEmptyWhereTheImageLacksOne
     const std::string a = Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
     StartFrame();
     ASSERT_EQ(Tag(a, "IFD0:Artist"), "<none>");
-    ExportTemplate& tpl = frame->GetExportTemplate();
+    ExportTemplate& tpl = MainFrameTestAccess::Template(*frame);
     tpl.useTemplate = true;
     tpl.ids = {Id("/Exif/Photo/ISOSpeedRatings"), Id("/Exif/Image/Artist"), Id("/Exif/Image/Make")};
     Select({"a.jpg"});
@@ -530,7 +534,7 @@ TEST_F(BatchTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet)
     EXPECT_EQ(ReadBytes(b), bytesB);
 
     // An import that processes no file reports no refused tags of an earlier one.
-    frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
+    FileListOf(*frame)->GetListCtrl()->selectionModel()->clearSelection();
     frametest::CloseProgress(frame.get());
     chosenFile = import;
     Command(ID_IMPORT_CSV);
@@ -586,7 +590,7 @@ TEST_F(BatchTest, AnImportsDialogOpensWhereItsKindOfFileWasChosenLastElseBesideT
     Copy("Reagan.jpg", "a.jpg");
     StartFrame();
     Select({"a.jpg"});
-    ASSERT_TRUE(frame->GetCurrentImage());
+    ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame));
     const QString imageFolder = QString::fromStdString(photos);
     const std::string imports = dirs.Dir().MakeFolder("imports");
 
@@ -1108,7 +1112,7 @@ TEST_F(BatchTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillReports)
     EXPECT_EQ(status->text().toStdString(), b);
     EXPECT_FALSE(fs::exists(a + ".txt"));
 
-    frame->GetFileListView()->GetListCtrl()->selectionModel()->clearSelection();
+    FileListOf(*frame)->GetListCtrl()->selectionModel()->clearSelection();
     frametest::CloseProgress(frame.get());
     Command(ID_EXPORT_CSV);
     EXPECT_EQ(Log(), "Done.\n" + completion);
@@ -1124,8 +1128,9 @@ TEST_F(BatchTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
     Select({"a.jpg", "b.jpg"});
     AtFirstRow(frame.get(), [f = frame.get()] { f->StartBatch(BATCH_OP_EXPORT_TEXT); });
     frame->StartBatch(BATCH_OP_EXPORT_XML);
-    ASSERT_TRUE(
-        PumpUntil([&] { return fs::exists(b + ".txt") && !frame->GetBatchWorker().IsRunning(); }, 60000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return fs::exists(b + ".txt") && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); },
+        60000));
     WaitForBatch();
 
     // The first batch did one row and stopped without a completion or error
@@ -1147,7 +1152,7 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
     StartFrame();
     ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "First"));
     Select({"a.jpg", "b.jpg", "c.jpg"});
-    ASSERT_TRUE(frame->GetCurrentImage());
+    ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame));
 
     // Once the first row is done, the user shows a file and opens its Artist
     // editor; the batch's other rows run while it is up, and it is cancelled
@@ -1165,17 +1170,18 @@ TEST_F(BatchTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlone)
                     rowsBeforeEditor =
                         frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId)
                             ->value();
-                    PumpUntil([&] { return !frame->GetBatchWorker().IsRunning(); }, 60000);
+                    PumpUntil([&] { return !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 60000);
                     editor.reject();
                 },
                 &editorRan);
-            CFileListModel* model = frame->GetFileListView()->GetModel();
+            CFileListModel* model = FileListOf(*frame)->GetModel();
             frame->ShowItem(model->GetItem(model->GetPosition(0)));
             EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Artist")));
         });
     });
     StartEdit();
-    ASSERT_TRUE(PumpUntil([&] { return opened && !frame->GetBatchWorker().IsRunning(); }, 60000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return opened && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 60000));
     QCoreApplication::processEvents();
     SetMessageTraceHook({});
     ASSERT_TRUE(editorRan);
@@ -1271,7 +1277,7 @@ TEST_F(BatchTest, ClosingTheProgressDialogStopsTheBatch)
     EXPECT_EQ(logAtClose.toStdString(), a + " ... OK.Done.\n");
     EXPECT_TRUE(fs::exists(a + ".txt"));
     EXPECT_FALSE(fs::exists(b + ".txt"));
-    EXPECT_FALSE(frame->GetBatchWorker().IsRunning());
+    EXPECT_FALSE(MainFrameTestAccess::BatchWorker(*frame).IsRunning());
 }
 
 // The write helper stops answering (as if stopped from outside); the next
@@ -1339,7 +1345,8 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     timer.start(20);
     int helper = HangWriteHelper();
     StartEdit();
-    ASSERT_TRUE(PumpUntil([&] { return clicked && !frame->GetBatchWorker().IsRunning(); }, 60000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return clicked && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 60000));
     timer.stop();
     ASSERT_TRUE(paints);
     EXPECT_GT(paints->count, 0);
@@ -1354,7 +1361,7 @@ TEST_F(BatchTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogStopsI
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
         if (WaitsForTheHelper() && ++ticks == 3)
-            frame->OnProgressClosed();
+            MainFrameTestAccess::ProgressClosed(*frame);
     });
     stopper.start(20);
     helper = HangWriteHelper();
@@ -1414,7 +1421,12 @@ TEST_F(BatchTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterTheStep
     timer.start(20);
     const int helper = HangWriteHelper();
     StartEdit();
-    ASSERT_TRUE(PumpUntil([&] { return frame->IsClosing() && !frame->GetBatchWorker().IsRunning(); }, 60000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return MainFrameTestAccess::IsClosing(*frame) &&
+                   !MainFrameTestAccess::BatchWorker(*frame).IsRunning();
+        },
+        60000));
     timer.stop();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(closedAtOnce);

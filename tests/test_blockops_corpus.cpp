@@ -34,6 +34,7 @@
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
 #include "tests/corpusflow_testutil.h"
+#include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_tools.h"
 
@@ -417,7 +418,7 @@ TEST_F(CorpusBlockOpsTest, ClearAndTheCopiesChangeOnlyTheirTargetAndKeepEveryPic
         CopyAll(c.prefix);
     StartFrame();
     const CTagsRegistry& registry = *CTagsRegistry::GetInstance();
-    CFileListModel* model = frame->GetFileListView()->GetModel();
+    CFileListModel* model = FileListOf(*frame)->GetModel();
     // What a file's metadata shows: every entry's tag and text.
     const auto shown = [&](const CImiImage* image) {
         std::vector<std::string> texts;
@@ -475,12 +476,12 @@ TEST_F(CorpusBlockOpsTest, ClearAndTheCopiesChangeOnlyTheirTargetAndKeepEveryPic
                 EXPECT_EQ(model->GetCellText(column, *record), model->GetCellText(column, fresh)) << column;
         }
         // The pane shows the focused file as it is now.
-        CFileListView* view = frame->GetFileListView();
+        CFileListView* view = FileListOf(*frame);
         const int focusedRow = model->FindRow(view->GetFocusedPosition());
         ASSERT_GE(focusedRow, 0);
         const CImiRef<CImiImage> focused =
             frame->OpenImage(Path(model->data(model->index(focusedRow, 0)).toString().toStdString()));
-        EXPECT_EQ(shown(frame->GetCurrentImage().Get()), shown(focused.Get()));
+        EXPECT_EQ(shown(MainFrameTestAccess::CurrentImage(*frame).Get()), shown(focused.Get()));
     }
     std::cout << "[ counted  ] " << written.size() << " written, " << unchanged << " left as they were, "
               << refused << " refused\n";

@@ -27,6 +27,7 @@
 #include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"
 #include "tests/apptesthelpers.h"
+#include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
 
 using namespace IMILib;
@@ -79,8 +80,7 @@ protected:
     {
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(
-            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+        ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         trace.clear();
@@ -94,7 +94,7 @@ protected:
         auto item = std::make_unique<FileListItem>();
         item->folder = file.folder;
         item->child = file.relative;
-        return frame->GetFileListView()->AddRecord(std::move(item));
+        return FileListOf(*frame)->AddRecord(std::move(item));
     }
 
     std::vector<std::string> Steps(unsigned message) const
@@ -124,13 +124,13 @@ TEST_F(BrowseTest, TheFileListsShellMenuActsOnTheRowUnderThePoint)
     StartFrame();
     AddRow(a);
     AddRow(b);
-    CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+    CFileListViewCtrl* list = FileListOf(*frame)->GetListCtrl();
     list->GetModel()->FlushPendingRows();
     UrlCatcher urls;
     menuAnswer = 1; // "Open"
 
     // The keyboard's menu: at the first selected row's top-left corner.
-    frame->OnContextMenu(list, QPoint(-1, -1));
+    RequestContextMenu(list);
     ASSERT_EQ(menuPoints.size(), 1u);
     EXPECT_EQ(menuPoints[0],
               list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).topLeft()));
@@ -139,12 +139,12 @@ TEST_F(BrowseTest, TheFileListsShellMenuActsOnTheRowUnderThePoint)
 
     // The mouse's: the row under the point; empty space has no menu.
     const QPoint onB = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(1, 2)).center());
-    frame->OnContextMenu(list->viewport(), onB);
+    RequestContextMenu(list->viewport(), onB);
     ASSERT_EQ(menuPoints.size(), 2u);
     EXPECT_EQ(menuPoints[1], onB);
     EXPECT_EQ(urls.urls.back(), QUrl::fromLocalFile(QString::fromStdString(b)));
-    frame->OnContextMenu(list->viewport(),
-                         list->viewport()->mapToGlobal(QPoint(5, list->viewport()->height() - 3)));
+    RequestContextMenu(list->viewport(),
+                       list->viewport()->mapToGlobal(QPoint(5, list->viewport()->height() - 3)));
     EXPECT_EQ(menuPoints.size(), 2u);
 }
 
@@ -160,18 +160,18 @@ TEST_F(BrowseTest, TheTreesShellMenuNeedsAClickOnTheLabel)
 
     const QRect item = tree->visualItemRect(home);
     const QPoint onIcon = tree->viewport()->mapToGlobal(QPoint(item.left() + 4, item.center().y()));
-    frame->OnContextMenu(tree->viewport(), onIcon);
+    RequestContextMenu(tree->viewport(), onIcon);
     EXPECT_TRUE(menuPoints.empty());
     const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
     const int textX = item.left() + icon + 10;
     const QPoint onLabel = tree->viewport()->mapToGlobal(QPoint(textX, item.center().y()));
-    frame->OnContextMenu(tree->viewport(), onLabel);
+    RequestContextMenu(tree->viewport(), onLabel);
     ASSERT_EQ(menuPoints.size(), 1u);
     ASSERT_EQ(urls.urls.size(), 1u);
     EXPECT_EQ(urls.urls[0], QUrl::fromLocalFile(QString::fromStdString(dirs.Home())));
 
     // The keyboard's menu: at the selected item's label.
-    frame->OnContextMenu(tree, QPoint(-1, -1));
+    RequestContextMenu(tree);
     ASSERT_EQ(menuPoints.size(), 2u);
     const QPoint at = tree->viewport()->mapFromGlobal(menuPoints[1]);
     EXPECT_TRUE(item.contains(at));
@@ -185,7 +185,7 @@ TEST_F(BrowseTest, ADoubleClickOpensTheFileWithItsProgram)
     StartFrame();
     AddRow(a);
     UrlCatcher urls;
-    CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+    CFileListViewCtrl* list = FileListOf(*frame)->GetListCtrl();
     const QPoint onRow = list->visualRect(list->model()->index(0, 1)).center();
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, onRow);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onRow);
@@ -195,9 +195,9 @@ TEST_F(BrowseTest, ADoubleClickOpensTheFileWithItsProgram)
     // A double-click on no row opens nothing.
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
     EXPECT_EQ(urls.urls.size(), 1u);
-    // The preview's request opens the selected row's file.
-    frame->OnOpenSelected();
-    EXPECT_EQ(urls.urls.size(), 2u);
+    // A double-click on the preview opens the selected row's file.
+    QTest::mouseDClick(FindInFrame<QWidget>(frame.get(), "CImagePreviewDockViewContent"), Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return urls.urls.size() == 2u; }, 400));
 }
 
 TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
@@ -219,19 +219,19 @@ TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
               1);
 
     const auto* registry = CTagsRegistry::GetInstance();
-    QHeaderView* header = frame->GetFileListView()->GetListCtrl()->horizontalHeader();
+    QHeaderView* header = FileListOf(*frame)->GetListCtrl()->horizontalHeader();
     const char* const paths[] = {"/File/Main/FileName", "/Exif/Photo/FocalLength", "/Exif/Photo/ExposureTime",
                                  "/Exif/Photo/Aperture", "/Exif/Photo/Flash"};
     ASSERT_EQ(header->count(), 5);
     for (int i = 0; i < 5; ++i) {
         const ImiTagId id = registry->GetIdByPath(paths[i]);
         EXPECT_NE(id, 0u) << paths[i];
-        EXPECT_EQ(frame->GetColumns()[static_cast<std::size_t>(i)].tag, id);
+        EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[static_cast<std::size_t>(i)].tag, id);
         EXPECT_EQ(header->sectionSize(i), 100);
         EXPECT_EQ(header->model()->headerData(i, Qt::Horizontal).toString().toStdString(),
                   registry->GetTagTitle(id));
     }
-    EXPECT_EQ(frame->GetStatusText(), QStringLiteral("Ready"));
+    EXPECT_EQ(StatusText(*frame), QStringLiteral("Ready"));
 }
 
 // ---- Reading folders --------------------------------------------------------------------------------
@@ -245,36 +245,18 @@ protected:
         BrowseTest::SetUp();
     }
 
-    // The tree item of a folder below home, expanded down to it.
-    QTreeWidgetItem* TreeItem(const std::string& path)
-    {
-        return FindFolderTreeItem(*FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent"),
-                                  path);
-    }
-
-    // The user clicks a folder in the tree.
-    void ClickFolder(const std::string& path)
-    {
-        QTreeWidgetItem* item = TreeItem(path);
-        ASSERT_NE(item, nullptr) << path;
-        QTreeWidget* tree =
-            FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
-        tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
-        ASSERT_EQ(tree->currentItem(), item);
-    }
+    QTreeWidgetItem* TreeItem(const std::string& path) { return FrameTreeItem(frame.get(), path); }
 
     bool WaitForRead()
     {
-        return PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }) &&
-               QTest::qWaitFor([&] { return frame->GetFileListView()->GetModel()->GetPendingCount() == 0; },
-                               5000);
+        return PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }) &&
+               QTest::qWaitFor([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000);
     }
 
     // The list's texts, row by row, cells separated by "|".
     std::vector<std::string> Rows()
     {
-        CFileListModel* model = frame->GetFileListView()->GetModel();
+        CFileListModel* model = FileListOf(*frame)->GetModel();
         std::vector<std::string> rows;
         for (int r = 0; r < model->rowCount(); ++r) {
             std::string row;
@@ -317,18 +299,18 @@ TEST_F(ReadFolderTest, ChoosingAFolderListsItsImagesWithTheirTags)
     const std::string aBytes = testutil::ReadBytes(photos + "/a.jpg");
     StartFrame();
 
-    ClickFolder(photos);
+    ASSERT_TRUE(ClickFolder(frame.get(), photos));
     ASSERT_TRUE(WaitForRead());
-    EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), photos);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"a.jpg|50.00 mm|1/250 sec|f/2.8|Off", "b.JPG||||",
                                                 "c.tif|18.30 mm|0.33 sec|f/8.0|No Flash"}));
     EXPECT_EQ(ReadMessages(), (std::vector<std::string>{"start", "file", "file", "file", "file", "end"}));
-    EXPECT_EQ(frame->GetStatusText(), QStringLiteral("Ready"));
-    EXPECT_NE(frame->GetFileListView()->GetFocusedPosition(), 0u); // the first file listed
+    EXPECT_EQ(StatusText(*frame), QStringLiteral("Ready"));
+    EXPECT_NE(FileListOf(*frame)->GetFocusedPosition(), 0u); // the first file listed
 
     // Every camera met is in the 35 mm table, with no factor yet; the files
     // were not changed.
-    const CEflTable& table = frame->GetEflTable();
+    const CEflTable& table = MainFrameTestAccess::EflTable(*frame);
     ASSERT_EQ(table.GetCount(), 2u);
     EXPECT_GE(table.FindItem("Canon", "Canon EOS 300D DIGITAL"), 0);
     EXPECT_GE(table.FindItem("NIKON CORPORATION", "NIKON D70"), 0);
@@ -336,7 +318,7 @@ TEST_F(ReadFolderTest, ChoosingAFolderListsItsImagesWithTheirTags)
     EXPECT_EQ(testutil::ReadBytes(photos + "/a.jpg"), aBytes);
 
     // Sorting by focal length: the file without one first, then reversed.
-    CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+    CFileListViewCtrl* list = FileListOf(*frame)->GetListCtrl();
     list->SortByHeaderClick(1);
     CFileListModel* model = list->GetModel();
     const auto column = [&](int c) {
@@ -372,7 +354,7 @@ TEST_F(ReadFolderTest, TheReadAheadListsEveryCorpusFileAsTheFrameAloneDoes)
     if (copied == 0)
         GTEST_SKIP() << "no corpus at " << corpus;
     StartFrame();
-    ClickFolder(photos);
+    ASSERT_TRUE(ClickFolder(frame.get(), photos));
     ASSERT_TRUE(WaitForRead());
     const FolderTreeItem* record = CFoldersTreeDockView::GetRecord(TreeItem(photos));
     ASSERT_NE(record, nullptr);
@@ -383,7 +365,7 @@ TEST_F(ReadFolderTest, TheReadAheadListsEveryCorpusFileAsTheFrameAloneDoes)
         CFolderReadAhead::SetThreadCount(threads);
         frame->OpenFolder(record);
         ASSERT_TRUE(WaitForRead());
-        CFileListModel* model = frame->GetFileListView()->GetModel();
+        CFileListModel* model = FileListOf(*frame)->GetModel();
         std::vector<std::string>& rows = listed[threads < 0 ? 0 : 1];
         for (int r = 0; r < model->rowCount(); ++r) {
             std::string row;
@@ -391,7 +373,7 @@ TEST_F(ReadFolderTest, TheReadAheadListsEveryCorpusFileAsTheFrameAloneDoes)
                 row += model->data(model->index(r, c)).toString().toStdString() + "|";
             rows.push_back(row);
         }
-        cameras[threads < 0 ? 0 : 1] = frame->GetEflTable().GetCount();
+        cameras[threads < 0 ? 0 : 1] = MainFrameTestAccess::EflTable(*frame).GetCount();
     }
     CFolderReadAhead::SetThreadCount(0);
     EXPECT_GT(listed[0].size(), 20u);
@@ -407,10 +389,10 @@ TEST_F(ReadFolderTest, CamerasDifferingInLetterCaseAreTwoRows)
     ASSERT_TRUE(MakePhoto(photos + "/c.jpg", {"-Make=Canon"})); // no model: not looked up
     ASSERT_TRUE(MakePhoto(photos + "/d.jpg", {"-Make=Canon", "-Model=EOS"}));
     StartFrame();
-    ClickFolder(photos);
+    ASSERT_TRUE(ClickFolder(frame.get(), photos));
     ASSERT_TRUE(WaitForRead());
-    EXPECT_EQ(frame->GetFileListView()->GetModel()->rowCount(), 4);
-    const CEflTable& table = frame->GetEflTable();
+    EXPECT_EQ(FileListOf(*frame)->GetModel()->rowCount(), 4);
+    const CEflTable& table = MainFrameTestAccess::EflTable(*frame);
     EXPECT_EQ(table.GetCount(), 2u);
     EXPECT_GE(table.FindItem("Canon", "EOS"), 0);
     EXPECT_GE(table.FindItem("CANON", "EOS"), 0);
@@ -423,7 +405,7 @@ TEST_F(ReadFolderTest, AKnownCameraFillsThe35mmFocalLengthInMemoryOnly)
     ASSERT_TRUE(MakePhoto(photos + "/b.jpg", {"-Make=Nikon", "-Model=D70", "-FocalLength=35"}));
     const std::string bytes = testutil::ReadBytes(photos + "/a.jpg");
     StartFrame();
-    CEflTable& table = frame->GetEflTable();
+    CEflTable& table = MainFrameTestAccess::EflTable(*frame);
     ASSERT_TRUE(table.AddItem("Canon", "EOS", 1.6));
 
     const ImiTagId focal35 = 0x0202A405;
@@ -466,7 +448,7 @@ TEST_F(ReadFolderTest, AnotherFolderDuringAReadFinishesTheCurrentFileThenStartsA
         if (t.message == WM_USER_FOLDERREAD_FILE && !asked) {
             asked = true;
             QTimer::singleShot(0, frame.get(), [&] {
-                readingWhenAsked = frame->GetFolderReader().IsRunning();
+                readingWhenAsked = MainFrameTestAccess::FolderReader(*frame).IsRunning();
                 frame->OpenFolder(&fewItem);
             });
         }
@@ -489,12 +471,12 @@ TEST_F(ReadFolderTest, AnotherFolderDuringAReadFinishesTheCurrentFileThenStartsA
     EXPECT_LT(manyFiles, 120);
     EXPECT_EQ(std::vector<std::string>(firstEnd + 1, messages.end()),
               (std::vector<std::string>{"start", "file", "file", "file", "end"}));
-    EXPECT_EQ(frame->GetCurrentFolderPath(), few);
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), few);
     std::vector<std::string> names;
     for (const std::string& row : Rows())
         names.push_back(row.substr(0, row.find('|')));
     EXPECT_EQ(names, (std::vector<std::string>{"x.jpg", "y.jpg", "z.jpg"}));
-    EXPECT_EQ(frame->GetStatusText(), QStringLiteral("Ready"));
+    EXPECT_EQ(StatusText(*frame), QStringLiteral("Ready"));
 }
 
 TEST_F(ReadFolderTest, CollapsingRebuildsAndReadsTheSelectedFolderAgain)
@@ -504,7 +486,7 @@ TEST_F(ReadFolderTest, CollapsingRebuildsAndReadsTheSelectedFolderAgain)
     ASSERT_TRUE(MakePhoto(photos + "/top.jpg", kCanonTags));
     ASSERT_TRUE(MakePhoto(sub + "/inner.jpg", kCanonTags));
     StartFrame();
-    ClickFolder(sub);
+    ASSERT_TRUE(ClickFolder(frame.get(), sub));
     ASSERT_TRUE(WaitForRead());
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].substr(0, 9), "inner.jpg");
@@ -515,7 +497,7 @@ TEST_F(ReadFolderTest, CollapsingRebuildsAndReadsTheSelectedFolderAgain)
     trace.clear();
     TreeItem(photos)->setExpanded(false);
     ASSERT_TRUE(WaitForRead());
-    EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), photos);
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].substr(0, 7), "top.jpg");
     EXPECT_EQ(ReadMessages(), (std::vector<std::string>{"start", "file", "end"}));
@@ -548,7 +530,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
     const std::vector<std::string> messages = ReadMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "end");
-    EXPECT_FALSE(frame->GetFolderReader().IsRunning());
+    EXPECT_FALSE(MainFrameTestAccess::FolderReader(*frame).IsRunning());
     std::size_t endAt = 0, closeAt = 0;
     for (std::size_t i = 0; i < trace.size(); ++i) {
         if (trace[i].message == WM_USER_FOLDERREAD_END)
@@ -558,7 +540,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
     }
     EXPECT_LT(endAt, closeAt);
     EXPECT_TRUE(PumpUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 400));
-    EXPECT_EQ(frame->GetCurrentFolderPath(), many);
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), many);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
+#include "tests/mainframe_testaccess.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -551,7 +552,7 @@ TEST_F(EditCommandTest, OkStartsTheEditBatchOnACopyOfTheCurrentMetadata)
     ASSERT_TRUE(current->SetValueFromString(model, "EOS 5D"));
     CImiRef<CImiImage> image(new CImiImage());
     image->SetMetadata(current);
-    frame.SetCurrentImage(image);
+    MainFrameTestAccess::SetCurrentImage(frame, image);
 
     // Cancel: the pending edit stays as it was (a running edit batch may
     // still be applying it); no batch.
@@ -559,7 +560,7 @@ TEST_F(EditCommandTest, OkStartsTheEditBatchOnACopyOfTheCurrentMetadata)
         [](CEditMetadataPropertyDlg& d) { qobject_cast<QAbstractButton*>(d.GetDlgItem(IDCANCEL))->click(); });
     EXPECT_TRUE(frame.OnCommand(ID_EDIT_EXIF, 0));
     EXPECT_TRUE(batches.empty());
-    EXPECT_EQ(frame.GetEditMetadata().GetCount(), 0);
+    EXPECT_EQ(MainFrameTestAccess::EditMetadata(frame).GetCount(), 0);
 
     // The property pane's button runs the same command.
     OnModal<CEditMetadataPropertyDlg>([](CEditMetadataPropertyDlg& d) {
@@ -570,9 +571,9 @@ TEST_F(EditCommandTest, OkStartsTheEditBatchOnACopyOfTheCurrentMetadata)
     EXPECT_TRUE(frame.OnCommand(IDC_PROPERTY_EDIT, 0));
     EXPECT_EQ(batches, std::vector<int>{1});
     std::string text;
-    frame.GetEditMetadata().GetValue(model)->ToString(text, 0);
+    MainFrameTestAccess::EditMetadata(frame).GetValue(model)->ToString(text, 0);
     EXPECT_EQ(text, "EOS R");
-    EXPECT_TRUE(frame.GetEditMetadata().GetItems().front().IsModified());
+    EXPECT_TRUE(MainFrameTestAccess::EditMetadata(frame).GetItems().front().IsModified());
     // The current image's own metadata is untouched.
     current->GetValue(model)->ToString(text, 0);
     EXPECT_EQ(text, "EOS 5D");

@@ -49,6 +49,7 @@
 #include "tests/corpusflow_testutil.h"
 #include "tests/editdialog_testutil.h"
 #include "tests/frametest_util.h"
+#include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
 #include "tests/testutil_rewritediff.h"
 #include "tests/testutil_tools.h"
@@ -106,7 +107,7 @@ TEST_F(CorpusEditFlowTest, OkWithoutAChangeInTheEditDialogOrAValueEditorLeavesEv
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         Select({name});
-        ASSERT_TRUE(frame->GetCurrentImage());
+        ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame));
         // A file whose metadata cannot be read cannot take an edit: it fails and says why.
         const std::string expected =
             Readable(name) ? std::string(kUnchanged) : std::string(kFail) + " (its metadata cannot be read)";
@@ -121,7 +122,7 @@ TEST_F(CorpusEditFlowTest, OkWithoutAChangeInTheEditDialogOrAValueEditorLeavesEv
 
         // Each editor kind, on the first row of the file that has it, OK at once.
         std::set<ValueEditorKind> tried;
-        const CImiRef<CImiMetadata> metadata = frame->GetCurrentImage()->GetMetadata();
+        const CImiRef<CImiMetadata> metadata = MainFrameTestAccess::CurrentImage(*frame)->GetMetadata();
         for (const CImiMetadataItem& item : metadata ? metadata->GetItems() : std::list<CImiMetadataItem>()) {
             const ValueEditorKind kind = ChooseValueEditor(item.GetId());
             if (kind == ValueEditorKind::None || !item.HasValue() || !tried.insert(kind).second)
@@ -386,17 +387,16 @@ TEST_F(CorpusEditFlowTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchSays
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         ASSERT_TRUE(CopyFromCorpus("Reagan.jpg", name));
     StartFrame();
-    CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
-    CFileListModel* model = frame->GetFileListView()->GetModel();
+    CFileListViewCtrl* list = FileListOf(*frame)->GetListCtrl();
+    CFileListModel* model = FileListOf(*frame)->GetModel();
     const TrackPopupMenuHook oldMenu =
         SetTrackPopupMenuHook([](QMenu*, const QPoint&) { return 3; }); // Move to Trash
-    const auto trash = [&](const std::string& name) {
-        const QPoint at =
-            list->viewport()->mapToGlobal(list->visualRect(model->index(Row(name), 0)).center());
-        frame->OnContextMenu(list->viewport(), at);
+    const auto rowPoint = [&](const std::string& name) {
+        return list->viewport()->mapToGlobal(list->visualRect(model->index(Row(name), 0)).center());
     };
+    const auto trash = [&](const std::string& name) { RequestContextMenu(list->viewport(), rowPoint(name)); };
     const auto shownPath = [&] {
-        const CImiRef<CImiImage>& image = frame->GetCurrentImage();
+        const CImiRef<CImiImage>& image = MainFrameTestAccess::CurrentImage(*frame);
         return image ? image->GetIo().GetPath() : std::string("<none>");
     };
 
@@ -417,7 +417,8 @@ TEST_F(CorpusEditFlowTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchSays
         QMetaObject::invokeMethod(
             frame.get(),
             [&] {
-                trash("c.jpg");
+                // Inside the step the user's input waits: the request goes to the frame itself.
+                MainFrameTestAccess::ContextMenu(*frame, list->viewport(), rowPoint("c.jpg"));
                 EXPECT_EQ(Listed("").size(), 2u);
             },
             Qt::QueuedConnection);
@@ -434,7 +435,7 @@ TEST_F(CorpusEditFlowTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchSays
     // The last row: the panes are empty and the edit command has nothing to edit.
     trash("b.jpg");
     EXPECT_TRUE(Listed("").empty());
-    EXPECT_FALSE(frame->GetCurrentImage());
+    EXPECT_FALSE(MainFrameTestAccess::CurrentImage(*frame));
     EXPECT_EQ(FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
                   ->GetDialog()
                   ->GetPropertyList()

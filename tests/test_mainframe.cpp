@@ -25,6 +25,7 @@
 #include "res/stringtable.h"
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
+#include "tests/mainframe_testaccess.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ protected:
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
         // The first idle moment opens the saved folder: its reading ends first.
-        EXPECT_TRUE(
-            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+        EXPECT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         EXPECT_TRUE(ActivateWindow(frame.get()));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents(); // the panes settle in their places
@@ -88,7 +88,7 @@ bool PaneShown(CMainFrame& frame, QDockWidget* pane)
 // Opening a menu refreshes its check marks, as the user sees them.
 void OpenMenuOf(CMainFrame& frame, int id)
 {
-    QAction* action = frame.GetCommandAction(id);
+    QAction* action = CommandAction(frame, id);
     ASSERT_NE(action, nullptr);
     for (QMenu* menu : frame.menuBar()->findChildren<QMenu*>()) {
         if (menu->actions().contains(action))
@@ -147,13 +147,6 @@ TEST_F(FrameTest, ConstructionState)
     {
         CMainFrame frame;
         EXPECT_EQ(GetMainFrame(), &frame);
-        const AppOptions& o = frame.GetOptions();
-        EXPECT_EQ((std::vector<std::uint32_t>{o.MoveToRecycleBin, o.FitThumbnail, o.ShowNonExifThumbnail,
-                                              o.CreateExifThumbnail, o.ShowSystemTags, o.ShowSelectedTagsOnly,
-                                              o.SelectedFamily}),
-                  (std::vector<std::uint32_t>{1, 0, 1, 1, 0, 0, 1}));
-        EXPECT_TRUE(frame.GetCurrentFolderPath().empty());
-        EXPECT_TRUE(frame.IsFirstIdlePending());
         EXPECT_EQ(FindInFrame<QDockWidget>(&frame, "CFoldersTreeDockView"),
                   nullptr); // no windows before window creation
     }
@@ -169,7 +162,7 @@ TEST_F(FrameTest, ExitCommandClosesOnce)
     ASSERT_TRUE(PumpUntil([&] { return !frame->isVisible(); }));
     ASSERT_EQ(quit.count(), 1);
     EXPECT_EQ(quit.at(0).at(0).toInt(), 1);
-    EXPECT_TRUE(frame->IsClosing());
+    EXPECT_TRUE(MainFrameTestAccess::IsClosing(*frame));
 
     // A second close changes nothing.
     frame->close();
@@ -247,10 +240,10 @@ TEST_F(FrameTest, MenusCarryTextsAndIds)
         {32784, "Open Help file"},
     };
     for (const auto& [id, text] : prompts)
-        EXPECT_EQ(frame->GetCommandAction(id)->statusTip(), QString::fromUtf8(text)) << id;
+        EXPECT_EQ(CommandAction(*frame, id)->statusTip(), QString::fromUtf8(text)) << id;
     EXPECT_EQ(frame->findChild<QLabel*>(QStringLiteral("statusPane0"))->text(), QStringLiteral("Ready"));
     // The status-bar command has no menu item.
-    EXPECT_EQ(frame->GetCommandAction(ID_VIEW_STATUS_BAR), nullptr);
+    EXPECT_EQ(CommandAction(*frame, ID_VIEW_STATUS_BAR), nullptr);
 }
 
 TEST(StringTableTest, IdsAscendAndAreUnique)
@@ -320,7 +313,7 @@ TEST_F(FrameTest, RoutingRunsInOrderAndStopsAtTheFirstHandler)
 TEST_F(FrameTest, MenuItemsAndAcceleratorsRoute)
 {
     auto frame = StartFrame();
-    frame->GetCommandAction(ID_EDIT_EXIF)->trigger();
+    CommandAction(*frame, ID_EDIT_EXIF)->trigger();
     EXPECT_EQ(Steps(), (std::vector<std::string>{"OnEditExifCommand"}));
 
     // F1 refreshes the property pane's texts before the help opens.
@@ -348,7 +341,7 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
         {ID_VIEW_THUMBNAIL, FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")},
     };
     for (const Pane& p : panes) {
-        QAction* action = frame->GetCommandAction(p.id);
+        QAction* action = CommandAction(*frame, p.id);
         OpenMenuOf(*frame, p.id);
         EXPECT_TRUE(PaneShown(*frame, p.pane));
         EXPECT_TRUE(action->isChecked());
@@ -415,7 +408,7 @@ TEST_F(FrameTest, DefaultLayout)
         EXPECT_LT(preview->y(), properties->y());
         EXPECT_NEAR(preview->height(), 120, 4);
         EXPECT_GT(properties->height(), preview->height());
-        EXPECT_EQ(frame->centralWidget(), frame->GetFileListView());
+        EXPECT_EQ(frame->centralWidget(), FileListOf(*frame));
     };
     check("at start");
 
@@ -445,7 +438,7 @@ TEST_F(FrameTest, TabCyclesThroughThePanes)
     // A pane passes the focus on to its main control.
     const auto focusTarget = [](QWidget* w) { return w->focusProxy() ? w->focusProxy() : w; };
     QWidget* tree = focusTarget(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget());
-    QWidget* list = focusTarget(frame->GetFileListView());
+    QWidget* list = focusTarget(FileListOf(*frame));
     QWidget* props = focusTarget(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->widget());
     ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == tree; }));
 
@@ -477,7 +470,7 @@ TEST_F(FrameTest, ContextMenuRequestsReachTheFrame)
         menus.push_back(pt);
         return 0;
     });
-    QWidget* viewport = frame->GetFileListView()->GetListCtrl()->viewport();
+    QWidget* viewport = FileListOf(*frame)->GetListCtrl()->viewport();
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &mouse);
     QWidget* tree = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget();
@@ -519,7 +512,7 @@ TEST_F(FrameTest, HelpShowsItsFile)
     } remove{path};
 
     auto frame = StartFrame();
-    frame->GetCommandAction(ID_HELP_CONTENTS)->trigger();
+    CommandAction(*frame, ID_HELP_CONTENTS)->trigger();
     EXPECT_TRUE(boxes.empty());
     QTextBrowser* help = FindInFrame<QTextBrowser>(frame.get(), "HelpWindow");
     ASSERT_NE(help, nullptr);

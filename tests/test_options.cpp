@@ -37,6 +37,7 @@
 #include "res/stringtable.h"
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
+#include "tests/mainframe_testaccess.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -1156,8 +1157,8 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
     frame = std::make_unique<CMainFrame>();
     const std::uint32_t name = Id("/File/Main/FileName"), focal = Id("/Exif/Photo/FocalLength"),
                         flash = Id("/Exif/Photo/Flash"), fnumber = Id("/Exif/Photo/FNumber");
-    frame->GetColumns() = {{name, 150}, {focal, 80}, {flash, 60}};
-    frame->GetEflTable().SetCamera("Canon", "EOS 10D");
+    MainFrameTestAccess::Columns(*frame) = {{name, 150}, {focal, 80}, {flash, 60}};
+    MainFrameTestAccess::EflTable(*frame).SetCamera("Canon", "EOS 10D");
 
     bool ran = false;
     OnModal<COptionsPropertyDlg>(
@@ -1181,7 +1182,7 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
               (std::vector<std::string>{"CCustomizeColumnsDlgPage::Commit",
                                         "CCustomize35mmEquivDlgPage::Commit", "CSettingsDlgPage::Commit",
                                         "CCustomizeExportDlgPage::Commit", "CMainFrame::ClearPanes"}));
-    const std::vector<FileListColumn>& columns = frame->GetColumns();
+    const std::vector<FileListColumn>& columns = MainFrameTestAccess::Columns(*frame);
     ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(columns[0].tag, focal);
     EXPECT_EQ(columns[0].width, 80);
@@ -1189,12 +1190,14 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
     EXPECT_EQ(columns[1].width, 150);
     EXPECT_EQ(columns[2].tag, fnumber);
     EXPECT_EQ(columns[2].width, 100);
-    EXPECT_EQ(frame->GetOptionColumnIds(), (std::vector<std::uint32_t>{focal, name, fnumber}));
-    EXPECT_EQ(frame->GetOptions().MoveToRecycleBin, 0u);
-    EXPECT_TRUE(frame->GetExportTemplate().useTemplate);
-    EXPECT_EQ(frame->GetExportTemplate().ids, std::vector<std::uint32_t>{Id("/File/Main/FilePath")});
-    ASSERT_EQ(frame->GetEflTable().GetCount(), 1u);
-    EXPECT_EQ(frame->GetEflTable().GetItems().GetAt(0)->model, "EOS 10D");
+    EXPECT_EQ(MainFrameTestAccess::OptionColumnIds(*frame),
+              (std::vector<std::uint32_t>{focal, name, fnumber}));
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).MoveToRecycleBin, 0u);
+    EXPECT_TRUE(MainFrameTestAccess::Template(*frame).useTemplate);
+    EXPECT_EQ(MainFrameTestAccess::Template(*frame).ids,
+              std::vector<std::uint32_t>{Id("/File/Main/FilePath")});
+    ASSERT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 1u);
+    EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetItems().GetAt(0)->model, "EOS 10D");
 
     // Cancel changes nothing, whatever was changed in the pages.
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
@@ -1208,18 +1211,18 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
     });
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
     EXPECT_TRUE(Steps(WM_COMMAND).empty());
-    EXPECT_EQ(frame->GetColumns().size(), 3u);
-    EXPECT_EQ(frame->GetColumns()[0].tag, focal);
-    EXPECT_EQ(frame->GetOptions().MoveToRecycleBin, 0u);
-    EXPECT_EQ(frame->GetEflTable().GetCount(), 1u);
-    EXPECT_TRUE(frame->GetExportTemplate().useTemplate);
+    EXPECT_EQ(MainFrameTestAccess::Columns(*frame).size(), 3u);
+    EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[0].tag, focal);
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).MoveToRecycleBin, 0u);
+    EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 1u);
+    EXPECT_TRUE(MainFrameTestAccess::Template(*frame).useTemplate);
 }
 
 TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsColumnIds)
 {
     frame = std::make_unique<CMainFrame>();
     const std::uint32_t name = Id("/File/Main/FileName");
-    frame->GetColumns() = {{name, 120}};
+    MainFrameTestAccess::Columns(*frame) = {{name, 120}};
 
     // Before any Options command the column ids are empty.
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
@@ -1232,7 +1235,7 @@ TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsCol
 
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) { Click(&d, IDOK); });
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
-    EXPECT_EQ(frame->GetOptionColumnIds(), std::vector<std::uint32_t>{name});
+    EXPECT_EQ(MainFrameTestAccess::OptionColumnIds(*frame), std::vector<std::uint32_t>{name});
 
     // Column changes made here never reach the columns; the others take effect.
     trace.clear();
@@ -1245,9 +1248,9 @@ TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsCol
         Click(&d, IDOK);
     });
     EXPECT_TRUE(frame->OnCommand(ID_CREATE_TEMPLATE, 0));
-    EXPECT_EQ(frame->GetColumns().size(), 1u);
-    EXPECT_EQ(frame->GetOptionColumnIds().size(), 2u);
-    EXPECT_EQ(frame->GetExportTemplate().comment, "Press");
+    EXPECT_EQ(MainFrameTestAccess::Columns(*frame).size(), 1u);
+    EXPECT_EQ(MainFrameTestAccess::OptionColumnIds(*frame).size(), 2u);
+    EXPECT_EQ(MainFrameTestAccess::Template(*frame).comment, "Press");
     const std::vector<std::string> steps = Steps(WM_COMMAND);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), std::string("CMainFrame::ClearPanes")), 0);
 }
@@ -1261,25 +1264,24 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
 {
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
-    ASSERT_TRUE(
-        PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
     ASSERT_NE(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
               nullptr);
-    CFileListModel* model = frame->GetFileListView()->GetModel();
+    CFileListModel* model = FileListOf(*frame)->GetModel();
     ASSERT_EQ(model->columnCount(), 5); // the default columns
-    frame->GetColumns()[1].width = 77;
-    const std::vector<FileListColumn> before = frame->GetColumns();
+    MainFrameTestAccess::Columns(*frame)[1].width = 77;
+    const std::vector<FileListColumn> before = MainFrameTestAccess::Columns(*frame);
 
     // Confirmed without changes: the same columns with their widths, the folder read again.
     trace.clear();
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) { Click(&d, IDOK); });
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
-    ASSERT_EQ(frame->GetColumns().size(), before.size());
+    ASSERT_EQ(MainFrameTestAccess::Columns(*frame).size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(frame->GetColumns()[i].tag, before[i].tag);
-        EXPECT_EQ(frame->GetColumns()[i].width, before[i].width);
+        EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[i].tag, before[i].tag);
+        EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[i].width, before[i].width);
     }
-    ASSERT_TRUE(PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
     EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
 
     // A new column shows in the list.
@@ -1292,7 +1294,7 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
     ASSERT_EQ(model->columnCount(), 6);
     EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString().toStdString(),
               CTagsRegistry::GetInstance()->GetTagTitle(Id("/Exif/Photo/FNumber")));
-    ASSERT_TRUE(PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
     EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
     frame->close();
 }

@@ -38,6 +38,7 @@
 #include "imilib/tagsregnode.h"
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
+#include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
 
 using namespace IMILib;
@@ -218,8 +219,7 @@ protected:
         if (beforeWindow)
             beforeWindow(*frame);
         ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(
-            PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+        ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         dialog = FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
@@ -234,30 +234,19 @@ protected:
         StartFrame();
     }
 
-    QTreeWidgetItem* TreeItem(const std::string& path)
-    {
-        return FindFolderTreeItem(*FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent"),
-                                  path);
-    }
-
     // The user clicks the folder in the tree and waits for its files.
     void OpenFolder(const std::string& path)
     {
-        QTreeWidgetItem* item = TreeItem(path);
-        ASSERT_NE(item, nullptr) << path;
-        QTreeWidget* tree =
-            FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
-        tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
-        ASSERT_TRUE(PumpUntil([&] { return !frame->GetFolderReader().IsRunning(); }));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return frame->GetFileListView()->GetModel()->GetPendingCount() == 0; }, 5000));
+        ASSERT_TRUE(ClickFolder(frame.get(), path)) << path;
+        ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000));
     }
 
     // The user clicks the row of the file.
     void SelectFile(const std::string& name)
     {
-        CFileListViewCtrl* list = frame->GetFileListView()->GetListCtrl();
+        CFileListViewCtrl* list = FileListOf(*frame)->GetListCtrl();
         CFileListModel* model = list->GetModel();
         for (int r = 0; r < model->rowCount(); ++r) {
             if (model->data(model->index(r, 0)).toString().toStdString() != name)
@@ -528,14 +517,14 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
               Registry().GetTagTitle(MakeGroupId(1, GetTagIdGroup(fileName))));
 
     // The current image is the file, read and closed again.
-    ASSERT_TRUE(frame->GetCurrentImage());
-    EXPECT_FALSE(frame->GetCurrentImage()->IsOpen());
+    ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame));
+    EXPECT_FALSE(MainFrameTestAccess::CurrentImage(*frame)->IsOpen());
     EXPECT_TRUE(dialog->GetEditButton()->isEnabled());
 
     // The EXIF tab: one category per group, the values as the registry formats them.
     ClickTab(FamilyTitle(2));
     EXPECT_EQ(SelectedTab(), FamilyTitle(2));
-    EXPECT_EQ(frame->GetOptions().SelectedFamily, 2u);
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily, 2u);
     const std::vector<std::string> rows = Rows();
     const auto has = [&](const std::string& row) {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -545,7 +534,7 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
     EXPECT_TRUE(has("[" + Registry().GetTagTitle(MakeGroupId(2, 1)) + "]"));
     EXPECT_TRUE(has("[" + Registry().GetTagTitle(MakeGroupId(2, 2)) + "]"));
 #pragma GCC diagnostic pop
-    const CImiRef<CImiMetadata> md = frame->GetCurrentImage()->GetMetadata();
+    const CImiRef<CImiMetadata> md = MainFrameTestAccess::CurrentImage(*frame)->GetMetadata();
     for (const char* path : {"/Exif/Image/Make", "/Exif/Image/Model", "/Exif/Photo/FocalLength",
                              "/Exif/Photo/ExposureTime", "/Exif/Photo/FNumber", "/Exif/Photo/Flash"}) {
         const ImiTagId id = Id(path);
@@ -559,7 +548,7 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
 
     // IPTC and XMP.
     ClickTab(FamilyTitle(3));
-    EXPECT_EQ(frame->GetOptions().SelectedFamily, 3u);
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily, 3u);
     const ImiTagId objectName = Id("/Iptc/Application/ObjectName");
     ASSERT_NE(objectName, 0u);
     ASSERT_TRUE(HasRowFor(objectName));
@@ -567,7 +556,7 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
     List()->GetRowAt(RowIndexByData(objectName))->GetValueString(text);
     EXPECT_EQ(text, "Harbour");
     ClickTab(FamilyTitle(4));
-    EXPECT_EQ(frame->GetOptions().SelectedFamily, 4u);
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily, 4u);
     bool title = false;
     for (const std::string& row : Rows())
         title = title || row.find("At sea") != std::string::npos;
@@ -593,7 +582,7 @@ TEST_F(PanesTest, TheIptcCharacterSetShowsByItsName)
     List()->GetRowAt(RowIndexByData(id))->GetValueString(shown);
     EXPECT_EQ(shown, "UTF-8");
     std::string stored;
-    ASSERT_TRUE(frame->GetCurrentImage()->GetMetadata()->GetValue(id)->ToString(stored, 0));
+    ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame)->GetMetadata()->GetValue(id)->ToString(stored, 0));
     EXPECT_EQ(stored, "\x1b%G");
 }
 
@@ -667,7 +656,8 @@ TEST_F(PanesTest, TheChosenFamilyComesBackWithTheNextFileThatHasIt)
     SelectFile("b.jpg");
     EXPECT_EQ(TabTexts(), (std::vector<std::string>{FamilyTitle(1)}));
     EXPECT_EQ(SelectedTab(), FamilyTitle(1));
-    EXPECT_EQ(frame->GetOptions().SelectedFamily, 2u); // the rebuild's own choice is not kept
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily,
+              2u); // the rebuild's own choice is not kept
 
     // File, EXIF and XMP but no IPTC: three tabs, and the EXIF tab again.
     SelectFile("c.jpg");
@@ -698,15 +688,15 @@ TEST_F(PanesTest, AFoldedCategoryStaysFoldedAcrossFilesAndRestarts)
     const QRect r = List()->GetItemRect(category);
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 5, r.center().y()));
     EXPECT_FALSE(HasRowFor(focal));
-    ASSERT_EQ(frame->GetCategoryStates().size(), 1u);
-    EXPECT_EQ(frame->GetCategoryStates()[0].group, photo);
-    EXPECT_EQ(frame->GetCategoryStates()[0].collapsed, 1);
+    ASSERT_EQ(MainFrameTestAccess::CategoryStates(*frame).size(), 1u);
+    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[0].group, photo);
+    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[0].collapsed, 1);
 
     // The next file shows it folded as well.
     SelectFile("b.jpg");
     ASSERT_GE(RowIndexByData(photo), 0);
     EXPECT_FALSE(HasRowFor(focal));
-    EXPECT_EQ(frame->GetCategoryStates().size(), 1u);
+    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame).size(), 1u);
 
     // So does the next start.
     RestartFrame();
@@ -715,13 +705,13 @@ TEST_F(PanesTest, AFoldedCategoryStaysFoldedAcrossFilesAndRestarts)
     EXPECT_EQ(SelectedTab(), FamilyTitle(2));
     ASSERT_GE(RowIndexByData(photo), 0);
     EXPECT_FALSE(HasRowFor(focal));
-    ASSERT_EQ(frame->GetCategoryStates().size(), 1u);
+    ASSERT_EQ(MainFrameTestAccess::CategoryStates(*frame).size(), 1u);
 
     // Unfolded, it stays unfolded.
     auto* row = List()->GetRowAt(RowIndexByData(photo));
     ASSERT_TRUE(List()->ExpandCategory(row));
     EXPECT_TRUE(HasRowFor(focal));
-    EXPECT_EQ(frame->GetCategoryStates()[0].collapsed, 0);
+    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[0].collapsed, 0);
     RestartFrame();
     OpenFolder(photos);
     SelectFile("a.jpg");
@@ -733,14 +723,14 @@ TEST_F(PanesTest, SystemAndUnknownTagsOnlyWithTheOption)
     const std::string path = photos + "/a.jpg";
     ASSERT_TRUE(MakePhoto(path, {64, 48}, Qt::darkCyan, kCameraTags));
     ASSERT_TRUE(Exiv2Modify(path, {"set Exif.Image.0x9abc Short 7"}));
-    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 2; });
+    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).SelectedFamily = 2; });
     OpenFolder(photos);
     SelectFile("a.jpg");
     ASSERT_EQ(SelectedTab(), FamilyTitle(2));
 
     const ImiTagId unknown = MakeTagId(2, 1, 0x9abc);
     const ImiTagId exifPointer = MakeTagId(2, 1, 0x8769); // the EXIF directory's pointer: a System tag
-    const CImiRef<CImiMetadata> md = frame->GetCurrentImage()->GetMetadata();
+    const CImiRef<CImiMetadata> md = MainFrameTestAccess::CurrentImage(*frame)->GetMetadata();
     ASSERT_TRUE(md->GetValue(unknown)) << "the reader lists the unknown tag";
     ASSERT_TRUE(md->GetValue(exifPointer));
     ASSERT_FALSE(Registry().IsKnownTag(unknown));
@@ -749,8 +739,8 @@ TEST_F(PanesTest, SystemAndUnknownTagsOnlyWithTheOption)
     EXPECT_FALSE(HasRowFor(exifPointer));
     EXPECT_TRUE(HasRowFor(Id("/Exif/Image/Make")));
 
-    frame->GetOptions().ShowSystemTags = 1;
-    frame->ShowItem(frame->GetFileListView()->GetItem(frame->GetFileListView()->GetFocusedPosition()));
+    MainFrameTestAccess::Options(*frame).ShowSystemTags = 1;
+    frame->ShowItem(FileListOf(*frame)->GetItem(FileListOf(*frame)->GetFocusedPosition()));
     EXPECT_TRUE(HasRowFor(unknown));
     EXPECT_TRUE(HasRowFor(exifPointer));
     EXPECT_EQ(List()->GetRowAt(RowIndexByData(unknown))->GetLabel(), Registry().GetTagTitle(unknown));
@@ -762,7 +752,7 @@ TEST_F(PanesTest, AnXmpPropertyTheRegistryDoesNotKnowIsListedUnderItsOwnName)
     ASSERT_TRUE(MakePhoto(path, {64, 48}, Qt::darkCyan, {"-XMP-dc:Title=Known"}));
     // A property of a known schema with a name no table lists.
     ASSERT_TRUE(Exiv2Modify(path, {"set Xmp.dc.orvellaPaneProbe odd"}));
-    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 4; });
+    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).SelectedFamily = 4; });
     OpenFolder(photos);
     SelectFile("a.jpg");
     ASSERT_EQ(SelectedTab(), FamilyTitle(4));
@@ -777,21 +767,21 @@ TEST_F(PanesTest, SelectedTagsOnlyListsTheColumnsTagsInColumnOrder)
     StartFrame();
     // A column of a System tag: shown in "Custom" all the same.
     const ImiTagId exifPointer = MakeTagId(2, 1, 0x8769);
-    frame->GetColumns().push_back(FileListColumn{exifPointer, 100});
-    frame->GetFileListView()->ResetColumns();
+    MainFrameTestAccess::Columns(*frame).push_back(FileListColumn{exifPointer, 100});
+    FileListOf(*frame)->ResetColumns();
     OpenFolder(photos);
     SelectFile("a.jpg");
     ClickTab(FamilyTitle(2));
-    const CImiRef<CImiMetadata> md = frame->GetCurrentImage()->GetMetadata();
+    const CImiRef<CImiMetadata> md = MainFrameTestAccess::CurrentImage(*frame)->GetMetadata();
 
     QPushButton* toggle = dialog->GetToggleButton();
     EXPECT_FALSE(toggle->isChecked());
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
-    EXPECT_EQ(frame->GetOptions().ShowSelectedTagsOnly, 1u);
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).ShowSelectedTagsOnly, 1u);
     EXPECT_EQ(TabTexts(), (std::vector<std::string>{"Custom"}));
     std::vector<std::string> expected;
-    for (const FileListColumn& column : frame->GetColumns()) {
+    for (const FileListColumn& column : MainFrameTestAccess::Columns(*frame)) {
         const CImiRef<CImiVar> value = md->GetValue(column.tag);
         ASSERT_TRUE(value) << column.tag;
         expected.push_back(Registry().GetTagTitle(column.tag) + "=" +
@@ -799,11 +789,11 @@ TEST_F(PanesTest, SelectedTagsOnlyListsTheColumnsTagsInColumnOrder)
     }
     EXPECT_EQ(Rows(), expected);
     EXPECT_EQ(Rows()[1], Registry().GetTagTitle(Id("/Exif/Photo/FocalLength")) + "=50.00 mm");
-    EXPECT_EQ(frame->GetOptions().SelectedFamily, 2u);
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily, 2u);
 
     // Off again: back to the family chosen last.
     toggle->click();
-    EXPECT_EQ(frame->GetOptions().ShowSelectedTagsOnly, 0u);
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).ShowSelectedTagsOnly, 0u);
     EXPECT_EQ(TabTexts().size(), 4u);
     EXPECT_EQ(SelectedTab(), FamilyTitle(2));
 
@@ -820,7 +810,7 @@ TEST_F(PanesTest, SelectedTagsOnlyListsTheColumnsTagsInColumnOrder)
 TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
 {
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
-    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 2; });
+    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).SelectedFamily = 2; });
     OpenFolder(photos);
     SelectFile("a.jpg");
 
@@ -858,15 +848,14 @@ TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
 TEST_F(PanesTest, ADoubleClickOnATagNoWriteStoresSaysWhyNothingOpens)
 {
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
-    StartFrame([](CMainFrame& f) { f.GetOptions().SelectedFamily = 1; });
+    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).SelectedFamily = 1; });
     OpenFolder(photos);
     SelectFile("a.jpg");
 
     ModalCatcher modals;
     DoubleClickRow(RowIndexByData(static_cast<std::intptr_t>(Id("/File/Main/FileName"))));
     EXPECT_TRUE(modals.resourceIds.empty());
-    EXPECT_EQ(frame->GetStatusText(),
-              QStringLiteral("The tag /File/Main/FileName is not available for editing"));
+    EXPECT_EQ(StatusText(*frame), QStringLiteral("The tag /File/Main/FileName is not available for editing"));
 }
 
 TEST_F(PanesTest, TheEditButtonOpensTheEditDialog)
@@ -966,7 +955,7 @@ TEST_F(PanesTest, AFileWithoutThumbnailShowsItsOwnPictureOnlyWithTheOption)
     ASSERT_TRUE(MakePhoto(photos + "/wide.jpg", {400, 300}, Qt::blue, {"-Make=Canon"}));
     ASSERT_TRUE(MakePhoto(photos + "/big.jpg", {3000, 2000}, Qt::darkGreen));
     StartFrame();
-    ASSERT_EQ(frame->GetOptions().ShowNonExifThumbnail, 1u);
+    ASSERT_EQ(MainFrameTestAccess::Options(*frame).ShowNonExifThumbnail, 1u);
     OpenFolder(photos);
 
     SelectFile("wide.jpg");
@@ -985,7 +974,7 @@ TEST_F(PanesTest, AFileWithoutThumbnailShowsItsOwnPictureOnlyWithTheOption)
         IsNear(shot.pixelColor(Preview()->width() / 2, Preview()->height() / 2), QColor(Qt::darkGreen)));
 
     // Without the option: nothing.
-    frame->GetOptions().ShowNonExifThumbnail = 0;
+    MainFrameTestAccess::Options(*frame).ShowNonExifThumbnail = 0;
     SelectFile("wide.jpg");
     EXPECT_TRUE(Preview()->GetBitmap().isNull());
     shot = PreviewPicture();
@@ -997,17 +986,17 @@ TEST_F(PanesTest, AThumbnailThatDoesNotDecodeIsNoPicture)
     const std::string path = photos + "/bad.jpg";
     ASSERT_TRUE(MakePhoto(path, {200, 100}, Qt::yellow, {"-Make=Canon"}));
     ASSERT_TRUE(AddThumbnail(staging, path, QByteArray("these bytes are not a JPEG picture")));
-    StartFrame([](CMainFrame& f) { f.GetOptions().ShowNonExifThumbnail = 0; });
+    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).ShowNonExifThumbnail = 0; });
     OpenFolder(photos);
     SelectFile("bad.jpg");
-    ASSERT_TRUE(frame->GetCurrentImage()->GetThumbnail());
-    ASSERT_FALSE(frame->GetCurrentImage()->GetThumbnail()->IsValid());
+    ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame)->GetThumbnail());
+    ASSERT_FALSE(MainFrameTestAccess::CurrentImage(*frame)->GetThumbnail()->IsValid());
     EXPECT_TRUE(Preview()->GetBitmap().isNull());
     EXPECT_EQ(TabTexts().size(), 2u);
 
     // With the option, the picture of the file itself takes its place.
-    frame->GetOptions().ShowNonExifThumbnail = 1;
-    frame->ShowItem(frame->GetFileListView()->GetItem(frame->GetFileListView()->GetFocusedPosition()));
+    MainFrameTestAccess::Options(*frame).ShowNonExifThumbnail = 1;
+    frame->ShowItem(FileListOf(*frame)->GetItem(FileListOf(*frame)->GetFocusedPosition()));
     EXPECT_EQ(Preview()->GetBitmapSize(), QSize(160, 80));
     EXPECT_TRUE(
         IsNear(PreviewPicture().pixelColor(Preview()->width() / 2, Preview()->height() / 2), Qt::yellow));
@@ -1040,11 +1029,11 @@ TEST_F(PanesTest, AFileThatCannotBeOpenedShowsNothing)
 
     // The file goes away while it is listed.
     ASSERT_TRUE(QFile::remove(QString::fromStdString(photos + "/a.jpg")));
-    frame->ShowItem(frame->GetFileListView()->GetItem(frame->GetFileListView()->GetFocusedPosition()));
+    frame->ShowItem(FileListOf(*frame)->GetItem(FileListOf(*frame)->GetFocusedPosition()));
     EXPECT_EQ(Tabs()->GetItemCount(), 0);
     EXPECT_EQ(List()->GetCount(), 0);
     EXPECT_TRUE(Preview()->GetBitmap().isNull());
-    EXPECT_FALSE(frame->GetCurrentImage());
+    EXPECT_FALSE(MainFrameTestAccess::CurrentImage(*frame));
     // The edit commands do nothing then.
     EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Make")));
 }
@@ -1083,7 +1072,7 @@ TEST_F(PanesTest, EveryCorpusFileShowsItsThumbnailOrAFittedPicture)
     ASSERT_FALSE(files.empty());
     StartFrame();
     OpenFolder(photos);
-    CFileListModel* model = frame->GetFileListView()->GetModel();
+    CFileListModel* model = FileListOf(*frame)->GetModel();
     ASSERT_GT(model->rowCount(), 10);
 
     int thumbnails = 0, fitted = 0;
@@ -1095,10 +1084,10 @@ TEST_F(PanesTest, EveryCorpusFileShowsItsThumbnailOrAFittedPicture)
         if (!listed)
             continue; // a file the image layer refuses has no row
         SelectFile(name);
-        ASSERT_TRUE(frame->GetCurrentImage());
-        EXPECT_FALSE(frame->GetCurrentImage()->IsOpen());
+        ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame));
+        EXPECT_FALSE(MainFrameTestAccess::CurrentImage(*frame)->IsOpen());
         const QSize shown = Preview()->GetBitmap().isNull() ? QSize() : Preview()->GetBitmapSize();
-        const CImiRef<CImiThumbnail> thumbnail = frame->GetCurrentImage()->GetThumbnail();
+        const CImiRef<CImiThumbnail> thumbnail = MainFrameTestAccess::CurrentImage(*frame)->GetThumbnail();
         if (hasThumbnail && thumbnail && thumbnail->IsValid()) {
             const QImage oracle = ExiftoolThumbnail(photos + "/" + name);
             if (!oracle.isNull()) {
@@ -1112,7 +1101,8 @@ TEST_F(PanesTest, EveryCorpusFileShowsItsThumbnailOrAFittedPicture)
         }
         // One tab per family of the file's entries.
         std::vector<int> families;
-        for (const CImiMetadataItem& item : frame->GetCurrentImage()->GetMetadata()->GetItems()) {
+        for (const CImiMetadataItem& item :
+             MainFrameTestAccess::CurrentImage(*frame)->GetMetadata()->GetItems()) {
             const int family = static_cast<int>(item.GetId() >> 24);
             if (family && std::find(families.begin(), families.end(), family) == families.end())
                 families.push_back(family);
@@ -1141,7 +1131,7 @@ TEST_F(PanesTest, TabMovesThroughThePanesControls)
     StartFrame();
     OpenFolder(photos);
     SelectFile("a.jpg");
-    QWidget* fileList = frame->GetFileListView()->focusProxy();
+    QWidget* fileList = FileListOf(*frame)->focusProxy();
     QWidget* tree = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget()->focusProxy();
     QPushButton* edit = dialog->GetEditButton();
 

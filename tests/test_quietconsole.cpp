@@ -19,6 +19,7 @@
 #include "app/mainframe.h"
 #include "app/propertydockview.h"
 #include "tests/apptesthelpers.h"
+#include "tests/mainframe_testaccess.h"
 
 namespace {
 
@@ -85,14 +86,14 @@ void BrowseFolder(const std::string& folder)
 {
     auto frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
-    ASSERT_TRUE(
-        PumpUntil([&] { return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
     FolderTreeItem record;
     ASSERT_TRUE(MakeFolderTreeItem(folder, record));
     frame->OpenFolder(&record);
-    CFileListModel* model = frame->GetFileListView()->GetModel();
-    ASSERT_TRUE(
-        PumpUntil([&] { return !frame->GetFolderReader().IsRunning() && model->GetPendingCount() == 0; }));
+    CFileListModel* model = FileListOf(*frame)->GetModel();
+    ASSERT_TRUE(PumpUntil([&] {
+        return !MainFrameTestAccess::FolderReader(*frame).IsRunning() && model->GetPendingCount() == 0;
+    }));
     ASSERT_EQ(model->rowCount(), static_cast<int>(std::size(kTalkativeFiles)));
     CPropertyListDialog* pane =
         FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();

@@ -25,6 +25,7 @@
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
+#include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
 
 using namespace Platform;
@@ -116,14 +117,14 @@ TEST_F(SettingsTest, ACleanStartHasTheDefaults)
     const std::vector<FileListColumn> expected = DefaultColumns(*frame);
     for (const FileListColumn& c : expected)
         EXPECT_NE(c.tag, 0u);
-    EXPECT_EQ(frame->GetColumns(), expected);
-    EXPECT_EQ(Words(frame->GetOptions()), (std::vector<std::uint32_t>{1, 0, 1, 1, 0, 0, 1}));
-    EXPECT_TRUE(frame->GetExportTemplate().ids.empty());
-    EXPECT_TRUE(frame->GetExportTemplate().comment.empty());
-    EXPECT_FALSE(frame->GetExportTemplate().useTemplate);
-    EXPECT_TRUE(frame->GetCategoryStates().empty());
-    EXPECT_TRUE(frame->GetCurrentFolderPath().empty());
-    EXPECT_EQ(frame->GetEflTable().GetCount(), 0u);
+    EXPECT_EQ(MainFrameTestAccess::Columns(*frame), expected);
+    EXPECT_EQ(Words(MainFrameTestAccess::Options(*frame)), (std::vector<std::uint32_t>{1, 0, 1, 1, 0, 0, 1}));
+    EXPECT_TRUE(MainFrameTestAccess::Template(*frame).ids.empty());
+    EXPECT_TRUE(MainFrameTestAccess::Template(*frame).comment.empty());
+    EXPECT_FALSE(MainFrameTestAccess::Template(*frame).useTemplate);
+    EXPECT_TRUE(MainFrameTestAccess::CategoryStates(*frame).empty());
+    EXPECT_TRUE(MainFrameTestAccess::CurrentFolderPath(*frame).empty());
+    EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 0u);
 }
 
 TEST_F(SettingsTest, OnlyVersion1025AsADwordLetsTheValuesIn)
@@ -152,14 +153,14 @@ TEST_F(SettingsTest, OnlyVersion1025AsADwordLetsTheValuesIn)
         });
         auto frame = Loaded();
         if (c.taken) {
-            EXPECT_EQ(frame->GetColumns(), (std::vector<FileListColumn>{{0x02029209, 55}}));
-            EXPECT_EQ(frame->GetCurrentFolderPath(), "/somewhere");
+            EXPECT_EQ(MainFrameTestAccess::Columns(*frame), (std::vector<FileListColumn>{{0x02029209, 55}}));
+            EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), "/somewhere");
         } else {
-            EXPECT_EQ(frame->GetColumns(), DefaultColumns(*frame));
-            EXPECT_TRUE(frame->GetCurrentFolderPath().empty());
+            EXPECT_EQ(MainFrameTestAccess::Columns(*frame), DefaultColumns(*frame));
+            EXPECT_TRUE(MainFrameTestAccess::CurrentFolderPath(*frame).empty());
         }
         // The 35 mm table has its own file, read whatever the settings hold.
-        EXPECT_EQ(frame->GetEflTable().GetCount(), 1u);
+        EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 1u);
     }
 }
 
@@ -185,23 +186,25 @@ TEST_F(SettingsTest, BinaryValuesAreTakenOnlyInTheirSizesAndType)
         const std::string name = c.name;
         if (name == "Set0") {
             if (c.records <= 0) {
-                EXPECT_EQ(frame->GetColumns(), DefaultColumns(*frame)); // none stored: the defaults
+                EXPECT_EQ(MainFrameTestAccess::Columns(*frame),
+                          DefaultColumns(*frame)); // none stored: the defaults
             } else {
-                EXPECT_EQ(frame->GetColumns(), (std::vector<FileListColumn>{{1, 2}, {3, 4}}));
+                EXPECT_EQ(MainFrameTestAccess::Columns(*frame),
+                          (std::vector<FileListColumn>{{1, 2}, {3, 4}}));
             }
         } else if (name == "Set1") {
             const std::vector<std::uint32_t> taken = {1, 2, 3, 4, 5, 6, 7}, defaults = {1, 0, 1, 1, 0, 0, 1};
-            EXPECT_EQ(Words(frame->GetOptions()), c.records == 1 ? taken : defaults);
+            EXPECT_EQ(Words(MainFrameTestAccess::Options(*frame)), c.records == 1 ? taken : defaults);
         } else if (name == "Set3") {
             const std::vector<std::uint32_t> none, two = {1, 2};
-            EXPECT_EQ(frame->GetExportTemplate().ids, c.records < 0 ? none : two);
+            EXPECT_EQ(MainFrameTestAccess::Template(*frame).ids, c.records < 0 ? none : two);
         } else if (name == "Set5") {
-            EXPECT_EQ(frame->GetExportTemplate().useTemplate, c.records == 1);
+            EXPECT_EQ(MainFrameTestAccess::Template(*frame).useTemplate, c.records == 1);
         } else if (name == "Set2") {
-            EXPECT_EQ(frame->GetCategoryStates().size(), c.records < 0 ? 0u : 2u);
+            EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame).size(), c.records < 0 ? 0u : 2u);
             if (c.records > 0) {
-                EXPECT_EQ(frame->GetCategoryStates()[1].group, 3u);
-                EXPECT_EQ(frame->GetCategoryStates()[1].collapsed, 4);
+                EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[1].group, 3u);
+                EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[1].collapsed, 4);
             }
         }
     }
@@ -227,8 +230,9 @@ TEST_F(SettingsTest, StringValuesMustFitTheirBuffersWhole)
 #pragma GCC diagnostic pop
         StoreString(c.name, text, c.type);
         auto frame = Loaded();
-        const std::string& loaded =
-            std::string(c.name) == "cwd" ? frame->GetCurrentFolderPath() : frame->GetExportTemplate().comment;
+        const std::string& loaded = std::string(c.name) == "cwd"
+                                        ? MainFrameTestAccess::CurrentFolderPath(*frame)
+                                        : MainFrameTestAccess::Template(*frame).comment;
         EXPECT_EQ(loaded, c.taken ? text : std::string()); // never a part of it
     }
 }
@@ -243,11 +247,11 @@ TEST_F(SettingsTest, ValuesAreWrittenInTheirOrder)
         key.SetDWORDValue("ver", 1024);
     });
     auto frame = Loaded();
-    frame->GetColumns() = {{0x01010001, 80}, {0x02029209, 120}};
-    frame->GetOptions().SelectedFamily = 3;
-    frame->GetExportTemplate() = ExportTemplate{{0x0202829A, 0x0202829D}, "my template", true};
-    frame->GetCategoryStates() = {{0x0202, 1}};
-    frame->GetEflTable().AddItem("Canon", "EOS 300D", 1.6);
+    MainFrameTestAccess::Columns(*frame) = {{0x01010001, 80}, {0x02029209, 120}};
+    MainFrameTestAccess::Options(*frame).SelectedFamily = 3;
+    MainFrameTestAccess::Template(*frame) = ExportTemplate{{0x0202829A, 0x0202829D}, "my template", true};
+    MainFrameTestAccess::CategoryStates(*frame) = {{0x0202, 1}};
+    MainFrameTestAccess::EflTable(*frame).AddItem("Canon", "EOS 300D", 1.6);
     ASSERT_EQ(frame->SaveSettings(), 0);
     CRegStore::ResetDefault();
 
@@ -280,15 +284,15 @@ TEST_F(SettingsTest, ValuesAreWrittenInTheirOrder)
 
     // What was saved comes back.
     auto again = Loaded();
-    EXPECT_EQ(again->GetColumns(), frame->GetColumns());
-    EXPECT_EQ(again->GetOptions().SelectedFamily, 3u);
-    EXPECT_EQ(again->GetExportTemplate().ids, frame->GetExportTemplate().ids);
-    EXPECT_EQ(again->GetExportTemplate().comment, "my template");
-    EXPECT_TRUE(again->GetExportTemplate().useTemplate);
-    ASSERT_EQ(again->GetCategoryStates().size(), 1u);
-    EXPECT_EQ(again->GetCategoryStates()[0].group, 0x0202u);
-    ASSERT_EQ(again->GetEflTable().GetCount(), 1u);
-    EXPECT_EQ(again->GetEflTable().GetItems().GetAt(0)->model, "EOS 300D");
+    EXPECT_EQ(MainFrameTestAccess::Columns(*again), MainFrameTestAccess::Columns(*frame));
+    EXPECT_EQ(MainFrameTestAccess::Options(*again).SelectedFamily, 3u);
+    EXPECT_EQ(MainFrameTestAccess::Template(*again).ids, MainFrameTestAccess::Template(*frame).ids);
+    EXPECT_EQ(MainFrameTestAccess::Template(*again).comment, "my template");
+    EXPECT_TRUE(MainFrameTestAccess::Template(*again).useTemplate);
+    ASSERT_EQ(MainFrameTestAccess::CategoryStates(*again).size(), 1u);
+    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*again)[0].group, 0x0202u);
+    ASSERT_EQ(MainFrameTestAccess::EflTable(*again).GetCount(), 1u);
+    EXPECT_EQ(MainFrameTestAccess::EflTable(*again).GetItems().GetAt(0)->model, "EOS 300D");
     EXPECT_NE(testutil::ReadBytes(dirs.EflFile()).find("<factor>1.600000</factor>"), std::string::npos);
 }
 
@@ -305,9 +309,9 @@ TEST_F(SettingsTest, AnIgnoredVersionIsOverwrittenOnClose)
     frame->SaveSettings();
     CRegStore::ResetDefault();
     auto again = Loaded();
-    EXPECT_EQ(again->GetColumns(), DefaultColumns(*again));
+    EXPECT_EQ(MainFrameTestAccess::Columns(*again), DefaultColumns(*again));
     // The table was read and did not change: its file stays as it was.
-    EXPECT_EQ(again->GetEflTable().GetCount(), 1u);
+    EXPECT_EQ(MainFrameTestAccess::EflTable(*again).GetCount(), 1u);
     EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()), efl);
 }
 
@@ -315,7 +319,7 @@ TEST_F(SettingsTest, TheTableFilesFolderIsMadeWhenMissing)
 {
     QDir(QString::fromStdString(dirs.Data() + "/Vantorne")).removeRecursively();
     auto frame = Loaded();
-    frame->GetEflTable().AddItem("NIKON CORPORATION", "NIKON D70", 1.5);
+    MainFrameTestAccess::EflTable(*frame).AddItem("NIKON CORPORATION", "NIKON D70", 1.5);
     frame->SaveSettings();
     const std::string efl = testutil::ReadBytes(dirs.EflFile());
     EXPECT_NE(efl.find("<maker>NIKON CORPORATION</maker>"), std::string::npos);
@@ -326,7 +330,7 @@ TEST_F(SettingsTest, TheTableFilesFolderIsMadeWhenMissing)
 TEST_F(SettingsTest, ATableThatCannotBeSavedIsReported)
 {
     auto frame = Loaded();
-    frame->GetEflTable().RecordCamera("Nikon", "D70");
+    MainFrameTestAccess::EflTable(*frame).RecordCamera("Nikon", "D70");
     // A file where the table's folder should be: nothing can be written there.
     const std::string folder = dirs.Data() + "/Vantorne/Orvella";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dirs.Data() + "/Vantorne")));
@@ -354,7 +358,7 @@ protected:
     {
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
-        EXPECT_TRUE(PumpUntil([&] { return !frame->IsFirstIdlePending(); }));
+        EXPECT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::IsFirstIdlePending(*frame); }));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(); // the layout settles
         return frame;
@@ -362,7 +366,7 @@ protected:
     void Close(std::unique_ptr<CMainFrame>& frame)
     {
         frame->close();
-        EXPECT_TRUE(frame->IsClosing());
+        EXPECT_TRUE(MainFrameTestAccess::IsClosing(*frame));
         frame.reset();
         CRegStore::ResetDefault(); // the next start reads the file
     }
@@ -382,7 +386,7 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
     const std::string photos = dirs.Dir().MakeFolder("home/photos");
     auto frame = Start();
     // The first start opens the first root item, the home folder.
-    EXPECT_EQ(frame->GetCurrentFolderPath(), dirs.Home());
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), dirs.Home());
     EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
 
     // The user opens a folder, widens a column, changes options and panes.
@@ -394,9 +398,9 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
         ->GetTreeCtrl()
         ->setCurrentItem(home->child(0));
     EXPECT_TRUE(frame->OpenFolder(CFoldersTreeDockView::GetRecord(home->child(0))));
-    EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
-    frame->GetFileListView()->GetListCtrl()->horizontalHeader()->resizeSection(2, 143);
-    frame->GetOptions().FitThumbnail = 1;
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), photos);
+    FileListOf(*frame)->GetListCtrl()->horizontalHeader()->resizeSection(2, 143);
+    MainFrameTestAccess::Options(*frame).FitThumbnail = 1;
     FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")->hide();
     FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->setFloating(true);
     FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->setGeometry(40, 50, 260, 310);
@@ -405,11 +409,11 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
     Close(frame);
 
     frame = Start();
-    EXPECT_EQ(frame->GetCurrentFolderPath(), photos);
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), photos);
     EXPECT_EQ(SelectedFolder(*frame), photos);
-    EXPECT_EQ(frame->GetColumns()[2].width, 143);
-    EXPECT_EQ(frame->GetFileListView()->GetListCtrl()->horizontalHeader()->sectionSize(2), 143);
-    EXPECT_EQ(frame->GetOptions().FitThumbnail, 1u);
+    EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[2].width, 143);
+    EXPECT_EQ(FileListOf(*frame)->GetListCtrl()->horizontalHeader()->sectionSize(2), 143);
+    EXPECT_EQ(MainFrameTestAccess::Options(*frame).FitThumbnail, 1u);
     EXPECT_FALSE(FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")->isVisible());
     EXPECT_TRUE(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->isFloating());
     EXPECT_EQ(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->geometry(), QRect(40, 50, 260, 310));
@@ -444,7 +448,7 @@ TEST_F(RestartTest, AFolderThatIsGoneOrTooLongOpensTheFirstRoot)
     ASSERT_EQ(::rmdir(gone.c_str()), 0);
     auto frame = Start();
     EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
-    EXPECT_EQ(frame->GetCurrentFolderPath(), dirs.Home());
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), dirs.Home());
     Close(frame);
 
     // A path too long for the folder buffer, although the folder exists.
@@ -515,7 +519,8 @@ TEST_F(RestartTest, ADamagedOrMissingSettingsStoreLeavesThe35mmTableFileAsItIs)
         c.damage();
         CRegStore::ResetDefault();
         auto frame = Start();
-        EXPECT_EQ(frame->GetEflTable().GetCount(), 1u); // read whatever became of the settings
+        EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(),
+                  1u); // read whatever became of the settings
         Close(frame);
         EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()), efl);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(dirs.EflFile() + ".damaged")));
@@ -555,7 +560,7 @@ TEST_F(RestartTest, TheTableFileKeepsWhatAnotherWindowSavedMeanwhile)
             EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
             EXPECT_TRUE(ran);
         } else {
-            frame->GetEflTable().RecordCamera("Nikon", "D70");
+            MainFrameTestAccess::EflTable(*frame).RecordCamera("Nikon", "D70");
         }
         Close(frame);
         CEflTable table;
@@ -589,8 +594,8 @@ TEST_F(RestartTest, AnUnreadableTableFileIsKeptAsideBeforeTheUsersTableReplacesI
         // Cameras met while the file could not be read are no reason to
         // write over it.
         auto frame = Start();
-        EXPECT_EQ(frame->GetEflTable().GetCount(), 0u);
-        ASSERT_TRUE(frame->GetEflTable().AddItem("Canon", "EOS", 0));
+        EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 0u);
+        ASSERT_TRUE(MainFrameTestAccess::EflTable(*frame).AddItem("Canon", "EOS", 0));
         Close(frame);
         EXPECT_EQ(testutil::ReadBytes(efl), bytes);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(efl + ".damaged")));
@@ -598,8 +603,8 @@ TEST_F(RestartTest, AnUnreadableTableFileIsKeptAsideBeforeTheUsersTableReplacesI
         // A change the user makes in the options is written, once the file
         // we could not read has been kept aside.
         frame = Start();
-        ASSERT_TRUE(frame->GetEflTable().AddItem("Canon", "EOS", 0));
-        ASSERT_TRUE(frame->GetEflTable().AddItem("Nikon", "D70", 0));
+        ASSERT_TRUE(MainFrameTestAccess::EflTable(*frame).AddItem("Canon", "EOS", 0));
+        ASSERT_TRUE(MainFrameTestAccess::EflTable(*frame).AddItem("Nikon", "D70", 0));
         bool ran = false;
         edittest::OnModal<COptionsPropertyDlg>(
             [](COptionsPropertyDlg& dialog) {

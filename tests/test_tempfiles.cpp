@@ -22,6 +22,7 @@
 #include "imilib/imifilereplace.h"
 #include "imilib/imiio.h"
 #include "tests/apptesthelpers.h"
+#include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
 
 using namespace IMILib;
@@ -281,17 +282,17 @@ TEST_F(TempFilesTest, TheNextStartRemovesWhatAKilledBatchLeft)
     auto frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
     ASSERT_TRUE(PumpUntil([&] {
-        return !frame->IsFirstIdlePending() && !frame->GetFolderReader().IsRunning() &&
-               frame->GetFileListView()->GetModel()->GetPendingCount() == 0;
+        return MainFrameTestAccess::IsSettled(*frame) &&
+               FileListOf(*frame)->GetModel()->GetPendingCount() == 0;
     }));
-    EXPECT_EQ(frame->GetCurrentFolderPath(), folder);
+    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), folder);
     for (const std::string& path : leftovers)
         EXPECT_FALSE(Exists(path)) << path;
     EXPECT_TRUE(Exists(live.GetPath()));
     for (const std::string& path : users)
         EXPECT_TRUE(Exists(path)) << path;
     // The list shows the photo only: hidden names are never listed.
-    CFileListModel* model = frame->GetFileListView()->GetModel();
+    CFileListModel* model = FileListOf(*frame)->GetModel();
     ASSERT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->data(model->index(0, 0)).toString(), QStringLiteral("photo.jpg"));
     frame.reset();

@@ -15,6 +15,7 @@
 #include "app/threadimpl.h"
 #include "app/userinputblocker.h"
 #include "tests/apptesthelpers.h"
+#include "tests/mainframe_testaccess.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST(ThreadImplTest, NoStartOnceTheFrameCloses)
         EXPECT_TRUE(worker.StopAndWait());
 
         frame.close();
-        EXPECT_TRUE(frame.IsClosing());
+        EXPECT_TRUE(MainFrameTestAccess::IsClosing(frame));
         EXPECT_FALSE(worker.Start());
         EXPECT_FALSE(worker.IsRunning());
     }

@@ -16,6 +16,7 @@
 #include "imilib/tagsregnode.h"
 #include "res/resource.h"
 #include "tests/editdialog_testutil.h"
+#include "tests/mainframe_testaccess.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -403,7 +404,7 @@ TEST_F(ValueEditorTest, FrameDoubleClickStartsTheEditBatchOnOk)
         ASSERT_TRUE(current->SetValueFromString(orientation, "1"));
         CImiRef<CImiImage> image(new CImiImage());
         image->SetMetadata(current);
-        frame.SetCurrentImage(image);
+        MainFrameTestAccess::SetCurrentImage(frame, image);
         EXPECT_FALSE(frame.EditPropertyValue(0x0201)); // a category row
 
         OnModal<EditMetadataEnumType>([](EditMetadataEnumType& d) {
@@ -422,7 +423,7 @@ TEST_F(ValueEditorTest, FrameDoubleClickStartsTheEditBatchOnOk)
         EXPECT_TRUE(frame.EditPropertyValue(orientation));
         EXPECT_EQ(batches, std::vector<int>{1});
         std::string text;
-        frame.GetEditMetadata().GetValue(orientation)->ToString(text, 0);
+        MainFrameTestAccess::EditMetadata(frame).GetValue(orientation)->ToString(text, 0);
         EXPECT_EQ(text, "6");
     }
     SetMessageTraceHook(old);
