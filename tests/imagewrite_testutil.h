@@ -135,8 +135,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// What the folder holds, so that a refused write is seen to leave nothing
-// behind.
+// What the folder holds, so that a refused write is seen to leave nothing behind.
 inline QStringList Entries(const fs::path& dir)
 {
     return testutil::FolderEntries(testutil::Q(dir));

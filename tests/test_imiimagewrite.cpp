@@ -27,8 +27,7 @@ using namespace imagewrite;
 
 namespace {
 
-// ---- Where the file goes and what happens when it cannot
-// -----------------------------------------
+// ---- Where the file goes and what happens when it cannot -----------------------------------------
 
 TEST_F(ImageWriteTest, NeverWritesOverAFile)
 {
@@ -45,8 +44,7 @@ TEST_F(ImageWriteTest, NeverWritesOverAFile)
     image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester"));
     const HRESULT sharing = HResultFromWin32(ERROR_SHARING_VIOLATION);
     EXPECT_EQ(image->WriteMetadata(original.string()), sharing);
-    EXPECT_EQ(image->WriteMetadata(link.string()),
-              sharing); // the same file under another name
+    EXPECT_EQ(image->WriteMetadata(link.string()), sharing); // the same file under another name
     EXPECT_EQ(image->WriteMetadata(other.string()), HResultFromWin32(ERROR_FILE_EXISTS));
     EXPECT_EQ(testutil::ReadBytes(other.string()), "keep");
     EXPECT_EQ(image->WriteMetadata(Path("no/such/folder/out.jpg").string()),
@@ -59,8 +57,7 @@ TEST_F(ImageWriteTest, NeverWritesOverAFile)
     image->Close();
     EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
 
-    // Without a read the write would lose the metadata it never saw; a closed
-    // image has no file.
+    // Without a read the write would lose the metadata it never saw; a closed image has no file.
     CImiRef<CImiImage> unread(new CImiImage());
     ASSERT_EQ(unread->Open(original.string()), S_OK);
     EXPECT_EQ(unread->WriteMetadata(Path("out3.jpg").string()), IMI_E_READ_FAILED);
@@ -125,8 +122,7 @@ TEST_F(ImageWriteTest, FailedWritesLeaveTheOriginalAndNoPartialFile)
     EXPECT_EQ(denied, 0);
     EXPECT_TRUE(Entries(ro).isEmpty());
 
-    // A full disk: a file-size limit smaller than the image, in a child of our
-    // own.
+    // A full disk: a file-size limit smaller than the image, in a child of our own.
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -172,8 +168,7 @@ TEST_F(ImageWriteTest, FailedWritesLeaveTheOriginalAndNoPartialFile)
     ASSERT_EQ(::waitpid(mounter, &status, 0), mounter);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     if (WEXITSTATUS(status) == 77) {
-        std::printf("[ skipped  ] no mount namespace here: full and read-only file "
-                    "systems not tried\n");
+        std::printf("[ skipped  ] no mount namespace here: full and read-only file systems not tried\n");
     } else {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
@@ -205,8 +200,7 @@ TEST_F(ImageWriteTest, FailedWritesLeaveTheOriginalAndNoPartialFile)
     EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
 }
 
-// ---- What is written
-// ------------------------------------------------------------------------------------
+// ---- What is written ------------------------------------------------------------------------------------
 
 TEST_F(ImageWriteTest, TextsAreCountedAsTheirStandardsWantIt)
 {
@@ -358,8 +352,7 @@ TEST_F(ImageWriteTest, GpsVersionAndDatumAreAddedWhereMissing)
     }
 }
 
-// ---- Focal length and keys
-// -------------------------------------------------------------------------------
+// ---- Focal length and keys -------------------------------------------------------------------------------
 
 TEST_F(ImageWriteTest, FocalLength35mm)
 {

@@ -41,10 +41,10 @@ TEST_F(ImageWriteContainerTest, AMakerNotePreviewFollowsItsNoteOrTheWriteIsRefus
 
     // 15,000 characters more do not fit beside the preview in one segment.
     ASSERT_TRUE(image->GetMetadata()->SetValue(kDescription, Ascii(std::string(15000, 'x').c_str())));
-    ExpectRefused(*image, Path("long.jpg"),
-                  "the camera's preview image in the Pentax maker note would not "
-                  "fit in the file's EXIF segment "
-                  "(Exif.Pentax.PreviewOffset)");
+    ExpectRefused(
+        *image, Path("long.jpg"),
+        "the camera's preview image in the Pentax maker note would not fit in the file's EXIF segment "
+        "(Exif.Pentax.PreviewOffset)");
 }
 
 // The older Nikon maker note ("Nikon1": a bare directory whose offsets count
@@ -103,10 +103,10 @@ TEST_F(ImageWriteContainerTest, AnOlderNikonPreviewIsNeverLeftBehind)
 
     // A new tag makes Exiv2 rebuild the block and move the maker note.
     ASSERT_TRUE(image->GetMetadata()->SetValue(kDescription, Ascii("A description")));
-    ExpectRefused(*image, Path("moved.jpg"),
-                  "the preview image of the older Nikon maker note would be left "
-                  "behind when the maker note moves "
-                  "(Exif.Nikon1.0x0011)");
+    ExpectRefused(
+        *image, Path("moved.jpg"),
+        "the preview image of the older Nikon maker note would be left behind when the maker note moves "
+        "(Exif.Nikon1.0x0011)");
 }
 
 // Exiv2 0.27's Photoshop writer serialises the XMP packet anew whatever it is
@@ -150,8 +150,7 @@ TEST_F(ImageWriteContainerTest, AMultiPictureJpegKeepsItsPicturesInReach)
     ASSERT_EQ(main.substr(2, 4), std::string("\xFF\xE0\0\x10", 4));
     const std::size_t at = 20;
     const auto build = [&](const std::string& after) {
-        // The MP header after the marker, the length and "MPF\0"; its directory
-        // at 8.
+        // The MP header after the marker, the length and "MPF\0"; its directory at 8.
         const auto index = [&](std::uint32_t secondAt) {
             const std::string entries =
                 Bytes32(0x20030000) + Bytes32(static_cast<std::uint32_t>(main.size())) + Bytes32(0) +
@@ -188,14 +187,12 @@ TEST_F(ImageWriteContainerTest, AMultiPictureJpegKeepsItsPicturesInReach)
     image = Read(withXmp);
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
     ExpectRefused(*image, Path("out-xmp.jpg"),
-                  "the pictures after the main one (a multi-picture file) would "
-                  "be lost (APP2 MPF)");
+                  "the pictures after the main one (a multi-picture file) would be lost (APP2 MPF)");
 }
 
 // Exiv2 0.27 rewrites the header box of a JPEG 2000 file from what it knows:
 // the boxes after the colour box "colr" (capture and display resolution)
-// would be dropped and the colour space replaced. The header box stays as it
-// was.
+// would be dropped and the colour space replaced. The header box stays as it was.
 TEST_F(ImageWriteContainerTest, AJpeg2000HeaderKeepsEveryBox)
 {
     if (!HasCorpus() || !HasTools())
@@ -203,8 +200,7 @@ TEST_F(ImageWriteContainerTest, AJpeg2000HeaderKeepsEveryBox)
     std::string jp2 = testutil::ReadBytes((kCorpus / "Reagan.jp2").string());
     ASSERT_EQ(jp2.substr(36, 4), "jp2h");
     const std::uint32_t headerSize = ReadU32(jp2.data() + 32, IMI_BIG_ENDIAN);
-    // A capture resolution of 300 per metre both ways, and a greyscale colour
-    // space.
+    // A capture resolution of 300 per metre both ways, and a greyscale colour space.
     const std::string resolution = Bytes32(18, true) + "resc" + Bytes16(300, true) + Bytes16(1, true) +
                                    Bytes16(300, true) + Bytes16(1, true) + std::string(2, '\0');
     const std::string res =

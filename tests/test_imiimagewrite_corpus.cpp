@@ -81,8 +81,7 @@ UnexpectedExiv2Differences(const std::vector<std::pair<std::string, std::string>
     return differences;
 }
 
-// The items of a JSON list as exiftool gives it (a single value is a list of
-// one).
+// The items of a JSON list as exiftool gives it (a single value is a list of one).
 QStringList JsonItems(const std::string& text)
 {
     QStringList items;
@@ -111,29 +110,28 @@ TEST_F(ImageWriteCorpusTest, EveryCorpusFileKeepsWhatWasNotEditedOrSaysWhy)
     if (!HasCorpus() || !HasTools())
         GTEST_SKIP() << "no corpus or no exiftool/exiv2";
     const std::map<std::string, std::string> refused = {
-        {"Minolta.mrw", "metadata cannot be written into this kind of file "
-                        "(image/x-minolta-mrw)"},
+        {"Minolta.mrw", "metadata cannot be written into this kind of file (image/x-minolta-mrw)"},
         {"FujiFilm.raf", "metadata cannot be written into this kind of file (image/x-fuji-raf)"},
-        {"CanonRaw.crw", "the parts of this Canon raw file that the metadata "
-                         "library does not understand would be "
-                         "lost (image/x-canon-crw)"},
+        {"CanonRaw.crw",
+         "the parts of this Canon raw file that the metadata library does not understand would be "
+         "lost (image/x-canon-crw)"},
         // Exiv2 rebuilds the Olympus maker note in another layout: 0.27 without
         // its tags, 0.28 with them but its preview moved.
-        {"Olympus2.jpg", Exiv2::testVersion(0, 28, 0)
-                             ? "the Olympus maker-note tag PreviewImage Start would change "
-                               "(Exif.OlympusCs.PreviewImageStart)"
-                             : "the Olympus maker-note tag Special Mode would be lost "
-                               "(Exif.Olympus2.SpecialMode)"},
+        {"Olympus2.jpg",
+         Exiv2::testVersion(0, 28, 0)
+             ? "the Olympus maker-note tag PreviewImage Start would change "
+               "(Exif.OlympusCs.PreviewImageStart)"
+             : "the Olympus maker-note tag Special Mode would be lost (Exif.Olympus2.SpecialMode)"},
         // The preview directory is damaged: a rebuild drops the pointer (and
         // Exiv2 misreads the shot info it wrote).
-        {"32-lens_data.jpeg", "the camera's preview image in the Nikon maker "
-                              "note would be lost (Exif.Nikon3.Preview)"},
-        {"Nikon.nef", "the scanner's data in the Nikon maker note would be left "
-                      "behind when the maker note moves "
-                      "(Exif.Nikon3.ScanIFD)"},
+        {"32-lens_data.jpeg",
+         "the camera's preview image in the Nikon maker note would be lost (Exif.Nikon3.Preview)"},
+        {"Nikon.nef",
+         "the scanner's data in the Nikon maker note would be left behind when the maker note moves "
+         "(Exif.Nikon3.ScanIFD)"},
         // An EPS file under a JPEG's name.
-        {"issue_ghsa_496f_x7cq_cq39_poc.jpg", "metadata cannot be written into this kind of file "
-                                              "(application/postscript)"},
+        {"issue_ghsa_496f_x7cq_cq39_poc.jpg",
+         "metadata cannot be written into this kind of file (application/postscript)"},
     };
     const char* const description = "Grüße aus Köln, Ærøskøbing";
     const char* const keyword = "Orvella keyword";

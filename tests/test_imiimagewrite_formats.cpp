@@ -16,8 +16,7 @@ namespace {
 
 using ImageWriteFormatTest = ImageWriteTest;
 
-// ---- One change in every writable format
-// --------------------------------------------------------
+// ---- One change in every writable format --------------------------------------------------------
 
 struct FormatCase {
     const char* file;   // in the corpus, or made by the test (see Prepare)
@@ -81,8 +80,7 @@ TEST_F(ImageWriteFormatTest, OneExifAndOneIptcChangeInEveryWritableFormat)
     }
 }
 
-// ---- Files that are not written
-// -----------------------------------------------------------------
+// ---- Files that are not written -----------------------------------------------------------------
 
 TEST_F(ImageWriteFormatTest, FormatsExiv2CannotWriteWithoutLossAreRefusedUntouched)
 {
@@ -133,9 +131,9 @@ TEST_F(ImageWriteFormatTest, AContainerTheCheckCannotTakeApartIsRefused)
     CImiRef<CImiImage> image = Read(original);
     ASSERT_TRUE(image->GetMetadata());
     ASSERT_TRUE(image->GetMetadata()->SetValue(kArtist, Ascii("Orvella Tester")));
-    ExpectRefused(*image, Path("out.pgf"),
-                  "the program cannot check that a rewrite keeps the picture of "
-                  "this kind of file (image/pgf)");
+    ExpectRefused(
+        *image, Path("out.pgf"),
+        "the program cannot check that a rewrite keeps the picture of this kind of file (image/pgf)");
     image->Close();
     EXPECT_EQ(testutil::ReadBytes(original.string()), pgf);
     EXPECT_EQ(Entries(Dir()), entries);

@@ -97,8 +97,7 @@ TEST_F(ImageWriteIptcTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
         IptcResource(Dataset(2, 0, std::string("\0\4", 2)) + Dataset(2, 120, "Caption in the second block") +
                      Dataset(2, 25, "second"));
 
-    // Two copies: exiv2 puts what the IPTCNAA tag holds into the resources it
-    // sets.
+    // Two copies: exiv2 puts what the IPTCNAA tag holds into the resources it sets.
     const fs::path copies = CopyCorpus("ExifTool.tif", "copies.tif");
     QString bytes;
     for (unsigned char c : other)
@@ -128,8 +127,7 @@ TEST_F(ImageWriteIptcTest, TwoIptcBlocksOfATiffStayInStepOrTheWriteIsRefused)
               "Caption in the second block");
     image->GetMetadata()->AddItem(kKeywords, Ascii("added"));
     ExpectRefused(*image, Path("different-out.tif"),
-                  "the IPTC data in Photoshop's resources would be lost "
-                  "(Exif.Image.ImageResources)");
+                  "the IPTC data in Photoshop's resources would be lost (Exif.Image.ImageResources)");
 }
 
 // Exiv2 0.27 encodes the IPTC block anew on every write: it drops a repeated
@@ -241,8 +239,7 @@ TEST_F(ImageWriteIptcTest, PhotoshopsIptcDigestFollowsTheBlockWhenItWasCurrent)
     }
 }
 
-// ---- Repeated datasets
-// --------------------------------------------------------------------------
+// ---- Repeated datasets --------------------------------------------------------------------------
 
 TEST_F(ImageWriteIptcTest, RepeatedDatasetsAreMatchedInOrder)
 {
@@ -325,8 +322,7 @@ TEST_F(ImageWriteIptcTest, ASecondDatumOfADatasetThatDoesNotRepeatIsRefused)
          {QStringLiteral("New")}},
         {"a second added",
          [](CImiMetadata& m) { m.AddItem(kObjectName, Ascii("Another")); },
-         "a second value of the IPTC dataset Object Name cannot be stored: it "
-         "holds one only "
+         "a second value of the IPTC dataset Object Name cannot be stored: it holds one only "
          "(Iptc.Application2.ObjectName)",
          {}},
         {"a second and a third added",
@@ -334,10 +330,8 @@ TEST_F(ImageWriteIptcTest, ASecondDatumOfADatasetThatDoesNotRepeatIsRefused)
              m.AddItem(kObjectName, Ascii("Another"));
              m.AddItem(kObjectName, Ascii("A third"));
          },
-         "a second value of the IPTC dataset Object Name cannot be stored: it "
-         "holds one only "
-         "(Iptc.Application2.ObjectName), and 1 more change cannot be stored "
-         "either",
+         "a second value of the IPTC dataset Object Name cannot be stored: it holds one only "
+         "(Iptc.Application2.ObjectName), and 1 more change cannot be stored either",
          {}},
         {"the first removed, a second added",
          [](CImiMetadata& m) {
@@ -364,8 +358,7 @@ TEST_F(ImageWriteIptcTest, ASecondDatumOfADatasetThatDoesNotRepeatIsRefused)
     EXPECT_EQ(testutil::ReadBytes(original.string()), bytes);
 }
 
-// ---- IPTC character sets
-// ------------------------------------------------------------------------
+// ---- IPTC character sets ------------------------------------------------------------------------
 
 // The IPTC datums of a file apart from those with the given keys.
 std::vector<std::string> IptcBytesExcept(const fs::path& file, const std::set<std::string>& keys)
