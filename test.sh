@@ -21,7 +21,11 @@ fi
 
 orvella_install_packages "${ORVELLA_PACKAGES[@]}" "${ORVELLA_TEST_PACKAGES[@]}"
 scripts/check-format.sh
-orvella_configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVELLA_SANITIZE=$sanitize
+# CI=true: a warning fails the build.
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+orvella_configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVELLA_SANITIZE=$sanitize \
+    -DORVELLA_WERROR=$werror
 cmake --build "$build" -j "$(orvella_jobs)"
 
 export QT_QPA_PLATFORM=offscreen

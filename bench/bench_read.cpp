@@ -32,8 +32,7 @@
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imithumbnail.h"
-// The application's registry is built the same way from the same tables.
-#include "tests/testutil_registry.h"
+#include "imilib/tagsregistry.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;
@@ -150,7 +149,8 @@ int RunRead(int argc, char** argv)
     std::sort(files.begin(), files.end());
 
     ImiLibInitialize();
-    const auto registry = testutil::BuildTableRegistry();
+    // The lookups go through the registry, as in the program.
+    const CTagsRegistry registry;
 
     const std::size_t n = files.size();
     std::vector<std::vector<std::uint8_t>> thumbnails(n);

@@ -39,7 +39,7 @@
 #include "imilib/imirewritecheck.h"
 #include "imilib/imivartext.h"
 #include "imilib/imiwritehelper.h"
-#include "tests/testutil_registry.h"
+#include "imilib/tagsregistry.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;
@@ -285,7 +285,8 @@ int RunWrite(int argc, char** argv)
     }
 
     ImiLibInitialize();
-    const auto registry = testutil::BuildTableRegistry();
+    // The lookups go through the registry, as in the program.
+    const CTagsRegistry registry;
     const std::size_t n = files.size();
     auto target = [&](std::size_t i, const char* loop) { return files[i] + "." + loop + ".out"; };
 

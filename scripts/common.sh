@@ -44,12 +44,14 @@ orvella_install_packages() {
     fi
 }
 
-# orvella_configure <build-dir> [cmake options...]
+# orvella_configure <build-dir> [cmake options...]: configures again when the
+# options differ from the last time (CI's -Werror on a folder built without it).
 orvella_configure() {
     local dir=$1
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
+    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/orvella-options" 2>/dev/null)" != "$*" ]; then
         cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || return 1
+        echo "$*" >"$dir/orvella-options"
     fi
 }
 

@@ -1,8 +1,8 @@
 // The frame's edit dialog, value editors and batches over copies of every
 // corpus file, driven as a user drives them: OK without a change leaves a
 // file as it is, byte for byte; a change reaches its tag and nothing else;
-// rows and panes show each file as it is afterwards; and an export imported
-// again changes nothing and says nothing.
+// rows and panes show each file as it is afterwards. An export imported again
+// is in test_exchangeflow_corpus.cpp.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -335,49 +335,6 @@ TEST_F(CorpusEditFlowTest, OneChangeInADialogReachesItsTagAndNothingElse)
         }
     }
     EXPECT_GT(written, 100);
-}
-
-// ---- (d) Export and import again ---------------------------------------------------------------
-
-TEST_F(CorpusEditFlowTest, AnExportImportedAgainChangesNothingAndSaysNothing)
-{
-    CopyCorpus("x-");
-    StartFrame();
-    std::vector<std::string> names;
-    for (const std::string& name : Listed("x-"))
-        if (Readable(name))
-            names.push_back(name);
-    ASSERT_GT(names.size(), 20u);
-    const struct {
-        int exportCommand, importCommand;
-        const char* extension;
-    } forms[] = {
-        {ID_EXPORT_XML, ID_IMPORT_XML, ".xml"},
-        {ID_EXPORT_EXCEL, ID_IMPORT_EXCEL, ".xls"},
-        {ID_EXPORT_CSV, ID_IMPORT_CSV, ".txt"},
-    };
-    for (const auto& form : forms) {
-        Select(names);
-        EXPECT_TRUE(frame->OnCommand(form.exportCommand, 0));
-        WaitForBatch();
-    }
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        for (const auto& form : forms) {
-            SCOPED_TRACE(form.extension);
-            frametest::CloseProgress(frame.get()); // a fresh log
-            chosenFile = Path(name) + form.extension;
-            ASSERT_TRUE(fs::exists(chosenFile));
-            Select({name});
-            EXPECT_TRUE(frame->OnCommand(form.importCommand, 0));
-            WaitForBatch();
-            // Nothing to change, no tag refused: the log says so and no more.
-            EXPECT_EQ(Log(), Path(name) + kUnchanged +
-                                 "Done.\nNo file needed a change: no file has been rewritten.\n");
-        }
-        EXPECT_EQ(ReadBytes(Path(name)) == ReadBytes((kCorpus / corpusOf[name]).string()), true);
-    }
-    EXPECT_TRUE(boxes.empty());
 }
 
 // ---- Fixtures ----------------------------------------------------------------------------------

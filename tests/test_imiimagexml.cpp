@@ -24,12 +24,15 @@
 #include "imilib/tagsregistry.h"
 #include "tests/testutil_exiv2.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_imagebytes.h"
 #include "tests/testutil_tools.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testutil::Exiv2Modify;
 
 const fs::path kCorpus = ORVELLA_CORPUS_DIR;
 
@@ -78,25 +81,9 @@ protected:
 
     fs::path MakeJpeg(const std::string& name)
     {
-        QImage picture(64, 48, QImage::Format_RGB32);
-        picture.fill(qRgb(40, 120, 200));
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(ImiEncodeJpeg(picture, 80, bytes));
         const fs::path path = Path(name);
-        EXPECT_TRUE(testutil::WriteBytes(path.string(), std::string(bytes.begin(), bytes.end())));
+        EXPECT_TRUE(testutil::WriteBytes(path.string(), testutil::PlainJpeg()));
         return path;
-    }
-
-    static void Exiv2Modify(const fs::path& file, const QStringList& commands)
-    {
-        QStringList args;
-        for (const QString& c : commands)
-            args << QStringLiteral("-M") + c;
-        args << testutil::Q(file);
-        int code = -1;
-        bool ok = false;
-        testutil::RunTool("exiv2", args, &ok, &code);
-        ASSERT_TRUE(ok && code == 0) << "exiv2 could not modify " << file;
     }
 
     static CImiRef<CImiImage> Read(const fs::path& path)

@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include <QTemporaryDir>
-
 #include "imilib/imitextscanner.h"
 #include "imilib/imivars.h"
 #include "imivar_testutil.h"
@@ -363,15 +361,20 @@ TEST(ImiVarsTest, TextRoundTripForEveryKind)
     EXPECT_GE(checked, values.size() - 3);
 }
 
-// Stored numbers never follow the process's locale.
+// Stored numbers never follow the process's locale. The German locale is
+// made once per run by CTest (the "german_locale" set-up in the build folder:
+// localedef takes seconds); without it the test skips, except in CI.
 TEST(ImiVarsTest, NumbersIgnoreAGermanLocale)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string folder = dir.path().toStdString();
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system("command -v localedef >/dev/null 2>&1") != 0 || std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "localedef cannot build de_DE here";
+    const std::string folder = ORVELLA_TEST_LOCALE_DIR;
+    const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
+    if (!std::filesystem::exists(folder + "/de_DE.UTF-8/LC_NUMERIC")) {
+        const std::string why = "no German locale in " + folder +
+                                ": run the test through ctest, which makes it (Debian package locales)";
+        if (ci)
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
 
     const char* oldLocPath = std::getenv("LOCPATH");
     const std::string savedLocPath = oldLocPath ? oldLocPath : "";
@@ -380,7 +383,9 @@ TEST(ImiVarsTest, NumbersIgnoreAGermanLocale)
     const char* active = std::setlocale(LC_ALL, "de_DE.UTF-8");
     if (!active) {
         oldLocPath ? setenv("LOCPATH", savedLocPath.c_str(), 1) : unsetenv("LOCPATH");
-        GTEST_SKIP() << "de_DE.UTF-8 could not be activated";
+        if (ci)
+            FAIL() << "de_DE.UTF-8 could not be activated from " << folder;
+        GTEST_SKIP() << "de_DE.UTF-8 could not be activated from " << folder;
     }
     char probe[32];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);

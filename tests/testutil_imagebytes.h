@@ -9,9 +9,11 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QImage>
 #include <zlib.h>
 
 #include "imilib/imiconvert.h"
+#include "imilib/imithumbnail.h"
 
 namespace testutil {
 
@@ -109,6 +111,17 @@ inline std::string PngChunk(const char* type, const std::string& body)
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
     return Bytes32(static_cast<std::uint32_t>(body.size()), true) + typed +
            Bytes32(static_cast<std::uint32_t>(crc), true);
+}
+
+// A small JPEG without metadata, one colour.
+inline std::string PlainJpeg()
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 120, 200));
+    std::vector<std::uint8_t> bytes;
+    if (!IMILib::ImiEncodeJpeg(picture, 80, bytes))
+        return {};
+    return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace testutil

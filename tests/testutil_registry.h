@@ -1,6 +1,6 @@
-// A tag registry built from the built-in tag tables, for tests (and
-// benchmarks) that read real files: every File, EXIF, IPTC and XMP tag with
-// its id, type and counts. Formatters and Exiv2's texts are left out.
+// A tag registry built from the built-in tag tables, for tests that read
+// real files: every File, EXIF, IPTC and XMP tag with its id, type and
+// counts. Formatters and Exiv2's texts are left out.
 #pragma once
 
 #include <memory>

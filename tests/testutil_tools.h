@@ -2,6 +2,8 @@
 // exiv2 (Debian packages), run on a file, their output parsed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -52,6 +54,19 @@ inline QByteArray RunTool(const char* name, const QStringList& args, bool* ok = 
 inline QString Q(const std::filesystem::path& p)
 {
     return QString::fromStdString(p.string());
+}
+
+// Runs exiv2 with modify commands ("set Exif.Image.Make Orvella") on a file.
+inline void Exiv2Modify(const std::filesystem::path& file, const QStringList& commands)
+{
+    QStringList args;
+    for (const QString& c : commands)
+        args << QStringLiteral("-M") + c;
+    args << Q(file);
+    int code = -1;
+    bool ok = false;
+    RunTool("exiv2", args, &ok, &code);
+    ASSERT_TRUE(ok && code == 0) << "exiv2 could not modify " << file;
 }
 
 // The tags of one file in exiftool's JSON form: tag -> value text.

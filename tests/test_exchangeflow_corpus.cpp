@@ -1,0 +1,64 @@
+// The frame's exports over copies of every corpus file, driven as a user
+// drives them: each file exported as XML, Excel and CSV text and imported
+// again changes nothing and says nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/mainframe.h"
+#include "res/resource.h"
+#include "tests/corpusflow_testutil.h"
+#include "tests/frametest_util.h"
+#include "tests/testutil_files.h"
+
+using testutil::ReadBytes;
+using namespace corpusflow;
+
+namespace {
+
+using CorpusExchangeFlowTest = CorpusFlowTest;
+
+TEST_F(CorpusExchangeFlowTest, AnExportImportedAgainChangesNothingAndSaysNothing)
+{
+    CopyCorpus("x-");
+    StartFrame();
+    std::vector<std::string> names;
+    for (const std::string& name : Listed("x-"))
+        if (Readable(name))
+            names.push_back(name);
+    ASSERT_GT(names.size(), 20u);
+    const struct {
+        int exportCommand, importCommand;
+        const char* extension;
+    } forms[] = {
+        {ID_EXPORT_XML, ID_IMPORT_XML, ".xml"},
+        {ID_EXPORT_EXCEL, ID_IMPORT_EXCEL, ".xls"},
+        {ID_EXPORT_CSV, ID_IMPORT_CSV, ".txt"},
+    };
+    for (const auto& form : forms) {
+        Select(names);
+        EXPECT_TRUE(frame->OnCommand(form.exportCommand, 0));
+        WaitForBatch();
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.extension);
+            frametest::CloseProgress(frame.get()); // a fresh log
+            chosenFile = Path(name) + form.extension;
+            ASSERT_TRUE(fs::exists(chosenFile));
+            Select({name});
+            EXPECT_TRUE(frame->OnCommand(form.importCommand, 0));
+            WaitForBatch();
+            // Nothing to change, no tag refused: the log says so and no more.
+            EXPECT_EQ(Log(), Path(name) + kUnchanged +
+                                 "Done.\nNo file needed a change: no file has been rewritten.\n");
+        }
+        EXPECT_EQ(ReadBytes(Path(name)) == ReadBytes((kCorpus / corpusOf[name]).string()), true);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
