@@ -538,12 +538,17 @@ bool CFileListView::AddFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, F
 
     ParsedFilePtr& parsed = ahead.parsed;
     const bool readAhead = parsed != nullptr;
-    CImiRef<CImiImage> image = m_openImage(path, std::move(parsed));
+    const std::size_t columns = m_columns ? m_columns->size() : 0;
+    // Only the columns' tags are read: most of a file's metadata would be
+    // made only to be freed again.
+    std::vector<ImiTagId> tags(columns);
+    for (std::size_t i = 0; i < columns; ++i)
+        tags[i] = (*m_columns)[i].tag;
+    CImiRef<CImiImage> image = m_openImage(path, std::move(parsed), tags);
     if (!image)
         return false;
     // The values are shared with the image's metadata, which goes with the
     // image: the file is not kept open.
-    const std::size_t columns = m_columns ? m_columns->size() : 0;
     item->values.resize(columns);
     if (const CImiRef<CImiMetadata> metadata = image->GetMetadata()) {
         for (std::size_t i = 0; i < columns; ++i)

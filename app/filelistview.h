@@ -170,9 +170,10 @@ class CFileListView : public QWidget {
     Q_OBJECT
 public:
     // Opens a file for its row (the frame's way, which also applies the 35 mm
-    // table); empty when the file cannot be opened.
-    using ImageOpener =
-        std::function<IMILib::CImiRef<IMILib::CImiImage>(const std::string& path, ParsedFilePtr parsed)>;
+    // table), reading at least the tags given (the columns'); empty when the
+    // file cannot be opened.
+    using ImageOpener = std::function<IMILib::CImiRef<IMILib::CImiImage>(
+        const std::string& path, ParsedFilePtr parsed, const std::vector<IMILib::ImiTagId>& tags)>;
 
     // columns: the frame's array (not owned).
     CFileListView(std::vector<FileListColumn>* columns, ImageOpener openImage, QWidget* parent = nullptr);

@@ -209,7 +209,9 @@ bool CMainFrame::OnCreate()
     // The file list is the client window.
     m_fileListView = new CFileListView(
         &m_columns,
-        [this](const std::string& path, ParsedFilePtr parsed) { return OpenImage(path, std::move(parsed)); },
+        [this](const std::string& path, ParsedFilePtr parsed, const std::vector<IMILib::ImiTagId>& tags) {
+            return OpenImage(path, std::move(parsed), &tags);
+        },
         this);
     setCentralWidget(m_fileListView);
     connect(m_fileListView, &CFileListView::FocusedRowChanged, this, &CMainFrame::OnFileListItemChanged);
@@ -876,7 +878,8 @@ IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path
     return OpenImage(path, nullptr);
 }
 
-IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path, ParsedFilePtr parsed)
+IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path, ParsedFilePtr parsed,
+                                                         const std::vector<IMILib::ImiTagId>* only)
 {
     using namespace IMILib;
     CImiRef<CImiImage> image =
@@ -884,7 +887,16 @@ IMILib::CImiRef<IMILib::CImiImage> CMainFrame::OpenImage(const std::string& path
     if (!image)
         return CImiRef<CImiImage>();
 
-    if (image->ReadMetadata() >= 0) {
+    HRESULT read = S_OK;
+    if (only) {
+        std::vector<ImiTagId> tags = *only;
+        tags.push_back(m_makeTagId);
+        tags.push_back(m_modelTagId);
+        read = image->ReadMetadata(tags);
+    } else {
+        read = image->ReadMetadata();
+    }
+    if (read >= 0) {
         if (const CImiRef<CImiMetadata> metadata = image->GetMetadata()) {
             // The camera becomes the table's current one; a new camera gets
             // a row with factor 0, a known one answers its row.

@@ -99,8 +99,11 @@ public:
     // has no metadata.
     IMILib::CImiRef<IMILib::CImiImage> OpenImage(const std::string& path);
     // The same for a file the folder reader's read-ahead opened and parsed
-    // (null: opened and parsed here).
-    IMILib::CImiRef<IMILib::CImiImage> OpenImage(const std::string& path, ParsedFilePtr parsed);
+    // (null: opened and parsed here). With only, just those tags are read
+    // (and the camera's make and model, for the table): enough for a row of
+    // the file list, and the image is then never written.
+    IMILib::CImiRef<IMILib::CImiImage> OpenImage(const std::string& path, ParsedFilePtr parsed,
+                                                 const std::vector<IMILib::ImiTagId>* only = nullptr);
     // The folder reader's messages (blocking calls from its thread).
     void OnFolderReadStart() override;
     void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override;

@@ -584,6 +584,37 @@ int CImiImage::GetXmpSchemaNumber(const std::string& prefix)
 
 HRESULT CImiImage::ReadMetadata()
 {
+    m_readPart = false;
+    m_wanted.clear();
+    return ReadMetadataWanted();
+}
+
+HRESULT CImiImage::ReadMetadata(const std::vector<ImiTagId>& only)
+{
+    m_wanted = only;
+    // What the derived values are made from.
+    if (std::find(only.begin(), only.end(), IMI_TAG_EXIF_APERTURE) != only.end())
+        m_wanted.push_back(IMI_TAG_EXIF_FNUMBER);
+    if (std::find(only.begin(), only.end(), IMI_TAG_EXIF_FOCALLENGTH35MM) != only.end())
+        m_wanted.push_back(IMI_TAG_EXIF_FOCALLENGTH);
+    std::sort(m_wanted.begin(), m_wanted.end());
+    m_wanted.erase(std::unique(m_wanted.begin(), m_wanted.end()), m_wanted.end());
+    m_readPart = true;
+    const HRESULT result = ReadMetadataWanted();
+    m_readPart = false;
+    m_wanted.clear();
+    m_metadataRead = false;
+    m_readThumbnail.Reset();
+    return result;
+}
+
+bool CImiImage::IsWanted(ImiTagId id) const
+{
+    return !m_readPart || std::binary_search(m_wanted.begin(), m_wanted.end(), id);
+}
+
+HRESULT CImiImage::ReadMetadataWanted()
+{
     if (!m_io.IsOpen())
         return IMI_E_OPEN_FAILED;
     m_metadata.Reset();
@@ -645,17 +676,21 @@ HRESULT CImiImage::ReadMetadata()
 
 void CImiImage::AddFileTags(CImiMetadata& metadata, const ImiFileTime (&times)[3]) const
 {
-    metadata.AddValue(FileTagId(kFilePath), CImiVarAscii(m_io.GetPath().c_str(), 0));
-    metadata.AddValue(FileTagId(kFileName), CImiVarAscii(m_io.GetFileName().c_str(), 0));
-    metadata.AddValue(FileTagId(kFileLocation), CImiVarAscii(m_io.GetFolder().c_str(), 0));
-    metadata.AddValue(FileTagId(kFileExtension), CImiVarAscii(m_io.GetExtension().c_str(), 0));
+    const auto add = [&](FileTag tag, const auto& make) {
+        if (const ImiTagId id = FileTagId(tag); IsWanted(id))
+            metadata.AddValue(id, make());
+    };
+    add(kFilePath, [&] { return CImiVarAscii(m_io.GetPath().c_str(), 0); });
+    add(kFileName, [&] { return CImiVarAscii(m_io.GetFileName().c_str(), 0); });
+    add(kFileLocation, [&] { return CImiVarAscii(m_io.GetFolder().c_str(), 0); });
+    add(kFileExtension, [&] { return CImiVarAscii(m_io.GetExtension().c_str(), 0); });
     // The tag holds 32 bits: a bigger file shows the largest number it can.
     const std::uint64_t size = m_io.GetSize();
-    metadata.AddValue(FileTagId(kFileSize),
-                      CImiVarLong(1, size > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(size)));
-    metadata.AddValue(FileTagId(kDateCreation), CImiVarSysDateTime(LocalDateTime(times[0])));
-    metadata.AddValue(FileTagId(kDateLastAccess), CImiVarSysDateTime(LocalDateTime(times[1])));
-    metadata.AddValue(FileTagId(kDateLastWrite), CImiVarSysDateTime(LocalDateTime(times[2])));
+    add(kFileSize,
+        [&] { return CImiVarLong(1, size > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(size)); });
+    add(kDateCreation, [&] { return CImiVarSysDateTime(LocalDateTime(times[0])); });
+    add(kDateLastAccess, [&] { return CImiVarSysDateTime(LocalDateTime(times[1])); });
+    add(kDateLastWrite, [&] { return CImiVarSysDateTime(LocalDateTime(times[2])); });
 }
 
 void CImiImage::ReadExif(CImiMetadata& metadata, ImiExifData& exif)
@@ -680,8 +715,10 @@ void CImiImage::ReadExif(CImiMetadata& metadata, ImiExifData& exif)
             qCDebug(lcImage) << "EXIF datum skipped:" << QString::fromStdString(record.error);
             continue;
         }
+        const ImiTagId id = MakeTagId(IMI_FAMILY_EXIF, record.group, record.tag);
+        if (!IsWanted(id))
+            continue;
         try {
-            const ImiTagId id = MakeTagId(IMI_FAMILY_EXIF, record.group, record.tag);
             CImiRef<CImiVar> value =
                 MakeValue(values.Create(id), record.own, exif.bytes.data() + record.offset,
                           static_cast<int>(record.size), record.count);
@@ -701,8 +738,10 @@ void CImiImage::ReadExif(CImiMetadata& metadata, ImiExifData& exif)
             ++m_skips.errors;
         }
     }
-    ReadThumbnail(exif.thumbnail);
-    DeriveAperture(metadata);
+    if (!m_readPart)
+        ReadThumbnail(exif.thumbnail);
+    if (IsWanted(IMI_TAG_EXIF_APERTURE))
+        DeriveAperture(metadata);
 }
 
 void CImiImage::ReadThumbnail(const ImiThumbnailBytes& bytes)
@@ -766,6 +805,8 @@ void CImiImage::ReadIptc(CImiMetadata& metadata)
                 continue;
             }
             const ImiTagId id = MakeTagId(IMI_FAMILY_IPTC, datum.record(), datum.tag());
+            if (!IsWanted(id))
+                continue;
             // Datasets the registry does not know are not listed.
             if (!IsKnownTag(id)) {
                 ++m_skips.iptc;
@@ -805,6 +846,8 @@ void CImiImage::ReadXmp(CImiMetadata& metadata)
             std::string name = datum.tagName();
             const int schema = FindXmpSchema(datum.groupName());
             const ImiTagId id = schema != 0 ? GetXmpTagId(static_cast<std::uint8_t>(schema), name) : 0;
+            if (!IsWanted(id))
+                continue;
             CImiRef<CImiVar> value = CreateVarForTag(id);
             if (!value)
                 value = new CImiVarXmpText();

@@ -133,6 +133,13 @@ public:
     // or rewrote it; the container is then empty, or holds the File entries
     // when the change showed while Exiv2 read).
     HRESULT ReadMetadata();
+    // The same, but the container holds only the entries with these ids (and
+    // the EXIF thumbnail is not taken): for a caller that wants a few values,
+    // such as a row of the file list, and closes the image. The ids derived
+    // values come from are read too (FNumber for Aperture, FocalLength for
+    // FocalLengthIn35mmFilm). An image read so is never written (a write
+    // would lose what was left out): IMI_E_READ_FAILED.
+    HRESULT ReadMetadata(const std::vector<ImiTagId>& only);
 
     // The packed id of an XMP property: family 4, the schema as group, the
     // name's position in the schema's name map (a name the map lacks is added
@@ -248,6 +255,9 @@ private:
     void DeriveAperture(CImiMetadata& metadata) const;
     void ReadIptc(CImiMetadata& metadata);
     void ReadXmp(CImiMetadata& metadata);
+    HRESULT ReadMetadataWanted();
+    // The last read takes this entry (all when no ids were asked for).
+    bool IsWanted(ImiTagId id) const;
 
     CImiMemFileIo m_io;
     // The parse that came with an Open of a parsed file (its file and Exiv2
@@ -261,7 +271,10 @@ private:
     // thumbnail alone unless the current one differs from it.
     CImiRef<CImiThumbnail> m_readThumbnail;
     bool m_metadataRead = false; // Exiv2 read the metadata whole
-    bool m_xmpChanged = false;   // the XMP block was cleared or replaced
+    // A read that takes only the ids in m_wanted (sorted).
+    bool m_readPart = false;
+    std::vector<ImiTagId> m_wanted;
+    bool m_xmpChanged = false; // the XMP block was cleared or replaced
     // The block operations since the read, for the write to do again on the
     // file read anew (imiwritehelper.h).
     std::vector<ImiBlockOp> m_blockOps;

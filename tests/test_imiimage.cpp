@@ -2,6 +2,7 @@
 // of the entries, the derived Aperture, the thumbnail, unknown tags, failures
 // of broken files, and files that stay untouched. Fixtures are small JPEGs
 // made here and given their metadata by the exiv2 command-line tool.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -245,6 +246,74 @@ TEST_F(ImageTest, ApertureIsDerivedFromARealFNumberOnly)
         EXPECT_EQ(item->IsModified(), c.derived);
         EXPECT_EQ(md->FindItem(kAperture, pos), IMI_NO_POSITION);
     }
+}
+
+// A row of the file list reads only its columns' tags: each of them must have
+// exactly the entries a whole read gives it, on every file of the corpus.
+TEST_F(ImageTest, AReadOfSomeTagsGivesTheirEntriesAsAWholeReadDoes)
+{
+    std::vector<std::string> files{
+        MakeTagged("tagged.jpg", {QStringLiteral("set Exif.Photo.FNumber Rational 28/10"),
+                                  QStringLiteral("set Exif.Photo.FocalLength Rational 50/1"),
+                                  QStringLiteral("set Iptc.Application2.Keywords one"),
+                                  QStringLiteral("add Iptc.Application2.Keywords two"),
+                                  QStringLiteral("set Xmp.dc.title lang=x-default Title")})};
+    if (HasCorpus()) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(kCorpus)) {
+            const std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && ext != ".tsv" && ext != ".md")
+                files.push_back(entry.path().string());
+        }
+    }
+    const auto entries = [](const CImiMetadata& md, const std::vector<ImiTagId>& ids) {
+        std::vector<std::pair<ImiTagId, std::string>> list;
+        for (const CImiMetadataItem& item : md.GetItems()) {
+            if (std::find(ids.begin(), ids.end(), item.GetId()) != ids.end())
+                list.emplace_back(item.GetId(), Text(item.GetValue()));
+        }
+        return list;
+    };
+    int compared = 0;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        CImiRef<CImiImage> whole(new CImiImage());
+        if (Failed(whole->Open(path)) || Failed(whole->ReadMetadata()) || !whole->GetMetadata())
+            continue;
+        std::vector<ImiTagId> present;
+        const CImiMetadata& all = *whole->GetMetadata();
+        for (const CImiMetadataItem& item : all.GetItems())
+            present.push_back(item.GetId());
+        // Every tag the file has; a few columns (two derived, a file tag, one
+        // the file lacks); none.
+        const std::vector<std::vector<ImiTagId>> lists{
+            present,
+            {kAperture, IMI_TAG_EXIF_FOCALLENGTH35MM, kKeywords, kDcTitle, 0x01010002, 0x0202FFFF},
+            {}};
+        for (const std::vector<ImiTagId>& only : lists) {
+            CImiRef<CImiImage> part(new CImiImage());
+            ASSERT_EQ(part->Open(path), S_OK);
+            ASSERT_EQ(part->ReadMetadata(only), S_OK);
+            ASSERT_TRUE(part->GetMetadata());
+            std::vector<ImiTagId> shown = only;
+            // What the derived ones come from.
+            const auto asked = [&](ImiTagId id) {
+                return std::find(only.begin(), only.end(), id) != only.end();
+            };
+            if (asked(kAperture))
+                shown.push_back(kFNumber);
+            if (asked(IMI_TAG_EXIF_FOCALLENGTH35MM))
+                shown.push_back(IMI_TAG_EXIF_FOCALLENGTH);
+            EXPECT_EQ(entries(*part->GetMetadata(), shown), entries(all, shown));
+            EXPECT_EQ(entries(*part->GetMetadata(), present).size(), entries(all, shown).size())
+                << "a tag not asked for was read";
+            EXPECT_FALSE(part->GetThumbnail());
+            // What was left out must never be lost by a write.
+            EXPECT_EQ(part->WriteMetadata(Path("never.jpg")), IMI_E_READ_FAILED);
+            EXPECT_FALSE(fs::exists(Path("never.jpg")));
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, HasCorpus() ? 20 : 1);
 }
 
 TEST_F(ImageTest, NoApertureFromAnFNumberOfAnotherKind)
