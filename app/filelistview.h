@@ -57,9 +57,12 @@ public:
     static constexpr std::size_t kMaxCellText = 259;
     // Rows wait at most this long, or until this many are waiting, before the
     // view is told of them; while the view is not yet full (SetScreenRows)
-    // they are shown at once, the first row of an empty list always.
-    static constexpr int kFlushIntervalMs = 100;
-    static constexpr std::size_t kMaxPendingRows = 512;
+    // they are shown at once, the first row of an empty list always. Rows
+    // told of redraw the whole visible list though they come below it, which
+    // costs a folder's listing more than its rows: a few times a second is
+    // enough for the scroll bar.
+    static constexpr int kFlushIntervalMs = 250;
+    static constexpr std::size_t kMaxPendingRows = 4096;
 
     CFileListModel(std::vector<FileListColumn>* columns, QObject* parent = nullptr);
     ~CFileListModel() override;

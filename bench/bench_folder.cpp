@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -104,6 +105,20 @@ bool ResetPeakRss()
     out << "5";
     return static_cast<bool>(out);
 }
+
+// Counts the paint events of a widget: each draws the whole visible list.
+class CPaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 std::vector<std::string> ImageFiles(const std::string& dir)
 {
@@ -230,8 +245,10 @@ int RunFolder(int argc, char** argv)
         return 1;
     // The file list as the user finds it; the first idle moment's folder is
     // read when the reader's end message has come.
-    CFileListModel* const model =
-        frame.findChild<CFileListView*>(QStringLiteral("CFileListView"))->GetModel();
+    CFileListView* const list = frame.findChild<CFileListView*>(QStringLiteral("CFileListView"));
+    CFileListModel* const model = list->GetModel();
+    CPaintCounter paints;
+    list->GetListCtrl()->viewport()->installEventFilter(&paints);
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // A window that shows a first screenful of rows.
@@ -293,6 +310,7 @@ int RunFolder(int argc, char** argv)
     double uiCpuMs = 0.0;
     double uiWaitMs = 0.0;
     double cpuMs = 0.0;
+    int listPaints = 0;
     long peakKb = 0;
     long afterKb = 0;
     std::size_t rows = 0;
@@ -306,6 +324,8 @@ int RunFolder(int argc, char** argv)
         const double uiCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         const double uiWaitStart = RunQueueWaitMs();
         const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        if (round == 0)
+            paints.count = 0;
         const auto start = Clock::now();
         listFolder(item);
         const double frameMs = MsBetween(start, endTime);
@@ -317,6 +337,7 @@ int RunFolder(int argc, char** argv)
             uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
             uiWaitMs = uiWaitStart < 0 ? -1.0 : RunQueueWaitMs() - uiWaitStart;
             cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+            listPaints = paints.count;
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents(); // the last rows reach the view
             peakKb = peakReset ? StatusKb("VmHWM") : PeakRssKb();
@@ -357,6 +378,7 @@ int RunFolder(int argc, char** argv)
     std::printf("processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per "
                 "file (first round)\n",
                 cpuMs, cpuMs * perFile, uiCpuMs * perFile);
+    std::printf("list drawn        %d times while reading (first round)\n", listPaints);
     std::printf("memory            empty program %ld KiB, peak while reading %ld KiB, after %ld KiB\n",
                 emptyKb, peakKb, afterKb);
     if (rows > 0)
