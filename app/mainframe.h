@@ -162,6 +162,10 @@ private:
     // ---- Window life (start-up and shut-down order) --------------------------------
     bool OnCreate();
     void OnPostCreate();
+    // The message filter (the event filter on the application): every event
+    // of the program comes here before its target. Answers whether the frame
+    // took it.
+    bool PreTranslateMessage(QObject* watched, QEvent* event);
     void OnIdle();
     void OnFirstIdle();
     void OnClose();
@@ -173,7 +177,6 @@ private:
     void DockPanesInDefaultLayout();
     void ApplyDefaultPaneSizes(bool again = true);
     void UpdateCheckMarks();
-    bool PreTranslateTab(QObject* watched, QKeyEvent* key);
     bool IsInsideFrame(const QWidget* widget) const;
     void FocusPane(QWidget* pane);
 
