@@ -225,6 +225,9 @@ private:
     // TVN_ITEMEXPANDED: TVE_EXPAND or TVE_COLLAPSE of a tree item.
     void OnFolderExpanded(int action, QTreeWidgetItem* item);
     void OnProgressClosed();
+    // Has the desktop show the files of its folder anew (after a batch that
+    // rewrote files there).
+    void RefreshDesktop();
 
     // A row whose file is gone (its context menu moved it to the Trash)
     // leaves the list; while a batch runs, at the batch's end.
