@@ -184,16 +184,18 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const FileListItem* item = GetItem(m_rows[static_cast<std::size_t>(index.row())]);
-    if (!item)
-        return QVariant();
+    return item ? OnGetDispInfo(*item, index.column(), role) : QVariant();
+}
+
+QVariant CFileListModel::OnGetDispInfo(const FileListItem& item, int column, int role) const
+{
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(ToValidUtf8(GetCellText(index.column(), *item)));
+        return QString::fromStdString(ToValidUtf8(GetCellText(column, item)));
     case Qt::DecorationRole:
-        return index.column() == 0 ? GetIcon(*item) : QVariant();
+        return column == 0 ? GetIcon(item) : QVariant();
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_info[static_cast<std::size_t>(index.column())].alignment |
-                                   Qt::AlignVCenter);
+        return QVariant::fromValue(m_info[static_cast<std::size_t>(column)].alignment | Qt::AlignVCenter);
     default:
         return QVariant();
     }
@@ -255,8 +257,13 @@ bool CFileListModel::Remove(FileListPosition position)
     } else {
         m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), position), m_pending.end());
     }
-    m_records.erase(position);
+    OnDeleteItem(position);
     return true;
+}
+
+void CFileListModel::OnDeleteItem(FileListPosition position)
+{
+    m_records.erase(position);
 }
 
 void CFileListModel::FlushPendingRows()

@@ -123,6 +123,10 @@ private:
     void BuildColumns();
     const IMILib::CImiVar* GetValue(FileListPosition position, int column) const;
     QVariant GetIcon(const FileListItem& item) const;
+    // LVN_GETDISPINFO: what a cell of the record's row shows in a role.
+    QVariant OnGetDispInfo(const FileListItem& item, int column, int role) const;
+    // LVN_DELETEITEM: the record of a row that went is destroyed.
+    void OnDeleteItem(FileListPosition position);
 
     std::vector<FileListColumn>* m_columns;
     std::vector<ColumnInfo> m_info;

@@ -37,7 +37,7 @@ class CFolderTreeWidgetItem : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
     CFolderTreeWidgetItem() : QTreeWidgetItem(kType) { LiveItems().insert(this); }
-    ~CFolderTreeWidgetItem() override { LiveItems().erase(this); }
+    ~CFolderTreeWidgetItem() override { CFoldersTreeDockView::OnDeleteItem(this); }
     CFolderTreeWidgetItem(const CFolderTreeWidgetItem&) = delete;
     CFolderTreeWidgetItem& operator=(const CFolderTreeWidgetItem&) = delete;
 
@@ -129,6 +129,13 @@ CFoldersTreeDockView::~CFoldersTreeDockView()
     // The items go without telling anyone of a new selection.
     QSignalBlocker block(m_tree);
     m_tree->clear();
+}
+
+void CFoldersTreeDockView::OnDeleteItem(QTreeWidgetItem* item)
+{
+    if (FolderTreeItem* record = GetRecord(item))
+        *record = FolderTreeItem();
+    LiveItems().erase(item);
 }
 
 FolderTreeItem* CFoldersTreeDockView::GetRecord(QTreeWidgetItem* item)

@@ -80,6 +80,8 @@ public:
 
     // The record behind an item; null for null.
     static FolderTreeItem* GetRecord(QTreeWidgetItem* item);
+    // TVN_DELETEITEM: an item is going (its destructor calls this); its record goes with it.
+    static void OnDeleteItem(QTreeWidgetItem* item);
     QTreeWidgetItem* GetSelectedItem() const;
 
 signals:

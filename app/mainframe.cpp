@@ -512,8 +512,16 @@ void CMainFrame::FocusPane(QWidget* pane)
         pane->setFocus(Qt::TabFocusReason);
 }
 
-bool CMainFrame::PreTranslateTab(QObject* watched, QKeyEvent* key)
+bool CMainFrame::PreTranslateMessage(QObject* watched, QEvent* event)
 {
+    // The accelerators are the actions' shortcuts, which Qt matches itself;
+    // what is left is the focus cycle of Tab and Shift+Tab between the panes.
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !IsInsideFrame(widget))
         return false;
@@ -532,13 +540,7 @@ bool CMainFrame::PreTranslateTab(QObject* watched, QKeyEvent* key)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-            return PreTranslateTab(watched, key);
-    }
-    return QMainWindow::eventFilter(watched, event);
+    return PreTranslateMessage(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Command handlers --------------------------------------------------------------------------

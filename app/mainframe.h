@@ -165,6 +165,10 @@ private:
     // ---- Window life (start-up and shut-down order) --------------------------------
     bool OnCreate();
     void OnPostCreate();
+    // The message filter (the event filter on the application): every event
+    // of the program comes here before its target. Answers whether the frame
+    // took it.
+    bool PreTranslateMessage(QObject* watched, QEvent* event);
     void OnIdle();
     void OnFirstIdle();
     void OnClose();
@@ -176,7 +180,6 @@ private:
     void DockPanesInDefaultLayout();
     void ApplyDefaultPaneSizes(bool again = true);
     void UpdateCheckMarks();
-    bool PreTranslateTab(QObject* watched, QKeyEvent* key);
     bool IsInsideFrame(const QWidget* widget) const;
     void FocusPane(QWidget* pane);
 
@@ -225,6 +228,9 @@ private:
     // TVN_ITEMEXPANDED: TVE_EXPAND or TVE_COLLAPSE of a tree item.
     void OnFolderExpanded(int action, QTreeWidgetItem* item);
     void OnProgressClosed();
+    // Has the desktop show the files of its folder anew (after a batch that
+    // rewrote files there).
+    void RefreshDesktop();
 
     // A row whose file is gone (its context menu moved it to the Trash)
     // leaves the list; while a batch runs, at the batch's end.

@@ -19,6 +19,7 @@
 #include "app/mainframe.h"
 #include "app/messagebox.h"
 #include "app/openfiledialog.h"
+#include "app/platform/desktopshell.h"
 #include "app/scopeexit.h"
 #include "app/userinputblocker.h"
 #include "res/resource.h"
@@ -278,8 +279,20 @@ void CMainFrame::OnProgressClosed()
         return;
     }
     m_batchWorker.StopAndWait();
-    // The Windows desktop had to be told to redraw itself after a batch;
-    // file managers here notice changed files by themselves.
+    // Windows 6 did not show the rewritten files of the desktop folder until told to.
+    const BatchOperation operation = m_batchWorker.GetOperation();
+    if (Platform::GetWindowsMajorVersion() == 6 &&
+        (operation == BATCH_OP_EDIT || operation == BATCH_OP_CLEAR || operation == BATCH_OP_IMPORT_XML ||
+         operation == BATCH_OP_IMPORT_EXCEL || operation == BATCH_OP_IMPORT_TEXT)) {
+        std::string desktop;
+        if (Platform::GetDesktopDirectory(desktop) && m_currentFolderPath.find(desktop) != std::string::npos)
+            RefreshDesktop();
+    }
+}
+
+void CMainFrame::RefreshDesktop()
+{
+    Platform::RefreshDesktopWindow();
 }
 
 // ---- The steps' export rows and text import ---------------------------------------------------

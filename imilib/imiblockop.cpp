@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/exiv2compat.h"
+#include "imilib/imidatetime.h"
 
 namespace IMILib {
 
@@ -81,66 +81,19 @@ bool IsImageDirectory(const std::string& group)
 
 // ---- Copy XMP to EXIF: what Exiv2's converter gets wrong -----------------------------------
 
-// An XMP date as written: the clock time it states, without applying its zone.
-struct XmpDate {
-    int year = 0, month = 0, day = 0;
-    bool hasTime = false;
-    int hour = 0, minute = 0, second = 0;
-    std::string fraction; // the digits after the seconds' point
-};
-
-bool Digits(const std::string& s, std::size_t pos, std::size_t n, int& value)
+// An XMP date as written: the clock time it states, without applying its
+// zone. A date without a day, or a field out of range, is no EXIF date (a
+// leap second is kept).
+std::optional<ImiWrittenDateTime> ParseXmpDate(const std::string& text)
 {
-    if (pos + n > s.size())
-        return false;
-    value = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(s[i])))
-            return false;
-        value = value * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
-// "YYYY-MM-DD[Thh:mm[:ss[.s]][zone]]"; the colons of the EXIF form are taken
-// too, as some programs write them. A date without a day is no EXIF date.
-std::optional<XmpDate> ParseXmpDate(const std::string& text)
-{
-    XmpDate d;
-    const auto separator = [&](std::size_t pos, const char* allowed) {
-        return pos < text.size() && std::strchr(allowed, text[pos]) != nullptr;
-    };
-    if (!Digits(text, 0, 4, d.year) || !separator(4, "-:") || !Digits(text, 5, 2, d.month) ||
-        !separator(7, "-:") || !Digits(text, 8, 2, d.day))
+    std::optional<ImiWrittenDateTime> d = ImiParseWrittenDateTime(text, ImiDateForm::Xmp);
+    if (d && (d->month < 1 || d->month > 12 || d->day < 1 || d->day > 31 || d->hour > 23 || d->minute > 59 ||
+              d->second > 60))
         return std::nullopt;
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31)
-        return std::nullopt;
-    if (text.size() == 10)
-        return d;
-    if (!separator(10, "T ") || !Digits(text, 11, 2, d.hour) || !separator(13, ":") ||
-        !Digits(text, 14, 2, d.minute))
-        return std::nullopt;
-    std::size_t pos = 16;
-    if (separator(pos, ":")) {
-        if (!Digits(text, pos + 1, 2, d.second))
-            return std::nullopt;
-        pos += 3;
-        if (separator(pos, ".")) {
-            ++pos;
-            while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])))
-                d.fraction += text[pos++];
-        }
-    }
-    if (d.hour > 23 || d.minute > 59 || d.second > 60)
-        return std::nullopt;
-    // What follows is the zone ("Z", "+01:00"), which the EXIF clock time leaves out.
-    if (pos < text.size() && !std::strchr("Z+-", text[pos]))
-        return std::nullopt;
-    d.hasTime = true;
     return d;
 }
 
-std::optional<XmpDate> DateOf(const Exiv2::XmpData& xmp, const char* key)
+std::optional<ImiWrittenDateTime> DateOf(const Exiv2::XmpData& xmp, const char* key)
 {
     const auto it = xmp.findKey(Exiv2::XmpKey(key));
     if (it == xmp.end())
@@ -170,8 +123,8 @@ const DateTarget kDateTargets[] = {
 void SetLocalDates(const Exiv2::XmpData& xmp, Exiv2::ExifData& exif)
 {
     for (const DateTarget& t : kDateTargets) {
-        std::optional<XmpDate> date = DateOf(xmp, t.preferred);
-        const std::optional<XmpDate> other = DateOf(xmp, t.other);
+        std::optional<ImiWrittenDateTime> date = DateOf(xmp, t.preferred);
+        const std::optional<ImiWrittenDateTime> other = DateOf(xmp, t.other);
         if (!date || (!date->hasTime && other && other->hasTime && other->year == date->year &&
                       other->month == date->month && other->day == date->day))
             date = other;

@@ -580,71 +580,49 @@ bool Char(std::string_view s, size_t& pos, char c)
     return false;
 }
 
-// "HH:MM[:SS[.fff]]" then an optional zone, then the end.
-bool ParseIsoTime(std::string_view s, size_t pos, Parsed& p)
+void SkipBlanks(std::string_view s, size_t& pos)
 {
-    if (!Digits(s, pos, 2, p.hour) || !Char(s, pos, ':') || !Digits(s, pos, 2, p.minute))
-        return false;
-    p.second = 0;
-    if (Char(s, pos, ':')) {
-        if (!Digits(s, pos, 2, p.second))
-            return false;
-        if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
-            ++pos;
-            size_t start = pos;
-            while (pos < s.size() && IsDigit(s[pos]))
-                ++pos;
-            if (pos == start)
-                return false;
-        }
-    }
     while (pos < s.size() && s[pos] == ' ')
         ++pos;
-    if (pos < s.size()) {
-        // A zone is accepted and ignored: the clock time is what we keep.
-        if (s[pos] == 'Z' || s[pos] == 'z') {
-            ++pos;
-        } else if (s[pos] == '+' || s[pos] == '-') {
-            ++pos;
-            int zh = 0, zm = 0;
-            if (!Digits(s, pos, 2, zh))
-                return false;
-            Char(s, pos, ':');
-            if (pos < s.size() && !Digits(s, pos, 2, zm))
-                return false;
-        } else {
-            return false;
-        }
-    }
-    p.hasTime = true;
+}
+
+// After the time: nothing, "Z" or "z", or a sign with "hh", "hh:mm" or "hhmm".
+bool ZoneToEnd(std::string_view s, size_t pos)
+{
+    SkipBlanks(s, pos);
+    if (pos == s.size())
+        return true;
+    // A zone is accepted and ignored: the clock time is what we keep.
+    if (s[pos] == 'Z' || s[pos] == 'z')
+        return pos + 1 == s.size();
+    if (s[pos] != '+' && s[pos] != '-')
+        return false;
+    ++pos;
+    int zh = 0, zm = 0;
+    if (!Digits(s, pos, 2, zh))
+        return false;
+    Char(s, pos, ':');
+    if (pos < s.size() && !Digits(s, pos, 2, zm))
+        return false;
     return pos == s.size();
 }
 
 bool ParseFixedForms(std::string_view s, Parsed& p)
 {
-    size_t pos = 0;
+    const std::optional<ImiWrittenDateTime> w = ImiParseWrittenDateTime(s, ImiDateForm::Text);
+    if (!w)
+        return false;
     Parsed q;
-    if (!Digits(s, pos, 4, q.year))
-        return false;
-    if (pos < s.size() && (s[pos] == ':' || s[pos] == '-')) {
-        const char sep = s[pos++];
-        if (!Digits(s, pos, 2, q.month) || !Char(s, pos, sep) || !Digits(s, pos, 2, q.day))
-            return false;
-    } else if (!Digits(s, pos, 2, q.month) || !Digits(s, pos, 2, q.day)) {
-        return false;
-    }
+    q.year = w->year;
+    q.month = w->month;
+    q.day = w->day;
     q.hasDate = true;
-    if (pos == s.size()) {
-        p = q;
-        return true;
+    if (w->hasTime) {
+        q.hour = w->hour;
+        q.minute = w->minute;
+        q.second = w->second;
+        q.hasTime = true;
     }
-    if (s[pos] != 'T' && s[pos] != ' ')
-        return false;
-    ++pos;
-    while (pos < s.size() && s[pos] == ' ')
-        ++pos;
-    if (!ParseIsoTime(s, pos, q))
-        return false;
     p = q;
     return true;
 }
@@ -677,6 +655,51 @@ bool ApplyParsed(const Parsed& p, unsigned flags, CImiDateTime& out)
 }
 
 } // namespace
+
+// ---- Fixed forms ------------------------------------------------------------------
+
+std::optional<ImiWrittenDateTime> ImiParseWrittenDateTime(std::string_view s, ImiDateForm form)
+{
+    const bool xmp = form == ImiDateForm::Xmp;
+    ImiWrittenDateTime w;
+    size_t pos = 0;
+    if (!Digits(s, pos, 4, w.year))
+        return std::nullopt;
+    if (pos < s.size() && (s[pos] == ':' || s[pos] == '-')) {
+        const char sep = s[pos++];
+        if (!Digits(s, pos, 2, w.month))
+            return std::nullopt;
+        // Some programs write XMP dates with the colons of the EXIF form.
+        if (!(xmp ? Char(s, pos, '-') || Char(s, pos, ':') : Char(s, pos, sep)) || !Digits(s, pos, 2, w.day))
+            return std::nullopt;
+    } else if (xmp || !Digits(s, pos, 2, w.month) || !Digits(s, pos, 2, w.day)) {
+        return std::nullopt;
+    }
+    if (pos == s.size())
+        return w;
+    if (s[pos] != 'T' && s[pos] != ' ')
+        return std::nullopt;
+    ++pos;
+    if (!xmp)
+        SkipBlanks(s, pos);
+    if (!Digits(s, pos, 2, w.hour) || !Char(s, pos, ':') || !Digits(s, pos, 2, w.minute))
+        return std::nullopt;
+    if (Char(s, pos, ':')) {
+        if (!Digits(s, pos, 2, w.second))
+            return std::nullopt;
+        if (Char(s, pos, '.') || (!xmp && Char(s, pos, ','))) {
+            while (pos < s.size() && IsDigit(s[pos]))
+                w.fraction += s[pos++];
+            if (w.fraction.empty() && !xmp)
+                return std::nullopt;
+        }
+    }
+    w.hasTime = true;
+    if (xmp)
+        return pos == s.size() || s[pos] == 'Z' || s[pos] == '+' || s[pos] == '-' ? std::optional(w)
+                                                                                  : std::nullopt;
+    return ZoneToEnd(s, pos) ? std::optional(w) : std::nullopt;
+}
 
 // ---- CImiDateTimeSpan -------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -140,5 +141,23 @@ private:
 
 // The text of an invalid date.
 constexpr const char* IMI_INVALID_DATETIME_TEXT = "Invalid DateTime";
+
+// A date and time in a fixed form, its fields as written and not yet checked
+// against the calendar.
+struct ImiWrittenDateTime {
+    int year = 0, month = 0, day = 0;
+    bool hasTime = false;
+    int hour = 0, minute = 0, second = 0;
+    std::string fraction; // the digits after the seconds' point
+};
+
+// The fixed forms "YYYY-MM-DD" or "YYYY:MM:DD", then "T" or a blank and
+// "hh:mm[:ss[.fff]]" and a zone, which is passed over. Text (what
+// ParseDateTime reads) also takes "YYYYMMDD", blanks before the time and the
+// zone, a comma before the fraction and only a well-formed zone; XMP, as
+// programs write it, takes either separator at each place of the date and
+// looks only at the first character of the zone.
+enum class ImiDateForm { Text, Xmp };
+std::optional<ImiWrittenDateTime> ImiParseWrittenDateTime(std::string_view text, ImiDateForm form);
 
 } // namespace IMILib

@@ -158,11 +158,15 @@ QSize CDlgContainerImpl::minimumSizeHint() const
     return size;
 }
 
-// ---- CDialogTabCtrl ---------------------------------------------------------------------------
+// ---- CDialogTabImpl, CDialogTabCtrl --------------------------------------------------------------
 
-CDialogTabCtrl::CDialogTabCtrl(QWidget* parent) : QWidget(parent)
+CDialogTabCtrl::CDialogTabCtrl(QWidget* parent) : CDialogTabImpl(parent)
 {
     setObjectName(QStringLiteral("CDialogTabCtrl"));
+}
+
+CDialogTabImpl::CDialogTabImpl(QWidget* parent) : QWidget(parent)
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -184,7 +188,7 @@ CDialogTabCtrl::CDialogTabCtrl(QWidget* parent) : QWidget(parent)
     connect(m_tabBar, &QTabBar::currentChanged, this, [this] { OnSelChange(); });
 }
 
-bool CDialogTabCtrl::SubclassWindow(QWidget* placeholder)
+bool CDialogTabImpl::SubclassWindow(QWidget* placeholder)
 {
     QWidget* parent = placeholder ? placeholder->parentWidget() : nullptr;
     if (!parent)
@@ -208,7 +212,7 @@ bool CDialogTabCtrl::SubclassWindow(QWidget* placeholder)
     return true;
 }
 
-bool CDialogTabCtrl::AddPage(int index, const QString& title, QWidget* page)
+bool CDialogTabImpl::AddPage(int index, const QString& title, QWidget* page)
 {
     m_container->AddPage(page);
     const QSignalBlocker block(m_tabBar);
@@ -218,7 +222,7 @@ bool CDialogTabCtrl::AddPage(int index, const QString& title, QWidget* page)
     return inserted >= 0 && m_tabBar->count() == count + 1;
 }
 
-int CDialogTabCtrl::SelectPage(int index)
+int CDialogTabImpl::SelectPage(int index)
 {
     if (index < 0 || index >= m_tabBar->count())
         return -1;
@@ -231,17 +235,17 @@ int CDialogTabCtrl::SelectPage(int index)
     return previous;
 }
 
-int CDialogTabCtrl::GetCurSel() const
+int CDialogTabImpl::GetCurSel() const
 {
     return m_tabBar->currentIndex();
 }
 
-int CDialogTabCtrl::GetItemCount() const
+int CDialogTabImpl::GetItemCount() const
 {
     return m_tabBar->count();
 }
 
-void CDialogTabCtrl::OnSelChange()
+void CDialogTabImpl::OnSelChange()
 {
     const int index = m_tabBar->currentIndex();
     emit SelChange(index);

@@ -56,10 +56,11 @@ public:
     explicit CDlgContainerCtrl(QWidget* parent = nullptr);
 };
 
-class CDialogTabCtrl : public QWidget {
+// The tab strip over its display area with the container in it.
+class CDialogTabImpl : public QWidget {
     Q_OBJECT
 public:
-    explicit CDialogTabCtrl(QWidget* parent = nullptr);
+    explicit CDialogTabImpl(QWidget* parent = nullptr);
 
     // Takes the place, the layout cell and the object name of a control of the
     // dialog (the dialog's tab control placeholder). False when there is none.
@@ -86,4 +87,11 @@ private:
 
     QTabBar* m_tabBar = nullptr;
     CDlgContainerCtrl* m_container = nullptr;
+};
+
+// The tab control the dialogs hold.
+class CDialogTabCtrl : public CDialogTabImpl {
+    Q_OBJECT
+public:
+    explicit CDialogTabCtrl(QWidget* parent = nullptr);
 };
