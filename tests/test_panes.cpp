@@ -266,6 +266,11 @@ protected:
         frame->SaveSettings();
         return settingstest::StoredOptions();
     }
+    std::vector<CategoryState> SavedCategories()
+    {
+        frame->SaveSettings();
+        return settingstest::StoredCategories();
+    }
 
     // The user clicks the row of the file.
     void SelectFile(const std::string& name)
@@ -711,8 +716,7 @@ TEST_F(PanesTest, AFoldedCategoryStaysFoldedAcrossFilesAndRestarts)
     const QRect r = List()->GetItemRect(category);
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 5, r.center().y()));
     EXPECT_FALSE(HasRowFor(focal));
-    frame->SaveSettings();
-    std::vector<CategoryState> saved = settingstest::StoredCategories();
+    std::vector<CategoryState> saved = SavedCategories();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].group, photo);
     EXPECT_EQ(saved[0].collapsed, 1);
@@ -721,8 +725,7 @@ TEST_F(PanesTest, AFoldedCategoryStaysFoldedAcrossFilesAndRestarts)
     SelectFile("b.jpg");
     ASSERT_GE(RowIndexByData(photo), 0);
     EXPECT_FALSE(HasRowFor(focal));
-    frame->SaveSettings();
-    EXPECT_EQ(settingstest::StoredCategories().size(), 1u);
+    EXPECT_EQ(SavedCategories().size(), 1u);
 
     // So does the next start.
     RestartFrame();
@@ -736,8 +739,7 @@ TEST_F(PanesTest, AFoldedCategoryStaysFoldedAcrossFilesAndRestarts)
     auto* row = List()->GetRowAt(RowIndexByData(photo));
     ASSERT_TRUE(List()->ExpandCategory(row));
     EXPECT_TRUE(HasRowFor(focal));
-    frame->SaveSettings();
-    saved = settingstest::StoredCategories();
+    saved = SavedCategories();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].collapsed, 0);
     RestartFrame();
