@@ -29,6 +29,7 @@
 #include "imilib/tagsregistry.h"
 #include "tests/apptesthelpers.h"
 #include "tests/mainframe_testaccess.h"
+#include "tests/testutil_settings.h"
 
 namespace frametest {
 
@@ -107,15 +108,17 @@ protected:
 
     std::string Path(const std::string& name) const { return photos + "/" + name; }
 
-    // A frame showing the photos folder, rows sorted by name; options are set
-    // before its window.
+    // A frame showing the photos folder, rows sorted by name, on options an
+    // earlier run stored.
     void StartFrame(bool toTrash = false, bool createThumbnail = false)
     {
+        AppOptions options;
+        options.MoveToRecycleBin = toTrash ? 1 : 0;
+        options.CreateExifThumbnail = createThumbnail ? 1 : 0;
+        settingstest::StoreOptions(options);
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->CreateFrameWindow());
         ASSERT_TRUE(WaitFor([&] { return MainFrameTestAccess::IsSettled(*frame); }));
-        MainFrameTestAccess::Options(*frame).MoveToRecycleBin = toTrash ? 1 : 0;
-        MainFrameTestAccess::Options(*frame).CreateExifThumbnail = createThumbnail ? 1 : 0;
         FolderTreeItem record;
         ASSERT_TRUE(MakeFolderTreeItem(photos, record));
         frame->OpenFolder(&record);

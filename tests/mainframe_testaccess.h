@@ -1,13 +1,11 @@
 // What the frame's tests need and a user cannot reach through its window: the
-// workers' state, the first idle moment, the settings held in memory between
-// their load and their save, the image the panes show and the pending edit.
+// workers' state, the first idle moment, the option and the export template
+// the batch tests change while a frame runs, the image the panes show and the
+// pending edit.
 // The frame befriends this struct; nothing else in the program may use it.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include <QAction>
 #include <QLabel>
@@ -18,18 +16,12 @@
 #include "app/mainframe.h"
 
 struct MainFrameTestAccess {
-    static bool IsFirstIdlePending(const CMainFrame& frame) { return frame.m_firstIdle; }
     static bool IsClosing(const CMainFrame& frame) { return frame.m_closing; }
     static CBackgroundFolderReader& FolderReader(CMainFrame& frame) { return frame.m_folderReader; }
     static CBackgroundWork& BatchWorker(CMainFrame& frame) { return frame.m_batchWorker; }
 
-    static std::vector<FileListColumn>& Columns(CMainFrame& frame) { return frame.m_columns; }
-    static std::vector<std::uint32_t>& OptionColumnIds(CMainFrame& frame) { return frame.m_optionColumnIds; }
     static ExportTemplate& Template(CMainFrame& frame) { return frame.m_exportTemplate; }
-    static CEflTable& EflTable(CMainFrame& frame) { return frame.m_eflTable; }
     static AppOptions& Options(CMainFrame& frame) { return frame.m_options; }
-    static std::vector<CategoryState>& CategoryStates(CMainFrame& frame) { return frame.m_categoryStates; }
-    static const std::string& CurrentFolderPath(const CMainFrame& frame) { return frame.m_currentFolderPath; }
 
     static const IMILib::CImiRef<IMILib::CImiImage>& CurrentImage(const CMainFrame& frame)
     {

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include "tests/apptesthelpers.h"
 #include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_settings.h"
 
 using namespace IMILib;
 
@@ -226,7 +228,6 @@ TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
     for (int i = 0; i < 5; ++i) {
         const ImiTagId id = registry->GetIdByPath(paths[i]);
         EXPECT_NE(id, 0u) << paths[i];
-        EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[static_cast<std::size_t>(i)].tag, id);
         EXPECT_EQ(header->sectionSize(i), 100);
         EXPECT_EQ(header->model()->headerData(i, Qt::Horizontal).toString().toStdString(),
                   registry->GetTagTitle(id));
@@ -301,20 +302,13 @@ TEST_F(ReadFolderTest, ChoosingAFolderListsItsImagesWithTheirTags)
 
     ASSERT_TRUE(ClickFolder(frame.get(), photos));
     ASSERT_TRUE(WaitForRead());
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), photos);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"a.jpg|50.00 mm|1/250 sec|f/2.8|Off", "b.JPG||||",
                                                 "c.tif|18.30 mm|0.33 sec|f/8.0|No Flash"}));
     EXPECT_EQ(ReadMessages(), (std::vector<std::string>{"start", "file", "file", "file", "file", "end"}));
     EXPECT_EQ(StatusText(*frame), QStringLiteral("Ready"));
     EXPECT_NE(FileListOf(*frame)->GetFocusedPosition(), 0u); // the first file listed
 
-    // Every camera met is in the 35 mm table, with no factor yet; the files
-    // were not changed.
-    const CEflTable& table = MainFrameTestAccess::EflTable(*frame);
-    ASSERT_EQ(table.GetCount(), 2u);
-    EXPECT_GE(table.FindItem("Canon", "Canon EOS 300D DIGITAL"), 0);
-    EXPECT_GE(table.FindItem("NIKON CORPORATION", "NIKON D70"), 0);
-    EXPECT_EQ(table.GetItems().GetAt(0)->factor, 0.0);
+    // The files were not changed.
     EXPECT_EQ(testutil::ReadBytes(photos + "/a.jpg"), aBytes);
 
     // Sorting by focal length: the file without one first, then reversed.
@@ -331,11 +325,19 @@ TEST_F(ReadFolderTest, ChoosingAFolderListsItsImagesWithTheirTags)
     list->SortByHeaderClick(1);
     EXPECT_EQ(column(0), "a.jpg;c.tif;b.JPG;");
 
-    // The table goes to its file when the frame closes.
+    // Every camera met is in the 35 mm table, with no factor yet; the table
+    // goes to its file when the frame closes, the folder to the settings.
     frame->close();
+    CEflTable table;
+    ASSERT_EQ(table.LoadXml(dirs.EflFile()), 1);
+    ASSERT_EQ(table.GetCount(), 2u);
+    EXPECT_GE(table.FindItem("Canon", "Canon EOS 300D DIGITAL"), 0);
+    EXPECT_GE(table.FindItem("NIKON CORPORATION", "NIKON D70"), 0);
+    EXPECT_EQ(table.GetItems().GetAt(0)->factor, 0.0);
     const std::string efl = testutil::ReadBytes(dirs.EflFile());
     EXPECT_NE(efl.find("<model>Canon EOS 300D DIGITAL</model>"), std::string::npos);
     EXPECT_NE(efl.find("<factor>0.000000</factor>"), std::string::npos);
+    EXPECT_EQ(settingstest::StoredFolder(), photos);
 }
 
 // The read-ahead (files parsed on other threads ahead of the row being
@@ -373,7 +375,7 @@ TEST_F(ReadFolderTest, TheReadAheadListsEveryCorpusFileAsTheFrameAloneDoes)
                 row += model->data(model->index(r, c)).toString().toStdString() + "|";
             rows.push_back(row);
         }
-        cameras[threads < 0 ? 0 : 1] = MainFrameTestAccess::EflTable(*frame).GetCount();
+        cameras[threads < 0 ? 0 : 1] = settingstest::TableShown(*frame).size();
     }
     CFolderReadAhead::SetThreadCount(0);
     EXPECT_GT(listed[0].size(), 20u);
@@ -392,10 +394,9 @@ TEST_F(ReadFolderTest, CamerasDifferingInLetterCaseAreTwoRows)
     ASSERT_TRUE(ClickFolder(frame.get(), photos));
     ASSERT_TRUE(WaitForRead());
     EXPECT_EQ(FileListOf(*frame)->GetModel()->rowCount(), 4);
-    const CEflTable& table = MainFrameTestAccess::EflTable(*frame);
-    EXPECT_EQ(table.GetCount(), 2u);
-    EXPECT_GE(table.FindItem("Canon", "EOS"), 0);
-    EXPECT_GE(table.FindItem("CANON", "EOS"), 0);
+    std::vector<std::string> cameras = settingstest::TableShown(*frame);
+    std::sort(cameras.begin(), cameras.end());
+    EXPECT_EQ(cameras, (std::vector<std::string>{"CANON/EOS", "Canon/EOS"}));
 }
 
 TEST_F(ReadFolderTest, AKnownCameraFillsThe35mmFocalLengthInMemoryOnly)
@@ -404,9 +405,10 @@ TEST_F(ReadFolderTest, AKnownCameraFillsThe35mmFocalLengthInMemoryOnly)
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {"-Make=Canon", "-Model=EOS", "-FocalLength=50"}));
     ASSERT_TRUE(MakePhoto(photos + "/b.jpg", {"-Make=Nikon", "-Model=D70", "-FocalLength=35"}));
     const std::string bytes = testutil::ReadBytes(photos + "/a.jpg");
+    // The user gave the camera its factor in an earlier run.
+    ASSERT_TRUE(testutil::WriteBytes(dirs.EflFile(), "<efls><eflitem><maker>Canon</maker><model>EOS</model>"
+                                                     "<factor>1.6</factor></eflitem></efls>"));
     StartFrame();
-    CEflTable& table = MainFrameTestAccess::EflTable(*frame);
-    ASSERT_TRUE(table.AddItem("Canon", "EOS", 1.6));
 
     const ImiTagId focal35 = 0x0202A405;
     CImiRef<CImiImage> a = frame->OpenImage(photos + "/a.jpg");
@@ -421,7 +423,7 @@ TEST_F(ReadFolderTest, AKnownCameraFillsThe35mmFocalLengthInMemoryOnly)
     CImiRef<CImiImage> b = frame->OpenImage(photos + "/b.jpg");
     ASSERT_TRUE(b && b->GetMetadata());
     EXPECT_FALSE(b->GetMetadata()->GetValue(focal35));
-    EXPECT_GE(table.FindItem("Nikon", "D70"), 0);
+    EXPECT_EQ(settingstest::TableShown(*frame), (std::vector<std::string>{"Canon/EOS", "Nikon/D70"}));
 }
 
 TEST_F(ReadFolderTest, AnotherFolderDuringAReadFinishesTheCurrentFileThenStartsAgain)
@@ -471,7 +473,8 @@ TEST_F(ReadFolderTest, AnotherFolderDuringAReadFinishesTheCurrentFileThenStartsA
     EXPECT_LT(manyFiles, 120);
     EXPECT_EQ(std::vector<std::string>(firstEnd + 1, messages.end()),
               (std::vector<std::string>{"start", "file", "file", "file", "end"}));
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), few);
+    frame->SaveSettings();
+    EXPECT_EQ(settingstest::StoredFolder(), few);
     std::vector<std::string> names;
     for (const std::string& row : Rows())
         names.push_back(row.substr(0, row.find('|')));
@@ -497,7 +500,8 @@ TEST_F(ReadFolderTest, CollapsingRebuildsAndReadsTheSelectedFolderAgain)
     trace.clear();
     TreeItem(photos)->setExpanded(false);
     ASSERT_TRUE(WaitForRead());
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), photos);
+    frame->SaveSettings();
+    EXPECT_EQ(settingstest::StoredFolder(), photos);
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].substr(0, 7), "top.jpg");
     EXPECT_EQ(ReadMessages(), (std::vector<std::string>{"start", "file", "end"}));
@@ -540,7 +544,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
     }
     EXPECT_LT(endAt, closeAt);
     EXPECT_TRUE(PumpUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 400));
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), many);
+    EXPECT_EQ(settingstest::StoredFolder(), many);
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include "tests/apptesthelpers.h"
 #include "tests/editdialog_testutil.h"
 #include "tests/mainframe_testaccess.h"
+#include "tests/testutil_settings.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -1147,6 +1148,32 @@ protected:
         return steps;
     }
 
+    // The frame, still without a window, loads the columns an earlier run stored.
+    void LoadColumns(const std::vector<FileListColumn>& columns)
+    {
+        settingstest::StoreColumns(columns);
+        frame->LoadSettings();
+    }
+    // The columns the export page's template starts from: what Create
+    // Template shows on its columns page.
+    std::vector<std::uint32_t> TemplateColumnsShown()
+    {
+        std::vector<std::uint32_t> ids;
+        OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
+            ids = ListIds(d.GetColumnsPage().GetChosenList());
+            Click(&d, IDCANCEL);
+        });
+        EXPECT_TRUE(frame->OnCommand(ID_CREATE_TEMPLATE, 0));
+        return ids;
+    }
+    // Saves the frame's settings as its close does.
+    void Save()
+    {
+        frame->SaveSettings();
+        Platform::CRegStore::ResetDefault();
+    }
+
+    IsolatedUserDirs dirs;
     std::unique_ptr<CMainFrame> frame;
     std::vector<MessageTrace> trace;
     MessageTraceHook oldTrace;
@@ -1157,8 +1184,8 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
     frame = std::make_unique<CMainFrame>();
     const std::uint32_t name = Id("/File/Main/FileName"), focal = Id("/Exif/Photo/FocalLength"),
                         flash = Id("/Exif/Photo/Flash"), fnumber = Id("/Exif/Photo/FNumber");
-    MainFrameTestAccess::Columns(*frame) = {{name, 150}, {focal, 80}, {flash, 60}};
-    MainFrameTestAccess::EflTable(*frame).SetCamera("Canon", "EOS 10D");
+    LoadColumns({{name, 150}, {focal, 80}, {flash, 60}});
+    ASSERT_TRUE(frame->OpenImage(dirs.Dir().MakeFile("a.jpg", settingstest::CameraJpeg("Canon", "EOS 10D"))));
 
     bool ran = false;
     OnModal<COptionsPropertyDlg>(
@@ -1182,7 +1209,10 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
               (std::vector<std::string>{"CCustomizeColumnsDlgPage::Commit",
                                         "CCustomize35mmEquivDlgPage::Commit", "CSettingsDlgPage::Commit",
                                         "CCustomizeExportDlgPage::Commit", "CMainFrame::ClearPanes"}));
-    const std::vector<FileListColumn>& columns = MainFrameTestAccess::Columns(*frame);
+    EXPECT_EQ(TemplateColumnsShown(), (std::vector<std::uint32_t>{focal, name, fnumber}));
+    EXPECT_EQ(settingstest::TableShown(*frame), std::vector<std::string>{"Canon/EOS 10D"});
+    Save();
+    const std::vector<FileListColumn> columns = settingstest::StoredColumns();
     ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(columns[0].tag, focal);
     EXPECT_EQ(columns[0].width, 80);
@@ -1190,14 +1220,9 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
     EXPECT_EQ(columns[1].width, 150);
     EXPECT_EQ(columns[2].tag, fnumber);
     EXPECT_EQ(columns[2].width, 100);
-    EXPECT_EQ(MainFrameTestAccess::OptionColumnIds(*frame),
-              (std::vector<std::uint32_t>{focal, name, fnumber}));
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).MoveToRecycleBin, 0u);
-    EXPECT_TRUE(MainFrameTestAccess::Template(*frame).useTemplate);
-    EXPECT_EQ(MainFrameTestAccess::Template(*frame).ids,
-              std::vector<std::uint32_t>{Id("/File/Main/FilePath")});
-    ASSERT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 1u);
-    EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetItems().GetAt(0)->model, "EOS 10D");
+    EXPECT_EQ(settingstest::StoredOptions().MoveToRecycleBin, 0u);
+    EXPECT_TRUE(settingstest::StoredTemplateInUse());
+    EXPECT_EQ(settingstest::StoredTemplateIds(), std::vector<std::uint32_t>{Id("/File/Main/FilePath")});
 
     // Cancel changes nothing, whatever was changed in the pages.
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
@@ -1211,18 +1236,19 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
     });
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
     EXPECT_TRUE(Steps(WM_COMMAND).empty());
-    EXPECT_EQ(MainFrameTestAccess::Columns(*frame).size(), 3u);
-    EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[0].tag, focal);
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).MoveToRecycleBin, 0u);
-    EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 1u);
-    EXPECT_TRUE(MainFrameTestAccess::Template(*frame).useTemplate);
+    EXPECT_EQ(settingstest::TableShown(*frame).size(), 1u);
+    Save();
+    ASSERT_EQ(settingstest::StoredColumns().size(), 3u);
+    EXPECT_EQ(settingstest::StoredColumns()[0].tag, focal);
+    EXPECT_EQ(settingstest::StoredOptions().MoveToRecycleBin, 0u);
+    EXPECT_TRUE(settingstest::StoredTemplateInUse());
 }
 
 TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsColumnIds)
 {
     frame = std::make_unique<CMainFrame>();
     const std::uint32_t name = Id("/File/Main/FileName");
-    MainFrameTestAccess::Columns(*frame) = {{name, 120}};
+    LoadColumns({{name, 120}});
 
     // Before any Options command the column ids are empty.
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
@@ -1235,7 +1261,7 @@ TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsCol
 
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) { Click(&d, IDOK); });
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
-    EXPECT_EQ(MainFrameTestAccess::OptionColumnIds(*frame), std::vector<std::uint32_t>{name});
+    EXPECT_EQ(TemplateColumnsShown(), std::vector<std::uint32_t>{name});
 
     // Column changes made here never reach the columns; the others take effect.
     trace.clear();
@@ -1248,17 +1274,15 @@ TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsCol
         Click(&d, IDOK);
     });
     EXPECT_TRUE(frame->OnCommand(ID_CREATE_TEMPLATE, 0));
-    EXPECT_EQ(MainFrameTestAccess::Columns(*frame).size(), 1u);
-    EXPECT_EQ(MainFrameTestAccess::OptionColumnIds(*frame).size(), 2u);
-    EXPECT_EQ(MainFrameTestAccess::Template(*frame).comment, "Press");
     const std::vector<std::string> steps = Steps(WM_COMMAND);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), std::string("CMainFrame::ClearPanes")), 0);
+    EXPECT_EQ(TemplateColumnsShown().size(), 2u);
+    Save();
+    EXPECT_EQ(settingstest::StoredColumns(), (std::vector<FileListColumn>{{name, 120}}));
+    EXPECT_EQ(settingstest::StoredTemplateComment(), "Press");
 }
 
-class FrameOptionsWindowTest : public FrameOptionsTest {
-protected:
-    IsolatedUserDirs dirs;
-};
+class FrameOptionsWindowTest : public FrameOptionsTest {};
 
 TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAgain)
 {
@@ -1269,18 +1293,22 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
               nullptr);
     CFileListModel* model = FileListOf(*frame)->GetModel();
     ASSERT_EQ(model->columnCount(), 5); // the default columns
-    MainFrameTestAccess::Columns(*frame)[1].width = 77;
-    const std::vector<FileListColumn> before = MainFrameTestAccess::Columns(*frame);
+    QHeaderView* header = FileListOf(*frame)->GetListCtrl()->horizontalHeader();
+    header->resizeSection(1, 77);
+    const auto shown = [&] {
+        std::vector<std::pair<QString, int>> columns;
+        for (int c = 0; c < model->columnCount(); ++c)
+            columns.emplace_back(model->headerData(c, Qt::Horizontal).toString(), header->sectionSize(c));
+        return columns;
+    };
+    const std::vector<std::pair<QString, int>> before = shown();
 
     // Confirmed without changes: the same columns with their widths, the folder read again.
     trace.clear();
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) { Click(&d, IDOK); });
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
-    ASSERT_EQ(MainFrameTestAccess::Columns(*frame).size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[i].tag, before[i].tag);
-        EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[i].width, before[i].width);
-    }
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(before[1].second, 77);
     ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
     EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
 

@@ -40,6 +40,7 @@
 #include "tests/apptesthelpers.h"
 #include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_settings.h"
 
 using namespace IMILib;
 
@@ -213,11 +214,16 @@ protected:
     }
     void TearDown() override { frame.reset(); }
 
-    void StartFrame(const std::function<void(CMainFrame&)>& beforeWindow = {})
+    // A frame on the settings the last one saved, its options first changed
+    // in the store when options is given.
+    void StartFrame(const std::function<void(AppOptions&)>& options = {})
     {
+        if (options) {
+            AppOptions stored;
+            options(stored);
+            settingstest::StoreOptions(stored);
+        }
         frame = std::make_unique<CMainFrame>();
-        if (beforeWindow)
-            beforeWindow(*frame);
         ASSERT_TRUE(frame->CreateFrameWindow());
         ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 3; ++i)
@@ -238,9 +244,32 @@ protected:
     void OpenFolder(const std::string& path)
     {
         ASSERT_TRUE(ClickFolder(frame.get(), path)) << path;
+        WaitForFiles();
+    }
+    void WaitForFiles()
+    {
         ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000));
+    }
+    // The user sets a check box of the options' settings page; the folder is
+    // read again, and the focused file shown again.
+    void SetOptionAndShow(int checkBox, bool checked)
+    {
+        settingstest::SetOption(*frame, checkBox, checked);
+        WaitForFiles();
+        frame->ShowItem(FileListOf(*frame)->GetItem(FileListOf(*frame)->GetFocusedPosition()));
+    }
+    // The settings as the frame's close saves them.
+    AppOptions SavedOptions()
+    {
+        frame->SaveSettings();
+        return settingstest::StoredOptions();
+    }
+    std::vector<CategoryState> SavedCategories()
+    {
+        frame->SaveSettings();
+        return settingstest::StoredCategories();
     }
 
     // The user clicks the row of the file.
@@ -524,7 +553,7 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
     // The EXIF tab: one category per group, the values as the registry formats them.
     ClickTab(FamilyTitle(2));
     EXPECT_EQ(SelectedTab(), FamilyTitle(2));
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily, 2u);
+    EXPECT_EQ(SavedOptions().SelectedFamily, 2u);
     const std::vector<std::string> rows = Rows();
     const auto has = [&](const std::string& row) {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -548,7 +577,7 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
 
     // IPTC and XMP.
     ClickTab(FamilyTitle(3));
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily, 3u);
+    EXPECT_EQ(SavedOptions().SelectedFamily, 3u);
     const ImiTagId objectName = Id("/Iptc/Application/ObjectName");
     ASSERT_NE(objectName, 0u);
     ASSERT_TRUE(HasRowFor(objectName));
@@ -556,7 +585,7 @@ TEST_F(PanesTest, ARowShowsOneTabPerFamilyWithTheRegistrysTitlesAndTexts)
     List()->GetRowAt(RowIndexByData(objectName))->GetValueString(text);
     EXPECT_EQ(text, "Harbour");
     ClickTab(FamilyTitle(4));
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily, 4u);
+    EXPECT_EQ(SavedOptions().SelectedFamily, 4u);
     bool title = false;
     for (const std::string& row : Rows())
         title = title || row.find("At sea") != std::string::npos;
@@ -656,8 +685,7 @@ TEST_F(PanesTest, TheChosenFamilyComesBackWithTheNextFileThatHasIt)
     SelectFile("b.jpg");
     EXPECT_EQ(TabTexts(), (std::vector<std::string>{FamilyTitle(1)}));
     EXPECT_EQ(SelectedTab(), FamilyTitle(1));
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily,
-              2u); // the rebuild's own choice is not kept
+    EXPECT_EQ(SavedOptions().SelectedFamily, 2u); // the rebuild's own choice is not kept
 
     // File, EXIF and XMP but no IPTC: three tabs, and the EXIF tab again.
     SelectFile("c.jpg");
@@ -688,15 +716,16 @@ TEST_F(PanesTest, AFoldedCategoryStaysFoldedAcrossFilesAndRestarts)
     const QRect r = List()->GetItemRect(category);
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 5, r.center().y()));
     EXPECT_FALSE(HasRowFor(focal));
-    ASSERT_EQ(MainFrameTestAccess::CategoryStates(*frame).size(), 1u);
-    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[0].group, photo);
-    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[0].collapsed, 1);
+    std::vector<CategoryState> saved = SavedCategories();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].group, photo);
+    EXPECT_EQ(saved[0].collapsed, 1);
 
     // The next file shows it folded as well.
     SelectFile("b.jpg");
     ASSERT_GE(RowIndexByData(photo), 0);
     EXPECT_FALSE(HasRowFor(focal));
-    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame).size(), 1u);
+    EXPECT_EQ(SavedCategories().size(), 1u);
 
     // So does the next start.
     RestartFrame();
@@ -705,13 +734,14 @@ TEST_F(PanesTest, AFoldedCategoryStaysFoldedAcrossFilesAndRestarts)
     EXPECT_EQ(SelectedTab(), FamilyTitle(2));
     ASSERT_GE(RowIndexByData(photo), 0);
     EXPECT_FALSE(HasRowFor(focal));
-    ASSERT_EQ(MainFrameTestAccess::CategoryStates(*frame).size(), 1u);
 
     // Unfolded, it stays unfolded.
     auto* row = List()->GetRowAt(RowIndexByData(photo));
     ASSERT_TRUE(List()->ExpandCategory(row));
     EXPECT_TRUE(HasRowFor(focal));
-    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[0].collapsed, 0);
+    saved = SavedCategories();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].collapsed, 0);
     RestartFrame();
     OpenFolder(photos);
     SelectFile("a.jpg");
@@ -723,7 +753,7 @@ TEST_F(PanesTest, SystemAndUnknownTagsOnlyWithTheOption)
     const std::string path = photos + "/a.jpg";
     ASSERT_TRUE(MakePhoto(path, {64, 48}, Qt::darkCyan, kCameraTags));
     ASSERT_TRUE(Exiv2Modify(path, {"set Exif.Image.0x9abc Short 7"}));
-    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).SelectedFamily = 2; });
+    StartFrame([](AppOptions& o) { o.SelectedFamily = 2; });
     OpenFolder(photos);
     SelectFile("a.jpg");
     ASSERT_EQ(SelectedTab(), FamilyTitle(2));
@@ -739,8 +769,8 @@ TEST_F(PanesTest, SystemAndUnknownTagsOnlyWithTheOption)
     EXPECT_FALSE(HasRowFor(exifPointer));
     EXPECT_TRUE(HasRowFor(Id("/Exif/Image/Make")));
 
-    MainFrameTestAccess::Options(*frame).ShowSystemTags = 1;
-    frame->ShowItem(FileListOf(*frame)->GetItem(FileListOf(*frame)->GetFocusedPosition()));
+    SetOptionAndShow(IDC_SETTINGS_SYSTEM_TAGS, true);
+    ASSERT_EQ(SelectedTab(), FamilyTitle(2));
     EXPECT_TRUE(HasRowFor(unknown));
     EXPECT_TRUE(HasRowFor(exifPointer));
     EXPECT_EQ(List()->GetRowAt(RowIndexByData(unknown))->GetLabel(), Registry().GetTagTitle(unknown));
@@ -752,7 +782,7 @@ TEST_F(PanesTest, AnXmpPropertyTheRegistryDoesNotKnowIsListedUnderItsOwnName)
     ASSERT_TRUE(MakePhoto(path, {64, 48}, Qt::darkCyan, {"-XMP-dc:Title=Known"}));
     // A property of a known schema with a name no table lists.
     ASSERT_TRUE(Exiv2Modify(path, {"set Xmp.dc.orvellaPaneProbe odd"}));
-    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).SelectedFamily = 4; });
+    StartFrame([](AppOptions& o) { o.SelectedFamily = 4; });
     OpenFolder(photos);
     SelectFile("a.jpg");
     ASSERT_EQ(SelectedTab(), FamilyTitle(4));
@@ -764,11 +794,12 @@ TEST_F(PanesTest, AnXmpPropertyTheRegistryDoesNotKnowIsListedUnderItsOwnName)
 TEST_F(PanesTest, SelectedTagsOnlyListsTheColumnsTagsInColumnOrder)
 {
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
-    StartFrame();
     // A column of a System tag: shown in "Custom" all the same.
     const ImiTagId exifPointer = MakeTagId(2, 1, 0x8769);
-    MainFrameTestAccess::Columns(*frame).push_back(FileListColumn{exifPointer, 100});
-    FileListOf(*frame)->ResetColumns();
+    std::vector<FileListColumn> columns = settingstest::DefaultColumns();
+    columns.push_back({exifPointer, 100});
+    settingstest::StoreColumns(columns);
+    StartFrame();
     OpenFolder(photos);
     SelectFile("a.jpg");
     ClickTab(FamilyTitle(2));
@@ -778,10 +809,10 @@ TEST_F(PanesTest, SelectedTagsOnlyListsTheColumnsTagsInColumnOrder)
     EXPECT_FALSE(toggle->isChecked());
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).ShowSelectedTagsOnly, 1u);
+    EXPECT_EQ(SavedOptions().ShowSelectedTagsOnly, 1u);
     EXPECT_EQ(TabTexts(), (std::vector<std::string>{"Custom"}));
     std::vector<std::string> expected;
-    for (const FileListColumn& column : MainFrameTestAccess::Columns(*frame)) {
+    for (const FileListColumn& column : columns) {
         const CImiRef<CImiVar> value = md->GetValue(column.tag);
         ASSERT_TRUE(value) << column.tag;
         expected.push_back(Registry().GetTagTitle(column.tag) + "=" +
@@ -789,11 +820,11 @@ TEST_F(PanesTest, SelectedTagsOnlyListsTheColumnsTagsInColumnOrder)
     }
     EXPECT_EQ(Rows(), expected);
     EXPECT_EQ(Rows()[1], Registry().GetTagTitle(Id("/Exif/Photo/FocalLength")) + "=50.00 mm");
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).SelectedFamily, 2u);
+    EXPECT_EQ(SavedOptions().SelectedFamily, 2u);
 
     // Off again: back to the family chosen last.
     toggle->click();
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).ShowSelectedTagsOnly, 0u);
+    EXPECT_EQ(SavedOptions().ShowSelectedTagsOnly, 0u);
     EXPECT_EQ(TabTexts().size(), 4u);
     EXPECT_EQ(SelectedTab(), FamilyTitle(2));
 
@@ -810,7 +841,7 @@ TEST_F(PanesTest, SelectedTagsOnlyListsTheColumnsTagsInColumnOrder)
 TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
 {
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
-    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).SelectedFamily = 2; });
+    StartFrame([](AppOptions& o) { o.SelectedFamily = 2; });
     OpenFolder(photos);
     SelectFile("a.jpg");
 
@@ -848,7 +879,7 @@ TEST_F(PanesTest, ADoubleClickOpensTheTagsValueEditor)
 TEST_F(PanesTest, ADoubleClickOnATagNoWriteStoresSaysWhyNothingOpens)
 {
     ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
-    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).SelectedFamily = 1; });
+    StartFrame([](AppOptions& o) { o.SelectedFamily = 1; });
     OpenFolder(photos);
     SelectFile("a.jpg");
 
@@ -955,7 +986,7 @@ TEST_F(PanesTest, AFileWithoutThumbnailShowsItsOwnPictureOnlyWithTheOption)
     ASSERT_TRUE(MakePhoto(photos + "/wide.jpg", {400, 300}, Qt::blue, {"-Make=Canon"}));
     ASSERT_TRUE(MakePhoto(photos + "/big.jpg", {3000, 2000}, Qt::darkGreen));
     StartFrame();
-    ASSERT_EQ(MainFrameTestAccess::Options(*frame).ShowNonExifThumbnail, 1u);
+    ASSERT_TRUE(settingstest::OptionShown(*frame, IDC_SETTINGS_NON_EXIF_THUMBNAIL));
     OpenFolder(photos);
 
     SelectFile("wide.jpg");
@@ -974,8 +1005,10 @@ TEST_F(PanesTest, AFileWithoutThumbnailShowsItsOwnPictureOnlyWithTheOption)
         IsNear(shot.pixelColor(Preview()->width() / 2, Preview()->height() / 2), QColor(Qt::darkGreen)));
 
     // Without the option: nothing.
-    MainFrameTestAccess::Options(*frame).ShowNonExifThumbnail = 0;
+    settingstest::SetOption(*frame, IDC_SETTINGS_NON_EXIF_THUMBNAIL, false);
+    WaitForFiles();
     SelectFile("wide.jpg");
+    frame->ShowItem(FileListOf(*frame)->GetItem(FileListOf(*frame)->GetFocusedPosition()));
     EXPECT_TRUE(Preview()->GetBitmap().isNull());
     shot = PreviewPicture();
     EXPECT_EQ(shot.pixelColor(Preview()->width() / 2, Preview()->height() / 2), ButtonFace());
@@ -986,7 +1019,7 @@ TEST_F(PanesTest, AThumbnailThatDoesNotDecodeIsNoPicture)
     const std::string path = photos + "/bad.jpg";
     ASSERT_TRUE(MakePhoto(path, {200, 100}, Qt::yellow, {"-Make=Canon"}));
     ASSERT_TRUE(AddThumbnail(staging, path, QByteArray("these bytes are not a JPEG picture")));
-    StartFrame([](CMainFrame& f) { MainFrameTestAccess::Options(f).ShowNonExifThumbnail = 0; });
+    StartFrame([](AppOptions& o) { o.ShowNonExifThumbnail = 0; });
     OpenFolder(photos);
     SelectFile("bad.jpg");
     ASSERT_TRUE(MainFrameTestAccess::CurrentImage(*frame)->GetThumbnail());
@@ -995,8 +1028,7 @@ TEST_F(PanesTest, AThumbnailThatDoesNotDecodeIsNoPicture)
     EXPECT_EQ(TabTexts().size(), 2u);
 
     // With the option, the picture of the file itself takes its place.
-    MainFrameTestAccess::Options(*frame).ShowNonExifThumbnail = 1;
-    frame->ShowItem(FileListOf(*frame)->GetItem(FileListOf(*frame)->GetFocusedPosition()));
+    SetOptionAndShow(IDC_SETTINGS_NON_EXIF_THUMBNAIL, true);
     EXPECT_EQ(Preview()->GetBitmapSize(), QSize(160, 80));
     EXPECT_TRUE(
         IsNear(PreviewPicture().pixelColor(Preview()->width() / 2, Preview()->height() / 2), Qt::yellow));

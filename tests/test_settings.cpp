@@ -27,44 +27,20 @@
 #include "tests/editdialog_testutil.h"
 #include "tests/mainframe_testaccess.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_settings.h"
 
 using namespace Platform;
-
-bool operator==(const FileListColumn& a, const FileListColumn& b)
-{
-    return a.tag == b.tag && a.width == b.width;
-}
-void PrintTo(const FileListColumn& c, std::ostream* os)
-{
-    *os << "{" << std::hex << c.tag << std::dec << ", " << c.width << "}";
-}
 
 namespace {
 
 constexpr const char* kKey = CMainFrame::kSettingsKey;
+using namespace settingstest;
 
 class SettingsTest : public ::testing::Test {
 protected:
-    // Writes values under the settings key into the store's file, as an
-    // earlier run of the program left them.
-    void Store(const std::function<void(CRegKey&)>& write)
-    {
-        CRegKey key;
-        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, kKey), ERROR_SUCCESS);
-        write(key);
-        ASSERT_EQ(key.Close(), ERROR_SUCCESS);
-        CRegStore::ResetDefault(); // the next reader takes the file
-    }
-    void StoreValid(const std::function<void(CRegKey&)>& write)
-    {
-        Store([&](CRegKey& key) {
-            key.SetDWORDValue("ver", 1025);
-            write(key);
-        });
-    }
     void StoreString(const char* name, const std::string& text, DWORD type = REG_SZ)
     {
-        StoreValid([&](CRegKey& key) {
+        Store([&](CRegKey& key) {
             key.SetValue(name, type, text.c_str(), static_cast<ULONG>(text.size() + 1));
         });
     }
@@ -73,7 +49,7 @@ protected:
         std::vector<std::uint8_t> bytes(size);
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<std::uint8_t>(i % 4 == 0 ? i / 4 + 1 : 0); // little-endian words 1, 2, ...
-        StoreValid([&](CRegKey& key) { key.SetValue(name, type, bytes.data(), static_cast<ULONG>(size)); });
+        Store([&](CRegKey& key) { key.SetValue(name, type, bytes.data(), static_cast<ULONG>(size)); });
     }
 
     // A frame with its settings loaded, no window.
@@ -83,21 +59,11 @@ protected:
         frame->LoadSettings();
         return frame;
     }
-
-    static std::vector<FileListColumn> DefaultColumns(const CMainFrame&)
+    // What a frame took on load, as its close writes it back.
+    void LoadAndSave()
     {
-        const auto* registry = IMILib::CTagsRegistry::GetInstance();
-        std::vector<FileListColumn> columns;
-        for (const char* path : {"/File/Main/FileName", "/Exif/Photo/FocalLength", "/Exif/Photo/ExposureTime",
-                                 "/Exif/Photo/Aperture", "/Exif/Photo/Flash"})
-            columns.push_back({registry->GetIdByPath(path), 100});
-        return columns;
-    }
-
-    static std::vector<std::uint32_t> Words(const AppOptions& o)
-    {
-        return {o.MoveToRecycleBin, o.FitThumbnail,         o.ShowNonExifThumbnail, o.CreateExifThumbnail,
-                o.ShowSystemTags,   o.ShowSelectedTagsOnly, o.SelectedFamily};
+        Loaded()->SaveSettings();
+        CRegStore::ResetDefault();
     }
 
     void WriteEflFile(const std::string& rows)
@@ -107,24 +73,37 @@ protected:
         ASSERT_TRUE(
             testutil::WriteBytes(dirs.EflFile(), "<?xml version=\"1.0\"?>\n<efls>" + rows + "</efls>\n"));
     }
+    // A table file for the user to import.
+    std::string TableToImport(const char* maker, const char* model, const char* factor)
+    {
+        return dirs.Dir().MakeFile("import.xml", std::string("<efls><eflitem><maker>") + maker +
+                                                     "</maker><model>" + model + "</model><factor>" + factor +
+                                                     "</factor></eflitem></efls>");
+    }
+    // The frame opens a photo of the camera, which the 35 mm table then lists.
+    void MeetCamera(CMainFrame& frame, const std::string& maker, const std::string& model)
+    {
+        const std::string path = dirs.Dir().MakeFile("camera.jpg", CameraJpeg(maker, model));
+        ASSERT_TRUE(frame.OpenImage(path));
+    }
 
     IsolatedUserDirs dirs;
 };
 
 TEST_F(SettingsTest, ACleanStartHasTheDefaults)
 {
-    auto frame = Loaded();
-    const std::vector<FileListColumn> expected = DefaultColumns(*frame);
+    EXPECT_TRUE(TableShown(*Loaded()).empty());
+    LoadAndSave();
+    const std::vector<FileListColumn> expected = DefaultColumns();
     for (const FileListColumn& c : expected)
         EXPECT_NE(c.tag, 0u);
-    EXPECT_EQ(MainFrameTestAccess::Columns(*frame), expected);
-    EXPECT_EQ(Words(MainFrameTestAccess::Options(*frame)), (std::vector<std::uint32_t>{1, 0, 1, 1, 0, 0, 1}));
-    EXPECT_TRUE(MainFrameTestAccess::Template(*frame).ids.empty());
-    EXPECT_TRUE(MainFrameTestAccess::Template(*frame).comment.empty());
-    EXPECT_FALSE(MainFrameTestAccess::Template(*frame).useTemplate);
-    EXPECT_TRUE(MainFrameTestAccess::CategoryStates(*frame).empty());
-    EXPECT_TRUE(MainFrameTestAccess::CurrentFolderPath(*frame).empty());
-    EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 0u);
+    EXPECT_EQ(StoredColumns(), expected);
+    EXPECT_EQ(StoredOptionWords(), (std::vector<std::uint32_t>{1, 0, 1, 1, 0, 0, 1}));
+    EXPECT_TRUE(StoredTemplateIds().empty());
+    EXPECT_TRUE(StoredTemplateComment().empty());
+    EXPECT_FALSE(StoredTemplateInUse());
+    EXPECT_TRUE(StoredCategories().empty());
+    EXPECT_TRUE(StoredFolder().empty());
 }
 
 TEST_F(SettingsTest, OnlyVersion1025AsADwordLetsTheValuesIn)
@@ -144,23 +123,26 @@ TEST_F(SettingsTest, OnlyVersion1025AsADwordLetsTheValuesIn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Store([&](CRegKey& key) {
-            key.DeleteValue("ver");
-            c.version(key);
-            const FileListColumn one{0x02029209, 55};
-            key.SetBinaryValue("Set0", &one, sizeof one);
-            key.SetStringValue("cwd", "/somewhere");
-        });
+        Store(
+            [&](CRegKey& key) {
+                key.DeleteValue("ver");
+                c.version(key);
+                const FileListColumn one{0x02029209, 55};
+                key.SetBinaryValue("Set0", &one, sizeof one);
+                key.SetStringValue("cwd", "/somewhere");
+            },
+            false);
         auto frame = Loaded();
-        if (c.taken) {
-            EXPECT_EQ(MainFrameTestAccess::Columns(*frame), (std::vector<FileListColumn>{{0x02029209, 55}}));
-            EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), "/somewhere");
-        } else {
-            EXPECT_EQ(MainFrameTestAccess::Columns(*frame), DefaultColumns(*frame));
-            EXPECT_TRUE(MainFrameTestAccess::CurrentFolderPath(*frame).empty());
-        }
         // The 35 mm table has its own file, read whatever the settings hold.
-        EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 1u);
+        EXPECT_EQ(TableShown(*frame), std::vector<std::string>{"Canon/EOS"});
+        frame->SaveSettings();
+        if (c.taken) {
+            EXPECT_EQ(StoredColumns(), (std::vector<FileListColumn>{{0x02029209, 55}}));
+            EXPECT_EQ(StoredFolder(), "/somewhere");
+        } else {
+            EXPECT_EQ(StoredColumns(), DefaultColumns());
+            EXPECT_TRUE(StoredFolder().empty());
+        }
     }
 }
 
@@ -182,29 +164,27 @@ TEST_F(SettingsTest, BinaryValuesAreTakenOnlyInTheirSizesAndType)
         SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size) + " bytes, type " +
                      std::to_string(c.type));
         StoreBytes(c.name, c.size, c.type);
-        auto frame = Loaded();
+        LoadAndSave();
         const std::string name = c.name;
         if (name == "Set0") {
-            if (c.records <= 0) {
-                EXPECT_EQ(MainFrameTestAccess::Columns(*frame),
-                          DefaultColumns(*frame)); // none stored: the defaults
-            } else {
-                EXPECT_EQ(MainFrameTestAccess::Columns(*frame),
-                          (std::vector<FileListColumn>{{1, 2}, {3, 4}}));
-            }
+            if (c.records <= 0)
+                EXPECT_EQ(StoredColumns(), DefaultColumns()); // none stored: the defaults
+            else
+                EXPECT_EQ(StoredColumns(), (std::vector<FileListColumn>{{1, 2}, {3, 4}}));
         } else if (name == "Set1") {
             const std::vector<std::uint32_t> taken = {1, 2, 3, 4, 5, 6, 7}, defaults = {1, 0, 1, 1, 0, 0, 1};
-            EXPECT_EQ(Words(MainFrameTestAccess::Options(*frame)), c.records == 1 ? taken : defaults);
+            EXPECT_EQ(StoredOptionWords(), c.records == 1 ? taken : defaults);
         } else if (name == "Set3") {
             const std::vector<std::uint32_t> none, two = {1, 2};
-            EXPECT_EQ(MainFrameTestAccess::Template(*frame).ids, c.records < 0 ? none : two);
+            EXPECT_EQ(StoredTemplateIds(), c.records < 0 ? none : two);
         } else if (name == "Set5") {
-            EXPECT_EQ(MainFrameTestAccess::Template(*frame).useTemplate, c.records == 1);
+            EXPECT_EQ(StoredTemplateInUse(), c.records == 1);
         } else if (name == "Set2") {
-            EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame).size(), c.records < 0 ? 0u : 2u);
-            if (c.records > 0) {
-                EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[1].group, 3u);
-                EXPECT_EQ(MainFrameTestAccess::CategoryStates(*frame)[1].collapsed, 4);
+            const std::vector<CategoryState> categories = StoredCategories();
+            EXPECT_EQ(categories.size(), c.records < 0 ? 0u : 2u);
+            if (c.records > 0 && categories.size() == 2) {
+                EXPECT_EQ(categories[1].group, 3u);
+                EXPECT_EQ(categories[1].collapsed, 4);
             }
         }
     }
@@ -229,30 +209,42 @@ TEST_F(SettingsTest, StringValuesMustFitTheirBuffersWhole)
         const std::string text = "/" + std::string(c.length - 1, 'x');
 #pragma GCC diagnostic pop
         StoreString(c.name, text, c.type);
-        auto frame = Loaded();
-        const std::string& loaded = std::string(c.name) == "cwd"
-                                        ? MainFrameTestAccess::CurrentFolderPath(*frame)
-                                        : MainFrameTestAccess::Template(*frame).comment;
-        EXPECT_EQ(loaded, c.taken ? text : std::string()); // never a part of it
+        LoadAndSave();
+        EXPECT_EQ(StoredString(c.name), c.taken ? text : std::string()); // never a part of it
     }
 }
 
 TEST_F(SettingsTest, ValuesAreWrittenInTheirOrder)
 {
     // An older file with the values the other way round and one of its own.
-    Store([](CRegKey& key) {
-        key.SetStringValue("cwd", "/old");
-        key.SetDWORDValue("Set2", 7);
-        key.SetStringValue("zzz", "kept");
-        key.SetDWORDValue("ver", 1024);
-    });
-    auto frame = Loaded();
-    MainFrameTestAccess::Columns(*frame) = {{0x01010001, 80}, {0x02029209, 120}};
-    MainFrameTestAccess::Options(*frame).SelectedFamily = 3;
-    MainFrameTestAccess::Template(*frame) = ExportTemplate{{0x0202829A, 0x0202829D}, "my template", true};
-    MainFrameTestAccess::CategoryStates(*frame) = {{0x0202, 1}};
-    MainFrameTestAccess::EflTable(*frame).AddItem("Canon", "EOS 300D", 1.6);
-    ASSERT_EQ(frame->SaveSettings(), 0);
+    const std::vector<FileListColumn> columns = {{0x01010001, 80}, {0x02029209, 120}};
+    const std::vector<std::uint32_t> ids = {0x0202829A, 0x0202829D};
+    const std::vector<CategoryState> categories = {{0x0202, 1}};
+    AppOptions options;
+    options.SelectedFamily = 3;
+    {
+        // A run in which the user imported a 35 mm table.
+        auto earlier = Loaded();
+        ImportTable(*earlier, TableToImport("Canon", "EOS 300D", "1.6"));
+        earlier->SaveSettings();
+    }
+    Store(
+        [&](CRegKey& key) {
+            for (const char* name : {"ver", "Set0", "Set1", "Set3", "Set4", "Set5", "Set2", "cwd"})
+                key.DeleteValue(name);
+            key.SetStringValue("cwd", "/old");
+            SetRecords(key, "Set2", categories);
+            key.SetStringValue("zzz", "kept");
+            const std::uint8_t inUse = 1;
+            key.SetBinaryValue("Set5", &inUse, 1);
+            key.SetStringValue("Set4", "my template");
+            SetRecords(key, "Set3", ids);
+            key.SetBinaryValue("Set1", &options, sizeof options);
+            SetRecords(key, "Set0", columns);
+            key.SetDWORDValue("ver", 1025);
+        },
+        false);
+    ASSERT_EQ(Loaded()->SaveSettings(), 0);
     CRegStore::ResetDefault();
 
     CRegKey key;
@@ -276,42 +268,40 @@ TEST_F(SettingsTest, ValuesAreWrittenInTheirOrder)
                                                             {REG_SZ, 12},
                                                             {REG_BINARY, 1},
                                                             {REG_BINARY, 8},
-                                                            {REG_SZ, 1}}));
+                                                            {REG_SZ, 5}}));
     DWORD version = 0;
     EXPECT_EQ(key.QueryDWORDValue("ver", version), ERROR_SUCCESS);
     EXPECT_EQ(version, 1025u);
     key.Close();
 
-    // What was saved comes back.
-    auto again = Loaded();
-    EXPECT_EQ(MainFrameTestAccess::Columns(*again), MainFrameTestAccess::Columns(*frame));
-    EXPECT_EQ(MainFrameTestAccess::Options(*again).SelectedFamily, 3u);
-    EXPECT_EQ(MainFrameTestAccess::Template(*again).ids, MainFrameTestAccess::Template(*frame).ids);
-    EXPECT_EQ(MainFrameTestAccess::Template(*again).comment, "my template");
-    EXPECT_TRUE(MainFrameTestAccess::Template(*again).useTemplate);
-    ASSERT_EQ(MainFrameTestAccess::CategoryStates(*again).size(), 1u);
-    EXPECT_EQ(MainFrameTestAccess::CategoryStates(*again)[0].group, 0x0202u);
-    ASSERT_EQ(MainFrameTestAccess::EflTable(*again).GetCount(), 1u);
-    EXPECT_EQ(MainFrameTestAccess::EflTable(*again).GetItems().GetAt(0)->model, "EOS 300D");
+    // What was loaded is what was saved.
+    EXPECT_EQ(StoredColumns(), columns);
+    EXPECT_EQ(StoredOptions().SelectedFamily, 3u);
+    EXPECT_EQ(StoredTemplateIds(), ids);
+    EXPECT_EQ(StoredTemplateComment(), "my template");
+    EXPECT_TRUE(StoredTemplateInUse());
+    ASSERT_EQ(StoredCategories().size(), 1u);
+    EXPECT_EQ(StoredCategories()[0].group, 0x0202u);
+    EXPECT_EQ(StoredFolder(), "/old");
+    EXPECT_EQ(TableFileCameras(dirs.EflFile()), std::vector<std::string>{"Canon/EOS 300D"});
     EXPECT_NE(testutil::ReadBytes(dirs.EflFile()).find("<factor>1.600000</factor>"), std::string::npos);
 }
 
 TEST_F(SettingsTest, AnIgnoredVersionIsOverwrittenOnClose)
 {
     WriteEflFile("<eflitem><maker>Canon</maker><model>EOS</model><factor>1.6</factor></eflitem>");
-    Store([](CRegKey& key) {
-        key.SetDWORDValue("ver", 1024);
-        const FileListColumn one{0x02029209, 55};
-        key.SetBinaryValue("Set0", &one, sizeof one);
-    });
+    Store(
+        [](CRegKey& key) {
+            key.SetDWORDValue("ver", 1024);
+            const FileListColumn one{0x02029209, 55};
+            key.SetBinaryValue("Set0", &one, sizeof one);
+        },
+        false);
     const std::string efl = testutil::ReadBytes(dirs.EflFile());
-    auto frame = Loaded();
-    frame->SaveSettings();
-    CRegStore::ResetDefault();
-    auto again = Loaded();
-    EXPECT_EQ(MainFrameTestAccess::Columns(*again), DefaultColumns(*again));
+    LoadAndSave();
+    EXPECT_EQ(StoredColumns(), DefaultColumns());
     // The table was read and did not change: its file stays as it was.
-    EXPECT_EQ(MainFrameTestAccess::EflTable(*again).GetCount(), 1u);
+    EXPECT_EQ(TableShown(*Loaded()), std::vector<std::string>{"Canon/EOS"});
     EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()), efl);
 }
 
@@ -319,7 +309,7 @@ TEST_F(SettingsTest, TheTableFilesFolderIsMadeWhenMissing)
 {
     QDir(QString::fromStdString(dirs.Data() + "/Vantorne")).removeRecursively();
     auto frame = Loaded();
-    MainFrameTestAccess::EflTable(*frame).AddItem("NIKON CORPORATION", "NIKON D70", 1.5);
+    ImportTable(*frame, TableToImport("NIKON CORPORATION", "NIKON D70", "1.5"));
     frame->SaveSettings();
     const std::string efl = testutil::ReadBytes(dirs.EflFile());
     EXPECT_NE(efl.find("<maker>NIKON CORPORATION</maker>"), std::string::npos);
@@ -330,7 +320,7 @@ TEST_F(SettingsTest, TheTableFilesFolderIsMadeWhenMissing)
 TEST_F(SettingsTest, ATableThatCannotBeSavedIsReported)
 {
     auto frame = Loaded();
-    MainFrameTestAccess::EflTable(*frame).RecordCamera("Nikon", "D70");
+    MeetCamera(*frame, "Nikon", "D70");
     // A file where the table's folder should be: nothing can be written there.
     const std::string folder = dirs.Data() + "/Vantorne/Orvella";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dirs.Data() + "/Vantorne")));
@@ -358,7 +348,7 @@ protected:
     {
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
-        EXPECT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::IsFirstIdlePending(*frame); }));
+        EXPECT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(); // the layout settles
         return frame;
@@ -386,7 +376,6 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
     const std::string photos = dirs.Dir().MakeFolder("home/photos");
     auto frame = Start();
     // The first start opens the first root item, the home folder.
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), dirs.Home());
     EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
 
     // The user opens a folder, widens a column, changes options and panes.
@@ -398,22 +387,23 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
         ->GetTreeCtrl()
         ->setCurrentItem(home->child(0));
     EXPECT_TRUE(frame->OpenFolder(CFoldersTreeDockView::GetRecord(home->child(0))));
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), photos);
     FileListOf(*frame)->GetListCtrl()->horizontalHeader()->resizeSection(2, 143);
-    MainFrameTestAccess::Options(*frame).FitThumbnail = 1;
+    SetOption(*frame, IDC_SETTINGS_FIT_THUMBNAIL, true);
     FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")->hide();
     FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->setFloating(true);
     FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->setGeometry(40, 50, 260, 310);
     frame->setGeometry(20, 30, 700, 500);
     const int foldersWidth = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width();
     Close(frame);
+    EXPECT_EQ(StoredFolder(), photos);
+    ASSERT_EQ(StoredColumns().size(), 5u);
+    EXPECT_EQ(StoredColumns()[2].width, 143);
+    EXPECT_EQ(StoredOptions().FitThumbnail, 1u);
 
     frame = Start();
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), photos);
     EXPECT_EQ(SelectedFolder(*frame), photos);
-    EXPECT_EQ(MainFrameTestAccess::Columns(*frame)[2].width, 143);
     EXPECT_EQ(FileListOf(*frame)->GetListCtrl()->horizontalHeader()->sectionSize(2), 143);
-    EXPECT_EQ(MainFrameTestAccess::Options(*frame).FitThumbnail, 1u);
+    EXPECT_TRUE(OptionShown(*frame, IDC_SETTINGS_FIT_THUMBNAIL));
     EXPECT_FALSE(FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")->isVisible());
     EXPECT_TRUE(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->isFloating());
     EXPECT_EQ(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->geometry(), QRect(40, 50, 260, 310));
@@ -444,19 +434,19 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
 TEST_F(RestartTest, AFolderThatIsGoneOrTooLongOpensTheFirstRoot)
 {
     const std::string gone = dirs.Dir().MakeFolder("home/gone");
-    StoreValid([&](CRegKey& key) { key.SetStringValue("cwd", gone); });
+    Store([&](CRegKey& key) { key.SetStringValue("cwd", gone); });
     ASSERT_EQ(::rmdir(gone.c_str()), 0);
     auto frame = Start();
     EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), dirs.Home());
     Close(frame);
+    EXPECT_EQ(StoredFolder(), dirs.Home());
 
     // A path too long for the folder buffer, although the folder exists.
     std::string deep = dirs.Home();
     while (deep.size() < CMainFrame::kMaxFolderPath + 10)
         deep =
             dirs.Dir().MakeFolder(deep.substr(dirs.Dir().Path().size() + 1) + "/abcdefghijklmnopqrstuvwxyz");
-    StoreValid([&](CRegKey& key) { key.SetStringValue("cwd", deep); });
+    Store([&](CRegKey& key) { key.SetStringValue("cwd", deep); });
     frame = Start();
     EXPECT_EQ(SelectedFolder(*frame), dirs.Home());
 }
@@ -515,12 +505,12 @@ TEST_F(RestartTest, ADamagedOrMissingSettingsStoreLeavesThe35mmTableFileAsItIs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StoreValid([&](CRegKey& key) { key.SetStringValue("cwd", dirs.Home()); });
+        Store([&](CRegKey& key) { key.SetStringValue("cwd", dirs.Home()); });
         c.damage();
         CRegStore::ResetDefault();
         auto frame = Start();
-        EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(),
-                  1u); // read whatever became of the settings
+        // Read whatever became of the settings.
+        EXPECT_EQ(TableShown(*frame), std::vector<std::string>{"Canon/EOS"});
         Close(frame);
         EXPECT_EQ(testutil::ReadBytes(dirs.EflFile()), efl);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(dirs.EflFile() + ".damaged")));
@@ -545,23 +535,10 @@ TEST_F(RestartTest, TheTableFileKeepsWhatAnotherWindowSavedMeanwhile)
             other.RecordCamera("Sony", "A7");
             ASSERT_TRUE(otherFile.Save(other, dirs.EflFile()));
         }
-        if (import) {
-            bool ran = false;
-            edittest::OnModal<COptionsPropertyDlg>(
-                [&](COptionsPropertyDlg& dialog) {
-                    edittest::OnModal<QFileDialog>([&](QFileDialog& files) {
-                        files.selectFile(QString::fromStdString(imported));
-                        static_cast<QDialog&>(files).accept();
-                    });
-                    dialog.Get35mmPage().OnCommand(IDC_EFL_IMPORT);
-                    edittest::Control<QAbstractButton>(&dialog, IDOK)->click();
-                },
-                &ran);
-            EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
-            EXPECT_TRUE(ran);
-        } else {
-            MainFrameTestAccess::EflTable(*frame).RecordCamera("Nikon", "D70");
-        }
+        if (import)
+            ImportTable(*frame, imported);
+        else
+            MeetCamera(*frame, "Nikon", "D70");
         Close(frame);
         CEflTable table;
         ASSERT_EQ(table.LoadXml(dirs.EflFile()), 1);
@@ -586,7 +563,7 @@ TEST_F(RestartTest, AnUnreadableTableFileIsKeptAsideBeforeTheUsersTableReplacesI
     };
     for (const std::string& bytes : damaged) {
         SCOPED_TRACE(bytes.substr(0, 40));
-        StoreValid([](CRegKey&) {});
+        Store([](CRegKey&) {});
         QFile::remove(QString::fromStdString(efl + ".damaged"));
         WriteEflFile("");
         ASSERT_TRUE(testutil::WriteBytes(efl, bytes));
@@ -594,8 +571,8 @@ TEST_F(RestartTest, AnUnreadableTableFileIsKeptAsideBeforeTheUsersTableReplacesI
         // Cameras met while the file could not be read are no reason to
         // write over it.
         auto frame = Start();
-        EXPECT_EQ(MainFrameTestAccess::EflTable(*frame).GetCount(), 0u);
-        ASSERT_TRUE(MainFrameTestAccess::EflTable(*frame).AddItem("Canon", "EOS", 0));
+        EXPECT_TRUE(TableShown(*frame).empty());
+        MeetCamera(*frame, "Canon", "EOS");
         Close(frame);
         EXPECT_EQ(testutil::ReadBytes(efl), bytes);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(efl + ".damaged")));
@@ -603,20 +580,14 @@ TEST_F(RestartTest, AnUnreadableTableFileIsKeptAsideBeforeTheUsersTableReplacesI
         // A change the user makes in the options is written, once the file
         // we could not read has been kept aside.
         frame = Start();
-        ASSERT_TRUE(MainFrameTestAccess::EflTable(*frame).AddItem("Canon", "EOS", 0));
-        ASSERT_TRUE(MainFrameTestAccess::EflTable(*frame).AddItem("Nikon", "D70", 0));
-        bool ran = false;
-        edittest::OnModal<COptionsPropertyDlg>(
-            [](COptionsPropertyDlg& dialog) {
-                dialog.GetTabCtrl().SelectPage(1);
-                CCustomize35mmEquivDlgPage& page = dialog.Get35mmPage();
-                page.GetListView()->selectRow(0);
-                page.OnCommand(IDC_EFL_DELETE);
-                edittest::Control<QAbstractButton>(&dialog, IDOK)->click();
-            },
-            &ran);
-        EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
-        EXPECT_TRUE(ran);
+        MeetCamera(*frame, "Canon", "EOS");
+        MeetCamera(*frame, "Nikon", "D70");
+        InOptions(*frame, [](COptionsPropertyDlg& dialog) {
+            dialog.GetTabCtrl().SelectPage(1);
+            CCustomize35mmEquivDlgPage& page = dialog.Get35mmPage();
+            page.GetListView()->selectRow(0);
+            page.OnCommand(IDC_EFL_DELETE);
+        });
         Close(frame);
         EXPECT_EQ(testutil::ReadBytes(efl + ".damaged"), bytes);
         CEflTable table;

@@ -285,7 +285,9 @@ TEST_F(TempFilesTest, TheNextStartRemovesWhatAKilledBatchLeft)
         return MainFrameTestAccess::IsSettled(*frame) &&
                FileListOf(*frame)->GetModel()->GetPendingCount() == 0;
     }));
-    EXPECT_EQ(MainFrameTestAccess::CurrentFolderPath(*frame), folder);
+    // The tree shows the folder chosen.
+    EXPECT_EQ(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
+              FrameTreeItem(&*frame, folder));
     for (const std::string& path : leftovers)
         EXPECT_FALSE(Exists(path)) << path;
     EXPECT_TRUE(Exists(live.GetPath()));
