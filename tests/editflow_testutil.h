@@ -1,6 +1,6 @@
 // What the corpus tests of the edit flow share: the frame over copies of
 // every corpus file, and a property pane row double-clicked as a user does it.
-// An export imported again is in test_exchangeflow_corpus.cpp.
+// An export imported again is in exchangeflow_testutil.h.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,15 @@
 #include "res/resource.h"
 #include "tests/apptesthelpers.h"
 #include "tests/corpusflow_testutil.h"
+#include "tests/editdialog_testutil.h"
+#include "tests/testutil_files.h"
 
 namespace editflow {
 
 using namespace IMILib;
+using namespace corpusflow;
+using edittest::OnModal;
+using testutil::ReadBytes;
 
 class CorpusEditFlowTest : public corpusflow::CorpusFlowTest {
 protected:

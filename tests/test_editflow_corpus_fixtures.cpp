@@ -16,12 +16,7 @@
 #include "app/editing/valueeditors.h"
 #include "app/platform/shellmenu.h"
 #include "tests/editflow_testutil.h"
-#include "tests/testutil_files.h"
 
-using namespace IMILib;
-using edittest::OnModal;
-using testutil::ReadBytes;
-using namespace corpusflow;
 using namespace editflow;
 
 namespace {

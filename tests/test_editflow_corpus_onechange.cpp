@@ -22,12 +22,7 @@
 #include "app/editing/editmetadatapropertydlg.h"
 #include "app/editing/valueeditors.h"
 #include "tests/editflow_testutil.h"
-#include "tests/testutil_files.h"
 
-using namespace IMILib;
-using edittest::OnModal;
-using testutil::ReadBytes;
-using namespace corpusflow;
 using namespace editflow;
 
 namespace {

@@ -14,12 +14,7 @@
 #include "app/editing/valueeditors.h"
 #include "imilib/tagsregistry.h"
 #include "tests/editflow_testutil.h"
-#include "tests/testutil_files.h"
 
-using namespace IMILib;
-using edittest::OnModal;
-using testutil::ReadBytes;
-using namespace corpusflow;
 using namespace editflow;
 
 namespace {
