@@ -1,13 +1,15 @@
-// Clear and the four copies over copies of every corpus file and of files
-// made here (TIFFs of three and six pages; a JPEG whose IPTC also sits in a
-// FotoStation trailer after the picture), run from the menu as a user runs
-// them. Each file is refused with its reason and left byte for byte, left as
-// it is when the result would be the same file, or rewritten; then readers
-// that are not ours find every picture as it was (ImageMagick per frame,
-// dcraw for raw data), exiftool finds every block but the target as it was,
-// and the target holds what the source said, as the Metadata Working Group
-// maps it, dates in the clock time they state. Rows and panes show each
-// file as it is afterwards.
+// What the corpus tests of Clear and the four copies share. Each operation
+// runs over copies of every corpus file and of files made here (TIFFs of
+// three and six pages; a JPEG whose IPTC also sits in a FotoStation trailer
+// after the picture), from the menu as a user runs it. Each file is refused
+// with its reason and left byte for byte, left as it is when the result would
+// be the same file, or rewritten; then readers that are not ours find every
+// picture as it was (ImageMagick per frame, dcraw for raw data), exiftool
+// finds every block but the target as it was, and the target holds what the
+// source said, as the Metadata Working Group maps it, dates in the clock time
+// they state. Rows and panes show each file as it is afterwards.
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,18 +40,18 @@
 #include "tests/testutil_files.h"
 #include "tests/testutil_tools.h"
 
+namespace blockops {
+
 using namespace IMILib;
 using namespace corpusflow;
 using testutil::ReadBytes;
-
-namespace {
 
 // The blocks an operation may change. Keys are exiftool's with both group
 // names (-G0:1): "EXIF:IFD0:Artist", "XMP:XMP-dc:Creator", "IPTC:Keywords"
 // (one name where both are the same).
 enum Block { kOther = 0, kExif = 1, kIptc = 2, kXmp = 4 };
 
-std::vector<std::string> PartsOf(const std::string& key)
+inline std::vector<std::string> PartsOf(const std::string& key)
 {
     std::vector<std::string> parts;
     for (std::size_t from = 0;;) {
@@ -62,20 +64,20 @@ std::vector<std::string> PartsOf(const std::string& key)
 }
 
 // The family-1 group: where in the file ("IFD0", "XMP-dc", "IPTC2").
-std::string GroupOf(const std::string& key)
+inline std::string GroupOf(const std::string& key)
 {
     const std::vector<std::string> parts = PartsOf(key);
     return parts.size() > 2 ? parts[1] : parts[0];
 }
 
-std::string NameOf(const std::string& key)
+inline std::string NameOf(const std::string& key)
 {
     return PartsOf(key).back();
 }
 
 // By the family-0 group: what the tag is (a trailer's own data, a
 // Photoshop resource, a maker's private IPTC record are none of the three).
-int BlockOf(const std::string& key)
+inline int BlockOf(const std::string& key)
 {
     const std::string family = PartsOf(key).front();
     if (family == "EXIF" || family == "MakerNotes" || family == "PrintIM")
@@ -89,7 +91,7 @@ int BlockOf(const std::string& key)
 
 // Tags that describe or hold a picture: in a TIFF-based file they stay
 // whatever the operation.
-bool IsPictureTag(const std::string& name)
+inline bool IsPictureTag(const std::string& name)
 {
     static const std::set<std::string> names = {
         "ImageWidth",
@@ -126,36 +128,36 @@ bool IsPictureTag(const std::string& name)
     return names.count(name) != 0;
 }
 
-bool IsImageDirectory(const std::string& group)
+inline bool IsImageDirectory(const std::string& group)
 {
     return (group.rfind("IFD", 0) == 0 && group.find_first_not_of("0123456789", 3) == std::string::npos) ||
            group.rfind("SubIFD", 0) == 0;
 }
 
-std::string Extension(const std::string& name)
+inline std::string Extension(const std::string& name)
 {
     return Lower(fs::path(name).extension().string());
 }
 
-bool IsTiffBased(const std::string& name)
+inline bool IsTiffBased(const std::string& name)
 {
     static const std::set<std::string> tiff = {".tif", ".tiff", ".dng", ".nef", ".cr2", ".pef", ".orf"};
     return tiff.count(Extension(name)) != 0;
 }
 
-bool IsRaw(const std::string& name)
+inline bool IsRaw(const std::string& name)
 {
     return IsTiffBased(name) && Extension(name) != ".tif" && Extension(name) != ".tiff";
 }
 
-std::string Value(const Tags& tags, const std::string& key)
+inline std::string Value(const Tags& tags, const std::string& key)
 {
     const auto it = tags.find(key);
     return it == tags.end() ? std::string("<none>") : it->second;
 }
 
 // A list as exiftool gives it (a JSON array, or one value) joined with separator.
-std::string Joined(const std::string& value, const char* separator)
+inline std::string Joined(const std::string& value, const char* separator)
 {
     if (value.empty() || value.front() != '[')
         return value;
@@ -168,7 +170,7 @@ std::string Joined(const std::string& value, const char* separator)
 
 // An XMP date as exiftool prints it ("2016:09:13 11:58:16+01:00") as the
 // EXIF clock time it states.
-std::string ClockTime(const std::string& xmp)
+inline std::string ClockTime(const std::string& xmp)
 {
     if (xmp.size() >= 19 && xmp[10] == ' ')
         return xmp.substr(0, 19);
@@ -194,7 +196,7 @@ struct Mapping {
     const char* separator = ", "; // between the items of a list
 };
 
-std::string Expected(const Mapping& m, const Tags& before, const std::set<std::string>& exiv2Keys)
+inline std::string Expected(const Mapping& m, const Tags& before, const std::set<std::string>& exiv2Keys)
 {
     std::vector<std::string> values;
     for (const Source& source : m.sources) {
@@ -214,13 +216,13 @@ std::string Expected(const Mapping& m, const Tags& before, const std::set<std::s
 
 // What the target holds, in the form Expected gives: a date's clock time
 // (a copy into XMP adds the EXIF subseconds), a list's items joined.
-std::string Actual(const Mapping& m, const Tags& after)
+inline std::string Actual(const Mapping& m, const Tags& after)
 {
     const std::string v = Value(after, m.target);
     return v == "<none>" ? v : m.date ? ClockTime(v) : Joined(v, m.separator);
 }
 
-const std::vector<Mapping>& MappingsOf(BatchOperation operation)
+inline const std::vector<Mapping>& MappingsOf(BatchOperation operation)
 {
     static const std::vector<Mapping> none;
     static const std::vector<Mapping> xmpToExif = {
@@ -291,7 +293,7 @@ struct OperationCase {
     int target; // the blocks it changes
 };
 
-const OperationCase kOperations[] = {
+inline const OperationCase kOperations[] = {
     {"clear-", ID_CLEAR_EXIF, BATCH_OP_CLEAR, kExif | kIptc | kXmp},
     {"e2x-", ID_COPY_EXIF_TO_XMP, BATCH_OP_COPY_EXIF_TO_XMP, kXmp},
     {"x2e-", ID_COPY_XMP_TO_EXIF, BATCH_OP_COPY_XMP_TO_EXIF, kExif},
@@ -302,7 +304,7 @@ const OperationCase kOperations[] = {
 // What a reader that is not ours makes of a file's pictures: ImageMagick's
 // signature of every frame, dcraw's identification and raw data. Empty when
 // neither can read it.
-std::string PictureSignature(const std::string& path)
+inline std::string PictureSignature(const std::string& path)
 {
     if (IsRaw(path)) {
         bool ok = false;
@@ -407,15 +409,21 @@ protected:
         return it != originalOf.end() ? it->second : (kCorpus / corpusOf.at(name)).string();
     }
 
+    // Runs each of the operations from the menu over copies of every file
+    // and checks what it made of them; at least minWritten files are rewritten.
+    void RunAndCheck(const std::set<BatchOperation>& operations, std::size_t minWritten);
+
     std::string fixtures;
     std::map<std::string, std::string> originalOf; // copies of the fixtures
 };
 
-TEST_F(CorpusBlockOpsTest, ClearAndTheCopiesChangeOnlyTheirTargetAndKeepEveryPicture)
+inline void CorpusBlockOpsTest::RunAndCheck(const std::set<BatchOperation>& operations,
+                                            std::size_t minWritten)
 {
     MakeFixtures();
     for (const OperationCase& c : kOperations)
-        CopyAll(c.prefix);
+        if (operations.count(c.operation))
+            CopyAll(c.prefix);
     StartFrame();
     const CTagsRegistry& registry = *CTagsRegistry::GetInstance();
     CFileListModel* model = FileListOf(*frame)->GetModel();
@@ -432,13 +440,15 @@ TEST_F(CorpusBlockOpsTest, ClearAndTheCopiesChangeOnlyTheirTargetAndKeepEveryPic
     std::vector<std::string> written;
     std::map<std::string, BatchOperation> operationOf;
     int refused = 0, unchanged = 0;
-    std::size_t turn = 0;
     for (const OperationCase& c : kOperations) {
+        if (!operations.count(c.operation))
+            continue;
         SCOPED_TRACE(c.prefix);
         std::vector<std::string> names = Listed(c.prefix);
         ASSERT_GT(names.size(), 30u);
         // Each operation has another file in the panes.
-        std::rotate(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(turn++ % names.size()),
+        const auto turn = static_cast<std::size_t>(&c - kOperations);
+        std::rotate(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(turn % names.size()),
                     names.end());
         Select(names);
         EXPECT_TRUE(frame->OnCommand(c.command, 0));
@@ -485,7 +495,7 @@ TEST_F(CorpusBlockOpsTest, ClearAndTheCopiesChangeOnlyTheirTargetAndKeepEveryPic
     }
     std::cout << "[ counted  ] " << written.size() << " written, " << unchanged << " left as they were, "
               << refused << " refused\n";
-    EXPECT_GT(written.size(), 120u);
+    EXPECT_GT(written.size(), minWritten);
 
     // exiftool's reading of every original and every written copy, binary
     // values included; Exiv2's keys of the originals (what a copy can see).
@@ -575,4 +585,4 @@ TEST_F(CorpusBlockOpsTest, ClearAndTheCopiesChangeOnlyTheirTargetAndKeepEveryPic
     }
 }
 
-} // namespace
+} // namespace blockops

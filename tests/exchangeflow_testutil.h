@@ -1,6 +1,8 @@
 // The frame's exports over copies of every corpus file, driven as a user
-// drives them: each file exported as XML, Excel and CSV text and imported
+// drives them: each file exported as XML, Excel or CSV text and imported
 // again changes nothing and says nothing.
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,14 +15,24 @@
 #include "tests/frametest_util.h"
 #include "tests/testutil_files.h"
 
+namespace exchangeflow {
+
 using testutil::ReadBytes;
 using namespace corpusflow;
 
-namespace {
+// An export command, the import command that reads its files, and their extension.
+struct ExchangeForm {
+    int exportCommand, importCommand;
+    const char* extension;
+};
 
-using CorpusExchangeFlowTest = CorpusFlowTest;
+class CorpusExchangeFlowTest : public CorpusFlowTest {
+protected:
+    // Exports every readable file in each form, then imports each file's export again.
+    void ExportAndImportAgain(const std::vector<ExchangeForm>& forms);
+};
 
-TEST_F(CorpusExchangeFlowTest, AnExportImportedAgainChangesNothingAndSaysNothing)
+inline void CorpusExchangeFlowTest::ExportAndImportAgain(const std::vector<ExchangeForm>& forms)
 {
     CopyCorpus("x-");
     StartFrame();
@@ -29,14 +41,6 @@ TEST_F(CorpusExchangeFlowTest, AnExportImportedAgainChangesNothingAndSaysNothing
         if (Readable(name))
             names.push_back(name);
     ASSERT_GT(names.size(), 20u);
-    const struct {
-        int exportCommand, importCommand;
-        const char* extension;
-    } forms[] = {
-        {ID_EXPORT_XML, ID_IMPORT_XML, ".xml"},
-        {ID_EXPORT_EXCEL, ID_IMPORT_EXCEL, ".xls"},
-        {ID_EXPORT_CSV, ID_IMPORT_CSV, ".txt"},
-    };
     for (const auto& form : forms) {
         Select(names);
         EXPECT_TRUE(frame->OnCommand(form.exportCommand, 0));
@@ -61,4 +65,4 @@ TEST_F(CorpusExchangeFlowTest, AnExportImportedAgainChangesNothingAndSaysNothing
     EXPECT_TRUE(boxes.empty());
 }
 
-} // namespace
+} // namespace exchangeflow
