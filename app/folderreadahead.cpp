@@ -59,10 +59,12 @@ std::size_t CFolderReadAhead::GetThreadCount(std::size_t processors)
 {
     if (processors <= 1)
         return 0;
-    constexpr std::size_t kAllUpTo = 4;
-    if (processors <= kAllUpTo)
-        return processors;
-    return std::clamp<std::size_t>(processors - 3, kAllUpTo, kMaxThreads);
+    if (processors == 2)
+        return 2;
+    constexpr std::size_t kOneLeftUpTo = 5;
+    if (processors <= kOneLeftUpTo)
+        return processors - 1;
+    return std::clamp<std::size_t>(processors - 2, kOneLeftUpTo - 1, kMaxThreads);
 }
 
 bool CFolderReadAhead::IsOff()

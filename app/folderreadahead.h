@@ -39,12 +39,13 @@ public:
 
     // The number of threads for the processors the process may use
     // (Platform::GetUsableProcessors): none on one processor (the reader
-    // parses each file itself, with nothing to switch between); one per
-    // processor up to four (the user-interface thread's share of the work is
-    // small beside the parses); beyond that all but three (the user-interface
-    // thread's, the reader's and one for the rest of the system: a thread
-    // more makes every parse slower, and a busy machine then stalls the
-    // hand-over); at most kMaxThreads. SetThreadCount overrides it.
+    // parses each file itself, with nothing to switch between); two on two
+    // (the reader and the user-interface thread mostly wait); beyond, one
+    // processor is left to the user-interface thread and the reader, and
+    // from six on a second one to the rest of the system: parses that take
+    // every processor make the one-file-at-a-time hand-over wait, which costs
+    // the listing more than a parse thread gains (measured with
+    // orvella-bench folder); at most kMaxThreads. SetThreadCount overrides it.
     static std::size_t GetThreadCount();
     // The same for a given number of processors.
     static std::size_t GetThreadCount(std::size_t processors);

@@ -345,12 +345,12 @@ TEST(FolderReadAheadTest, ACancelEndsTheWaitAtOnceAndTheEndFreesEverything)
 
 TEST(FolderReadAheadTest, ThreadsFollowTheProcessorsTheProcessMayUse)
 {
-    // One processor: the reader parses; up to four: one thread each; beyond:
-    // three are left to the others, at most kMaxThreads.
+    // One processor: the reader parses; two: a thread each; up to five: one
+    // is left to the others; beyond: two are, at most kMaxThreads.
     const struct {
         std::size_t processors;
         std::size_t threads;
-    } cases[] = {{1, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {7, 4}, {8, 5}, {11, 8}, {64, 8}};
+    } cases[] = {{1, 0}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 5}, {8, 6}, {10, 8}, {64, 8}};
     for (const auto& c : cases)
         EXPECT_EQ(CFolderReadAhead::GetThreadCount(c.processors), c.threads) << c.processors;
 
