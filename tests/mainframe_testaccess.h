@@ -1,7 +1,6 @@
 // What the frame's tests need and a user cannot reach through its window: the
-// workers' state, the first idle moment, the option and the export template
-// the batch tests change while a frame runs, the image the panes show and the
-// pending edit.
+// workers' state, whether it settled or is closing, the image the panes show
+// and the pending edit.
 // The frame befriends this struct; nothing else in the program may use it.
 #pragma once
 
@@ -19,9 +18,6 @@ struct MainFrameTestAccess {
     static bool IsClosing(const CMainFrame& frame) { return frame.m_closing; }
     static CBackgroundFolderReader& FolderReader(CMainFrame& frame) { return frame.m_folderReader; }
     static CBackgroundWork& BatchWorker(CMainFrame& frame) { return frame.m_batchWorker; }
-
-    static ExportTemplate& Template(CMainFrame& frame) { return frame.m_exportTemplate; }
-    static AppOptions& Options(CMainFrame& frame) { return frame.m_options; }
 
     static const IMILib::CImiRef<IMILib::CImiImage>& CurrentImage(const CMainFrame& frame)
     {

@@ -115,8 +115,10 @@ TEST_F(BatchEditTest, OkWithoutAnEditGivesAThumbnailOnlyWhereTheOptionAsksForOne
     EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), 160);
     EXPECT_EQ(Tag(b, "XMP-dc:Title"), Tag((kCorpus / "FurnaceCreekInn2.jpg").string(), "XMP-dc:Title"));
 
-    MainFrameTestAccess::Options(*frame).CreateExifThumbnail = 0;
+    // The next start has the option off.
     frametest::CloseProgress(frame.get());
+    frame.reset();
+    StartFrame(false, false);
     Select({"c.jpg"});
     Batch(BATCH_OP_EDIT);
     EXPECT_EQ(Log(), "Updating ...\n" + c + kUnchanged + "Done.\n" + kNothingChanged);

@@ -11,6 +11,7 @@
 
 #include "res/resource.h"
 #include "tests/batch_testutil.h"
+#include "tests/testutil_settings.h"
 
 using namespace batchtest;
 
@@ -131,11 +132,20 @@ TEST_F(BatchExportTest, ExportsWriteBesideEveryImageAndLeaveTheImageAlone)
 TEST_F(BatchExportTest, ATemplateExportsItsTagsInItsOrderAndEmptyWhereTheImageLacksOne)
 {
     const std::string a = Copy("exiv2-canon-eos-20d.jpg", "a.jpg");
-    StartFrame();
     ASSERT_EQ(Tag(a, "IFD0:Artist"), "<none>");
-    ExportTemplate& tpl = MainFrameTestAccess::Template(*frame);
-    tpl.useTemplate = true;
-    tpl.ids = {Id("/Exif/Photo/ISOSpeedRatings"), Id("/Exif/Image/Artist"), Id("/Exif/Image/Make")};
+    // The template an earlier run saved (the ids from the built-in tables: no frame lives yet).
+    std::vector<std::uint32_t> ids;
+    {
+        const std::unique_ptr<IMILib::CTagsRegistryServer> registry = testutil::BuildTableRegistry();
+        for (const char* path : {"/Exif/Photo/ISOSpeedRatings", "/Exif/Image/Artist", "/Exif/Image/Make"})
+            ids.push_back(registry->GetIdByPath(path));
+    }
+    settingstest::Store([&](Platform::CRegKey& key) {
+        settingstest::SetRecords(key, "Set3", ids);
+        const std::uint8_t inUse = 1;
+        key.SetBinaryValue("Set5", &inUse, 1);
+    });
+    StartFrame();
     Select({"a.jpg"});
     Command(ID_EXPORT_CSV);
     EXPECT_EQ(ReadBytes(a + ".txt"),
