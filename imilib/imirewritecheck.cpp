@@ -533,6 +533,17 @@ bool CImiRewriteCheck::Expect(const Exiv2::Image& image, const ImiImageEdits& ed
     m->xmpFromPacket = edits.xmpFromPacket;
     const Exiv2::DataBuf thumbnail = Exiv2::ExifThumbC(image.exifData()).copy();
     m->thumbnailAfter.assign(reinterpret_cast<const char*>(ExivData(thumbnail)), ExivSize(thumbnail));
+    // A TIFF file whose IPTC blocks say different things keeps them only while
+    // IPTC is left alone: Exiv2 writes one block into both (and 0.27 has been
+    // seen to read past the resources while doing so), so refuse before it writes.
+    if (m->tiff && !m->iptcKept && !m->iptcReplaced) {
+        for (const ImiIptcBlock& block : m->layout.iptc) {
+            if (block.datasets != m->layout.iptc.front().datasets) {
+                problem = ImiWriteFinding(ImiWriteHarm::Lost, ImiWriteSubject::IptcBlock, block.label);
+                return false;
+            }
+        }
+    }
     if (m->iptcReplaced || !m->iptcMatched)
         return true;
     // A JPEG's or Photoshop file's block nobody edited goes back as it was
