@@ -23,11 +23,8 @@ using BatchExportTest = BatchTest;
 bool ReadWorkbookRows(const std::string& path, std::vector<std::pair<std::string, std::string>>& rows,
                       bool& skipped)
 {
-    const QString perl = QStandardPaths::findExecutable(QStringLiteral("perl"));
-    QProcess check;
-    if (!perl.isEmpty())
-        check.start(perl, {QStringLiteral("-MSpreadsheet::ParseExcel"), QStringLiteral("-e1")});
-    skipped = perl.isEmpty() || !check.waitForFinished(30000) || check.exitCode() != 0;
+    const QString perl = testutil::PerlWithParseExcel();
+    skipped = perl.isEmpty();
     if (skipped)
         return true;
     static const char* script = R"(

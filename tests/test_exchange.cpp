@@ -26,6 +26,7 @@
 #include "imilib/tagtables/tagtabledata.h"
 #include "tests/apptesthelpers.h"
 #include "tests/testutil_files.h"
+#include "tests/testutil_tools.h"
 
 using namespace IMILib;
 
@@ -269,11 +270,8 @@ bool WriteWorkbook(const std::string& path, const std::vector<ExchangeRow>& rows
 // Spreadsheet::ParseExcel, an independent reader: "sheet|row|column|text" per cell.
 bool ParseExcelCells(const std::string& path, std::vector<std::string>& cells, bool& skipped)
 {
-    const QString perl = QStandardPaths::findExecutable(QStringLiteral("perl"));
-    QProcess check;
-    if (!perl.isEmpty())
-        check.start(perl, {QStringLiteral("-MSpreadsheet::ParseExcel"), QStringLiteral("-e1")});
-    skipped = perl.isEmpty() || !check.waitForFinished(30000) || check.exitCode() != 0;
+    const QString perl = testutil::PerlWithParseExcel();
+    skipped = perl.isEmpty();
     if (skipped)
         return true;
     static const char* script = R"(

@@ -32,6 +32,18 @@ inline bool HasTool(const char* name)
 // stdout of a tool; empty (ok false) when it is missing, fails to start or
 // does not finish in time. The exit code is not checked (exiftool answers 1 for
 // files it only warns about).
+// perl with Spreadsheet::ParseExcel, a reader of workbooks independent of
+// ours; empty when either is missing.
+inline QString PerlWithParseExcel()
+{
+    const QString perl = QStandardPaths::findExecutable(QStringLiteral("perl"));
+    if (perl.isEmpty())
+        return {};
+    QProcess check;
+    check.start(perl, {QStringLiteral("-MSpreadsheet::ParseExcel"), QStringLiteral("-e1")});
+    return check.waitForFinished(30000) && check.exitCode() == 0 ? perl : QString();
+}
+
 inline QByteArray RunTool(const char* name, const QStringList& args, bool* ok = nullptr,
                           int* exitCode = nullptr)
 {
