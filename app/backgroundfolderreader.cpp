@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include <QObject>
@@ -130,9 +131,12 @@ int CBackgroundFolderReader::Run()
     std::deque<Waiting> waiting;
     bool enumerated = false;
     bool stopped = false; // a fetch met a stop
-    // Fetches while the read-ahead has room (without one: one file at a time).
-    const auto fetch = [&] {
-        while (!enumerated && !stopped && (waiting.empty() || (readAhead && readAhead->HasRoom()))) {
+    // Fetches while the read-ahead has room (without one: one file at a time),
+    // at most up to a number of waiting files.
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    const auto fetch = [&](std::size_t most) {
+        while (!enumerated && !stopped && waiting.size() < most &&
+               (waiting.empty() || (readAhead && readAhead->HasRoom()))) {
             LPITEMIDLIST raw = nullptr;
             if (items->Next(raw) != S_OK) {
                 enumerated = true;
@@ -174,9 +178,12 @@ int CBackgroundFolderReader::Run()
     const auto meanwhile = [&] {
         if (used)
             readAhead->Discard(std::move(used), usedThread);
-        fetch();
+        fetch(kAll);
     };
-    fetch();
+    // The first file goes to the frame as soon as it is parsed: only as many
+    // files are queued before as there are parsers, the rest while the frame
+    // takes it.
+    fetch(CFolderReadAhead::GetThreadCount() + 1);
     for (;;) {
         if (stopped || waiting.empty() || IsStopRequested())
             return 0;
@@ -190,7 +197,7 @@ int CBackgroundFolderReader::Run()
         used = std::move(file.item.parsed);
         usedThread = parsedThread;
         if (!readAhead)
-            fetch();
+            fetch(kAll);
     }
 }
 

@@ -35,6 +35,7 @@ CFolderReadAhead::CFolderReadAhead(std::size_t threads)
         const std::lock_guard lock(m_mutex);
         m_discarded.resize(m_threads.size());
     }
+    m_takerParses = m_threads.size() <= 1;
 }
 
 CFolderReadAhead::~CFolderReadAhead()
@@ -60,7 +61,7 @@ std::size_t CFolderReadAhead::GetThreadCount(std::size_t processors)
     if (processors <= 1)
         return 0;
     if (processors == 2)
-        return 2;
+        return 1;
     constexpr std::size_t kOneLeftUpTo = 5;
     if (processors <= kOneLeftUpTo)
         return processors - 1;
@@ -98,16 +99,27 @@ bool CFolderReadAhead::Push(std::string path)
 bool CFolderReadAhead::Pop(std::unique_ptr<CImiParsedFile>& parsed, std::size_t& thread)
 {
     std::unique_lock lock(m_mutex);
-    if (m_threads.empty() && !m_cancelled && !m_slots.empty() && !m_slots.front().started) {
-        // No thread parses: the file is parsed here, the slot stays the front.
-        m_slots.front().started = true;
-        const std::string path = m_slots.front().path;
+    // Without threads the taker parses each file; beside a single thread it
+    // parses the next file not started whenever the oldest is not ready, so
+    // that two processors parse. A file it parsed counts as no thread's and
+    // is freed by Discard on the spot.
+    while (!m_cancelled && !m_slots.empty() && !m_slots.front().done) {
+        Slot* slot = m_threads.empty() ? &m_slots.front() : m_takerParses ? NextToParse() : nullptr;
+        if (!slot) {
+            m_parsed.wait(lock);
+            continue;
+        }
+        slot->started = true;
+        const std::string path = slot->path;
         lock.unlock();
-        std::unique_ptr<CImiParsedFile> file = ParseFile(path);
+        std::unique_ptr<CImiParsedFile> file;
+        {
+            const CThreadImpl::CBusy busy;
+            file = ParseFile(path);
+        }
         lock.lock();
-        Finish(m_slots.front(), std::move(file), 0);
+        Finish(*slot, std::move(file), m_threads.size());
     }
-    m_parsed.wait(lock, [this] { return m_cancelled || m_slots.empty() || m_slots.front().done; });
     if (m_cancelled || m_slots.empty())
         return false;
     Slot& front = m_slots.front();

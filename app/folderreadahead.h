@@ -39,13 +39,14 @@ public:
 
     // The number of threads for the processors the process may use
     // (Platform::GetUsableProcessors): none on one processor (the reader
-    // parses each file itself, with nothing to switch between); two on two
-    // (the reader and the user-interface thread mostly wait); beyond, one
-    // processor is left to the user-interface thread and the reader, and
-    // from six on a second one to the rest of the system: parses that take
-    // every processor make the one-file-at-a-time hand-over wait, which costs
-    // the listing more than a parse thread gains (measured with
-    // orvella-bench folder); at most kMaxThreads. SetThreadCount overrides it.
+    // parses each file itself, with nothing to switch between); one on two,
+    // beside which the reader parses whenever it would wait (the user-
+    // interface thread mostly waits); beyond, one processor is left to the
+    // user-interface thread and the reader, and from six on a second one to
+    // the rest of the system: parses that take every processor make the
+    // one-file-at-a-time hand-over wait, which costs the listing more than a
+    // parse thread gains (measured with orvella-bench folder); at most
+    // kMaxThreads. SetThreadCount overrides it.
     static std::size_t GetThreadCount();
     // The same for a given number of processors.
     static std::size_t GetThreadCount(std::size_t processors);
@@ -63,15 +64,18 @@ public:
     bool HasRoom() const;
     // Queues a file to be parsed; false when there is no room or after Cancel.
     bool Push(std::string path);
-    // Waits until the oldest queued file is parsed (without threads: parses
-    // it) and hands it over (null
+    // Waits until the oldest queued file is parsed and hands it over (null
     // when its parse failed beyond what the file reports, say for lack of
     // memory), with the number of the thread that parsed it; false when
-    // nothing is queued or once Cancel was called.
+    // nothing is queued or once Cancel was called. Without threads it parses
+    // the file itself; beside one thread it parses the next file not started
+    // while the oldest is not ready (such a file's thread number is
+    // GetThreads()).
     bool Pop(std::unique_ptr<IMILib::CImiParsedFile>& parsed, std::size_t& thread);
     // A parsed file that was used (an image closed into it, IMILib::CImiImage::Close):
     // the thread that parsed it frees it, away from the thread that lists
-    // (memory freed where it was taken costs far less).
+    // (memory freed where it was taken costs far less); one that Pop parsed
+    // is freed here.
     void Discard(std::unique_ptr<IMILib::CImiParsedFile> used, std::size_t thread);
     // Ends the read-ahead at once: waiting calls return, files not yet
     // started are dropped. Any thread may call it.
@@ -106,5 +110,6 @@ private:
     std::uint64_t m_heldBytes = 0;
     std::size_t m_heldFiles = 0;
     bool m_cancelled = false;
+    bool m_takerParses = true; // Pop parses files too (see there)
     std::vector<std::thread> m_threads;
 };

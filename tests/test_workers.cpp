@@ -292,8 +292,9 @@ TEST(FolderReadAheadTest, HandsTheParsesBackInQueueOrderAndHoldsFewFiles)
     TestDir dir;
     const std::vector<std::string> paths = MakePhotos(dir, "photos", 20);
     const int before = CountThreadsNamed("orvella-parse");
-    // Without threads of its own the read-ahead parses each file as it is taken.
-    for (const std::size_t threads : {std::size_t{2}, std::size_t{0}}) {
+    // Without threads of its own the read-ahead parses each file as it is
+    // taken; beside one thread the taker parses whatever it would wait for.
+    for (const std::size_t threads : {std::size_t{2}, std::size_t{1}, std::size_t{0}}) {
         SCOPED_TRACE(threads);
         CFolderReadAhead readAhead(threads);
         EXPECT_EQ(readAhead.GetThreads(), threads);
@@ -311,7 +312,7 @@ TEST(FolderReadAheadTest, HandsTheParsesBackInQueueOrderAndHoldsFewFiles)
             std::size_t thread = 99;
             ASSERT_TRUE(readAhead.Pop(parsed, thread));
             ASSERT_TRUE(parsed);
-            EXPECT_LT(thread, std::max<std::size_t>(threads, 1));
+            EXPECT_LE(thread, threads); // GetThreads(): parsed by the taker
             EXPECT_EQ(parsed->GetPath(), paths[popped++]);
             EXPECT_EQ(parsed->GetOpenResult(), S_OK);
             readAhead.Discard(std::move(parsed), thread);
@@ -350,7 +351,7 @@ TEST(FolderReadAheadTest, ThreadsFollowTheProcessorsTheProcessMayUse)
     const struct {
         std::size_t processors;
         std::size_t threads;
-    } cases[] = {{1, 0}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 5}, {8, 6}, {10, 8}, {64, 8}};
+    } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 5}, {8, 6}, {10, 8}, {64, 8}};
     for (const auto& c : cases)
         EXPECT_EQ(CFolderReadAhead::GetThreadCount(c.processors), c.threads) << c.processors;
 
