@@ -563,7 +563,7 @@ bool ImiIsTempName(std::string_view name)
     });
 }
 
-int ImiRestoreHeldFiles(const std::string& folder)
+int ImiRestoreHeldFiles(const std::string& folder, std::vector<std::string>* temporaryNames)
 {
     const std::string dirPath = folder.empty() ? std::string(".") : folder;
     const CImiFd dir(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -589,6 +589,8 @@ int ImiRestoreHeldFiles(const std::string& folder)
         Held h;
         struct stat st {};
         if (ImiIsTempName(name)) {
+            if (temporaryNames)
+                temporaryNames->emplace_back(name);
             if (::fstatat(dir.Get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
                 temporaries.insert({st.st_dev, st.st_ino});
         } else if (ParseHoldName(name, h.pid, h.target)) {

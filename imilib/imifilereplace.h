@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imilib/imitypes.h"
 
@@ -146,8 +147,10 @@ bool ImiIsTempName(std::string_view name);
 // of our temporary names still names it), the hidden name goes as the
 // replacement would have taken it; where another file holds the path, the
 // original is kept beside it as "<name> (kept N)". Answers how many were
-// handled.
-int ImiRestoreHeldFiles(const std::string& folder);
+// handled. The folder's temporary names (ImiIsTempName) go into
+// temporaryNames when it is given: the one pass over a big folder serves a
+// clean-up that follows.
+int ImiRestoreHeldFiles(const std::string& folder, std::vector<std::string>* temporaryNames = nullptr);
 
 // Whether the regular file at target (a link already resolved) may be
 // replaced at all: 0 (also when there is none); EACCES when it is read-only
