@@ -26,9 +26,13 @@ CFolderReadAhead::CFolderReadAhead(std::size_t threads)
     m_threads.reserve(threads);
     try {
         for (std::size_t i = 0; i < threads; ++i) {
-            m_threads.emplace_back([this, i] { Work(i); });
-            // The name shows in the system's task list and in crash reports.
-            ::pthread_setname_np(m_threads.back().native_handle(), "orvella-parse");
+            m_threads.emplace_back([this, i] {
+                // The name shows in the system's task list and in crash
+                // reports; the thread sets it itself, which costs the reader
+                // nothing before its first file.
+                ::pthread_setname_np(::pthread_self(), "orvella-parse");
+                Work(i);
+            });
         }
     } catch (const std::exception&) {
         // Fewer threads than asked for still read ahead; with none, Pop parses.

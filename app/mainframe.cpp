@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextBrowser>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -37,6 +40,7 @@
 #include "app/propertydockview.h"
 #include "app/tempfiles.h"
 #include "imilib/imimetadata.h"
+#include "imilib/imithumbnail.h"
 #include "imilib/imivartext.h"
 #include "res/appresources.h"
 #include "res/menus.h"
@@ -194,6 +198,11 @@ bool CMainFrame::CreateFrameWindow()
 bool CMainFrame::OnCreate()
 {
     TraceMessage(WM_CREATE, "CMainFrame::OnCreate");
+    // The picture readers are looked up beside the window's start, not when
+    // the first folder's first thumbnail is shown; once per process.
+    static std::once_flag readersPrepared;
+    std::call_once(readersPrepared,
+                   [] { QThreadPool::globalInstance()->start([] { IMILib::ImiPreparePictureReaders(); }); });
     CreateMenuBar();
 
     // The command bar carries no menu and shows nothing, so none is made.

@@ -67,6 +67,32 @@ bool ImiIsPictureFormatAvailable(ImiPictureFormat format)
     return available;
 }
 
+void ImiPreparePictureReaders()
+{
+    for (ImiPictureFormat format : kDetectOrder) {
+        if (!ImiIsPictureFormatAvailable(format))
+            continue;
+        // A reader asked about a few bytes loads its plugin (the first
+        // decode would); the bytes need not be a picture.
+        QByteArray bytes("\0\0\0\0", 4);
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            continue;
+        QImageReader reader(&buffer, FormatName(format));
+        reader.setAutoDetectImageFormat(false);
+        reader.canRead();
+    }
+    // And one small JPEG through the decoder: its first run costs more again.
+    if (!ImiIsPictureFormatAvailable(IMI_PICTURE_JPEG))
+        return;
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    std::vector<std::uint8_t> jpeg;
+    QImage decoded;
+    if (ImiEncodeJpeg(small, 75, jpeg))
+        ImiDecodePicture(jpeg.data(), jpeg.size(), IMI_PICTURE_JPEG, decoded);
+}
+
 bool ImiDecodePicture(const void* data, std::size_t size, ImiPictureFormat format, QImage& picture,
                       QSize scaledSize, int allocationLimitMb)
 {

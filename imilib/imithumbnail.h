@@ -25,6 +25,12 @@ enum ImiPictureFormat : int {
 // image-formats plugins, which may be missing). IMI_PICTURE_UNKNOWN: any of them.
 bool ImiIsPictureFormatAvailable(ImiPictureFormat format);
 
+// Looks up the readers of every format once. Qt's first look walks all of its
+// image plugins, several milliseconds that the first thumbnail shown would
+// otherwise wait for; a program calls this early, on a thread of its own (it
+// may run beside decodes on other threads).
+void ImiPreparePictureReaders();
+
 // Largest decoded picture, in MB: Qt's default of 128 MB refuses a 50-megapixel
 // photo, which takes 200 MB at 4 bytes a pixel and 400 MB at 8 (16-bit TIFF).
 constexpr int IMI_PICTURE_ALLOCATION_LIMIT_MB = 512;

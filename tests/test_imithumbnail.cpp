@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QBuffer>
@@ -354,6 +355,27 @@ TEST(PictureTest, TiffReaderIsInstalled)
     EXPECT_TRUE(ImiIsPictureFormatAvailable(IMI_PICTURE_BMP));
 }
 
+TEST(PictureTest, ReadersArePreparedBesideDecodes)
+{
+    // The frame prepares the readers on a thread of its own while the first
+    // pictures may already be decoding on the user-interface thread.
+    const QImage source = Pattern(24, 16);
+    const Bytes jpeg = EncodeWithQt(source, "jpeg");
+    const Bytes tiff = MakeRgbTiff(3, 2, SampleRgb(3, 2));
+    std::thread prepare([] { ImiPreparePictureReaders(); });
+    for (int i = 0; i < 20; ++i) {
+        QImage picture;
+        EXPECT_TRUE(ImiDecodePicture(jpeg.data(), jpeg.size(), IMI_PICTURE_JPEG, picture));
+        EXPECT_EQ(picture.size(), source.size());
+        EXPECT_TRUE(ImiDecodePicture(tiff.data(), tiff.size(), IMI_PICTURE_TIFF, picture));
+        EXPECT_EQ(picture.size(), QSize(3, 2));
+    }
+    prepare.join();
+    ImiPreparePictureReaders(); // again: nothing changes
+    QImage picture;
+    EXPECT_TRUE(ImiDecodePicture(jpeg.data(), jpeg.size(), IMI_PICTURE_UNKNOWN, picture));
+}
+
 // Runs in a child process of this test program whose plugin folders are
 // emptied, as on a system without the image-formats plugins.
 TEST(PictureTest, MissingReaderFailsCleanly)
@@ -380,6 +402,7 @@ TEST(PictureTest, MissingReaderFailsCleanly)
     QCoreApplication::setLibraryPaths({empty.path()});
     if (ImiIsPictureFormatAvailable(IMI_PICTURE_TIFF))
         GTEST_SKIP() << "plugins already loaded";
+    ImiPreparePictureReaders(); // nothing to prepare: no harm done
 
     const Bytes rgb = SampleRgb(3, 2);
     const Bytes tiff = MakeRgbTiff(3, 2, rgb);

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 
 #include "app/backgroundfolderreader.h"
@@ -298,7 +299,9 @@ TEST(FolderReadAheadTest, HandsTheParsesBackInQueueOrderAndHoldsFewFiles)
         SCOPED_TRACE(threads);
         CFolderReadAhead readAhead(threads);
         EXPECT_EQ(readAhead.GetThreads(), threads);
-        EXPECT_EQ(CountThreadsNamed("orvella-parse"), before + static_cast<int>(threads));
+        // Each thread names itself as it starts.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return CountThreadsNamed("orvella-parse") == before + static_cast<int>(threads); }, 10000));
         const std::size_t room = std::max<std::size_t>(threads, 1) * CFolderReadAhead::kFilesPerThread;
         std::size_t pushed = 0, popped = 0;
         while (popped < paths.size()) {
