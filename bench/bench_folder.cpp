@@ -11,8 +11,10 @@
 // line is "ratio: X", the frame's best round over the single thread's, with
 // the machine's hardware threads beside it. Also measured: the time from the
 // folder's choice until 40 rows are in the view (the frame's window is sized
-// to show them). Memory and the processor times are those of the first
-// listing. A third argument "frame" leaves the Exiv2 loops out, for a profiler.
+// to show them), and the process's processor time per file in the frame's
+// and in the limit's best round. Memory and the other processor times are
+// those of the first listing. A third argument "frame" leaves the Exiv2 loops
+// out, for a profiler.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,6 +308,9 @@ int RunFolder(int argc, char** argv)
     std::vector<double> screenRounds;
     std::vector<double> exiv2Rounds;
     std::vector<double> limitRounds;
+    // Processor time of the whole process per round, for the frame's rounds and the limit's.
+    std::vector<double> frameCpuRounds;
+    std::vector<double> limitCpuRounds;
     const std::size_t processors = Platform::GetUsableProcessors();
     double uiCpuMs = 0.0;
     double uiWaitMs = 0.0;
@@ -331,6 +336,7 @@ int RunFolder(int argc, char** argv)
         const double frameMs = MsBetween(start, endTime);
         heartbeat.stop();
         frameRounds.push_back(frameMs);
+        frameCpuRounds.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
         if (screenShown)
             screenRounds.push_back(MsBetween(start, screenTime));
         if (round == 0) {
@@ -347,7 +353,9 @@ int RunFolder(int argc, char** argv)
         }
         if (!frameOnly) {
             exiv2Rounds.push_back(ReadWithExiv2(files, failed));
+            const double limitCpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
             limitRounds.push_back(ReadWithExiv2(files, failed, processors));
+            limitCpuRounds.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - limitCpuStart);
         }
     }
     frame.close();
@@ -378,6 +386,18 @@ int RunFolder(int argc, char** argv)
     std::printf("processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per "
                 "file (first round)\n",
                 cpuMs, cpuMs * perFile, uiCpuMs * perFile);
+    // With every processor busy the frame could at best list a file per its
+    // processor time over the processors; against the limit, that is the
+    // lowest limit ratio its own work allows.
+    if (!limitCpuRounds.empty() && processors > 0) {
+        const double frameCpu = *std::min_element(frameCpuRounds.begin(), frameCpuRounds.end()) * perFile;
+        const double limitCpu = *std::min_element(limitCpuRounds.begin(), limitCpuRounds.end()) * perFile;
+        const double floorMs = frameCpu / static_cast<double>(processors);
+        std::printf("processor per file  frame %.3f ms, limit %.3f ms (best rounds); on %zu processors the "
+                    "frame needs %.3f ms per file at least, %.2f x the limit\n",
+                    frameCpu, limitCpu, processors, floorMs,
+                    limitMs > 0 ? floorMs / (limitMs * perFile) : 0.0);
+    }
     std::printf("list drawn        %d times while reading (first round)\n", listPaints);
     std::printf("memory            empty program %ld KiB, peak while reading %ld KiB, after %ld KiB\n",
                 emptyKb, peakKb, afterKb);
