@@ -25,10 +25,12 @@ enum ImiPictureFormat : int {
 // image-formats plugins, which may be missing). IMI_PICTURE_UNKNOWN: any of them.
 bool ImiIsPictureFormatAvailable(ImiPictureFormat format);
 
-// Looks up the readers of every format once. Qt's first look walks all of its
-// image plugins, several milliseconds that the first thumbnail shown would
-// otherwise wait for; a program calls this early, on a thread of its own (it
-// may run beside decodes on other threads).
+// Looks up the readers of every format once and decodes one small JPEG: Qt's
+// first look walks all of its image plugins, a reader's plugin loads when it
+// is first asked, and the first JPEG decoded takes milliseconds where the
+// next take a tenth of one. A program calls this early, on a thread of its
+// own, so that its first thumbnail does not wait for all that (it may run
+// beside decodes on other threads).
 void ImiPreparePictureReaders();
 
 // Largest decoded picture, in MB: Qt's default of 128 MB refuses a 50-megapixel
