@@ -109,7 +109,6 @@ QWidget* CDlgContainerImpl::FirstTabStop(QWidget* page)
 {
     if (!page)
         return nullptr;
-    // The page's first control in its tab order that takes the focus.
     for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
         if (!page->isAncestorOf(w))
             continue;

@@ -1,5 +1,6 @@
 #include "app/editing/dialogtemplate.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -261,6 +262,41 @@ void CAppDialog::EndDialog(int result)
 QWidget* CAppDialog::GetDlgItem(int id) const
 {
     return FindDlgItem(this, id);
+}
+
+void CAppDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_focusPlaced)
+        return;
+    m_focusPlaced = true;
+    QWidget* control = focusWidget();
+    if (!control) {
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) &&
+                !w->focusProxy() && w->window() == this) {
+                control = w;
+                break;
+            }
+        }
+    }
+    if (control)
+        GotoDlgCtrl(control);
+}
+
+void GotoDlgCtrl(QWidget* control)
+{
+    if (!control)
+        return;
+    control->setFocus(Qt::TabFocusReason);
+    while (control->focusProxy())
+        control = control->focusProxy();
+    // Selected here as well: a window that is not active yet gets the focus
+    // event only once it is, and then for no reason that selects.
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        spin->selectAll();
 }
 
 void CAppDialog::changeEvent(QEvent* event)

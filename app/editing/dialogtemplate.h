@@ -100,7 +100,8 @@ private:
 
 // A modal dialog of the program. Its controls are built once (BuildControls),
 // then OnInitDialog runs; OK (1) and Cancel (2) call OnOK and OnCancel, as do
-// Enter and Escape.
+// Enter and Escape. When it first shows, the control OnInitDialog focused, or
+// else the first one Tab reaches, has the focus with its text selected.
 class CAppDialog : public QDialog {
     Q_OBJECT
 public:
@@ -131,10 +132,16 @@ protected:
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int m_resourceId;
     bool m_created = false;
     bool m_ended = false;
     bool m_showsMainWindow = false;
+    bool m_focusPlaced = false;
 };
+
+// Gives the control the keyboard focus as a dialog does when it moves there:
+// an edit field's whole text is selected, so that what is typed replaces it.
+void GotoDlgCtrl(QWidget* control);

@@ -17,8 +17,9 @@ protected:
     void BuildControls() override;
     // The tab control takes its place; pages are added after this.
     void AttachTabCtrl();
-    // After the pages: a size grip, the place over the owner, and the first
-    // size as the smallest the dialog can be made.
+    // After the pages: the focus in the current page's first field, a size
+    // grip, the place over the owner, and the first size as the smallest the
+    // dialog can be made.
     void FinishLayout();
 
     CDialogTabCtrl m_tabCtrl;
