@@ -55,6 +55,22 @@ QString AccessibleName(QWidget* widget)
     return iface ? iface->text(QAccessible::Name) : QString();
 }
 
+// What a screen reader says a control is for. A drop-down list's name is
+// its selected text on this platform: what it is for comes from the labels
+// it is tied to.
+QString Purpose(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface)
+        return QString();
+    if (!qobject_cast<QComboBox*>(widget))
+        return iface->text(QAccessible::Name).trimmed();
+    QString labels;
+    for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+        labels += label->text(QAccessible::Name).trimmed();
+    return labels;
+}
+
 // A widget as a failure message names it: its class and the object names up
 // to its window.
 std::string Describe(const QWidget* widget)
@@ -214,6 +230,7 @@ TEST_F(DialogAccessTest, EveryControlTabReachesInEveryDialogHasAName)
             for (QWidget* w : stops) {
                 EXPECT_FALSE(AccessibleName(w).trimmed().isEmpty())
                     << state.toStdString() << ": " << Describe(w);
+                EXPECT_FALSE(Purpose(w).isEmpty()) << state.toStdString() << ": " << Describe(w);
             }
         });
         EXPECT_GT(states, 0);

@@ -147,6 +147,19 @@ bool TakesLabel(DlgItemKind kind)
     }
 }
 
+// The label whose buddy the control is.
+QLabel* FindBuddyLabel(const QWidget* control)
+{
+    const QWidget* parent = control->parentWidget();
+    if (!parent)
+        return nullptr;
+    for (QLabel* label : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == control)
+            return label;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QString DlgLabelText(const QString& label)
@@ -175,6 +188,15 @@ void SetDlgItemAccessibleName(QWidget* control, const QString& name)
         picker->GetEdit()->setAccessibleName(name);
         if (QCheckBox* check = picker->GetCheck())
             check->setAccessibleName(name);
+    }
+    // Here a drop-down list tells screen readers its selected text as its
+    // name; what it is for comes from the label it is tied to. One without a
+    // label shown gets a hidden one.
+    if (qobject_cast<QComboBox*>(control) && !FindBuddyLabel(control)) {
+        auto* label = new QLabel(name, control->parentWidget());
+        label->setObjectName(QStringLiteral("accessibleLabel"));
+        label->hide();
+        label->setBuddy(control);
     }
 }
 
