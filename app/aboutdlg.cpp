@@ -1,10 +1,13 @@
 #include "app/aboutdlg.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <qdrawutil.h>
 
 #include "app/messagebox.h"
@@ -40,13 +43,116 @@ constexpr unsigned kVersionMajor = 4;
 constexpr unsigned kVersionMinor = 1;
 constexpr unsigned kVersionBuild = 0;
 
+// A text the dialog paints in the place of one of its hidden statics, as a
+// screen reader sees it: a static text there.
+class CAboutTextAccessible : public QAccessibleInterface {
+public:
+    CAboutTextAccessible(CAboutDlg* dialog, int id) : m_dialog(dialog), m_id(id) {}
+
+    bool isValid() const override { return m_dialog; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_dialog ? m_dialog->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_dialog); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!m_dialog || t != QAccessible::Name)
+            return QString();
+        return m_id == IDC_ABOUT_VERSION ? m_dialog->GetVersionText() : m_dialog->GetOwnershipText();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const QWidget* place = m_dialog ? m_dialog->GetDlgItem(m_id) : nullptr;
+        if (!place)
+            return QRect();
+        const QRect local = place->geometry();
+        return QRect(m_dialog->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invisible = !m_dialog || !m_dialog->isVisible();
+        return state;
+    }
+
+private:
+    QPointer<CAboutDlg> m_dialog;
+    int m_id;
+};
+
+// The dialog with its painted texts after its own controls.
+class CAboutDlgAccessible : public QAccessibleWidget {
+public:
+    explicit CAboutDlgAccessible(CAboutDlg* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog)
+    {
+        for (int id : {IDC_ABOUT_VERSION, IDC_ABOUT_OWNERSHIP}) {
+            auto* text = new CAboutTextAccessible(dialog, id);
+            m_texts.push_back(text);
+            m_textIds.push_back(QAccessible::registerAccessibleInterface(text));
+        }
+    }
+    ~CAboutDlgAccessible() override
+    {
+        for (QAccessible::Id id : m_textIds)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + Texts(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index >= widgets && index < widgets + Texts())
+            return m_texts[static_cast<std::size_t>(index - widgets)];
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto it = std::find(m_texts.begin(), m_texts.end(), child);
+        if (it != m_texts.end())
+            return QAccessibleWidget::childCount() + static_cast<int>(it - m_texts.begin());
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (QAccessibleInterface* text : m_texts) {
+            if (text->rect().contains(x, y))
+                return text;
+        }
+        return QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    int Texts() const { return static_cast<int>(m_texts.size()); }
+
+    std::vector<QAccessibleInterface*> m_texts; // owned by the accessibility cache
+    std::vector<QAccessible::Id> m_textIds;
+};
+
+QAccessibleInterface* AboutAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("CAboutDlg"))
+        return nullptr;
+    auto* dialog = qobject_cast<CAboutDlg*>(object);
+    return dialog ? new CAboutDlgAccessible(dialog) : nullptr;
+}
+
 } // namespace
 
 const char* const CAboutDlg::kPictureResource = ":/IMAGE/232";
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : CAppDialog(IDD_ABOUTBOX, parent), m_pictureResource(QString::fromLatin1(kPictureResource))
-{}
+{
+    // The texts are painted, not shown by controls: screen readers learn of them here.
+    static const bool installed = (QAccessible::installFactory(AboutAccessibleFactory), true);
+    (void)installed;
+}
 
 CAboutDlg::~CAboutDlg() = default;
 

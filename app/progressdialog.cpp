@@ -80,6 +80,7 @@ QDialog* CProgressDialog::Create(QWidget* owner, bool showLog)
     m_progress->setRange(m_lower, m_upper);
     m_progress->setValue(0);
     m_progress->setFixedHeight(unitsY(14));
+    m_progress->setAccessibleName(QStringLiteral("Progress"));
 
     m_log = new QPlainTextEdit(window);
     m_log->setObjectName(IdName(kLogId));
@@ -88,6 +89,7 @@ QDialog* CProgressDialog::Create(QWidget* owner, bool showLog)
     m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_log->setMinimumHeight(unitsY(114));
+    m_log->setAccessibleName(QStringLiteral("Log"));
 
     m_close = new QPushButton(LoadResQString(IDS_PROGRESS_CLOSE), window);
     m_close->setObjectName(IdName(kCloseId));

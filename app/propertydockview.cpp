@@ -95,6 +95,8 @@ bool CPropertyListDialog::OnInitDialog()
     }
     m_toggleButton->setChecked(m_options && m_options->ShowSelectedTagsOnly);
     m_toggleButton->setToolTip(LoadResQString(IDS_PROPERTY_TOGGLE_TIP));
+    // The button shows only its glyph: screen readers say what the tip says.
+    m_toggleButton->setAccessibleName(LoadResQString(IDS_PROPERTY_TOGGLE_TIP));
 
     DlgResizeInit(kResizeMap);
     // The focus given to the dialog goes to the tab strip.

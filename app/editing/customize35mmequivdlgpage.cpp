@@ -26,6 +26,9 @@ constexpr DlgItemTemplate kPageItems[] = {
     {IDC_EFL_DELETE, K::PushButton, "Delete", 1, 4, 1, 1, 0},
 };
 
+// The table stands without a label.
+constexpr DlgItemAccessibleName kPageNames[] = {{IDC_EFL_LIST, "35mm equivalent table"}};
+
 // Dialog 234, the row editor.
 constexpr DlgItemTemplate kEditorItems[] = {
     {IDC_STATIC, K::Static, "Manufacturer:", 0, 0, 1, 1, 0},
@@ -194,6 +197,7 @@ CCustomize35mmEquivDlgPage::~CCustomize35mmEquivDlgPage() = default;
 void CCustomize35mmEquivDlgPage::BuildControls(QGridLayout* grid)
 {
     CreateDlgItems(this, grid, kPageItems);
+    SetDlgItemAccessibleNames(this, kPageNames);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
 }

@@ -31,6 +31,13 @@ constexpr DlgItemTemplate kItems[] = {
     {IDC_COLUMNS_DELETE, K::PushButton, "Delete", 2, 5, 1, 1, 0},
 };
 
+// The lists stand without labels.
+constexpr DlgItemAccessibleName kNames[] = {
+    {IDC_COLUMNS_GROUP, "Tag group"},
+    {IDC_COLUMNS_AVAILABLE, "Available tags"},
+    {IDC_COLUMNS_CHOSEN, "Chosen columns"},
+};
+
 constexpr const char* kDefaultColumns[] = {"/File/Main/FileName", "/Exif/Photo/FocalLength",
                                            "/Exif/Photo/ExposureTime", "/Exif/Photo/Aperture",
                                            "/Exif/Photo/Flash"};
@@ -101,6 +108,7 @@ std::vector<std::uint32_t> CCustomizeColumnsDlgPage::GetDefaultColumnIds()
 void CCustomizeColumnsDlgPage::BuildControls(QGridLayout* grid)
 {
     CreateDlgItems(this, grid, kItems);
+    SetDlgItemAccessibleNames(this, kNames);
     grid->setRowStretch(1, 1);
     for (int column = 0; column < 6; ++column)
         grid->setColumnStretch(column, 1);

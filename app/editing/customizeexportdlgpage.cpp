@@ -36,6 +36,12 @@ constexpr DlgItemTemplate kItems[] = {
     {IDC_EXPORT_LOAD, K::PushButton, "Load Template", 5, 3, 1, 1, 0},
 };
 
+// The group and available lists stand without labels; the others have theirs.
+constexpr DlgItemAccessibleName kNames[] = {
+    {IDC_EXPORT_GROUP, "Tag group"},
+    {IDC_EXPORT_AVAILABLE, "Available tags"},
+};
+
 constexpr const char* kOfferedGroups[] = {"/File",          "/File/Main",       "/Exif",     "/Exif/Image",
                                           "/Exif/Photo",    "/Exif/Iop",        "/Exif/Gps", "/Iptc",
                                           "/Iptc/Envelope", "/Iptc/Application"};
@@ -63,6 +69,7 @@ CCustomizeExportDlgPage::~CCustomizeExportDlgPage() = default;
 void CCustomizeExportDlgPage::BuildControls(QGridLayout* grid)
 {
     CreateDlgItems(this, grid, kItems);
+    SetDlgItemAccessibleNames(this, kNames);
     grid->setRowStretch(2, 1);
     for (int column = 0; column < 4; ++column)
         grid->setColumnStretch(column, 1);

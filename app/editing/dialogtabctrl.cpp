@@ -213,6 +213,9 @@ bool CDialogTabImpl::SubclassWindow(QWidget* placeholder)
 
 bool CDialogTabImpl::AddPage(int index, const QString& title, QWidget* page)
 {
+    // A screen reader names the page by its tab.
+    if (page && page->accessibleName().isEmpty())
+        page->setAccessibleName(title);
     m_container->AddPage(page);
     const QSignalBlocker block(m_tabBar);
     const int count = m_tabBar->count();

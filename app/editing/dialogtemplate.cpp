@@ -1,10 +1,13 @@
 #include "app/editing/dialogtemplate.h"
 
+#include <algorithm>
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -92,6 +95,7 @@ QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previ
         return new QGroupBox(Text(item), parent);
     case DlgItemKind::ListBox: {
         auto* list = new QListWidget(parent);
+        list->setTabKeyNavigation(false);
         list->setSelectionMode((item.style & DIS_MULTISEL) ? QAbstractItemView::MultiSelection
                                                            : QAbstractItemView::SingleSelection);
         list->setSortingEnabled(item.style & DIS_SORT);
@@ -100,6 +104,8 @@ QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previ
     }
     case DlgItemKind::ListView: {
         auto* view = new QTableView(parent);
+        // Tab leaves the table; the arrow keys move among its cells.
+        view->setTabKeyNavigation(false);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setShowGrid(true);
@@ -116,16 +122,107 @@ QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previ
     return nullptr;
 }
 
+// A static that holds a word; a unit sign ("°", "/") is no label.
+bool IsLabel(const DlgItemTemplate& item)
+{
+    if (item.kind != DlgItemKind::Static)
+        return false;
+    const QString text = Text(item);
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// The controls that show no text of their own, which a label before them names.
+bool TakesLabel(DlgItemKind kind)
+{
+    switch (kind) {
+    case DlgItemKind::Edit:
+    case DlgItemKind::DropDownList:
+    case DlgItemKind::DatePicker:
+    case DlgItemKind::TimePicker:
+    case DlgItemKind::MultiLineText:
+    case DlgItemKind::ListBox:
+    case DlgItemKind::ListView:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The label whose buddy the control is.
+QLabel* FindBuddyLabel(const QWidget* control)
+{
+    const QWidget* parent = control->parentWidget();
+    if (!parent)
+        return nullptr;
+    for (QLabel* label : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == control)
+            return label;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+QString DlgLabelText(const QString& label)
+{
+    QString text;
+    text.reserve(label.size());
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        // "&x" is x with its mnemonic, "&&" an ampersand.
+        if (label[i] == u'&' && i + 1 < label.size())
+            ++i;
+        text += label[i];
+    }
+    text = text.trimmed();
+    if (text.endsWith(u':'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+void SetDlgItemAccessibleName(QWidget* control, const QString& name)
+{
+    if (!control)
+        return;
+    control->setAccessibleName(name);
+    // The picker hands its focus on to its edit; its check box takes the focus itself.
+    if (auto* picker = qobject_cast<CDateTimePicker*>(control)) {
+        picker->GetEdit()->setAccessibleName(name);
+        if (QCheckBox* check = picker->GetCheck())
+            check->setAccessibleName(name);
+    }
+    // Here a drop-down list tells screen readers its selected text as its
+    // name; what it is for comes from the label it is tied to. One without a
+    // label shown gets a hidden one.
+    if (qobject_cast<QComboBox*>(control) && !FindBuddyLabel(control)) {
+        auto* label = new QLabel(name, control->parentWidget());
+        label->setObjectName(QStringLiteral("accessibleLabel"));
+        label->hide();
+        label->setBuddy(control);
+    }
+}
+
+void SetDlgItemAccessibleNames(const QWidget* parent, std::span<const DlgItemAccessibleName> names)
+{
+    for (const DlgItemAccessibleName& entry : names)
+        SetDlgItemAccessibleName(FindDlgItem(parent, entry.id), QString::fromUtf8(entry.name));
+}
 
 void CreateDlgItems(QWidget* parent, QGridLayout* grid, std::span<const DlgItemTemplate> items)
 {
     QButtonGroup* radios = nullptr;
     QWidget* previous = nullptr;
+    QLabel* label = nullptr; // the label just made, for the control after it
     for (const DlgItemTemplate& item : items) {
         QWidget* widget = CreateItem(parent, item, previous);
-        if (!widget)
+        if (!widget) {
+            label = nullptr;
             continue;
+        }
+        if (label && TakesLabel(item.kind)) {
+            label->setBuddy(widget);
+            SetDlgItemAccessibleName(widget, DlgLabelText(label->text()));
+        }
+        label = IsLabel(item) ? qobject_cast<QLabel*>(widget) : nullptr;
         widget->setObjectName(item.id == IDC_STATIC ? QStringLiteral("idc_static") : DlgItemName(item.id));
         if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
             if ((item.style & DIS_GROUP) || !radios) {

@@ -56,8 +56,29 @@ constexpr int IDC_STATIC = -1;
 
 // Creates the controls as children of parent and places them into the grid.
 // The radio buttons from one DIS_GROUP control to the next form one exclusive
-// group, whatever other controls stand between them.
+// group, whatever other controls stand between them. A static holding a word
+// labels the control right after it when that one has no text of its own (an
+// edit box, a list, a picker): it becomes the label's buddy, so that its "&"
+// mnemonic reaches it, and takes the label's readable text as its accessible
+// name. A unit sign between two boxes labels nothing. Lists and tables leave
+// Tab and Shift+Tab to move the focus on, as the platform's lists do.
 void CreateDlgItems(QWidget* parent, QGridLayout* grid, std::span<const DlgItemTemplate> items);
+
+// The text of a label as a screen reader should say it: "&" mnemonics
+// resolved ("&&" is an ampersand), a trailing colon dropped.
+QString DlgLabelText(const QString& label);
+
+// Names a control for assistive technologies; a date-time picker passes the
+// name on to its parts that take the focus.
+void SetDlgItemAccessibleName(QWidget* control, const QString& name);
+
+// The accessible name of a control that no static text labels (a list
+// standing alone, a box between unit signs).
+struct DlgItemAccessibleName {
+    int id;
+    const char* name; // UTF-8
+};
+void SetDlgItemAccessibleNames(const QWidget* parent, std::span<const DlgItemAccessibleName> names);
 
 // Centres the window over the owner (or the screen when there is none).
 void CenterWindow(QWidget* window, const QWidget* owner);

@@ -35,6 +35,16 @@ constexpr DlgItemTemplate kItems[] = {
     {IDCANCEL, K::PushButton, "Cancel", 1, 6, 1, 1, 0},
 };
 
+// The boxes stand under their radio buttons without labels of their own.
+constexpr DlgItemAccessibleName kNames[] = {
+    {IDC_DATETIME_DATE, "Date"},
+    {IDC_DATETIME_TIME, "Time"},
+    {IDC_DATETIME_ADD_DAYS, "Days to add"},
+    {IDC_DATETIME_ADD_TIME, "Time to add"},
+    {IDC_DATETIME_SUBTRACT_DAYS, "Days to subtract"},
+    {IDC_DATETIME_SUBTRACT_TIME, "Time to subtract"},
+};
+
 constexpr int kTimePickers[] = {IDC_DATETIME_TIME, IDC_DATETIME_ADD_TIME, IDC_DATETIME_SUBTRACT_TIME};
 
 // The shift pickers show a time of day on an arbitrary day.
@@ -108,6 +118,7 @@ void CEditDateTimeDlg::BuildControls()
     setWindowTitle(QStringLiteral("Edit Date and Time"));
     auto* grid = new QGridLayout(this);
     CreateDlgItems(this, grid, kItems);
+    SetDlgItemAccessibleNames(this, kNames);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(3, 1);
     grid->setColumnMinimumWidth(5, 12);

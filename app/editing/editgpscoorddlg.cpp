@@ -38,6 +38,13 @@ constexpr DlgItemTemplate kItems[] = {
     {IDCANCEL, K::PushButton, "Cancel", 1, 7, 1, 1, 0},
 };
 
+// The boxes stand between unit signs under their notation's radio button.
+constexpr DlgItemAccessibleName kNames[] = {
+    {IDC_COORD_DMS_DEGREES, "Degrees"},        {IDC_COORD_DMS_MINUTES, "Minutes"},
+    {IDC_COORD_DMS_SECONDS, "Seconds"},        {IDC_COORD_DM_DEGREES, "Degrees"},
+    {IDC_COORD_DM_MINUTES, "Decimal minutes"}, {IDC_COORD_DEGREES, "Decimal degrees"},
+};
+
 constexpr int kRadios[] = {IDC_COORD_NONE, IDC_COORD_DMS, IDC_COORD_DM, IDC_COORD_DECIMAL};
 constexpr int kEdits[] = {IDC_COORD_DMS_DEGREES, IDC_COORD_DMS_MINUTES, IDC_COORD_DMS_SECONDS,
                           IDC_COORD_DM_DEGREES,  IDC_COORD_DM_MINUTES,  IDC_COORD_DEGREES};
@@ -168,6 +175,7 @@ void CEditGpsCoordDlg::BuildControls()
     setWindowTitle(QStringLiteral("Edit Coordinates"));
     auto* grid = new QGridLayout(this);
     CreateDlgItems(this, grid, kItems);
+    SetDlgItemAccessibleNames(this, kNames);
     for (int column : {0, 2, 4}) {
         grid->setColumnStretch(column, 1);
         grid->setColumnMinimumWidth(column, 130);

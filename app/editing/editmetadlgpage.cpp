@@ -66,6 +66,14 @@ void CEditMetaDlgPage::BuildControls(QGridLayout* grid)
     grid->setColumnMinimumWidth(1, 220);
 
     for (const EditPageField& field : m_fields) {
+        // The glyph buttons say what they do, after the field's label.
+        if (field.label) {
+            const QString label = DlgLabelText(QString::fromUtf8(field.label));
+            SetDlgItemAccessibleName(GetDlgItem(field.buttonId), QStringLiteral("Revert %1").arg(label));
+            if (field.dialogButtonId)
+                SetDlgItemAccessibleName(GetDlgItem(field.dialogButtonId),
+                                         QStringLiteral("Change %1\u2026").arg(label));
+        }
         if (auto* revert = qobject_cast<QAbstractButton*>(GetDlgItem(field.buttonId))) {
             const int buttonId = field.buttonId;
             connect(revert, &QAbstractButton::clicked, this, [this, buttonId] {

@@ -77,6 +77,9 @@ void CValueEditorDlg::BuildControls()
     };
     auto* grid = new QGridLayout(this);
     CreateDlgItems(this, grid, items);
+    // The prompt labels the value control; the description stands alone.
+    const DlgItemAccessibleName names[] = {{GetDescriptionId(), "Description"}};
+    SetDlgItemAccessibleNames(this, names);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnMinimumWidth(0, 280);
