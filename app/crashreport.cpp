@@ -171,25 +171,25 @@ void DumpSystemInfo(CReportBuffer& report)
     ::clock_gettime(CLOCK_REALTIME, &now);
     char when[64];
     FormatFileTime(now.tv_sec, g_state.utcOffset, when, sizeof(when));
-    report.Printf("Error occurred at %s.\r\n", when);
+    report.ReportPrintf("Error occurred at %s.\r\n", when);
     report.Print(g_state.programPath);
-    report.Printf(", run by %s.\r\n", g_state.userName);
-    report.Printf("Operating system:  %s (%s).\r\n", g_state.osName, g_state.osVersion);
-    report.Printf("%d processor(s), type %d.\r\n", g_state.processors, kProcessorTypeAmd64);
+    report.ReportPrintf(", run by %s.\r\n", g_state.userName);
+    report.ReportPrintf("Operating system:  %s (%s).\r\n", g_state.osName, g_state.osVersion);
+    report.ReportPrintf("%d processor(s), type %d.\r\n", g_state.processors, kProcessorTypeAmd64);
 
     const MemoryStatus mem = ReadMemoryStatus();
     const std::uint64_t used = mem.total > mem.available ? mem.total - mem.available : 0;
     const int load = mem.total > 0 ? static_cast<int>(used * 100 / mem.total) : 0;
     const std::uint64_t commitFree = mem.commitLimit > mem.committed ? mem.commitLimit - mem.committed : 0;
     const std::uint64_t mapped = g_maps.MappedBytes();
-    report.Printf("%d%% memory in use.\r\n", load);
-    report.Printf("%ld MBytes physical memory.\r\n", MBytes(mem.total * 1024));
-    report.Printf("%ld MBytes physical memory free.\r\n", MBytes(mem.available * 1024));
-    report.Printf("%ld MBytes paging file.\r\n", MBytes(mem.commitLimit * 1024));
-    report.Printf("%ld MBytes paging file free.\r\n", MBytes(commitFree * 1024));
-    report.Printf("%ld MBytes user address space.\r\n", MBytes(kUserAddressSpace));
-    report.Printf("%ld MBytes user address space free.\r\n",
-                  MBytes(mapped < kUserAddressSpace ? kUserAddressSpace - mapped : 0));
+    report.ReportPrintf("%d%% memory in use.\r\n", load);
+    report.ReportPrintf("%ld MBytes physical memory.\r\n", MBytes(mem.total * 1024));
+    report.ReportPrintf("%ld MBytes physical memory free.\r\n", MBytes(mem.available * 1024));
+    report.ReportPrintf("%ld MBytes paging file.\r\n", MBytes(mem.commitLimit * 1024));
+    report.ReportPrintf("%ld MBytes paging file free.\r\n", MBytes(commitFree * 1024));
+    report.ReportPrintf("%ld MBytes user address space.\r\n", MBytes(kUserAddressSpace));
+    report.ReportPrintf("%ld MBytes user address space free.\r\n",
+                        MBytes(mapped < kUserAddressSpace ? kUserAddressSpace - mapped : 0));
 }
 
 // One module's entry; false (nothing written) when the module has no path.
@@ -219,23 +219,24 @@ bool DumpModuleInfo(CReportBuffer& report, const Platform::ProcModule& module, i
     info.GetCompanyName(company, sizeof(company));
     info.GetProductName(product, sizeof(product));
     info.GetFileDescription(description, sizeof(description));
-    report.Printf("Module %d\r\n", number);
+    report.ReportPrintf("Module %d\r\n", number);
     report.Print(module.path);
-    report.Printf("\r\n");
-    report.Printf("Image Base: 0x%08lx  Image Size: 0x%08lx\r\n", static_cast<unsigned long>(module.base),
-                  static_cast<unsigned long>(module.end - module.base));
+    report.ReportPrintf("\r\n");
+    report.ReportPrintf("Image Base: 0x%08lx  Image Size: 0x%08lx\r\n",
+                        static_cast<unsigned long>(module.base),
+                        static_cast<unsigned long>(module.end - module.base));
     // ELF files carry no checksum or link time.
-    report.Printf("Checksum:   0x%08x  Time Stamp: 0x%08x\r\n", 0u, 0u);
-    report.Printf("File Size:  %-10ld  File Time:  %s\r\n", fileSize, fileTime);
-    report.Printf("Version Information:\r\n");
-    report.Printf("   Company:    %s\r\n", company);
-    report.Printf("   Product:    %s\r\n", product);
-    report.Printf("   FileDesc:   %s\r\n", description);
-    report.Printf("   FileVer:    %d.%d.%d.%d\r\n", fileVersion[0], fileVersion[1], fileVersion[2],
-                  fileVersion[3]);
-    report.Printf("   ProdVer:    %d.%d.%d.%d\r\n", productVersion[0], productVersion[1], productVersion[2],
-                  productVersion[3]);
-    report.Printf("\r\n");
+    report.ReportPrintf("Checksum:   0x%08x  Time Stamp: 0x%08x\r\n", 0u, 0u);
+    report.ReportPrintf("File Size:  %-10ld  File Time:  %s\r\n", fileSize, fileTime);
+    report.ReportPrintf("Version Information:\r\n");
+    report.ReportPrintf("   Company:    %s\r\n", company);
+    report.ReportPrintf("   Product:    %s\r\n", product);
+    report.ReportPrintf("   FileDesc:   %s\r\n", description);
+    report.ReportPrintf("   FileVer:    %d.%d.%d.%d\r\n", fileVersion[0], fileVersion[1], fileVersion[2],
+                        fileVersion[3]);
+    report.ReportPrintf("   ProdVer:    %d.%d.%d.%d\r\n", productVersion[0], productVersion[1],
+                        productVersion[2], productVersion[3]);
+    report.ReportPrintf("\r\n");
     return true;
 }
 
@@ -339,17 +340,18 @@ void WriteReport(CReportBuffer& report, const Platform::CrashInfo& info, const c
     const std::uint64_t rip = Greg(uc, REG_RIP);
     const std::uint64_t rsp = Greg(uc, REG_RSP);
 
-    report.Printf("Application %s %u.%02u.%02u\r\n\r\n", "Orvella2", 4u, 1u, 0u);
+    report.ReportPrintf("Application %s %u.%02u.%02u\r\n\r\n", "Orvella2", 4u, 1u, 0u);
 
     const Platform::ProcModule* module = g_maps.FindModule(rip);
     const char* moduleName = module != nullptr ? GetFileNamePart(module->path) : "Unknown";
-    report.Printf("%s caused %s (signal %d %s, code %d) \r\nin module %s at %04x:%016lx.\r\n\r\n",
-                  g_state.programBase, GetExceptionName(info.signal, info.code, info.cxxException),
-                  info.signal, Platform::CrashSignalName(info.signal), info.code, moduleName,
-                  static_cast<unsigned>(Greg(uc, REG_CSGSFS) & 0xFFFF), static_cast<unsigned long>(rip));
-    report.Printf("Exception handler called in %s.\r\n", context);
+    report.ReportPrintf("%s caused %s (signal %d %s, code %d) \r\nin module %s at %04x:%016lx.\r\n\r\n",
+                        g_state.programBase, GetExceptionName(info.signal, info.code, info.cxxException),
+                        info.signal, Platform::CrashSignalName(info.signal), info.code, moduleName,
+                        static_cast<unsigned>(Greg(uc, REG_CSGSFS) & 0xFFFF),
+                        static_cast<unsigned long>(rip));
+    report.ReportPrintf("Exception handler called in %s.\r\n", context);
     if (info.cxxException)
-        report.Printf("Uncaught exception of type %s: %s\r\n", info.cxxType, info.cxxWhat);
+        report.ReportPrintf("Uncaught exception of type %s: %s\r\n", info.cxxType, info.cxxWhat);
 
     DumpSystemInfo(report);
 
@@ -357,19 +359,19 @@ void WriteReport(CReportBuffer& report, const Platform::CrashInfo& info, const c
         // A page fault's error code says whether it was a write.
         constexpr std::uint64_t kPageFault = 14;
         const bool write = Greg(uc, REG_TRAPNO) == kPageFault && (Greg(uc, REG_ERR) & 0x2) != 0;
-        report.Printf("%s location %08lx caused an access violation.\r\n", write ? "Write to" : "Read from",
-                      static_cast<unsigned long>(info.faultAddress));
+        report.ReportPrintf("%s location %08lx caused an access violation.\r\n",
+                            write ? "Write to" : "Read from", static_cast<unsigned long>(info.faultAddress));
     }
 
     DumpRegisters(report, uc);
 
-    report.Printf("\r\nBytes at CS:RIP:\r\n");
+    report.ReportPrintf("\r\nBytes at CS:RIP:\r\n");
     for (int i = 0; i < 16; ++i) {
         unsigned char byte;
         if (g_probe.Read(&byte, rip + static_cast<std::uint64_t>(i), 1))
-            report.Printf("%02x ", byte);
+            report.ReportPrintf("%02x ", byte);
         else
-            report.Printf("?? ");
+            report.ReportPrintf("?? ");
     }
 
     const Platform::ProcRegion* stack = g_maps.FindRegion(rsp);
@@ -380,15 +382,15 @@ void WriteReport(CReportBuffer& report, const Platform::CrashInfo& info, const c
 
     DumpModuleList(report);
 
-    report.Printf("\r\n===== [end of %s] =====\r\n", kReportName);
+    report.ReportPrintf("\r\n===== [end of %s] =====\r\n", kReportName);
 }
 
 } // namespace
 
-std::size_t CReportBuffer::Printf(const char* format, ...)
+std::size_t CReportBuffer::ReportPrintf(const char* format, ...)
 {
     if (m_count > kBufferFlushAt)
-        Flush();
+        FlushReport();
     std::size_t room = sizeof(m_buffer) - m_count;
     if (room > kPieceMax + 1)
         room = kPieceMax + 1;
@@ -404,7 +406,7 @@ std::size_t CReportBuffer::Print(const char* text)
     std::size_t left = SafeStrLen(text, SIZE_MAX);
     do {
         if (m_count > kBufferFlushAt)
-            Flush();
+            FlushReport();
         const std::size_t n = left < kPieceMax ? left : kPieceMax;
         std::memcpy(m_buffer + m_count, text, n);
         m_count += n;
@@ -414,7 +416,7 @@ std::size_t CReportBuffer::Print(const char* text)
     return m_count;
 }
 
-void CReportBuffer::Flush()
+void CReportBuffer::FlushReport()
 {
     if (m_count > 0)
         (void)IMILib::WriteAll(m_fd, m_buffer, m_count);
@@ -425,28 +427,29 @@ void DumpRegisters(CReportBuffer& report, const ucontext_t& uc)
 {
     using UL = unsigned long;
     const std::uint64_t segs = Greg(uc, REG_CSGSFS);
-    report.Printf("\r\n");
-    report.Printf("Context:\r\n");
-    report.Printf("RDI:    0x%016lx  RSI: 0x%016lx  RAX:   0x%016lx\r\n", UL(Greg(uc, REG_RDI)),
-                  UL(Greg(uc, REG_RSI)), UL(Greg(uc, REG_RAX)));
-    report.Printf("RBX:    0x%016lx  RCX: 0x%016lx  RDX:   0x%016lx\r\n", UL(Greg(uc, REG_RBX)),
-                  UL(Greg(uc, REG_RCX)), UL(Greg(uc, REG_RDX)));
-    report.Printf("RIP:    0x%016lx  RBP: 0x%016lx  SegCs: 0x%08x\r\n", UL(Greg(uc, REG_RIP)),
-                  UL(Greg(uc, REG_RBP)), static_cast<unsigned>(segs & 0xFFFF));
-    report.Printf("EFlags: 0x%08x  RSP: 0x%016lx  SegSs: 0x%08x\r\n",
-                  static_cast<unsigned>(Greg(uc, REG_EFL)), UL(Greg(uc, REG_RSP)),
-                  static_cast<unsigned>((uc.uc_flags & kSigcontextSs) != 0 ? (segs >> 48) & 0xFFFF : 0));
-    report.Printf("R8:     0x%016lx  R9:  0x%016lx  R10:   0x%016lx\r\n", UL(Greg(uc, REG_R8)),
-                  UL(Greg(uc, REG_R9)), UL(Greg(uc, REG_R10)));
-    report.Printf("R11:    0x%016lx  R12: 0x%016lx  R13:   0x%016lx\r\n", UL(Greg(uc, REG_R11)),
-                  UL(Greg(uc, REG_R12)), UL(Greg(uc, REG_R13)));
-    report.Printf("R14:    0x%016lx  R15: 0x%016lx\r\n", UL(Greg(uc, REG_R14)), UL(Greg(uc, REG_R15)));
+    report.ReportPrintf("\r\n");
+    report.ReportPrintf("Context:\r\n");
+    report.ReportPrintf("RDI:    0x%016lx  RSI: 0x%016lx  RAX:   0x%016lx\r\n", UL(Greg(uc, REG_RDI)),
+                        UL(Greg(uc, REG_RSI)), UL(Greg(uc, REG_RAX)));
+    report.ReportPrintf("RBX:    0x%016lx  RCX: 0x%016lx  RDX:   0x%016lx\r\n", UL(Greg(uc, REG_RBX)),
+                        UL(Greg(uc, REG_RCX)), UL(Greg(uc, REG_RDX)));
+    report.ReportPrintf("RIP:    0x%016lx  RBP: 0x%016lx  SegCs: 0x%08x\r\n", UL(Greg(uc, REG_RIP)),
+                        UL(Greg(uc, REG_RBP)), static_cast<unsigned>(segs & 0xFFFF));
+    report.ReportPrintf(
+        "EFlags: 0x%08x  RSP: 0x%016lx  SegSs: 0x%08x\r\n", static_cast<unsigned>(Greg(uc, REG_EFL)),
+        UL(Greg(uc, REG_RSP)),
+        static_cast<unsigned>((uc.uc_flags & kSigcontextSs) != 0 ? (segs >> 48) & 0xFFFF : 0));
+    report.ReportPrintf("R8:     0x%016lx  R9:  0x%016lx  R10:   0x%016lx\r\n", UL(Greg(uc, REG_R8)),
+                        UL(Greg(uc, REG_R9)), UL(Greg(uc, REG_R10)));
+    report.ReportPrintf("R11:    0x%016lx  R12: 0x%016lx  R13:   0x%016lx\r\n", UL(Greg(uc, REG_R11)),
+                        UL(Greg(uc, REG_R12)), UL(Greg(uc, REG_R13)));
+    report.ReportPrintf("R14:    0x%016lx  R15: 0x%016lx\r\n", UL(Greg(uc, REG_R14)), UL(Greg(uc, REG_R15)));
 }
 
 void DumpStack(CReportBuffer& report, const Platform::CMemoryProbe& probe, std::uint64_t sp,
                std::uint64_t stackEnd)
 {
-    report.Printf("\r\n\r\nStack:\r\n");
+    report.ReportPrintf("\r\n\r\nStack:\r\n");
     const std::uint64_t limit = sp + kStackWords * 8 < sp ? UINT64_MAX : sp + kStackWords * 8;
     const std::uint64_t end = stackEnd < limit ? stackEnd : limit;
     std::uint64_t line[4];
@@ -455,17 +458,17 @@ void DumpStack(CReportBuffer& report, const Platform::CMemoryProbe& probe, std::
     while (at <= end && end - at >= 8) {
         std::uint64_t word;
         if (!probe.Read(&word, at, sizeof(word))) {
-            report.Printf("Exception encountered during stack dump.\r\n");
+            report.ReportPrintf("Exception encountered during stack dump.\r\n");
             return;
         }
         if (inLine == 0)
-            report.Printf("0x%016lx: ", static_cast<unsigned long>(at));
-        report.Printf("%016lx ", static_cast<unsigned long>(word));
+            report.ReportPrintf("0x%016lx: ", static_cast<unsigned long>(at));
+        report.ReportPrintf("%016lx ", static_cast<unsigned long>(word));
         line[inLine++] = word;
         at += 8;
         if (inLine == 4 || end - at < 8) {
             for (int i = inLine; i < 4; ++i)
-                report.Printf("                 "); // a missing word: 16 digits and a blank
+                report.ReportPrintf("                 "); // a missing word: 16 digits and a blank
             char chars[33];
             int n = 0;
             for (int w = 0; w < inLine; ++w) {
@@ -475,11 +478,11 @@ void DumpStack(CReportBuffer& report, const Platform::CMemoryProbe& probe, std::
                 }
             }
             chars[n] = '\0';
-            report.Printf("%s\r\n", chars);
+            report.ReportPrintf("%s\r\n", chars);
             inLine = 0;
         }
     }
-    report.Printf("\r\n");
+    report.ReportPrintf("\r\n");
 }
 
 const char* GetFileNamePart(const char* path)
@@ -606,7 +609,7 @@ int WriteCrashReport(const Platform::CrashInfo& info, const char* context)
     {
         CReportBuffer report(reportFd);
         WriteReport(report, info, context != nullptr ? context : "");
-        report.Flush();
+        report.FlushReport();
     }
     ::fsync(reportFd);
     ::close(reportFd);

@@ -86,13 +86,13 @@ public:
     CReportBuffer(const CReportBuffer&) = delete;
     CReportBuffer& operator=(const CReportBuffer&) = delete;
 
-    // ReportPrintf: answers the buffered count.
-    std::size_t Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Formats one piece behind the buffered text; answers the buffered count.
+    std::size_t ReportPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Text as it stands, in as many pieces as it takes (paths can be longer
     // than a piece).
     std::size_t Print(const char* text);
-    // FlushReport.
-    void Flush();
+    // Writes the buffered text to the file and empties the buffer.
+    void FlushReport();
 
 private:
     int m_fd;

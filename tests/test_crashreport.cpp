@@ -231,15 +231,15 @@ TEST(CrashReport, ReportBufferWritesInBlocks)
     CReportBuffer report(file.Fd());
     const std::string piece(1000, 'p');
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(report.Printf("%s", piece.c_str()), static_cast<std::size_t>(1000 * (i + 1)));
+        EXPECT_EQ(report.ReportPrintf("%s", piece.c_str()), static_cast<std::size_t>(1000 * (i + 1)));
     EXPECT_EQ(file.Text(), "");
-    EXPECT_EQ(report.Printf("%s", std::string(3000, 'q').c_str()), 1024u);
+    EXPECT_EQ(report.ReportPrintf("%s", std::string(3000, 'q').c_str()), 1024u);
     EXPECT_EQ(file.Text(), std::string(8000, 'p'));
-    report.Flush();
+    report.FlushReport();
     EXPECT_EQ(file.Text(), std::string(8000, 'p') + std::string(1024, 'q'));
-    report.Flush();
-    EXPECT_EQ(report.Printf("%d%%", 5), 2u);
-    report.Flush();
+    report.FlushReport();
+    EXPECT_EQ(report.ReportPrintf("%d%%", 5), 2u);
+    report.FlushReport();
     EXPECT_EQ(file.Text(), std::string(8000, 'p') + std::string(1024, 'q') + "5%");
 
     // Long paths go whole, in pieces.
@@ -252,8 +252,8 @@ TEST(CrashReport, ReportBufferWritesInBlocks)
     pathReport.Print(path.c_str());
     pathReport.Print(path.c_str());
     pathReport.Print("");
-    pathReport.Printf("\r\n");
-    pathReport.Flush();
+    pathReport.ReportPrintf("\r\n");
+    pathReport.FlushReport();
     EXPECT_EQ(paths.Text(), path + path + "\r\n");
 }
 
@@ -278,7 +278,7 @@ TEST(CrashReport, RegisterSection)
     CReportFile file;
     CReportBuffer report(file.Fd());
     DumpRegisters(report, uc);
-    report.Flush();
+    report.FlushReport();
     EXPECT_EQ(file.Text(),
               "\r\nContext:\r\n"
               "RDI:    0x0000000000000001  RSI: 0x0000000000000002  RAX:   0x0000000000000003\r\n"
@@ -304,7 +304,7 @@ TEST(CrashReport, StackSectionEndsAtTheStackTop)
     CReportFile file;
     CReportBuffer report(file.Fd());
     DumpStack(report, probe, sp, sp + sizeof(words));
-    report.Flush();
+    report.FlushReport();
     char first[32], second[32];
     std::snprintf(first, sizeof(first), "0x%016lx: ", static_cast<unsigned long>(sp));
     std::snprintf(second, sizeof(second), "0x%016lx: ", static_cast<unsigned long>(sp + 32));
@@ -332,7 +332,7 @@ TEST(CrashReport, StackSectionStopsAtUnreadableMemoryAndAfter3072Words)
         CReportFile file;
         CReportBuffer report(file.Fd());
         DumpStack(report, probe, base, base + size);
-        report.Flush();
+        report.FlushReport();
         const std::string text = file.Text();
         std::size_t lines = 0;
         for (std::size_t at = text.find("\r\n0x"); at != std::string::npos; at = text.find("\r\n0x", at + 1))
@@ -345,7 +345,7 @@ TEST(CrashReport, StackSectionStopsAtUnreadableMemoryAndAfter3072Words)
         CReportFile file;
         CReportBuffer report(file.Fd());
         DumpStack(report, probe, base + page - 16, base + size);
-        report.Flush();
+        report.FlushReport();
         const std::string text = file.Text();
         EXPECT_TRUE(
             EndsWith(text, "7878787878787878 7878787878787878 Exception encountered during stack dump.\r\n"))
