@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +21,7 @@
 #include "app/editing/editgpscoorddlg.h"
 #include "app/editing/editmetadatapropertydlg.h"
 #include "app/editing/valueeditors.h"
+#include "app/efltable.h"
 #include "tests/editflow_testutil.h"
 
 using namespace editflow;
@@ -196,6 +200,49 @@ TEST_F(TypedValueTest, TheDateAndCoordinateDialogsOpenWithTheirFirstFieldSelecte
     for (const Seen* seen : {&date, &coordinate}) {
         EXPECT_FALSE(seen->focused.empty());
         EXPECT_EQ(seen->selected, seen->text) << seen->focused;
+    }
+}
+
+TEST_F(TypedValueTest, AWriteAddsWhatTheHelpSaysAndNothingElse)
+{
+    // Besides the typed value: the map datum beside GPS tags that lack it
+    // (Reagan.jpg), the aperture value derived from the f-number (Sony.jpg).
+    // Both have an EXIF thumbnail, so the thumbnail option adds none. The
+    // 35 mm focal length the table fills in for the shown file is not written.
+    struct Case {
+        const char* corpus;
+        std::map<std::string, std::string> added; // exiftool's key: value
+    };
+    const std::vector<Case> cases = {
+        {"Reagan.jpg", {{"GPS:GPSMapDatum", "WGS-84"}}},
+        {"Sony.jpg", {{"ExifIFD:ApertureValue", "7.2000000000000002"}}},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(CopyFromCorpus(c.corpus, c.corpus));
+    CEflTable table;
+    ASSERT_TRUE(table.AddItem("SONY", "DSC-F828", 4.0));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(CEflTable::DefaultFilePath())).path()));
+    ASSERT_TRUE(table.SaveXml(CEflTable::DefaultFilePath()));
+    StartFrame(false, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corpus);
+        Typist typist;
+        TypeIntoValueEditor(c.corpus, "/Exif/Image/Description", "Harbour", typist);
+        ASSERT_EQ(Outcome(c.corpus), kOk);
+        const Tags before = testutil::ExiftoolTags(kCorpus / c.corpus);
+        const Tags after = testutil::ExiftoolTags(Path(c.corpus));
+        std::map<std::string, std::string> added;
+        for (const auto& [key, value] : after) {
+            const auto was = before.find(key);
+            if (key == "IFD0:ImageDescription" || testutil::IsPositionTag(key) ||
+                (was != before.end() && was->second == value))
+                continue;
+            added[key] = value;
+        }
+        for (const auto& [key, value] : before)
+            EXPECT_TRUE(after.count(key)) << key << " is gone";
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(after.at("IFD0:ImageDescription"), "Harbour");
     }
 }
 
