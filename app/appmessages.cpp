@@ -50,6 +50,8 @@ const char* GetMessageName(unsigned message)
         return "WM_USER_FOLDERREAD_FILE";
     case WM_USER_FOLDERREAD_END:
         return "WM_USER_FOLDERREAD_END";
+    case WM_USER_FOLDERREAD_FAILED:
+        return "WM_USER_FOLDERREAD_FAILED";
     case WM_USER_BATCH_START:
         return "WM_USER_BATCH_START";
     case WM_USER_BATCH_ITEM:

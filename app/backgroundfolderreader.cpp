@@ -1,5 +1,9 @@
 #include "app/backgroundfolderreader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <deque>
 #include <iterator>
 #include <limits>
@@ -85,12 +89,29 @@ int CBackgroundFolderReader::Run()
     if (!m_leftovers.empty())
         RemoveLeftoverTemporaries(m_leftovers);
 
+    // A folder that cannot be read says why; nothing else is sent.
+    const auto failed = [&](HRESULT result) {
+        SendToWindow(window, [&] { target->OnFolderReadFailed(result); });
+    };
     ShellFolderPtr folder;
-    if (!m_parent || m_parent->BindToObject(m_relative, folder) < 0 || !folder)
+    if (!m_parent)
         return 0;
+    if (const HRESULT bound = m_parent->BindToObject(m_relative, folder); Failed(bound) || !folder) {
+        failed(Failed(bound) ? bound : E_FAIL);
+        return 0;
+    }
     std::unique_ptr<CEnumIDList> items;
-    if (folder->EnumObjects(SHCONTF_NONFOLDERS, items) < 0 || !items)
+    if (const HRESULT listed = folder->EnumObjects(SHCONTF_NONFOLDERS, items); Failed(listed) || !items) {
+        failed(Failed(listed) ? listed : E_FAIL);
         return 0;
+    }
+    // Names that may be listed but whose files cannot be reached (a folder
+    // without the search right) would list as an empty folder.
+    if (!folder->GetPath().empty() &&
+        ::faccessat(AT_FDCWD, folder->GetPath().c_str(), X_OK, AT_EACCESS) != 0) {
+        failed(HResultFromErrno(errno));
+        return 0;
+    }
 
     SendToWindow(window, [&] { target->OnFolderReadStart(); });
     // The end message also follows a failure inside the loop: the frame's
@@ -130,7 +151,8 @@ int CBackgroundFolderReader::Run()
     };
     std::deque<Waiting> waiting;
     bool enumerated = false;
-    bool stopped = false; // a fetch met a stop
+    HRESULT broken = S_OK; // the listing broke off on the way
+    bool stopped = false;  // a fetch met a stop
     // Fetches while the read-ahead has room (without one: one file at a time),
     // at most up to a number of waiting files.
     constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
@@ -138,8 +160,10 @@ int CBackgroundFolderReader::Run()
         while (!enumerated && !stopped && waiting.size() < most &&
                (waiting.empty() || (readAhead && readAhead->HasRoom()))) {
             LPITEMIDLIST raw = nullptr;
-            if (items->Next(raw) != S_OK) {
+            if (const HRESULT next = items->Next(raw); next != S_OK) {
                 enumerated = true;
+                if (Failed(next))
+                    broken = next;
                 break;
             }
             CItemIDList item;
@@ -185,8 +209,14 @@ int CBackgroundFolderReader::Run()
     // takes it.
     fetch(CFolderReadAhead::GetThreadCount() + 1);
     for (;;) {
-        if (stopped || waiting.empty() || IsStopRequested())
+        if (stopped || IsStopRequested())
             return 0;
+        if (waiting.empty()) {
+            // The files listed so far stay; the frame says that the rest could not be read.
+            if (Failed(broken))
+                failed(broken);
+            return 0;
+        }
         Waiting file = std::move(waiting.front());
         waiting.pop_front();
         std::size_t parsedThread = 0;

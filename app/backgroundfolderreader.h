@@ -55,6 +55,11 @@ public:
                                   FolderReadItem& item) = 0;
     // WM_USER_FOLDERREAD_END: after the last file, also after a stop.
     virtual void OnFolderReadEnd() = 0;
+    // WM_USER_FOLDERREAD_FAILED: the folder cannot be read (result: why). It
+    // comes instead of the other messages when the folder cannot be opened or
+    // its files cannot be reached, and before the end message when listing
+    // it broke off on the way.
+    virtual void OnFolderReadFailed(IMILib::HRESULT result) = 0;
 
 protected:
     ~IFolderReadTarget() = default;

@@ -95,6 +95,9 @@ void AppendBatchReport(CProgressDialog& log, HRESULT result, BatchOperation oper
                 FormatText(IDS_TAGS_NOT_EDITABLE_MORE,
                            std::to_string(batch.failedTags.count - batch.failedTags.listed.size())));
         }
+        // The last line ends too: the next batch's text starts on a line of its own.
+        if (batch.failedTags.count > 0)
+            log.AppendNewLine();
     }
     if (Succeeded(result) || result == APP_E_BATCH_STOPPED)
         return;

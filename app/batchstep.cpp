@@ -63,9 +63,37 @@ std::string XmlRefusalText(ImiXmlRefusal refusal, HRESULT result)
         return FormatText(IDS_XML_TOO_MANY_ELEMENTS, std::to_string(IMI_XML_MAX_ELEMENTS));
     case ImiXmlRefusal::Malformed:
         return LoadResString(IDS_XML_MALFORMED);
+    case ImiXmlRefusal::Entities:
+        return LoadResString(IDS_XML_ENTITIES);
     case ImiXmlRefusal::None:
         break;
     }
+    return GetErrorText(static_cast<std::uint32_t>(result));
+}
+
+// The last part of a path, as a row names the export or import file beside its photo.
+std::string FileName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Why a row failed when nothing more telling was said: the code's text, in
+// the row's words for the codes of our own.
+std::string FailureReason(HRESULT result)
+{
+    if (result == APP_E_FILE_CHANGED)
+        return LoadResString(IDS_BATCH_CHANGED_REASON);
+    if (result == APP_E_FILE_HAS_LINKS)
+        return LoadResString(IDS_BATCH_HAS_LINKS_REASON);
+    return GetErrorText(static_cast<std::uint32_t>(result));
+}
+
+// A new file that could not be made in folder: the folder closed to us, or the errno's text.
+std::string NewFileReason(HRESULT result)
+{
+    if (result == HResultFromErrno(EACCES) || result == HResultFromErrno(EPERM))
+        return LoadResString(IDS_BATCH_FOLDER_NOT_WRITABLE);
     return GetErrorText(static_cast<std::uint32_t>(result));
 }
 
@@ -157,6 +185,7 @@ HRESULT CBatchStep::Run(FileListItem& record)
     // goes on, unless the user stopped it while the file was read.
     CImiRef<CImiImage> image;
     if (const HRESULT opened = Open(image); Failed(opened)) {
+        m_rowDone = true;
         Finish(opened);
         return opened == E_ABORT ? APP_E_BATCH_STOPPED : S_OK;
     }
@@ -164,6 +193,7 @@ HRESULT CBatchStep::Run(FileListItem& record)
     m_imagePath = image->GetIo().GetPath();
     ImiFileIdentity original;
     HRESULT result = S_OK;
+    std::string refusal;
     ImiRunFileWork([&] {
         // A link is kept: the file it names is the one rewritten.
         m_target = ImiResolveReplaceTarget(m_imagePath);
@@ -171,27 +201,37 @@ HRESULT CBatchStep::Run(FileListItem& record)
         original = ImiGetFileIdentity(m_target);
         // A file we may not rewrite is refused before any work is done on it.
         if (IsImageRewrite(m_operation))
-            result = CheckReplaceTarget(m_target);
+            result = CheckReplaceTarget(m_target, &refusal);
     });
     if (original != image->GetIo().GetIdentity())
         original.valid = false;
+    if (Failed(result)) {
+        // The report's message names a file with a second name by itself.
+        if (result == APP_E_FILE_HAS_LINKS)
+            m_reason = refusal;
+        else
+            TellReason(refusal, result);
+    }
 
     if (Succeeded(result)) {
         bool done = true;
         result = Apply(*image, done);
-        // The export file's failures end the step at once, the path logged without an outcome.
-        if (!done)
-            return result;
+        // An export or import file that could not be made or read ends the
+        // step at once and leaves the row alone; a workbook whose table could
+        // not be made fails the row, and the batch goes on.
+        if (!done) {
+            Finish(result == S_FALSE ? APP_E_FILE_OPEN_FAILED : result);
+            return result == S_FALSE ? S_OK : result;
+        }
     }
 
     // Why a write failed, in the library's words; the image goes before its file is replaced.
     // A write the user stopped ends the batch as a stop does, without an error report.
     const bool stopped = result == E_ABORT;
-    if (stopped) {
+    if (stopped)
         m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
-    } else if (Failed(result) && !m_problemTold) {
+    else if (Failed(result) && m_reason.empty())
         m_reason = m_batch.problem = image->GetLastWriteProblem();
-    }
     image.Reset();
 
     std::string kept;
@@ -212,6 +252,7 @@ HRESULT CBatchStep::Run(FileListItem& record)
     // was kept. A file nothing was written for is the one the row shows already.
     if (m_written)
         RefreshRow(record);
+    m_rowDone = true;
     Finish(result);
 
     // A new file that did not take the image's place goes.
@@ -250,6 +291,8 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         HRESULT result = image.ExportXmlBytes(bytes, tpl.useTemplate ? &ids : nullptr);
         if (Succeeded(result))
             ImiRunFileWork([&] { result = ImiXmlSaveBytes(xmlPath, bytes); });
+        if (Failed(result))
+            return ExportFailed(xmlPath, result, NewFileReason(result), false);
         return result;
     }
     case BATCH_OP_IMPORT_XML: {
@@ -260,10 +303,10 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
         return m_unchanged ? S_OK : result;
     }
     case BATCH_OP_EXPORT_EXCEL: {
+        // A table that could not be made was reported (S_FALSE): the batch goes on.
         const HRESULT result = ExportExcelFile(image.GetMetadata().Get());
-        // A table that could not be made was reported: the batch goes on.
         done = Succeeded(result) && result != S_FALSE;
-        return result == S_FALSE ? S_OK : result;
+        return result;
     }
     case BATCH_OP_IMPORT_EXCEL:
         m_batch.failedTags.Clear();
@@ -278,6 +321,8 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
     case BATCH_OP_IMPORT_TEXT: {
         const HRESULT result = m_setup.exchange.ImportCsv(m_batch.importPath, image);
         if (Failed(result)) {
+            m_reason = FormatText(IDS_BATCH_IMPORT_FAILED, FileName(m_batch.importPath),
+                                  m_batch.problem.empty() ? FailureReason(result) : m_batch.problem);
             done = false;
             return result;
         }
@@ -312,8 +357,11 @@ HRESULT CBatchStep::Write(CImiImage& image)
 {
     HRESULT result = S_OK;
     ImiRunFileWork([&] { result = m_newFile.OpenTemporary(GetReplaceFolder(m_target), kTempPrefix); });
-    if (Succeeded(result))
-        result = image.WriteMetadata(m_newFile);
+    if (Failed(result)) {
+        TellReason(NewFileReason(result), result);
+        return result;
+    }
+    result = image.WriteMetadata(m_newFile);
     // A new file that is the old one byte for byte changes nothing: the file stays.
     if (result == S_FALSE) {
         m_newFile.Discard();
@@ -343,21 +391,40 @@ void CBatchStep::RefreshRow(FileListItem& record) const
 void CBatchStep::Finish(HRESULT result)
 {
     m_result = result;
-    m_hasOutcome = true;
-    if (Failed(result))
+    if (Failed(result)) {
         ++m_batch.failed;
-    else if (m_unchanged)
+        // Every failed row says why.
+        if (m_reason.empty())
+            m_reason = FailureReason(result);
+    } else if (m_unchanged) {
         ++m_batch.unchanged;
+    }
 }
 
 std::string CBatchStep::GetOutcomeText() const
 {
     if (Failed(m_result))
-        return m_reason.empty() ? std::string(" ... Fail.")
-                                : " ... Fail." + FormatText(IDS_BATCH_REASON, m_reason);
+        return " ... Fail." + FormatText(IDS_BATCH_REASON, m_reason);
     if (m_unchanged)
         return LoadResString(IDS_BATCH_UNCHANGED);
     return " ... OK.";
+}
+
+void CBatchStep::TellReason(const std::string& why, HRESULT result)
+{
+    m_reason = why;
+    if (why != GetErrorText(static_cast<std::uint32_t>(result)))
+        m_batch.problem = why;
+}
+
+HRESULT CBatchStep::ExportFailed(const std::string& exportPath, HRESULT result, const std::string& why,
+                                 bool tell)
+{
+    m_batch.failedPath = exportPath;
+    if (tell && why != GetErrorText(static_cast<std::uint32_t>(result)))
+        m_batch.problem = why;
+    m_reason = FormatText(IDS_BATCH_EXPORT_FAILED, FileName(exportPath), why);
+    return result;
 }
 
 // ---- Exports and imports of one file ----------------------------------------------------------
@@ -371,43 +438,52 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     const std::string target = ImiResolveReplaceTarget(exportPath);
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        m_batch.failedPath = exportPath;
-        return APP_E_FILE_LOCKED;
-    }
-    if (const HRESULT refused = CheckExportFile(exportPath, APP_E_FILE_LOCKED); Failed(refused))
+    if (exists && !S_ISREG(old.st_mode))
+        return ExportFailed(exportPath, APP_E_FILE_LOCKED,
+                            LoadResString(S_ISDIR(old.st_mode) ? IDS_IMPORT_FOLDER : IDS_IMPORT_NOT_A_FILE));
+    // A workbook that is there cannot be replaced; one that is not cannot be made.
+    if (const HRESULT refused =
+            CheckExportFile(exportPath, exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED);
+        Failed(refused))
         return refused;
     const std::string folder = GetReplaceFolder(target);
     CTempWorkFolder workFolder;
-    if (workFolder.Create(folder) != 0) {
-        m_batch.failedPath = exportPath;
-        return APP_E_FILE_OPEN_FAILED;
-    }
+    if (const int err = workFolder.Create(folder); err != 0)
+        return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, NewFileReason(HResultFromErrno(err)));
     const std::string workbook = workFolder.GetPath() + "/" + kWorkFolderWorkbook;
 
+    // The kit's own words for what went wrong with the workbook.
+    const auto kitReason = [](Platform::IDbDatabase* database) {
+        Platform::IDbErrors* errors = database ? database->GetErrors() : nullptr;
+        const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
+        const std::string message = error ? error->GetMessage() : std::string();
+        return message.empty() ? GetErrorText(static_cast<std::uint32_t>(E_FAIL)) : message;
+    };
     Platform::CXlsSystem system;
     system.Initialize();
     std::unique_ptr<Platform::IDbDatabase> database = system.CreateDatabase();
     if (!database || !database->Open(nullptr, Platform::XlsConnectionText(workbook, false), "", "", 0)) {
+        const std::string why = kitReason(database.get());
         system.Terminate();
-        m_batch.failedPath = exportPath;
-        return APP_E_FILE_OPEN_FAILED;
+        workFolder.Remove();
+        return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, why);
     }
     if (!database->ExecuteSQL(kExcelCreateTable, Platform::DB_OPEN_TYPE_FORWARD_ONLY)) {
         Platform::IDbErrors* errors = database->GetErrors();
         const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
         const bool tableExists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
+        const std::string why = kitReason(database.get());
         database->Close();
         system.Terminate();
         workFolder.Remove();
         if (!tableExists) {
             // The new workbook could not be written at all (a full disk, say):
             // that is no table that exists already.
-            m_batch.failedPath = exportPath;
-            return APP_E_FILE_OPEN_FAILED;
+            return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, why);
         }
         AppMessageBox(m_setup.owner, LoadResQString(IDS_EXCEL_TABLE_EXISTS), LoadResQString(IDS_APP_TITLE),
                       MB_OK);
+        m_reason = LoadResString(IDS_BATCH_TABLE_EXISTS);
         return S_FALSE;
     }
     IBatchExchange& exchange = m_setup.exchange;
@@ -424,11 +500,10 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     // The rows reach the workbook when the connection closes.
     const bool closed = database->Close();
     HRESULT result = S_OK;
+    std::string why;
     if (!closed) {
         // Why the workbook could not be written (a full disk, say), in the kit's words.
-        Platform::IDbErrors* errors = database->GetErrors();
-        const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
-        m_batch.problem = error ? error->GetMessage() : std::string();
+        why = kitReason(database.get());
         result = APP_E_FILE_OPEN_FAILED;
     } else {
         HRESULT replaced = S_OK;
@@ -437,35 +512,38 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
             replaced = ImiReplaceFile(workbook, target);
         });
         if (Failed(replaced)) {
-            m_batch.problem = GetErrorText(static_cast<std::uint32_t>(replaced));
+            why = GetErrorText(static_cast<std::uint32_t>(replaced));
             result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
         }
     }
     system.Terminate();
     workFolder.Remove();
     if (Failed(result))
-        m_batch.failedPath = exportPath;
+        return ExportFailed(exportPath, result, why);
     return result;
 }
 
 HRESULT CBatchStep::CheckExportFile(const std::string& exportPath, HRESULT refused)
 {
     // An export file is kept as a photo is: one the user made read-only
-    // stays, and one with a second name is not split from it.
+    // stays, and one with a second name is not split from it; and none is
+    // begun in a folder we may not write in.
     HRESULT checked = S_OK;
+    std::string why;
     ImiRunFileWork([&] {
         const std::string target = ImiResolveReplaceTarget(exportPath);
         struct stat st {};
         if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            checked = CheckReplaceTarget(target);
+            checked = CheckReplaceTarget(target, &why);
+        else
+            checked = CheckFolderWritable(GetReplaceFolder(target), &why);
     });
     if (Succeeded(checked))
         return S_OK;
-    m_batch.failedPath = exportPath;
+    // The report's message names a file with a second name by itself.
     if (checked == APP_E_FILE_HAS_LINKS)
-        return checked;
-    m_batch.problem = GetErrorText(static_cast<std::uint32_t>(checked));
-    return refused;
+        return ExportFailed(exportPath, checked, why, false);
+    return ExportFailed(exportPath, refused, why);
 }
 
 HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
@@ -477,20 +555,25 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
         return refused;
     std::string target;
     CImiStreamFileIo file;
-    bool opened = false;
+    HRESULT opened = S_OK;
+    std::string why;
     ImiRunFileWork([&] {
         target = ImiResolveReplaceTarget(exportPath);
         struct stat old {};
         const bool exists = ::lstat(target.c_str(), &old) == 0;
-        opened = (!exists || S_ISREG(old.st_mode)) &&
-                 Succeeded(file.OpenTemporary(GetReplaceFolder(target), kTempPrefix));
-        if (opened)
+        if (exists && !S_ISREG(old.st_mode)) {
+            opened = APP_E_FILE_OPEN_FAILED;
+            why = LoadResString(S_ISDIR(old.st_mode) ? IDS_IMPORT_FOLDER : IDS_IMPORT_NOT_A_FILE);
+            return;
+        }
+        opened = file.OpenTemporary(GetReplaceFolder(target), kTempPrefix);
+        if (Failed(opened))
+            why = NewFileReason(opened);
+        else
             CarryOverAttributes(exists ? target : std::string(), file.GetPath());
     });
-    if (!opened) {
-        m_batch.failedPath = exportPath;
-        return APP_E_FILE_OPEN_FAILED;
-    }
+    if (Failed(opened))
+        return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, why);
     IBatchExchange& exchange = m_setup.exchange;
     HRESULT result = WriteExportParts(
         m_setup.exportTemplate, metadata, [&] { return exchange.WriteCsvTemplateRows(file, metadata); },
@@ -505,6 +588,8 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
         if (Failed(result))
             file.Discard();
     });
+    if (Failed(result))
+        return ExportFailed(exportPath, result, FailureReason(result));
     return result;
 }
 
@@ -525,7 +610,7 @@ HRESULT CBatchStep::ImportXml(CImiImage& image)
             m_batch.problem = XmlRefusalText(refusal, read);
     }
     if (Failed(m_batch.importXmlRead)) {
-        m_problemTold = true;
+        m_reason = FormatText(IDS_BATCH_IMPORT_FAILED, FileName(m_batch.importPath), m_batch.problem);
         return m_batch.importXmlRead;
     }
     return image.ImportXml(m_batch.importXml);

@@ -44,7 +44,7 @@ struct BatchShared {
     int failed = 0;         // rows that failed, the batch going on or not
     int unchanged = 0;      // rows whose file needed no change and was left as it is
     int written = 0;        // rows whose file was rewritten
-    std::string problem;    // the library's reason of the write that failed last
+    std::string problem;    // why the row that failed last did, where its code's text does not say it
     std::string failedPath; // the file a failure of a file code is about, which the report names
     std::string kept;       // where another program's file met by a replacement was kept
 
@@ -106,9 +106,9 @@ public:
     // the batch goes on; the row then keeps its values.
     IMILib::HRESULT Run(FileListItem& record);
 
-    // The step came to an outcome the log tells; one that ended early (an
-    // export file that could not be made) leaves its path without one.
-    bool HasOutcome() const { return m_hasOutcome; }
+    // The step went through to the row: one that ended early (an export or
+    // import file that could not be made or read) leaves the row as it was.
+    bool IsRowDone() const { return m_rowDone; }
     // " ... OK.", " ... Fail." with its reason, or the unchanged file's text.
     std::string GetOutcomeText() const;
 
@@ -127,6 +127,13 @@ private:
     IMILib::HRESULT CheckExportFile(const std::string& exportPath, IMILib::HRESULT refused);
     IMILib::HRESULT ExportTextFile(const IMILib::CImiMetadata* metadata);
     IMILib::HRESULT ImportXml(IMILib::CImiImage& image);
+    // An export file that could not be made: the report names it, the row
+    // says why; tell: the report's message does not say why by itself.
+    IMILib::HRESULT ExportFailed(const std::string& exportPath, IMILib::HRESULT result,
+                                 const std::string& why, bool tell = true);
+    // Why the row failed, for the row and, unless it would only repeat the
+    // code's own text, for the report's line.
+    void TellReason(const std::string& why, IMILib::HRESULT result);
 
     const Setup& m_setup;
     BatchShared& m_batch;
@@ -138,8 +145,7 @@ private:
     IMILib::CImiStreamFileIo m_newFile; // the new file, until it takes the target's place
     bool m_written = false;             // the new file is complete
     bool m_unchanged = false;           // the operation found nothing to change
-    bool m_hasOutcome = false;
+    bool m_rowDone = false;
     IMILib::HRESULT m_result = IMILib::S_OK; // the row's outcome
     std::string m_reason;                    // why it failed, in words
-    bool m_problemTold = false;              // the batch's problem says why already
 };

@@ -10,10 +10,13 @@
 #include <utility>
 
 #include "app/batchoperation.h"
+#include "app/platform/errortext.h"
 #include "app/platform/trash.h"
 #include "app/tempfiles.h"
 #include "imilib/imifd.h"
 #include "imilib/imifilereplace.h"
+#include "res/resource.h"
+#include "res/stringtable.h"
 
 using namespace IMILib;
 
@@ -26,6 +29,12 @@ ReplaceImageHook& Hook()
 }
 
 constexpr int kOpenToRead = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+// The system's text of an errno, as the batch report gives it.
+std::string ErrnoReason(int err)
+{
+    return GetErrorText(static_cast<std::uint32_t>(HResultFromErrno(err)));
+}
 
 // The original's attributes for the new file, the original checked once more
 // through the descriptor they are read from.
@@ -61,17 +70,44 @@ unsigned GetDefaultFileMode()
     return ImiDefaultFileMode();
 }
 
-HRESULT CheckReplaceTarget(const std::string& target)
+HRESULT CheckReplaceTarget(const std::string& target, std::string* reason)
 {
+    const auto refuse = [reason](HRESULT result, std::string why) {
+        if (reason)
+            *reason = std::move(why);
+        return result;
+    };
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0)
-        return HResultFromErrno(errno);
+        return refuse(HResultFromErrno(errno), ErrnoReason(errno));
+    int err = 0;
     if (!S_ISREG(st.st_mode))
-        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? S_OK : HResultFromErrno(errno);
-    const int err = ImiCheckReplaceable(target);
+        err = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    else
+        err = ImiCheckReplaceable(target);
     if (err == EMLINK)
-        return APP_E_FILE_HAS_LINKS;
-    return err != 0 ? HResultFromErrno(err) : S_OK;
+        return refuse(APP_E_FILE_HAS_LINKS, LoadResString(IDS_BATCH_HAS_LINKS_REASON));
+    if (err == EACCES || err == EPERM) {
+        // A mode without any write bit is the user's mark that the file stays as it is.
+        const bool readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        return refuse(HResultFromErrno(err),
+                      LoadResString(readOnly ? IDS_BATCH_FILE_READ_ONLY : IDS_BATCH_FILE_NOT_WRITABLE));
+    }
+    if (err != 0)
+        return refuse(HResultFromErrno(err), ErrnoReason(err));
+    // The new file is made beside the old one and renamed over it.
+    return CheckFolderWritable(GetReplaceFolder(target), reason);
+}
+
+HRESULT CheckFolderWritable(const std::string& folder, std::string* reason)
+{
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return S_OK;
+    const int err = errno;
+    if (reason)
+        *reason = err == EACCES || err == EPERM ? std::string(LoadResString(IDS_BATCH_FOLDER_NOT_WRITABLE))
+                                                : ErrnoReason(err);
+    return HResultFromErrno(err);
 }
 
 int CarryOverAttributes(const std::string& original, const std::string& newFile)

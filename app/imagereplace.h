@@ -22,9 +22,15 @@ unsigned GetDefaultFileMode();
 // Whether the file at target (a link already resolved) may be rewritten at
 // all, asked before any work is done on it: S_OK; the errno's code when we may
 // not write the file (EACCES; for the superuser as well when no write bit is
-// set at all, so that a read-only file is read-only for everyone); or
-// APP_E_FILE_HAS_LINKS when it has more than one name.
-IMILib::HRESULT CheckReplaceTarget(const std::string& target);
+// set at all, so that a read-only file is read-only for everyone) or may not
+// make a new file in its folder; or APP_E_FILE_HAS_LINKS when it has more
+// than one name. reason (when given) gets why in words: the file read-only,
+// the folder closed to us, the second name, or the errno's text.
+IMILib::HRESULT CheckReplaceTarget(const std::string& target, std::string* reason = nullptr);
+
+// Whether we may make new files in folder (and rename them there): S_OK, or
+// the errno's code with reason (when given) in words.
+IMILib::HRESULT CheckFolderWritable(const std::string& folder, std::string* reason = nullptr);
 
 // Gives a new file that is to replace original the original's attributes:
 // mode, extended attributes and ACLs, and owner and group where permitted

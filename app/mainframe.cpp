@@ -34,6 +34,7 @@
 #include "app/imagepreviewdockview.h"
 #include "app/itemidlist.h"
 #include "app/messagebox.h"
+#include "app/platform/errortext.h"
 #include "app/platform/regstore.h"
 #include "app/platform/shellmenu.h"
 #include "app/programfiles.h"
@@ -926,6 +927,7 @@ void CMainFrame::OnFolderReadStart()
 {
     TraceMessage(WM_USER_FOLDERREAD_START, "CMainFrame::OnFolderReadStart");
     m_waitCursor.Set();
+    m_folderReadFailed = false;
     SetStatusText(LoadResQString(IDS_FOLDERREAD_START));
 }
 
@@ -941,7 +943,17 @@ void CMainFrame::OnFolderReadEnd()
     TraceMessage(WM_USER_FOLDERREAD_END, "CMainFrame::OnFolderReadEnd");
     m_fileListView->GetModel()->FlushPendingRows();
     m_waitCursor.Restore();
-    SetStatusText(LoadResQString(ATL_IDS_IDLEMESSAGE));
+    // A read that broke off keeps saying why.
+    if (!m_folderReadFailed)
+        SetStatusText(LoadResQString(ATL_IDS_IDLEMESSAGE));
+}
+
+void CMainFrame::OnFolderReadFailed(IMILib::HRESULT result)
+{
+    TraceMessage(WM_USER_FOLDERREAD_FAILED, "CMainFrame::OnFolderReadFailed");
+    m_folderReadFailed = true;
+    SetStatusText(QString::fromStdString(
+        FormatText(IDS_FOLDERREAD_FAILED, GetErrorText(static_cast<std::uint32_t>(result)))));
 }
 
 // The batches are in mainframe_batch.cpp.

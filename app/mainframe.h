@@ -108,6 +108,8 @@ public:
     void OnFolderReadStart() override;
     void OnFolderReadFile(const ShellFolderPtr& folder, LPCITEMIDLIST child, FolderReadItem& item) override;
     void OnFolderReadEnd() override;
+    // The folder cannot be read: the status bar says so and why.
+    void OnFolderReadFailed(IMILib::HRESULT result) override;
 
     // ---- Settings (the settings key, the 35 mm table, the tag-description file) --------
     // "SOFTWARE\Vantorne\Orvella" under the current user's store.
@@ -264,6 +266,7 @@ private:
     std::string m_currentFolderPath;               // full path of the folder opened last ("cwd"), kept whole
     bool m_rebuildMark = true;                     // the property pane's tab handling
     bool m_selectionOpened = false;                // a folder was opened by a selection the program made
+    bool m_folderReadFailed = false;               // the read that runs could not read all of its folder
     CBackgroundFolderReader m_folderReader;        // OnClose stops both workers before anything is saved
     CBackgroundWork m_batchWorker;
     std::vector<CategoryState> m_categoryStates;       // remembered collapsed property categories

@@ -237,9 +237,11 @@ HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
         this};
     CBatchStep step(setup, m_batch, operation, path);
     const HRESULT result = step.Run(*record);
-    if (!step.HasOutcome())
-        return result;
+    // Each file's line ends with its outcome.
     m_progressDialog.AppendText(step.GetOutcomeText());
+    m_progressDialog.AppendNewLine();
+    if (!step.IsRowDone())
+        return result;
     // Every processed row but the focused one leaves the selection; the worker
     // goes on from this row's index, so the walk is not disturbed.
     CFileListViewCtrl* list = m_fileListView->GetListCtrl();

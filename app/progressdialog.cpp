@@ -86,8 +86,11 @@ QDialog* CProgressDialog::Create(QWidget* owner, bool showLog)
     m_log->setObjectName(IdName(kLogId));
     m_log->setReadOnly(true);
     m_log->setUndoRedoEnabled(false);
-    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A long line (a path with its reason) wraps at the log's width, so that
+    // all of it is read without scrolling sideways; a long word wraps anywhere.
+    m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_log->setMinimumHeight(unitsY(114));
     m_log->setAccessibleName(QStringLiteral("Log"));
 

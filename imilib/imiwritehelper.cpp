@@ -707,6 +707,41 @@ Exchange ReceiveBefore(int fd, std::uint8_t* data, std::size_t size,
 // events, and a write started from there must not talk to the same helper.
 bool g_waiting = false;
 
+// The signal that ended the helper, once its end of the exchange closed; 0
+// when it ended by itself or is still there. The process is reaped here.
+int HelperEndingSignal()
+{
+    if (g_helper.pid <= 0 || g_helper.owner != ::getpid())
+        return 0;
+    // The exchange closes as the process ends; its status follows a moment later.
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        const pid_t ended = ::waitpid(g_helper.pid, &status, WNOHANG);
+        if (ended == g_helper.pid) {
+            g_helper.pid = 0; // nothing left to kill or wait for
+            return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        }
+        if (ended < 0 && errno != EINTR)
+            return 0;
+        ::usleep(5000);
+    }
+    return 0;
+}
+
+// Signals that come from outside the process (the user, another program,
+// the system that runs out of memory), not from a fault of its own.
+bool IsOutsideSignal(int signal)
+{
+    return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP ||
+           signal == SIGQUIT;
+}
+
+std::string SignalName(int signal)
+{
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
+}
+
 } // namespace
 
 // ---- Public ---------------------------------------------------------------------------------
@@ -933,7 +968,9 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     std::memcpy(&magic, header, 4);
     std::memcpy(&hr, header + 4, 4);
     std::memcpy(&textLength, header + 8, 4);
-    if (done == Exchange::Done && (magic != kReplyMagic || textLength > kMaxText))
+    // Out of step: the helper is there but answers nonsense.
+    const bool outOfStep = done == Exchange::Done && (magic != kReplyMagic || textLength > kMaxText);
+    if (outOfStep)
         done = Exchange::Broken;
     if (done == Exchange::Done) {
         std::string received(textLength, '\0');
@@ -943,8 +980,11 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     }
     g_waiting = false;
     if (done != Exchange::Done) {
-        // Crashed, hung, stopped or out of step: this helper is done (what it
-        // wrote into target is the caller's to remove); the next write starts another.
+        // Crashed, killed, hung, stopped or out of step: this helper is done
+        // (what it wrote into target is the caller's to remove); the next
+        // write starts another. A helper that ended tells how: a signal from
+        // outside is no fault of the file.
+        const int signal = done == Exchange::Broken && !outOfStep ? HelperEndingSignal() : 0;
         Stop(true);
         switch (done) {
         case Exchange::GivenUp:
@@ -954,7 +994,11 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
             text = ImiWriteFailureText(ImiWriteFailure::TimedOut);
             return IMI_E_WRITE_FAILED;
         default:
-            text = ImiWriteFailureText(ImiWriteFailure::Crashed);
+            if (IsOutsideSignal(signal))
+                text = ImiWriteFailureText(ImiWriteFailure::HelperKilled, SignalName(signal));
+            else
+                text = ImiWriteFailureText(ImiWriteFailure::Crashed,
+                                           signal != 0 ? SignalName(signal) : std::string());
             return IMI_E_WRITE_FAILED;
         }
     }

@@ -209,9 +209,16 @@ std::string PartPhrase(std::string_view name)
     }
     if (StartsWith(name, "chunk "))
         return "the file's " + std::string(name.substr(6)) + " chunk";
-    // A TIFF-based file's pictures ("page 2, SubIFD 1").
-    if (StartsWith(name, "page "))
-        return "the picture of " + std::string(name);
+    // A TIFF-based file's pictures: its pages ("page 2"), and those stored
+    // with a page ("page 1, SubIFD 1": a raw file's raw image, a preview).
+    if (StartsWith(name, "page ")) {
+        const std::string_view rest = name.substr(5);
+        const std::size_t comma = rest.find(',');
+        const std::string number(rest.substr(0, comma));
+        if (comma == std::string_view::npos)
+            return "picture " + number + " of the file";
+        return "a further picture stored with picture " + number + " of the file";
+    }
     if (StartsWith(name, "FotoStation trailer"))
         return "FotoStation's data after the picture";
     if (StartsWith(name, "box "))
@@ -316,6 +323,8 @@ constexpr FailureText kFailureTexts[] = {
     {ImiWriteFailure::Stopped, "stopped before the new file was complete"},
     {ImiWriteFailure::TimedOut, "the metadata library did not finish in time"},
     {ImiWriteFailure::Crashed, "the metadata library crashed on this file"},
+    {ImiWriteFailure::HelperKilled,
+     "the program's writing process was stopped from outside before the new file was complete"},
     {ImiWriteFailure::RequestDamaged, "the request to the writing process was damaged"},
     {ImiWriteFailure::NoTarget, "there was no empty new file to write into"},
 };

@@ -63,7 +63,8 @@ enum class ImiWriteFailure : std::uint8_t {
     ChangesTooLarge,
     Stopped,
     TimedOut,
-    Crashed,
+    Crashed,      // technical: the signal, when one ended it
+    HelperKilled, // ended by a signal from outside; technical: the signal
     RequestDamaged,
     NoTarget,
 };

@@ -282,12 +282,15 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
 
-    if (!wellFormed || state.refusedEntity || parsed.IsEmpty())
-        return IMI_E_XML_PARSE;
-    if (DeclaresEntities(parsed.Get())) {
-        LogXml(true, name, 0, "refused: the document declares entities");
+    if (state.refusedEntity || (!parsed.IsEmpty() && DeclaresEntities(parsed.Get()))) {
+        if (!state.refusedEntity)
+            LogXml(true, name, 0, "refused: the document declares entities");
+        if (refusal)
+            *refusal = ImiXmlRefusal::Entities;
         return IMI_E_XML_PARSE;
     }
+    if (!wellFormed || parsed.IsEmpty())
+        return IMI_E_XML_PARSE;
     doc = std::move(parsed);
     if (refusal)
         *refusal = ImiXmlRefusal::None;

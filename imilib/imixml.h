@@ -74,7 +74,8 @@ enum class ImiXmlRefusal {
     TooLarge,          // more bytes than the cap
     TooManyAttributes, // an element beyond IMI_XML_MAX_ATTRIBUTES
     TooManyElements,   // beyond IMI_XML_MAX_ELEMENTS
-    Malformed,         // not well-formed, or it declares entities
+    Malformed,         // not well-formed
+    Entities,          // it declares entities, which are never read
 };
 
 // Reads and parses a file. S_OK with the document; on failure doc is empty and

@@ -255,6 +255,7 @@ constexpr int IDS_ERROR_POINTER = 30043;
 constexpr int IDS_ERROR_OUTOFMEMORY = 30044;
 constexpr int IDS_FOLDERREAD_START = 30050;
 constexpr int IDS_FOLDERREAD_FILE = 30051;
+constexpr int IDS_FOLDERREAD_FAILED = 30052;
 // The library's result codes in words, and why an import file is refused.
 constexpr int IDS_ERROR_ABORT = 30060;
 constexpr int IDS_ERROR_IO_OUTOFRANGE = 30061;
@@ -279,6 +280,7 @@ constexpr int IDS_XML_TOO_LARGE = 30085;
 constexpr int IDS_XML_TOO_MANY_ATTRIBUTES = 30086;
 constexpr int IDS_XML_TOO_MANY_ELEMENTS = 30087;
 constexpr int IDS_XML_MALFORMED = 30088;
+constexpr int IDS_XML_ENTITIES = 30089;
 constexpr int IDS_DDX_RANGE_INT = 30100;
 constexpr int IDS_DDX_RANGE_FLOAT = 30101;
 constexpr int IDS_DDX_NULL = 30102;
@@ -351,3 +353,13 @@ constexpr int IDS_TAGS_NOT_EDITABLE_MORE = 30721;
 // A replacement that met another program's file and could not give it its path back.
 constexpr int IDS_FILE_CHANGED_KEPT = 30722;
 constexpr int IDS_BATCH_KEPT_AS = 30723;
+// Why a row failed, in the row's own words: a file or folder we may not write,
+// an export or import file that could not be made or read.
+constexpr int IDS_BATCH_FILE_READ_ONLY = 30730;
+constexpr int IDS_BATCH_FILE_NOT_WRITABLE = 30731;
+constexpr int IDS_BATCH_FOLDER_NOT_WRITABLE = 30732;
+constexpr int IDS_BATCH_HAS_LINKS_REASON = 30733;
+constexpr int IDS_BATCH_CHANGED_REASON = 30734;
+constexpr int IDS_BATCH_EXPORT_FAILED = 30735;
+constexpr int IDS_BATCH_IMPORT_FAILED = 30736;
+constexpr int IDS_BATCH_TABLE_EXISTS = 30737;

@@ -462,6 +462,7 @@ inline void CorpusBlockOpsTest::RunAndCheck(const std::set<BatchOperation>& oper
                 EXPECT_EQ(ReadBytes(Path(name)) == ReadBytes(Original(name)), true);
                 if (outcome != kUnchanged) {
                     EXPECT_GT(outcome.size(), std::strlen(kFail) + 4) << "no reason";
+                    ExpectPlainReason(outcome);
                     std::cout << "[ refused  ] " << name << outcome.substr(std::strlen(kFail)) << "\n";
                     ++refused;
                 } else {

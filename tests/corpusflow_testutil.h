@@ -41,6 +41,25 @@ inline const char* const kOk = " ... OK.";
 inline const char* const kUnchanged = " ... Nothing to change, left as it is.";
 inline const char* const kFail = " ... Fail.";
 
+// A refused row's reason is a sentence a photographer reads; the technical
+// name (an Exiv2 key, a page of a TIFF file, a JPEG segment, a MIME type)
+// comes at most in parentheses after it.
+inline void ExpectPlainReason(const std::string& outcome)
+{
+    const std::string head = std::string(kFail) + " (";
+    ASSERT_EQ(outcome.rfind(head, 0), 0u) << outcome;
+    ASSERT_FALSE(outcome.empty());
+    ASSERT_EQ(outcome.back(), ')') << outcome;
+    const std::string reason = outcome.substr(head.size(), outcome.size() - head.size() - 1);
+    const std::string sentence = reason.substr(0, reason.find(" ("));
+    EXPECT_GE(std::count(sentence.begin(), sentence.end(), ' '), 3) << reason;
+    for (const char* technical : {"Exif.", "Iptc.", "Xmp.", "segment FF", "image/", "Exiv2 error"})
+        EXPECT_EQ(sentence.find(technical), std::string::npos) << reason;
+    for (std::size_t at = sentence.find("page "); at != std::string::npos;
+         at = sentence.find("page ", at + 1))
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(sentence[at + 5]))) << reason;
+}
+
 // A warning that the rewrite met fewer times (exiftool 13 counts them).
 inline bool FewerOfTheSameWarning(const std::string& before, const std::string& after)
 {
@@ -152,8 +171,9 @@ protected:
         const std::size_t at = log.rfind(path);
         if (at == std::string::npos)
             return std::string();
+        // The rest of the file's line.
         const std::size_t from = at + Path(name).size();
-        std::size_t end = std::min(log.find(photos + "/", from), log.find("Done.", from));
+        const std::size_t end = log.find('\n', from);
         return log.substr(from, end == std::string::npos ? std::string::npos : end - from);
     }
 

@@ -58,7 +58,7 @@ inline void CorpusExchangeFlowTest::ExportAndImportAgain(const std::vector<Excha
             WaitForBatch();
             // Nothing to change, no tag refused: the log says so and no more.
             EXPECT_EQ(Log(), Path(name) + kUnchanged +
-                                 "Done.\nNo file needed a change: no file has been rewritten.\n");
+                                 "\nDone.\nNo file needed a change: no file has been rewritten.\n");
         }
         EXPECT_EQ(ReadBytes(Path(name)) == ReadBytes((kCorpus / corpusOf[name]).string()), true);
     }

@@ -43,7 +43,7 @@ TEST_F(BatchBlockTest, ClearingAsksFirstAndThenEmptiesEveryBlock)
 
     boxAnswer = IDYES;
     Command(ID_CLEAR_EXIF);
-    EXPECT_EQ(Log(), a + " ... OK.Done.\nEXIF data has been cleared successfully.\n");
+    EXPECT_EQ(Log(), a + " ... OK.\nDone.\nEXIF data has been cleared successfully.\n");
     const std::set<std::string> groups = Groups(a);
     for (const std::string& g : groups)
         EXPECT_TRUE(g.rfind("IFD", 0) != 0 && g != "ExifIFD" && g != "IPTC" && g.rfind("XMP", 0) != 0 &&
@@ -84,7 +84,7 @@ TEST_F(BatchBlockTest, CopiesReplaceTheTargetBlockWithTheConvertedSource)
         Select({c.file});
         Command(c.command);
         const std::string path = photos + "/" + c.file;
-        EXPECT_EQ(Log(), path + " ... OK.Done.\n" + c.done + "\n");
+        EXPECT_EQ(Log(), path + " ... OK.\nDone.\n" + c.done + "\n");
         EXPECT_EQ(Tag(path, c.key), c.expected);
     }
 }
@@ -98,7 +98,7 @@ TEST_F(BatchBlockTest, ACopyThatChangesNothingLeavesTheFileAndTheTrashAlone)
     StartFrame(true);
     Select({"a.jpg"});
     Command(ID_COPY_XMP_TO_IPTC);
-    EXPECT_EQ(Log(), a + " ... Nothing to change, left as it is.Done.\n"
+    EXPECT_EQ(Log(), a + " ... Nothing to change, left as it is.\nDone.\n"
                          "No file needed a change: no file has been rewritten.\n");
     EXPECT_EQ(ReadBytes(a), ReadBytes((kCorpus / "exiv2-bug1040.jpg").string()));
     EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/files")).isEmpty());

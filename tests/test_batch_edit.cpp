@@ -28,7 +28,7 @@ TEST_F(BatchEditTest, AnEditIsWrittenIntoEverySelectedFileAndTheOriginalsGoToThe
 
     Batch(BATCH_OP_EDIT);
 
-    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK." + b + " ... OK." + "Done.\n" + kWritten);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.\n" + b + " ... OK.\nDone.\n" + kWritten);
     for (const std::string& file : {a, b})
         EXPECT_EQ(Tag(file, "IFD0:Artist"), artist) << file;
     // Everything else of the file is still there.
@@ -89,8 +89,8 @@ TEST_F(BatchEditTest, WithoutTheTrashOptionTheOriginalIsReplacedAndAFurtherBatch
     EXPECT_EQ(Tag(a, "IFD1:ThumbnailLength"), "<none>");
     EXPECT_FALSE(fs::exists(Trash() + "/files/a.jpg"));
     // The second batch finds the file as the edit wants it and leaves it alone.
-    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten + "Updating ...\n" + a + kUnchanged +
-                         "Done.\n" + kNothingChanged);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.\nDone.\n" + kWritten + "Updating ...\n" + a +
+                         kUnchanged + "\n" + "Done.\n" + kNothingChanged);
 }
 
 // The thumbnail the option asks for is a change of its own: OK without an edit
@@ -106,7 +106,7 @@ TEST_F(BatchEditTest, OkWithoutAnEditGivesAThumbnailOnlyWhereTheOptionAsksForOne
     Select({"a.jpg", "b.jpg"});
     Batch(BATCH_OP_EDIT); // the pending edit changes nothing
 
-    EXPECT_EQ(Log(), "Updating ...\n" + a + kUnchanged + b + " ... OK." + "Done.\n" + kWritten);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + kUnchanged + "\n" + b + " ... OK.\nDone.\n" + kWritten);
     EXPECT_EQ(ReadBytes(a), before);
     bool ok = false;
     QImage thumbnail;
@@ -121,7 +121,7 @@ TEST_F(BatchEditTest, OkWithoutAnEditGivesAThumbnailOnlyWhereTheOptionAsksForOne
     StartFrame(false, false);
     Select({"c.jpg"});
     Batch(BATCH_OP_EDIT);
-    EXPECT_EQ(Log(), "Updating ...\n" + c + kUnchanged + "Done.\n" + kNothingChanged);
+    EXPECT_EQ(Log(), "Updating ...\n" + c + kUnchanged + "\nDone.\n" + kNothingChanged);
     EXPECT_EQ(ReadBytes(c), ReadBytes((kCorpus / "FurnaceCreekInn2.jpg").string()));
 }
 

@@ -42,9 +42,11 @@ TEST_F(BatchFailureTest, AHostileXmlImportIsRefusedAtOnceWithItsReason)
     const std::string before = ReadBytes(a);
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_XML);
-    EXPECT_EQ(Log(), a + " ... Fail.Done.\nError(0x80040310): The XML file cannot be read: it is not "
-                         "well-formed, or too large or too complex to be a metadata file (an element of the "
-                         "file has more than 256 attributes)\n");
+    EXPECT_EQ(Log(),
+              a + " ... Fail. (the import file hostile.xml cannot be read: an element of the file has "
+                  "more than 256 attributes)\nDone.\nError(0x80040310): The XML file cannot be read: it "
+                  "is not well-formed, or too large or too complex to be a metadata file (an element of "
+                  "the file has more than 256 attributes)\n");
     EXPECT_EQ(ReadBytes(a), before);
 }
 
@@ -57,8 +59,10 @@ TEST_F(BatchFailureTest, ExportFilesAreKeptAsPhotosAre)
     ASSERT_TRUE(WriteBytes(a + ".txt", "mine"));
     ASSERT_EQ(::chmod((a + ".txt").c_str(), 0444), 0);
     Command(ID_EXPORT_CSV);
-    EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + a + ".txt cannot be opened. (" +
-                         std::strerror(EACCES) + ")\n");
+    EXPECT_EQ(Log(), a +
+                         " ... Fail. (the export file a.jpg.txt cannot be written: the file is read-only)\n"
+                         "Done.\nError(0x80040904): The file " +
+                         a + ".txt cannot be opened. (the file is read-only)\n");
     EXPECT_EQ(ReadBytes(a + ".txt"), "mine");
 
     // An XML export with a second name is not split from it.
@@ -66,9 +70,14 @@ TEST_F(BatchFailureTest, ExportFilesAreKeptAsPhotosAre)
     ASSERT_EQ(::link((a + ".xml").c_str(), (photos + "/other.xml").c_str()), 0);
     frametest::CloseProgress(frame.get());
     Command(ID_EXPORT_XML);
-    EXPECT_EQ(Log(), a + "Done.\nError(0x80040907): The file " + a +
-                         ".xml has more than one name (hard links), which a rewrite would separate; it has "
-                         "been left as it is.\n");
+    EXPECT_EQ(Log(),
+              a +
+                  " ... Fail. (the export file a.jpg.xml cannot be written: the file has more than one "
+                  "name (hard links), which a rewrite would separate)\nDone.\nError(0x80040907): The "
+                  "file " +
+                  a +
+                  ".xml has more than one name (hard links), which a rewrite would separate; it has "
+                  "been left as it is.\n");
     EXPECT_EQ(ReadBytes(a + ".xml"), "mine");
     EXPECT_EQ(ReadBytes(photos + "/other.xml"), "mine");
 
@@ -77,8 +86,10 @@ TEST_F(BatchFailureTest, ExportFilesAreKeptAsPhotosAre)
     ASSERT_EQ(::chmod((a + ".xls").c_str(), 0444), 0);
     frametest::CloseProgress(frame.get());
     Command(ID_EXPORT_EXCEL);
-    EXPECT_EQ(Log(), a + "Done.\nError(0x80040905): The program cannot access the file " + a +
-                         ".xls. This file should be closed. (" + std::strerror(EACCES) + ")\n");
+    EXPECT_EQ(Log(), a +
+                         " ... Fail. (the export file a.jpg.xls cannot be written: the file is read-only)\n"
+                         "Done.\nError(0x80040905): The program cannot access the file " +
+                         a + ".xls. This file should be closed. (the file is read-only)\n");
     EXPECT_EQ(ReadBytes(a + ".xls"), "mine");
     EXPECT_TRUE(Leftovers().isEmpty());
 }
@@ -104,8 +115,10 @@ TEST_F(BatchFailureTest, AChangeWithItsModificationTimePutBackIsNotOverwritten)
     const std::string read = ReadBytes(a);
     Select({"a.jpg"});
     Batch(BATCH_OP_EDIT);
-    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... Fail.Done.\nError(0x80040906): The file " + a +
-                         " has been changed by another program; it has been left as it is.\n");
+    EXPECT_EQ(Log(), "Updating ...\n" + a +
+                         " ... Fail. (another program changed the file meanwhile; it is left as it is)\n"
+                         "Done.\nError(0x80040906): The file " +
+                         a + " has been changed by another program; it has been left as it is.\n");
     std::string theirs = read;
     theirs[theirs.size() - 3] = 'x';
     EXPECT_EQ(ReadBytes(a), theirs);
@@ -141,7 +154,7 @@ TEST_F(BatchFailureTest, OnASlowDiskTheWindowAnswersWhileAStepWorksOnItsFiles)
     Select({"a.jpg", "b.jpg"});
     Batch(BATCH_OP_EDIT);
     ImiSetFileWorkProbe(outer);
-    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK." + b + " ... OK.Done.\n" + kWritten);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.\n" + b + " ... OK.\nDone.\n" + kWritten);
     EXPECT_GT(slowed.load(), 6);
     EXPECT_EQ(stalls.load(), 0);
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "mine");
@@ -156,8 +169,10 @@ TEST_F(BatchFailureTest, ALockedWorkbookEndsTheBatchAndNamesTheWorkbook)
     StartFrame();
     Select({"a.jpg", "b.jpg", "c.jpg"});
     Command(ID_EXPORT_EXCEL);
-    EXPECT_EQ(Log(), a + " ... OK." + b + "Done.\nError(0x80040905): The program cannot access the file " +
-                         b + ".xls. This file should be closed.\n");
+    EXPECT_EQ(Log(), a + " ... OK.\n" + b +
+                         " ... Fail. (the export file b.jpg.xls cannot be written: it is a folder)\n"
+                         "Done.\nError(0x80040905): The program cannot access the file " +
+                         b + ".xls. This file should be closed. (it is a folder)\n");
     EXPECT_TRUE(fs::is_regular_file(a + ".xls"));
     EXPECT_FALSE(fs::exists(c + ".xls"));
     EXPECT_TRUE(Leftovers().isEmpty());
@@ -187,11 +202,12 @@ TEST_F(BatchFailureTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
         const std::string log = Log();
         const std::string head = "Updating ...\n" + path + " ... Fail. (";
         ASSERT_EQ(log.rfind(head, 0), 0u) << log;
-        const std::size_t end = log.find(")Done.\n", head.size());
+        const std::size_t end = log.find(")\nDone.\n", head.size());
         ASSERT_NE(end, std::string::npos) << log;
         const std::string reason = log.substr(head.size(), end - head.size());
         EXPECT_FALSE(reason.empty());
-        EXPECT_EQ(log.substr(end), ")Done.\nError(0x80040261): Feature is not supported. (" + reason + ")\n");
+        EXPECT_EQ(log.substr(end),
+                  ")\nDone.\nError(0x80040261): Feature is not supported. (" + reason + ")\n");
         EXPECT_EQ(ReadBytes(path), ReadBytes((kCorpus / c.corpus).string()));
     }
     EXPECT_TRUE(Leftovers().isEmpty());
@@ -208,10 +224,12 @@ TEST_F(BatchFailureTest, AFileWeMayNotRewriteIsRefusedBeforeAnyWork)
     const struct {
         const char* name;
         std::string path;
+        std::string reason;
         std::string error;
     } cases[] = {
-        {"a.jpg", a, std::string("Error(0x80070005): ") + std::strerror(EACCES) + "\n"},
-        {"b.jpg", b,
+        {"a.jpg", a, "the file is read-only",
+         std::string("Error(0x80070005): ") + std::strerror(EACCES) + " (the file is read-only)\n"},
+        {"b.jpg", b, "the file has more than one name (hard links), which a rewrite would separate",
          "Error(0x80040907): The file " + b +
              " has more than one name (hard links), which a rewrite would separate; it has been left as it "
              "is.\n"},
@@ -228,7 +246,7 @@ TEST_F(BatchFailureTest, AFileWeMayNotRewriteIsRefusedBeforeAnyWork)
         frametest::CloseProgress(frame.get());
         Select({c.name});
         Batch(BATCH_OP_EDIT);
-        EXPECT_EQ(Log(), "Updating ...\n" + c.path + " ... Fail.Done.\n" + c.error);
+        EXPECT_EQ(Log(), "Updating ...\n" + c.path + " ... Fail. (" + c.reason + ")\nDone.\n" + c.error);
         EXPECT_EQ(ReadBytes(c.path), before);
     }
     char events[4096];
@@ -258,7 +276,7 @@ TEST_F(BatchFailureTest, ExtendedAttributesAndAnAclSurviveARewriteAndTheExportsK
     ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
     Select({"a.jpg"});
     Batch(BATCH_OP_EDIT);
-    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.\nDone.\n" + kWritten);
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "mine");
     EXPECT_EQ(testutil::GetXattr(a, "user.xdg.tags"), "ship,navy");
     EXPECT_EQ(testutil::GetXattr(a, "system.posix_acl_access"), acl);
@@ -294,8 +312,10 @@ TEST_F(BatchFailureTest, AFileChangedWhileTheBatchRunsIsNotReplaced)
     Select({"a.jpg"});
     Batch(BATCH_OP_EDIT);
 
-    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... Fail.Done.\nError(0x80040906): The file " + a +
-                         " has been changed by another program; it has been left as it is.\n");
+    EXPECT_EQ(Log(), "Updating ...\n" + a +
+                         " ... Fail. (another program changed the file meanwhile; it is left as it is)\n"
+                         "Done.\nError(0x80040906): The file " +
+                         a + " has been changed by another program; it has been left as it is.\n");
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "theirs");
     EXPECT_TRUE(Leftovers().isEmpty());
     EXPECT_TRUE(FolderEntries(QString::fromStdString(Trash() + "/files")).isEmpty());
@@ -323,7 +343,7 @@ TEST_F(BatchFailureTest, AnotherProgramsFileThatCannotGetItsPathBackIsKeptBeside
 
     const std::string kept = a + " (kept 1)";
     EXPECT_EQ(Log(), "Updating ...\n" + a + " ... Fail. (another program's version is kept as " + kept +
-                         ")Done.\nError(0x80040906): The file " + a +
+                         ")\nDone.\nError(0x80040906): The file " + a +
                          " was changed by another program while it was being replaced; the other program's "
                          "version is kept as " +
                          kept + ".\n");
@@ -341,12 +361,12 @@ TEST_F(BatchFailureTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillRepor
     ASSERT_EQ(::unlink(a.c_str()), 0);
     Command(ID_EXPORT_CSV);
     const std::string completion =
-        std::string("Export completed.The resulting Text files have the same names as\n") + kExportLines[0] +
-        kExportLines[1] + kExportLines[2] +
+        std::string("Export completed.\nThe resulting Text files have the same names as\n") +
+        kExportLines[0] + kExportLines[1] + kExportLines[2] +
         "The resulting Text files location in the source images directory.\n";
     // The other files are done; the end claims no completion for the one that failed.
-    EXPECT_EQ(Log(), a + " ... Fail. (" + std::strerror(ENOENT) + ")" + b +
-                         " ... OK.Done.\nFiles that failed: 1. The others are done.\n");
+    EXPECT_EQ(Log(), a + " ... Fail. (" + std::strerror(ENOENT) + ")\n" + b +
+                         " ... OK.\nDone.\nFiles that failed: 1. The others are done.\n");
     const auto* bar = frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId);
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->value(), 2); // the vanished file counts too

@@ -41,8 +41,8 @@ TEST_F(BatchImportTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet
     EXPECT_EQ(dialogs[0].filters, (std::vector<std::pair<QString, QString>>{{"Text Files (*.txt)", "*.txt"},
                                                                             {"All Files (*.*)", "*.*"}}));
     EXPECT_EQ(dialogs[0].defaultExtension, QStringLiteral("txt"));
-    EXPECT_EQ(Log(), a + " ... OK." + b + " ... OK.Done.\nImport completed.\n" +
-                         "\nThe tag /Exif/Image/NoSuchTag is not available for editing");
+    EXPECT_EQ(Log(), a + " ... OK.\n" + b + " ... OK.\nDone.\nImport completed.\n" +
+                         "\nThe tag /Exif/Image/NoSuchTag is not available for editing\n");
     for (const std::string& file : {a, b}) {
         EXPECT_EQ(Tag(file, "IFD0:Artist"), "O'Brien \"the 2nd\" Jr") << file;
         EXPECT_EQ(Tag(file, "IFD0:Copyright"), "'); DROP TABLE Orvella;--") << file;
@@ -70,7 +70,8 @@ TEST_F(BatchImportTest, ATextImportSetsItsExifValuesAndReportsTheTagsItCannotSet
     frametest::CloseProgress(frame.get());
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_CSV);
-    EXPECT_EQ(Log(), a + "Done.\nError(0x80040904): The file " + chosenFile + " cannot be opened. (" +
+    EXPECT_EQ(Log(), a + " ... Fail. (the import file gone.txt cannot be read: " + std::strerror(ENOENT) +
+                         ")\nDone.\nError(0x80040904): The file " + chosenFile + " cannot be opened. (" +
                          std::strerror(ENOENT) + ")\n");
 }
 
@@ -85,9 +86,9 @@ TEST_F(BatchImportTest, AnImportRowTheWriteDoesNotStoreIsReportedNotStored)
     chosenFile = import;
     Select({"a.jpg"});
     Command(ID_IMPORT_CSV);
-    EXPECT_EQ(Log(), a + " ... Nothing to change, left as it is.Done.\n"
+    EXPECT_EQ(Log(), a + " ... Nothing to change, left as it is.\nDone.\n"
                          "No file needed a change: no file has been rewritten.\n"
-                         "\nThe tag /Xmp/Exif/Color Space is not available for editing");
+                         "\nThe tag /Xmp/Exif/Color Space is not available for editing\n");
     EXPECT_EQ(ReadBytes(a), ReadBytes((kCorpus / "Reagan.jpg").string()));
     EXPECT_FALSE(fs::exists(Trash() + "/files/a.jpg"));
 }
@@ -134,7 +135,7 @@ TEST_F(BatchImportTest, AnImportKeepsEveryOccurrenceOfARepeatedTag)
     Select({"a.jpg"});
     Command(ID_IMPORT_CSV);
 
-    EXPECT_EQ(Log(), a + " ... OK.Done.\nImport completed.\n");
+    EXPECT_EQ(Log(), a + " ... OK.\nDone.\nImport completed.\n");
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "Someone");
     EXPECT_EQ(Tag(a, "IPTC:Keywords"), keywords);
     EXPECT_EQ(Tag(a, "IPTC:SupplementalCategories"), categories);
@@ -166,13 +167,13 @@ TEST_F(BatchImportTest, AMillionUnknownTagsImportWithTheFileReadOnceAndABoundedR
     Command(ID_IMPORT_CSV);
     SetMessageTraceHook({});
 
-    std::string expected = a + " ... OK." + b + " ... OK.Done.\nImport completed.\n";
+    std::string expected = a + " ... OK.\n" + b + " ... OK.\nDone.\nImport completed.\n";
     for (std::size_t i = 0; i < ImportRefusals::kMaxListed; ++i) {
         std::snprintf(line, sizeof line, "%zx", i);
         expected += std::string("\nThe tag /Exif/Q/") + line + " is not available for editing";
     }
     expected += "\n" + std::to_string(kUnknown - ImportRefusals::kMaxListed) +
-                " more tags are not available for editing";
+                " more tags are not available for editing\n";
     EXPECT_EQ(Log(), expected);
     for (const std::string& file : {a, b}) {
         EXPECT_EQ(Tag(file, "IFD0:Artist"), "Ansel") << file;
@@ -211,8 +212,8 @@ TEST_F(BatchImportTest, AnExcelImportTakesTheWorkbooksExifRowsVerbatim)
               (std::vector<std::pair<QString, QString>>{{"Microsoft Office Excel (*.xls)", "*.xls"},
                                                         {"All Files (*.*)", "*.*"}}));
     EXPECT_EQ(dialogs[0].defaultExtension, QStringLiteral("xls"));
-    EXPECT_EQ(Log(), a + " ... OK.Done.\nImport completed.\n" +
-                         "\nThe tag /Exif/Photo/ExposureTime is not available for editing");
+    EXPECT_EQ(Log(), a + " ... OK.\nDone.\nImport completed.\n" +
+                         "\nThe tag /Exif/Photo/ExposureTime is not available for editing\n");
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "O'Brien");
     EXPECT_EQ(Tag(a, "IFD0:Copyright"), "x'); DELETE FROM [Orvella$]; --");
     EXPECT_EQ(Tag(a, "IFD0:ImageDescription"), "say \"cheese\"");
@@ -280,7 +281,7 @@ TEST_F(BatchImportTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].filters, (std::vector<std::pair<QString, QString>>{{"XML Files (*.xml)", "*.xml"},
                                                                             {"All Files (*.*)", "*.*"}}));
-    EXPECT_EQ(Log(), b + " ... OK.Done.\nImport completed.\n");
+    EXPECT_EQ(Log(), b + " ... OK.\nDone.\nImport completed.\n");
     EXPECT_EQ(Tag(b, "IFD0:Make"), Tag(a, "IFD0:Make"));
     EXPECT_EQ(Tag(b, "IFD0:Model"), Tag(a, "IFD0:Model"));
 
@@ -289,7 +290,10 @@ TEST_F(BatchImportTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
     const std::string before = ReadBytes(b);
     frametest::CloseProgress(frame.get());
     Command(ID_IMPORT_XML);
-    EXPECT_EQ(Log().rfind(b + " ... Fail.Done.\nError(0x80040310): ", 0), 0u) << Log();
+    EXPECT_EQ(Log(),
+              b + " ... Fail. (the import file broken.xml cannot be read: it is not a well-formed XML "
+                  "file)\nDone.\nError(0x80040310): The XML file cannot be read: it is not well-formed, "
+                  "or too large or too complex to be a metadata file (it is not a well-formed XML file)\n");
     EXPECT_EQ(ReadBytes(b), before);
 }
 

@@ -38,8 +38,8 @@ TEST_F(BatchStopTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
 
     // The first batch did one row and stopped without a completion or error
     // line; the second walked what was still selected.
-    EXPECT_EQ(Log(), a + " ... OK.Done.\n" + a + " ... OK." + b + " ... OK.Done.\n" +
-                         "Export completed.The resulting Text files have the same names as\n" +
+    EXPECT_EQ(Log(), a + " ... OK.\nDone.\n" + a + " ... OK.\n" + b + " ... OK.\nDone.\n" +
+                         "Export completed.\nThe resulting Text files have the same names as\n" +
                          kExportLines[0] + kExportLines[1] + kExportLines[2] +
                          "The resulting Text files location in the source images directory.\n");
     EXPECT_TRUE(fs::exists(a + ".xml"));
@@ -177,7 +177,7 @@ TEST_F(BatchStopTest, ClosingTheProgressDialogStopsTheBatch)
     ASSERT_TRUE(PumpUntil([&] { return !frametest::ProgressWindow(frame.get()); }, 60000));
     WaitForBatch();
 
-    EXPECT_EQ(logAtClose.toStdString(), a + " ... OK.Done.\n");
+    EXPECT_EQ(logAtClose.toStdString(), a + " ... OK.\nDone.\n");
     EXPECT_TRUE(fs::exists(a + ".txt"));
     EXPECT_FALSE(fs::exists(b + ".txt"));
     EXPECT_FALSE(MainFrameTestAccess::BatchWorker(*frame).IsRunning());
@@ -271,9 +271,10 @@ TEST_F(BatchStopTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogSt
     StartEdit();
     WaitForBatch();
     stopper.stop();
-    EXPECT_EQ(Log(),
-              "Updating ...\n" + a +
-                  " ... Fail. (stopped before the new file was complete; the file is left as it is)Done.\n");
+    EXPECT_EQ(
+        Log(),
+        "Updating ...\n" + a +
+            " ... Fail. (stopped before the new file was complete; the file is left as it is)\nDone.\n");
     EXPECT_NE(::kill(helper, 0), 0);
 
     frametest::CloseProgress(frame.get());
@@ -283,11 +284,11 @@ TEST_F(BatchStopTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogSt
     StartEdit();
     WaitForBatch();
     CImiImage::SetWriteTimeout(limit);
-    EXPECT_EQ(
-        Log().rfind("Updating ...\n" + a +
-                        " ... Fail. (the metadata library did not finish in time)Done.\nError(0x80040272): ",
-                    0),
-        0u)
+    EXPECT_EQ(Log().rfind(
+                  "Updating ...\n" + a +
+                      " ... Fail. (the metadata library did not finish in time)\nDone.\nError(0x80040272): ",
+                  0),
+              0u)
         << Log();
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_EQ(ReadBytes(b), bytesB);
@@ -298,7 +299,7 @@ TEST_F(BatchStopTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogSt
     Select({"a.jpg"});
     StartEdit();
     WaitForBatch();
-    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.Done.\n" + kWritten);
+    EXPECT_EQ(Log(), "Updating ...\n" + a + " ... OK.\nDone.\n" + kWritten);
     EXPECT_EQ(Tag(a, "IFD0:Artist"), "Never");
 }
 

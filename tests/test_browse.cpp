@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include <QApplication>
@@ -514,6 +516,54 @@ TEST_F(ReadFolderTest, CollapsingRebuildsAndReadsTheSelectedFolderAgain)
     ASSERT_TRUE(WaitForRead());
     EXPECT_EQ(ReadMessages(), (std::vector<std::string>{"start", "file", "end"}));
     EXPECT_EQ(Rows().size(), 1u);
+}
+
+// A folder the user may not read, or whose files they may not reach (no
+// search right), is no empty folder: the status bar says it cannot be read
+// and why. The superuser reads every folder; the test gives that up.
+TEST_F(ReadFolderTest, AFolderThatCannotBeReadSaysWhyInTheStatusBar)
+{
+    const std::string photos = dirs.Dir().MakeFolder("home/photos");
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg"));
+    const std::string closed = dirs.Dir().MakeFolder("home/closed");
+    ASSERT_TRUE(MakePhoto(closed + "/b.jpg"));
+    const std::string unsearchable = dirs.Dir().MakeFolder("home/unsearchable");
+    ASSERT_TRUE(MakePhoto(unsearchable + "/c.jpg"));
+    StartFrame();
+    ASSERT_TRUE(ClickFolder(frame.get(), photos));
+    ASSERT_TRUE(WaitForRead());
+    ASSERT_EQ(Rows().size(), 1u);
+
+    const struct {
+        std::string folder;
+        unsigned mode;
+    } cases[] = {{closed, 0}, {unsearchable, 0644}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
+        trace.clear();
+        {
+            const testutil::NoPermissionOverride asUser;
+            ASSERT_TRUE(asUser.Ok());
+            ASSERT_TRUE(ClickFolder(frame.get(), c.folder));
+            ASSERT_TRUE(WaitForRead());
+        }
+        ASSERT_EQ(::chmod(c.folder.c_str(), 0755), 0);
+        EXPECT_TRUE(Rows().empty());
+        EXPECT_EQ(StatusText(*frame).toStdString(),
+                  std::string("The folder cannot be read: ") + std::strerror(EACCES));
+        EXPECT_TRUE(ReadMessages().empty());
+        EXPECT_EQ(Steps(WM_USER_FOLDERREAD_FAILED),
+                  std::vector<std::string>{"CMainFrame::OnFolderReadFailed"});
+    }
+
+    // Readable again, it is read as any other.
+    ASSERT_TRUE(ClickFolder(frame.get(), photos));
+    ASSERT_TRUE(WaitForRead());
+    ASSERT_TRUE(ClickFolder(frame.get(), closed));
+    ASSERT_TRUE(WaitForRead());
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(StatusText(*frame), QStringLiteral("Ready"));
 }
 
 TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)

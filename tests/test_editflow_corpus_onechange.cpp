@@ -191,6 +191,7 @@ TEST_F(CorpusEditOneChangeTest, OneChangeInADialogReachesItsTagAndNothingElse)
             const std::string corpus = corpusOf[name];
             const std::string outcome = Outcome(name);
             if (outcome.rfind(kFail, 0) == 0) {
+                ExpectPlainReason(outcome);
                 std::cout << "[ skipped  ] " << name << ": the write was refused"
                           << outcome.substr(std::strlen(kFail)) << "\n";
                 continue;

@@ -14,17 +14,16 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "imilib/imiio.h"
+#include "tests/testutil_files.h"
 
 using namespace IMILib;
 
@@ -773,40 +772,6 @@ TEST(StreamFileIoTest, FailedWriteLeavesNoFileWhenDiscarded)
     EXPECT_TRUE(dir.Names().empty());
 }
 
-// Drops the file-permission overrides of root for this thread, so that a
-// read-only folder is read-only for the test too.
-class NoPermissionOverride {
-public:
-    NoPermissionOverride()
-    {
-        if (::geteuid() != 0) {
-            m_ok = true;
-            return;
-        }
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_header.pid = 0;
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct data[2];
-        std::memcpy(data, m_saved, sizeof data);
-        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_ok = ::syscall(SYS_capset, &m_header, data) == 0;
-        m_dropped = m_ok;
-    }
-    ~NoPermissionOverride()
-    {
-        if (m_dropped)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_ok = false;
-    bool m_dropped = false;
-};
-
 TEST(StreamFileIoTest, ReadOnlyFolder)
 {
     TempDir dir;
@@ -814,7 +779,7 @@ TEST(StreamFileIoTest, ReadOnlyFolder)
     ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
     HRESULT exclusive = S_OK, temporary = S_OK;
     {
-        NoPermissionOverride guard;
+        testutil::NoPermissionOverride guard;
         if (!guard.Ok())
             GTEST_SKIP() << "cannot give up root's permission override";
         exclusive = CImiStreamFileIo(folder + "/out.jpg").Open(IMI_IO_WRITE);

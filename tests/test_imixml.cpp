@@ -72,8 +72,11 @@ TEST_F(XmlTest, RefusesDocumentsThatDeclareEntities)
         EXPECT_TRUE(log.Contains(QStringLiteral("entity"))) << log.Messages().join('\n').toStdString();
         EXPECT_FALSE(log.Contains(QStringLiteral("TOP-SECRET")));
 
+        // Refused for its entities, not as a document that is not well-formed.
         CImiXmlDoc fromMemory;
-        EXPECT_EQ(ImiXmlReadMemory(c.text, fromMemory, "memory"), IMI_E_XML_PARSE);
+        ImiXmlRefusal refusal = ImiXmlRefusal::None;
+        EXPECT_EQ(ImiXmlReadMemory(c.text, fromMemory, "memory", &refusal), IMI_E_XML_PARSE);
+        EXPECT_EQ(refusal, ImiXmlRefusal::Entities);
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(ProgressDialogTest, TheWindowOfTheTemplate)
     auto* log = Item<QPlainTextEdit>(dialog, CProgressDialog::kLogId);
     ASSERT_NE(log, nullptr);
     EXPECT_TRUE(log->isReadOnly());
-    EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     auto* close = Item<QPushButton>(dialog, CProgressDialog::kCloseId);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QStringLiteral("Close"));
@@ -104,7 +104,7 @@ TEST_F(ProgressDialogTest, TheBarStepsByOneAndKeepsItsPlaceWithinANewRange)
     EXPECT_EQ(bar->value(), bar->minimum());
 }
 
-TEST_F(ProgressDialogTest, TheLogAppendsAtItsEndAndGrowsToTheRight)
+TEST_F(ProgressDialogTest, TheLogAppendsAtItsEndAndWrapsLongLines)
 {
     dialog.AppendText("lost"); // no window
     dialog.Create(&owner);
@@ -129,11 +129,16 @@ TEST_F(ProgressDialogTest, TheLogAppendsAtItsEndAndGrowsToTheRight)
     dialog.AppendText("end");
     EXPECT_TRUE(dialog.GetLogText().endsWith(QStringLiteral("\nend")));
 
-    // One long line: the log scrolls sideways, not down.
+    // One long line, of words and of one long word (a path): it wraps at the
+    // log's width, and the log scrolls down, never sideways.
+    std::string words;
+    for (int i = 0; i < 100; ++i)
+        words += " the reason goes on";
+    dialog.AppendText(words);
     dialog.AppendText(std::string(2000, 'x'));
     QCoreApplication::processEvents();
-    EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(log->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(ProgressDialogTest, WithoutTheLogTheWindowIsShorterAndCloseSitsBelowTheBar)

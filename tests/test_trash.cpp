@@ -472,7 +472,9 @@ TEST_F(ReplaceTest, AFileWithASecondNameIsLeftAsItIs)
 }
 
 // As whoever runs the tests, and as an ordinary user (when that is the
-// superuser, through a child that gave up its rights).
+// superuser, through a child that gave up its rights). The reason tells the
+// file the user made read-only from one that is not theirs to change, and
+// both from a folder that takes no new file.
 TEST_F(ReplaceTest, AFileWeMayNotWriteIsRefusedAsAccessDenied)
 {
     const HRESULT denied = HResultFromErrno(EACCES);
@@ -486,9 +488,20 @@ TEST_F(ReplaceTest, AFileWeMayNotWriteIsRefusedAsAccessDenied)
     ASSERT_EQ(::chmod(mine.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
+    // A file anybody may write in a folder nobody may write in.
+    const std::string closed = dirs.Dir().MakeFolder("closed");
+    const std::string inside = dirs.Dir().MakeFile("closed/inside.jpg");
+    ASSERT_EQ(::chmod(inside.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
 
+    const auto reasonOf = [](const std::string& path) {
+        std::string reason = "<none>";
+        const HRESULT result = CheckReplaceTarget(path, &reason);
+        return Failed(result) ? reason : std::string("ok");
+    };
     EXPECT_EQ(CheckReplaceTarget(mine), S_OK);
     EXPECT_EQ(CheckReplaceTarget(readOnly), denied); // for the superuser as well
+    EXPECT_EQ(reasonOf(readOnly), "the file is read-only");
 
     const bool root = ::geteuid() == 0;
     if (root) {
@@ -499,12 +512,22 @@ TEST_F(ReplaceTest, AFileWeMayNotWriteIsRefusedAsAccessDenied)
     const int checks = testutil::RunUnprivileged([&] {
         int passed = 0;
         passed |= CheckReplaceTarget(mine) == S_OK ? 1 : 0;
-        passed |= CheckReplaceTarget(readOnly) == denied ? 2 : 0;
+        passed |=
+            CheckReplaceTarget(readOnly) == denied && reasonOf(readOnly) == "the file is read-only" ? 2 : 0;
         // Another owner's file can only be made by the superuser.
-        passed |= !root || CheckReplaceTarget(others) == denied ? 4 : 0;
+        passed |= !root || (CheckReplaceTarget(others) == denied &&
+                            reasonOf(others) == "the file's permissions do not let you change it")
+                      ? 4
+                      : 0;
+        passed |= CheckReplaceTarget(inside) == denied &&
+                          reasonOf(inside) == "the folder does not let you write in it" &&
+                          CheckFolderWritable(closed) == denied
+                      ? 8
+                      : 0;
         return passed;
     });
-    EXPECT_EQ(checks, 7);
+    EXPECT_EQ(checks, 15);
+    ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
 }
 
 TEST_F(ReplaceTest, ALinkStaysALinkAndTheFileItNamesIsReplaced)

@@ -35,7 +35,8 @@ namespace {
 // Records the folder reader's messages as they reach the user-interface thread.
 class CReadRecorder : public QObject, public IFolderReadTarget {
 public:
-    std::vector<std::string> events; // "start", "end" or the file's name
+    std::vector<std::string> events; // "start", "end", "failed" or the file's name
+    HRESULT failure = S_OK;          // what the failure message said
     bool offThread = false;          // a message ran on another thread
     std::function<void(const std::string&)> onFile;
     std::vector<std::string> parsedPaths; // the path of each file's parse, "" for none
@@ -59,13 +60,18 @@ public:
             onFile(name);
     }
     void OnFolderReadEnd() override { Record("end"); }
+    void OnFolderReadFailed(HRESULT result) override
+    {
+        failure = result;
+        Record("failed");
+    }
 
     bool Ended() const { return !events.empty() && events.back() == "end"; }
     std::vector<std::string> Files() const
     {
         std::vector<std::string> files;
         for (const std::string& e : events) {
-            if (e != "start" && e != "end")
+            if (e != "start" && e != "end" && e != "failed")
                 files.push_back(e);
         }
         std::sort(files.begin(), files.end());
@@ -210,7 +216,7 @@ TEST(FolderReaderTest, StopAndWaitDuringAReadAnswersThePendingFile)
     EXPECT_TRUE(NoThreadLeftBeyond(threadsBefore));
 }
 
-TEST(FolderReaderTest, AFolderThatCannotBeReadSendsNothing)
+TEST(FolderReaderTest, AFolderThatCannotBeReadSendsOnlyWhy)
 {
     TestDir dir;
     const std::string folder = dir.MakeFolder("gone");
@@ -223,7 +229,8 @@ TEST(FolderReaderTest, AFolderThatCannotBeReadSendsNothing)
     ASSERT_TRUE(PumpUntil([&] { return !reader.IsRunning(); }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(target.events.empty());
+    EXPECT_EQ(target.events, std::vector<std::string>{"failed"});
+    EXPECT_EQ(target.failure, HResultFromErrno(ENOENT));
     EXPECT_TRUE(reader.StopAndWait());
 }
 

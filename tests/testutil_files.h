@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -47,6 +49,43 @@ inline QStringList FolderEntries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }
+
+// Drops the file-permission overrides of root for this thread, so that a
+// folder or file the test closes is closed for the test too. Threads this
+// thread starts meanwhile (a frame's workers) start without them as well.
+class NoPermissionOverride {
+public:
+    NoPermissionOverride()
+    {
+        if (::geteuid() != 0) {
+            m_ok = true;
+            return;
+        }
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct data[2];
+        std::memcpy(data, m_saved, sizeof data);
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_ok = ::syscall(SYS_capset, &m_header, data) == 0;
+        m_dropped = m_ok;
+    }
+    ~NoPermissionOverride()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    NoPermissionOverride(const NoPermissionOverride&) = delete;
+    NoPermissionOverride& operator=(const NoPermissionOverride&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+    bool m_dropped = false;
+};
 
 // Runs fn as an unprivileged user when the tests run as root, whose writes
 // ignore file modes; answers fn's result (0-125), or 126/127 when the child

@@ -418,7 +418,7 @@ HRESULT CEnumIDList::Next(LPITEMIDLIST& item)
         errno = 0;
         const dirent* e = ::readdir(m_dir);
         if (!e)
-            return S_FALSE;
+            return errno != 0 ? HResultFromErrno(errno) : S_FALSE;
         const std::string_view name = e->d_name;
         if (name == "." || name == "..")
             continue;

@@ -35,8 +35,9 @@ public:
     CEnumIDList& operator=(const CEnumIDList&) = delete;
     ~CEnumIDList();
 
-    // S_OK with a new one-id list that the caller frees (FreeItemIDList), or
-    // S_FALSE at the end (item set to null).
+    // S_OK with a new one-id list that the caller frees (FreeItemIDList),
+    // S_FALSE at the end, or the errno's code when the folder could not be
+    // read on (item set to null).
     HRESULT Next(LPITEMIDLIST& item);
 
 private:
