@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include "app/accessibility.h"
+
 namespace {
 
 constexpr int kTextPadding = 8;    // on each side of a tab's text
@@ -22,6 +24,7 @@ constexpr int kMargin = 2;
 
 CDotNetButtonTabCtrl::CDotNetButtonTabCtrl(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -36,6 +39,7 @@ int CDotNetButtonTabCtrl::AddItem(std::unique_ptr<CCustomTabItem> item, bool sel
     const int index = GetItemCount() - 1;
     updateGeometry();
     update();
+    NotifyAccessibleChildrenAdded(this, index, index);
     if (select || m_curSel < 0)
         SetCurSel(index);
     return index;
@@ -43,6 +47,7 @@ int CDotNetButtonTabCtrl::AddItem(std::unique_ptr<CCustomTabItem> item, bool sel
 
 void CDotNetButtonTabCtrl::DeleteAllItems()
 {
+    NotifyAccessibleChildrenRemoving(this, 0, GetItemCount() - 1);
     m_items.clear();
     m_curSel = -1;
     updateGeometry();
@@ -65,8 +70,10 @@ bool CDotNetButtonTabCtrl::SetCurSel(int index)
     // The handler may have emptied the strip.
     if (index >= GetItemCount())
         return false;
+    const int previous = m_curSel;
     m_curSel = index;
     update();
+    NotifyAccessibleSelection(this, previous, m_curSel);
     emit selChange();
     return true;
 }
@@ -241,6 +248,7 @@ void CDotNetButtonTabCtrl::focusInEvent(QFocusEvent* event)
 {
     update();
     QWidget::focusInEvent(event);
+    PostAccessibleFocus(this, [this] { return m_curSel; });
 }
 
 void CDotNetButtonTabCtrl::focusOutEvent(QFocusEvent* event)
