@@ -29,6 +29,7 @@
 #include "app/dotnetbuttontabctrl.h"
 #include "app/editing/dialogtemplate.h"
 #include "app/filelistview.h"
+#include "app/focusframe.h"
 #include "app/folderstreedockview.h"
 #include "app/imagepreviewdockview.h"
 #include "app/mainframe.h"
@@ -1188,6 +1189,44 @@ TEST_F(PanesTest, TabMovesThroughThePanesControls)
     edit->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), tree);
+}
+
+// The folder tree and the file list show the keyboard focus once Tab moves
+// it (the frame's own Tab cycle), not while the mouse is used.
+TEST_F(PanesTest, TabShowsWhereTheFocusWentInTheFoldersAndFiles)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    auto* fileList = qobject_cast<QAbstractScrollArea*>(FileListOf(*frame)->focusProxy());
+    auto* tree = FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+    ASSERT_TRUE(fileList);
+    ASSERT_EQ(QApplication::focusWidget(), fileList);
+    const auto framed = [](QAbstractScrollArea* view) {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QPalette& pal = view->palette();
+        const QColor color = FocusFrameColor(pal, pal.color(QPalette::Base), pal.color(QPalette::Text));
+        const QRect r = view->viewport()->rect();
+        for (int i = 0; i < kFocusFrameWidth; ++i) {
+            for (const QPoint p :
+                 {QPoint(r.center().x(), r.bottom() - i), QPoint(r.left() + i, r.center().y()),
+                  QPoint(r.right() - i, r.center().y())}) {
+                if (shot.pixelColor(p) != color)
+                    return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_FALSE(framed(fileList)); // clicked into
+    dialog->GetEditButton()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    EXPECT_TRUE(framed(tree));
+    QTest::keyClick(tree, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), fileList);
+    EXPECT_TRUE(framed(fileList));
+    EXPECT_FALSE(framed(tree));
 }
 
 // ---- Screen readers ------------------------------------------------------------------------------
