@@ -11,6 +11,9 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include "app/accessibility.h"
+#include "app/palettecolors.h"
+
 namespace {
 
 constexpr int kTextPadding = 8;    // on each side of a tab's text
@@ -22,6 +25,7 @@ constexpr int kMargin = 2;
 
 CDotNetButtonTabCtrl::CDotNetButtonTabCtrl(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -36,6 +40,7 @@ int CDotNetButtonTabCtrl::AddItem(std::unique_ptr<CCustomTabItem> item, bool sel
     const int index = GetItemCount() - 1;
     updateGeometry();
     update();
+    NotifyAccessibleChildrenAdded(this, index, index);
     if (select || m_curSel < 0)
         SetCurSel(index);
     return index;
@@ -43,6 +48,7 @@ int CDotNetButtonTabCtrl::AddItem(std::unique_ptr<CCustomTabItem> item, bool sel
 
 void CDotNetButtonTabCtrl::DeleteAllItems()
 {
+    NotifyAccessibleChildrenRemoving(this, 0, GetItemCount() - 1);
     m_items.clear();
     m_curSel = -1;
     updateGeometry();
@@ -65,8 +71,10 @@ bool CDotNetButtonTabCtrl::SetCurSel(int index)
     // The handler may have emptied the strip.
     if (index >= GetItemCount())
         return false;
+    const int previous = m_curSel;
     m_curSel = index;
     update();
+    NotifyAccessibleSelection(this, previous, m_curSel);
     emit selChange();
     return true;
 }
@@ -172,10 +180,33 @@ QSize CDotNetButtonTabCtrl::minimumSizeHint() const
     return QSize(w, fontMetrics().height() + 4);
 }
 
+SelectedTabColors GetSelectedTabColors(const QPalette& palette)
+{
+    const QColor face = palette.color(QPalette::Button);
+    SelectedTabColors colors{palette.color(QPalette::Base), palette.color(QPalette::Text)};
+    if (!IsDarkScheme(face, palette.color(QPalette::ButtonText)))
+        return colors;
+    // A dark base hardly differs from a dark face: the tab is lightened
+    // towards the text colour until it stands out from the strip, and its
+    // text takes whichever of the two colours reads on it.
+    const QColor base = colors.back;
+    const QColor text = colors.text;
+    constexpr int kSteps = 64;
+    for (int i = 0; i <= kSteps; ++i) {
+        const QColor back = BlendColors(base, text, static_cast<double>(i) / kSteps);
+        const QColor onBack = ContrastRatio(text, back) >= ContrastRatio(base, back) ? text : base;
+        if (ContrastRatio(back, face) >= kSelectedTabContrast &&
+            ContrastRatio(onBack, back) >= kTabTextContrast)
+            return {back, onBack};
+    }
+    return colors;
+}
+
 void CDotNetButtonTabCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QPalette& pal = palette();
+    const SelectedTabColors selectedColors = GetSelectedTabColors(pal);
     painter.fillRect(rect(), pal.color(QPalette::Button));
     const std::vector<QRect> rects = Layout();
     for (std::size_t i = 0; i < rects.size(); ++i) {
@@ -184,18 +215,18 @@ void CDotNetButtonTabCtrl::paintEvent(QPaintEvent*)
             continue;
         const bool selected = static_cast<int>(i) == m_curSel;
         if (selected) {
-            painter.fillRect(r, pal.color(QPalette::Base));
+            painter.fillRect(r, selectedColors.back);
             painter.setPen(pal.color(QPalette::Dark));
             painter.drawRect(r.adjusted(0, 0, -1, -1));
         }
         // Each text in the colour that goes with its background.
-        painter.setPen(pal.color(selected ? QPalette::Text : QPalette::ButtonText));
+        painter.setPen(selected ? selectedColors.text : pal.color(QPalette::ButtonText));
         painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, ShownText(m_items[i]->GetText(), r));
         if (selected && hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);
             focus.rect = r.adjusted(2, 2, -2, -2);
-            focus.backgroundColor = pal.color(QPalette::Base);
+            focus.backgroundColor = selectedColors.back;
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         }
     }
@@ -241,6 +272,7 @@ void CDotNetButtonTabCtrl::focusInEvent(QFocusEvent* event)
 {
     update();
     QWidget::focusInEvent(event);
+    PostAccessibleFocus(this, [this] { return m_curSel; });
 }
 
 void CDotNetButtonTabCtrl::focusOutEvent(QFocusEvent* event)

@@ -1,8 +1,11 @@
 // The property pane's strip of tabs drawn as flat buttons: the selected tab is
-// a framed button in the palette's base colour (white in a light theme), the
-// others are plain text on the button face.
+// a framed button in the palette's base colour (white in a light theme; a
+// lighter one in a dark theme, below), the others are plain text on the
+// button face.
 #pragma once
 
+#include <QColor>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +34,17 @@ private:
     QString m_text;
     std::intptr_t m_data = 0;
 };
+
+// The selected tab's background and text. A light theme keeps the classic
+// white tab; in a dark one the tab stands out from the strip by at least
+// kSelectedTabContrast, and its text reads on it by kTabTextContrast.
+constexpr double kSelectedTabContrast = 3.0;
+constexpr double kTabTextContrast = 4.5;
+struct SelectedTabColors {
+    QColor back;
+    QColor text;
+};
+SelectedTabColors GetSelectedTabColors(const QPalette& palette);
 
 class CDotNetButtonTabCtrl : public QWidget {
     Q_OBJECT

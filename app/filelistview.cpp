@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/focusframe.h"
 #include "app/platform/shellimagelist.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imiimage.h"
@@ -415,6 +416,24 @@ void CFileListViewCtrl::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     UpdateScreenRows();
+}
+
+void CFileListViewCtrl::keyPressEvent(QKeyEvent* event)
+{
+    NoteKeyboardUse(this, event);
+    QTableView::keyPressEvent(event);
+}
+
+void CFileListViewCtrl::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    PaintViewFocusFrame(this);
+}
+
+void CFileListViewCtrl::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    UpdateViewFocusFrameAfterScroll(this);
 }
 
 void CFileListViewCtrl::UpdateScreenRows()

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "app/focusframe.h"
 #include "app/platform/shellimagelist.h"
 #include "app/waitcursor.h"
 #include "imilib/imiconvert.h"
@@ -99,9 +100,22 @@ void CFolderTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CFolderTreeCtrl::keyPressEvent(QKeyEvent* event)
 {
+    NoteKeyboardUse(this, event);
     const int outer = std::exchange(m_inputCause, TVC_BYKEYBOARD);
     QTreeWidget::keyPressEvent(event);
     m_inputCause = outer;
+}
+
+void CFolderTreeCtrl::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    PaintViewFocusFrame(this);
+}
+
+void CFolderTreeCtrl::scrollContentsBy(int dx, int dy)
+{
+    QTreeWidget::scrollContentsBy(dx, dy);
+    UpdateViewFocusFrameAfterScroll(this);
 }
 
 // ---- CFoldersTreeDockView ---------------------------------------------------------------------

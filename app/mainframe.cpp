@@ -33,6 +33,7 @@
 #include "app/folderstreedockview.h"
 #include "app/imagepreviewdockview.h"
 #include "app/itemidlist.h"
+#include "app/mainmenubar.h"
 #include "app/messagebox.h"
 #include "app/platform/errortext.h"
 #include "app/platform/regstore.h"
@@ -363,6 +364,7 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
 
 void CMainFrame::CreateMenuBar()
 {
+    setMenuBar(new CMainMenuBar(this));
     QMenuBar* bar = menuBar();
     for (const MenuPopupResource& popup : GetMainMenuResource()) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(popup.text));

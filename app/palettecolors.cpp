@@ -25,3 +25,31 @@ double ContrastRatio(const QColor& a, const QColor& b)
     const double lb = RelativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+bool IsDarkScheme(const QColor& background, const QColor& text)
+{
+    return RelativeLuminance(background) < RelativeLuminance(text);
+}
+
+QColor ColorWithContrast(const QColor& color, const QColor& background, double ratio)
+{
+    if (ContrastRatio(color, background) >= ratio)
+        return color;
+    const QColor white(255, 255, 255, color.alpha());
+    const QColor black(0, 0, 0, color.alpha());
+    const QColor end = ContrastRatio(white, background) >= ContrastRatio(black, background) ? white : black;
+    // Steps of 1/64 are finer than a channel's rounding makes a difference.
+    constexpr int kSteps = 64;
+    for (int i = 1; i < kSteps; ++i) {
+        const QColor candidate = BlendColors(color, end, static_cast<double>(i) / kSteps);
+        if (ContrastRatio(candidate, background) >= ratio)
+            return candidate;
+    }
+    return end;
+}
+
+QColor FocusFrameColor(const QPalette& palette, const QColor& background, const QColor& text)
+{
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    return ContrastRatio(highlight, background) >= 3.0 ? highlight : text;
+}

@@ -1,5 +1,6 @@
 #include "app/propertylistctrl.h"
 
+#include "app/accessibility.h"
 #include "app/palettecolors.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ void DrawVLine(QPainter& p, int x, int y1, int y2, const QColor& c)
 
 CPropertyListImpl::CPropertyListImpl(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    InstallAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -83,6 +85,7 @@ IProperty* CPropertyListImpl::InsertRow(int index, std::unique_ptr<IProperty> ro
         ++m_curSel;
     UpdateScrollBars();
     viewport()->update();
+    NotifyAccessibleChildrenAdded(this, index, index);
     return p;
 }
 
@@ -91,6 +94,7 @@ bool CPropertyListImpl::DeleteRow(int index)
     if (index < 0 || index >= GetCount())
         return false;
     CloseEditor();
+    NotifyAccessibleChildrenRemoving(this, index, index);
     std::unique_ptr<IProperty> row = std::move(m_rows[static_cast<std::size_t>(index)]);
     m_rows.erase(m_rows.begin() + index);
     if (m_curSel == index)
@@ -106,6 +110,7 @@ bool CPropertyListImpl::DeleteRow(int index)
 void CPropertyListImpl::RemoveAllRows()
 {
     CloseEditor();
+    NotifyAccessibleChildrenRemoving(this, 0, GetCount() - 1);
     std::vector<std::unique_ptr<IProperty>> rows;
     rows.swap(m_rows);
     m_curSel = -1;
@@ -172,6 +177,7 @@ bool CPropertyListImpl::CollapseCategory(IProperty* row)
     int end = index + 1;
     while (end < GetCount() && m_rows[static_cast<std::size_t>(end)]->GetRowKind() != ROWKIND_CATEGORY)
         ++end;
+    NotifyAccessibleChildrenRemoving(this, index + 1, end - 1);
     for (int i = index + 1; i < end; ++i)
         cat->m_hidden.push_back(std::move(m_rows[static_cast<std::size_t>(i)]));
     m_rows.erase(m_rows.begin() + index + 1, m_rows.begin() + end);
@@ -208,6 +214,7 @@ bool CPropertyListImpl::ExpandCategory(IProperty* row)
     cat->m_expanded = true;
     UpdateScrollBars();
     viewport()->update();
+    NotifyAccessibleChildrenAdded(this, index + 1, index + moved);
     emit categoryExpanded(cat);
     return true;
 }
@@ -227,9 +234,18 @@ void CPropertyListImpl::SelectSilently(int index)
 {
     if (index == m_curSel)
         return;
+    const int previous = m_curSel;
     UpdateRow(m_curSel);
     m_curSel = index;
     UpdateRow(m_curSel);
+    // Silent for the parent, not for a screen reader: every move is read.
+    NotifyAccessibleSelection(this, previous, m_curSel);
+}
+
+void CPropertyListImpl::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    PostAccessibleFocus(this, [this] { return m_curSel; });
 }
 
 int CPropertyListImpl::GetTopIndex() const

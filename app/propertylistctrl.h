@@ -76,6 +76,9 @@ public:
     bool DeleteRow(int index);
     void RemoveAllRows();
     int GetCount() const { return static_cast<int>(m_rows.size()); }
+    // How many rows were deleted so far: what holds a row elsewhere can tell
+    // whether it may be gone.
+    std::uint64_t GetDeletionCount() const { return m_deletions; }
     IProperty* GetRowAt(int index) const;
     int FindRow(const IProperty* row) const;
 
@@ -152,8 +155,12 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // An accessible client's selection of a row is the user's.
+    friend class CPropertyListAccessible;
+
     // The look a new list starts with: the divider at half the width, the
     // palette's colours and the font.
     void InitLook();

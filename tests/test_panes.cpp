@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QDockWidget>
@@ -24,9 +25,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/accessibility.h"
 #include "app/dotnetbuttontabctrl.h"
 #include "app/editing/dialogtemplate.h"
 #include "app/filelistview.h"
+#include "app/focusframe.h"
 #include "app/folderstreedockview.h"
 #include "app/imagepreviewdockview.h"
 #include "app/mainframe.h"
@@ -1186,6 +1189,145 @@ TEST_F(PanesTest, TabMovesThroughThePanesControls)
     edit->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), tree);
+}
+
+// The folder tree and the file list show the keyboard focus once Tab moves
+// it (the frame's own Tab cycle), not while the mouse is used.
+TEST_F(PanesTest, TabShowsWhereTheFocusWentInTheFoldersAndFiles)
+{
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    auto* fileList = qobject_cast<QAbstractScrollArea*>(FileListOf(*frame)->focusProxy());
+    auto* tree = FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+    ASSERT_TRUE(fileList);
+    ASSERT_EQ(QApplication::focusWidget(), fileList);
+    const auto framed = [](QAbstractScrollArea* view) {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QPalette& pal = view->palette();
+        const QColor color = FocusFrameColor(pal, pal.color(QPalette::Base), pal.color(QPalette::Text));
+        const QRect r = view->viewport()->rect();
+        for (int i = 0; i < kFocusFrameWidth; ++i) {
+            for (const QPoint p :
+                 {QPoint(r.center().x(), r.bottom() - i), QPoint(r.left() + i, r.center().y()),
+                  QPoint(r.right() - i, r.center().y())}) {
+                if (shot.pixelColor(p) != color)
+                    return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_FALSE(framed(fileList)); // clicked into
+    dialog->GetEditButton()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    EXPECT_TRUE(framed(tree));
+    QTest::keyClick(tree, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), fileList);
+    EXPECT_TRUE(framed(fileList));
+    EXPECT_FALSE(framed(tree));
+}
+
+// ---- Screen readers ------------------------------------------------------------------------------
+
+// What a screen reader gets of the pane showing a camera file, through Qt's
+// accessibility interfaces: each row of the list as an item named as it
+// reads, the tabs by their names with the selected one marked, the focus
+// following the arrow keys in the list and in the strip, and the rows of
+// another tab told as they come.
+TEST_F(PanesTest, AScreenReaderReadsTheRowsAndTabsOfACameraFile)
+{
+    const QString corpusFile = QStringLiteral(ORVELLA_CORPUS_DIR "/Reagan.jpg");
+    if (!QFileInfo::exists(corpusFile))
+        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(QFile::link(corpusFile, QString::fromStdString(photos + "/Reagan.jpg")));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("Reagan.jpg");
+    ClickTab(FamilyTitle(2));
+    std::vector<std::pair<QObject*, int>> focusEvents; // the object and the child
+    int rowsAdded = 0;
+    struct HookScope {
+        AccessibleEventHook old;
+        ~HookScope() { SetAccessibleEventHook(old); }
+    } hook{SetAccessibleEventHook([&](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::Focus)
+            focusEvents.emplace_back(event->object(), event->child());
+        else if (event->type() == QAccessible::ObjectCreated && event->accessibleInterface()->parent() &&
+                 event->accessibleInterface()->parent()->object() == List())
+            ++rowsAdded;
+    })};
+
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(Tabs());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->role(), QAccessible::PageTabList);
+    ASSERT_EQ(tabs->childCount(), Tabs()->GetItemCount());
+    for (int i = 0; i < tabs->childCount(); ++i) {
+        EXPECT_EQ(tabs->child(i)->role(), QAccessible::PageTab);
+        EXPECT_EQ(tabs->child(i)->text(QAccessible::Name).toStdString(),
+                  TabTexts()[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(bool(tabs->child(i)->state().selected), i == Tabs()->GetCurSel()) << i;
+    }
+    EXPECT_EQ(tabs->child(Tabs()->GetCurSel())->text(QAccessible::Name).toStdString(), FamilyTitle(2));
+
+    // One item per row: "[group]" rows read as the group, "tag=value" rows as "tag: value".
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(List());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(list->childCount(), static_cast<int>(rows.size()));
+    std::vector<std::string> names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* item = list->child(i);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        names.push_back(item->text(QAccessible::Name).toStdString());
+        const std::string& row = rows[static_cast<std::size_t>(i)];
+        if (row.front() == '[') {
+            EXPECT_EQ(names.back(), row.substr(1, row.size() - 2));
+            EXPECT_TRUE(item->state().expandable);
+        } else {
+            const std::size_t eq = row.find('=');
+            const std::string value = row.substr(eq + 1);
+            EXPECT_EQ(names.back(), row.substr(0, eq) + ":" + (value.empty() ? "" : " " + value));
+        }
+    }
+    for (const char* name :
+         {"Image", "Photo", "Model: NIKON D1X", "ExposureTime: 1/125 sec", "FNumber: f/5.0"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+    // Tab from the strip into the list, then the arrow keys: the focus follows.
+    Tabs()->setFocus(Qt::TabFocusReason);
+    List()->SetCurSel(-1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), List());
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Home}) {
+        focusEvents.clear();
+        QTest::keyClick(List(), key);
+        const int row = List()->GetCurSel();
+        ASSERT_FALSE(focusEvents.empty()) << key;
+        EXPECT_EQ(focusEvents.back(), std::make_pair(static_cast<QObject*>(List()), row)) << key;
+        QAccessibleInterface* focused = list->focusChild();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, list->child(row));
+        EXPECT_TRUE(focused->state().focused);
+        EXPECT_EQ(focused->text(QAccessible::Name).toStdString(), names[static_cast<std::size_t>(row)]);
+    }
+    EXPECT_EQ(list->focusChild()->text(QAccessible::Name), QStringLiteral("Image"));
+
+    // Right in the strip: the next tab is focused, and the list it fills is told of.
+    Tabs()->setFocus(Qt::BacktabFocusReason);
+    const int next = Tabs()->GetCurSel() + 1;
+    ASSERT_LT(next, Tabs()->GetItemCount());
+    focusEvents.clear();
+    rowsAdded = 0;
+    QTest::keyClick(Tabs(), Qt::Key_Right);
+    ASSERT_FALSE(focusEvents.empty());
+    EXPECT_EQ(focusEvents.back(), std::make_pair(static_cast<QObject*>(Tabs()), next));
+    EXPECT_EQ(tabs->focusChild()->text(QAccessible::Name).toStdString(),
+              TabTexts()[static_cast<std::size_t>(next)]);
+    EXPECT_EQ(rowsAdded, List()->GetCount());
+    EXPECT_EQ(list->childCount(), List()->GetCount());
 }
 
 // ---- Themes and scales ------------------------------------------------------------------------------

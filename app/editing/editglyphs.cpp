@@ -5,13 +5,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/palettecolors.h"
 #include "res/resource.h"
 
 namespace {
 
 constexpr int kGlyphWidth = 16;
 
-void DrawCalendar(QPainter& p, int x)
+void DrawCalendar(QPainter& p, int x, const QColor&)
 {
     p.setPen(QColor(60, 60, 60));
     p.setBrush(Qt::white);
@@ -27,7 +28,7 @@ void DrawCalendar(QPainter& p, int x)
     p.drawLine(x + 11, 1, x + 11, 3);
 }
 
-void DrawNote(QPainter& p, int x)
+void DrawNote(QPainter& p, int x, const QColor&)
 {
     p.setPen(QColor(60, 60, 60));
     p.setBrush(QColor(255, 250, 200));
@@ -36,7 +37,7 @@ void DrawNote(QPainter& p, int x)
         p.drawLine(x + 4, y, x + 11, y);
 }
 
-void DrawCheckList(QPainter& p, int x)
+void DrawCheckList(QPainter& p, int x, const QColor&)
 {
     p.setPen(QColor(60, 60, 60));
     p.setBrush(Qt::white);
@@ -48,7 +49,7 @@ void DrawCheckList(QPainter& p, int x)
     p.drawPolyline(QPolygon({QPoint(x + 2, 7), QPoint(x + 4, 10), QPoint(x + 8, 3)}));
 }
 
-void DrawCoordinates(QPainter& p, int x)
+void DrawCoordinates(QPainter& p, int x, const QColor&)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QColor(20, 70, 150));
@@ -63,35 +64,45 @@ void DrawCoordinates(QPainter& p, int x)
     p.drawLine(x, 8, x + 15, 8);
 }
 
-void DrawRevert(QPainter& p, int x)
+// The revert and clear glyphs are lines on the button's face: on a dark face
+// their colours are lightened until they stand out (a light face keeps them).
+constexpr double kGlyphContrast = 4.5;
+
+QColor OnFace(const QColor& color, const QColor& face)
 {
+    return face.isValid() ? ColorWithContrast(color, face, kGlyphContrast) : color;
+}
+
+void DrawRevert(QPainter& p, int x, const QColor& face)
+{
+    const QColor green = OnFace(QColor(30, 90, 30), face);
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath arc;
     arc.moveTo(x + 4, 4);
     arc.lineTo(x + 10, 4);
     arc.cubicTo(x + 15, 4, x + 15, 9, x + 10, 9);
     arc.lineTo(x + 6, 9);
-    p.setPen(QPen(QColor(30, 90, 30), 1.6));
+    p.setPen(QPen(green, 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawPath(arc);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 90, 30));
+    p.setBrush(green);
     p.drawPolygon(QPolygonF({QPointF(x + 1, 4), QPointF(x + 5, 0.5), QPointF(x + 5, 7.5)}));
 }
 
-void DrawClear(QPainter& p, int x)
+void DrawClear(QPainter& p, int x, const QColor& face)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(180, 0, 0), 1.6));
+    p.setPen(QPen(OnFace(QColor(180, 0, 0), face), 1.6));
     p.drawLine(QPointF(x + 4, 1), QPointF(x + 12, 9));
     p.drawLine(QPointF(x + 12, 1), QPointF(x + 4, 9));
 }
 
 } // namespace
 
-QPixmap LoadGlyphStrip(int bitmapId)
+QPixmap LoadGlyphStrip(int bitmapId, const QColor& face)
 {
-    using Draw = void (*)(QPainter&, int);
+    using Draw = void (*)(QPainter&, int, const QColor&);
     int height = 0;
     std::vector<Draw> glyphs;
     if (bitmapId == IDB_GLYPHS) {
@@ -110,16 +121,16 @@ QPixmap LoadGlyphStrip(int bitmapId)
     for (Draw draw : glyphs) {
         painter.save();
         painter.setClipRect(x, 0, kGlyphWidth, height);
-        draw(painter, x);
+        draw(painter, x, face);
         painter.restore();
         x += kGlyphWidth;
     }
     return strip;
 }
 
-QIcon GetGlyphIcon(int bitmapId, int index)
+QIcon GetGlyphIcon(int bitmapId, int index, const QColor& face)
 {
-    const QPixmap strip = LoadGlyphStrip(bitmapId);
+    const QPixmap strip = LoadGlyphStrip(bitmapId, face);
     if (strip.isNull() || index < 0 || (index + 1) * kGlyphWidth > strip.width())
         return QIcon();
     return QIcon(strip.copy(index * kGlyphWidth, 0, kGlyphWidth, strip.height()));

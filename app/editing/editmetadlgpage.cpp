@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -105,14 +106,28 @@ void CEditMetaDlgPage::OnInitDialog()
     }
     // A missing glyph strip leaves its buttons with their texts.
     const QIcon dialogGlyph = GetGlyphIcon(IDB_GLYPHS, m_dialogGlyph);
-    const QIcon revertGlyph = GetGlyphIcon(IDB_REVERT_GLYPHS, 0);
     for (const EditPageField& field : m_fields) {
         if (field.dialogButtonId)
             SetGlyph(field.dialogButtonId, dialogGlyph);
+    }
+    SetRevertGlyphs();
+    UpdateRevertButtons();
+}
+
+void CEditMetaDlgPage::SetRevertGlyphs()
+{
+    const QIcon revertGlyph = GetGlyphIcon(IDB_REVERT_GLYPHS, 0, palette().color(QPalette::Button));
+    for (const EditPageField& field : m_fields) {
         if (field.tagPath)
             SetGlyph(field.buttonId, revertGlyph);
     }
-    UpdateRevertButtons();
+}
+
+void CEditMetaDlgPage::changeEvent(QEvent* event)
+{
+    CDlgPage::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        SetRevertGlyphs();
 }
 
 // ---- Bindings ---------------------------------------------------------------------------------

@@ -106,6 +106,8 @@ protected:
     void BuildControls(QGridLayout* grid) override;
     // Fills the lists, loads every field and sets the glyphs and the revert buttons.
     void OnInitDialog() override;
+    // A new palette gets revert glyphs that read on its buttons.
+    void changeEvent(QEvent* event) override;
 
 private:
     IMILib::CTagsRegNodeTag* FindTagNode(const TagBinding* binding) const;
@@ -115,6 +117,7 @@ private:
     // A change notification of a field: marks it while the switch is on.
     void OnFieldChange(int controlId);
     void SetGlyph(int buttonId, const QIcon& icon);
+    void SetRevertGlyphs();
 
     IMILib::CImiMetadata* m_metadata; // not owned
     std::span<const EditPageField> m_fields;
