@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -207,7 +208,13 @@ TEST(FolderReaderTest, StopAndWaitDuringAReadAnswersThePendingFile)
     const int threadsBefore = CountWorkerThreads();
     ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
     ASSERT_TRUE(PumpUntil([&] { return target.events.size() >= 2; }));
-    EXPECT_EQ(CountWorkerThreads(), threadsBefore + 1); // the reader's thread, by its name
+    // The reader's thread, by its name. Its parsing threads start under its
+    // name and take their own a moment later; the reader waits for this
+    // thread meanwhile, so it cannot end while the names settle.
+    QDeadlineTimer settled(std::chrono::seconds(30));
+    while (CountWorkerThreads() != threadsBefore + 1 && !settled.hasExpired())
+        QThread::msleep(5);
+    EXPECT_EQ(CountWorkerThreads(), threadsBefore + 1);
 
     EXPECT_TRUE(reader.StopAndWait());
     EXPECT_FALSE(reader.IsRunning());
