@@ -7,9 +7,9 @@
 #include <QAccessibleWidget>
 #include <QImageReader>
 #include <QPainter>
-#include <QPointer>
 #include <qdrawutil.h>
 
+#include "app/accessibility.h"
 #include "app/messagebox.h"
 #include "app/palettecolors.h"
 #include "res/appresources.h"
@@ -45,44 +45,37 @@ constexpr unsigned kVersionBuild = 0;
 
 // A text the dialog paints in the place of one of its hidden statics, as a
 // screen reader sees it: a static text there.
-class CAboutTextAccessible : public QAccessibleInterface {
+class CAboutTextAccessible : public CAccessiblePart<CAboutDlg> {
 public:
-    CAboutTextAccessible(CAboutDlg* dialog, int id) : m_dialog(dialog), m_id(id) {}
+    CAboutTextAccessible(CAboutDlg* dialog, int id) : CAccessiblePart(dialog), m_id(id) {}
 
-    bool isValid() const override { return m_dialog; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_dialog ? m_dialog->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_dialog); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    bool isValid() const override { return GetOwner(); }
     QString text(QAccessible::Text t) const override
     {
-        if (!m_dialog || t != QAccessible::Name)
+        const CAboutDlg* dialog = GetOwner();
+        if (!dialog || t != QAccessible::Name)
             return QString();
-        return m_id == IDC_ABOUT_VERSION ? m_dialog->GetVersionText() : m_dialog->GetOwnershipText();
+        return m_id == IDC_ABOUT_VERSION ? dialog->GetVersionText() : dialog->GetOwnershipText();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
-        const QWidget* place = m_dialog ? m_dialog->GetDlgItem(m_id) : nullptr;
+        const CAboutDlg* dialog = GetOwner();
+        const QWidget* place = dialog ? dialog->GetDlgItem(m_id) : nullptr;
         if (!place)
             return QRect();
         const QRect local = place->geometry();
-        return QRect(m_dialog->mapToGlobal(local.topLeft()), local.size());
+        return QRect(dialog->mapToGlobal(local.topLeft()), local.size());
     }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
         state.readOnly = true;
-        state.invisible = !m_dialog || !m_dialog->isVisible();
+        state.invisible = !GetOwner() || !GetOwner()->isVisible();
         return state;
     }
 
 private:
-    QPointer<CAboutDlg> m_dialog;
     int m_id;
 };
 
@@ -93,14 +86,14 @@ public:
     {
         for (int id : {IDC_ABOUT_VERSION, IDC_ABOUT_OWNERSHIP}) {
             auto* text = new CAboutTextAccessible(dialog, id);
+            QAccessible::registerAccessibleInterface(text);
             m_texts.push_back(text);
-            m_textIds.push_back(QAccessible::registerAccessibleInterface(text));
         }
     }
     ~CAboutDlgAccessible() override
     {
-        for (QAccessible::Id id : m_textIds)
-            QAccessible::deleteAccessibleInterface(id);
+        for (QAccessibleInterface* text : m_texts)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(text));
     }
 
     int childCount() const override { return QAccessibleWidget::childCount() + Texts(); }
@@ -131,27 +124,22 @@ private:
     int Texts() const { return static_cast<int>(m_texts.size()); }
 
     std::vector<QAccessibleInterface*> m_texts; // owned by the accessibility cache
-    std::vector<QAccessible::Id> m_textIds;
 };
 
-QAccessibleInterface* AboutAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className != QLatin1String("CAboutDlg"))
-        return nullptr;
-    auto* dialog = qobject_cast<CAboutDlg*>(object);
-    return dialog ? new CAboutDlgAccessible(dialog) : nullptr;
-}
-
 } // namespace
+
+QAccessibleInterface* MakeAboutDlgAccessible(CAboutDlg* dialog)
+{
+    return new CAboutDlgAccessible(dialog);
+}
 
 const char* const CAboutDlg::kPictureResource = ":/IMAGE/232";
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : CAppDialog(IDD_ABOUTBOX, parent), m_pictureResource(QString::fromLatin1(kPictureResource))
 {
-    // The texts are painted, not shown by controls: screen readers learn of them here.
-    static const bool installed = (QAccessible::installFactory(AboutAccessibleFactory), true);
-    (void)installed;
+    // The texts are painted, not shown by controls: screen readers learn of them through the factory.
+    InstallAccessibleFactory();
 }
 
 CAboutDlg::~CAboutDlg() = default;

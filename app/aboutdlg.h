@@ -7,6 +7,8 @@
 
 #include "app/editing/dialogtemplate.h"
 
+class QAccessibleInterface;
+
 class CAboutDlg : public CAppDialog {
     Q_OBJECT
 public:
@@ -43,3 +45,7 @@ private:
     QString m_ownershipText;
     QString m_pictureResource;
 };
+
+// What screen readers get of the dialog: its controls and, after them, the two
+// painted texts as static texts in their places.
+QAccessibleInterface* MakeAboutDlgAccessible(CAboutDlg* dialog);

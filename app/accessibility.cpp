@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "app/aboutdlg.h"
 #include "app/dotnetbuttontabctrl.h"
 #include "app/propertylistaccessible.h"
 #include "app/propertylistctrl.h"
@@ -18,6 +19,8 @@ QAccessibleInterface* MakeAccessibleInterface(const QString&, QObject* object)
         return new CPropertyListAccessible(list);
     if (auto* strip = qobject_cast<CDotNetButtonTabCtrl*>(object))
         return new CTabCtrlAccessible(strip);
+    if (auto* about = qobject_cast<CAboutDlg*>(object))
+        return MakeAboutDlgAccessible(about);
     return nullptr;
 }
 

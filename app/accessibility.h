@@ -1,17 +1,46 @@
-// Accessibility of the controls the program draws itself (the property list
-// and its tab strip): the factory that gives Qt their accessible interfaces,
+// Accessibility of what the program draws itself (the property list, its tab
+// strip, the About box's texts): the factory that gives Qt their accessible interfaces,
 // and the events that tell screen readers what changed in them. Children are
 // named by their index among the control's accessible children.
 #pragma once
 
 #include <functional>
 
-class QAccessibleEvent;
-class QWidget;
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QPointer>
+#include <QWidget>
 
 // Installs the factory; the first call does, later ones do nothing. The
 // controls call it as they are made, before anything can ask for them.
 void InstallAccessibleFactory();
+
+// What a widget draws itself (a property row, a tab, a painted text) as a
+// screen reader sees it: a child of the widget's interface, without children
+// or an object of its own.
+template <class Owner>
+class CAccessiblePart : public QAccessibleInterface {
+public:
+    explicit CAccessiblePart(Owner* owner) : m_owner(owner) {}
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_owner ? m_owner->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_owner ? QAccessible::queryAccessibleInterface(m_owner.data()) : nullptr;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    // The widget; null once it is gone.
+    Owner* GetOwner() const { return m_owner; }
+
+private:
+    QPointer<Owner> m_owner;
+};
 
 // The selected child moved from previous to current (-1: none): selection
 // events, and a focus event for current when the widget has the focus, so a

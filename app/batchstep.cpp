@@ -89,14 +89,6 @@ std::string FailureReason(HRESULT result)
     return GetErrorText(static_cast<std::uint32_t>(result));
 }
 
-// A new file that could not be made in folder: the folder closed to us, or the errno's text.
-std::string NewFileReason(HRESULT result)
-{
-    if (result == HResultFromErrno(EACCES) || result == HResultFromErrno(EPERM))
-        return LoadResString(IDS_BATCH_FOLDER_NOT_WRITABLE);
-    return GetErrorText(static_cast<std::uint32_t>(result));
-}
-
 CImiMetadata& MetadataOf(CImiImage& image)
 {
     if (!image.GetMetadata())

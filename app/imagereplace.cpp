@@ -103,11 +103,17 @@ HRESULT CheckFolderWritable(const std::string& folder, std::string* reason)
 {
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
         return S_OK;
-    const int err = errno;
+    const HRESULT result = HResultFromErrno(errno);
     if (reason)
-        *reason = err == EACCES || err == EPERM ? std::string(LoadResString(IDS_BATCH_FOLDER_NOT_WRITABLE))
-                                                : ErrnoReason(err);
-    return HResultFromErrno(err);
+        *reason = NewFileReason(result);
+    return result;
+}
+
+std::string NewFileReason(HRESULT result)
+{
+    if (result == HResultFromErrno(EACCES) || result == HResultFromErrno(EPERM))
+        return LoadResString(IDS_BATCH_FOLDER_NOT_WRITABLE);
+    return GetErrorText(static_cast<std::uint32_t>(result));
 }
 
 int CarryOverAttributes(const std::string& original, const std::string& newFile)

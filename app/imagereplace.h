@@ -32,6 +32,10 @@ IMILib::HRESULT CheckReplaceTarget(const std::string& target, std::string* reaso
 // the errno's code with reason (when given) in words.
 IMILib::HRESULT CheckFolderWritable(const std::string& folder, std::string* reason = nullptr);
 
+// Why a new file could not be made in a folder, from the code the attempt
+// answered: the folder closed to us, or the code's text.
+std::string NewFileReason(IMILib::HRESULT result);
+
 // Gives a new file that is to replace original the original's attributes:
 // mode, extended attributes and ACLs, and owner and group where permitted
 // (ImiCopyFileAttributes); of an original we may not read, its mode only. An

@@ -20,7 +20,7 @@ QString PropertyRowAccessibleName(const IProperty& row)
 
 int CPropertyRowAccessible::GetIndex() const
 {
-    return m_list ? m_list->FindRow(m_row) : -1;
+    return GetList() ? GetList()->FindRow(m_row) : -1;
 }
 
 bool CPropertyRowAccessible::isValid() const
@@ -28,22 +28,12 @@ bool CPropertyRowAccessible::isValid() const
     return GetIndex() >= 0;
 }
 
-QWindow* CPropertyRowAccessible::window() const
-{
-    return m_list ? m_list->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface* CPropertyRowAccessible::parent() const
-{
-    return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
-}
-
 QString CPropertyRowAccessible::text(QAccessible::Text t) const
 {
     const int index = GetIndex();
     if (index < 0)
         return QString();
-    const IProperty* row = m_list->GetRowAt(index);
+    const IProperty* row = GetList()->GetRowAt(index);
     switch (t) {
     case QAccessible::Name:
         return PropertyRowAccessibleName(*row);
@@ -63,8 +53,9 @@ QRect CPropertyRowAccessible::rect() const
     const int index = GetIndex();
     if (index < 0)
         return QRect();
-    const QRect r = m_list->GetItemRect(index);
-    return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
+    const CPropertyListImpl* list = GetList();
+    const QRect r = list->GetItemRect(index);
+    return QRect(list->viewport()->mapToGlobal(r.topLeft()), r.size());
 }
 
 QAccessible::State CPropertyRowAccessible::state() const
@@ -75,12 +66,13 @@ QAccessible::State CPropertyRowAccessible::state() const
         s.invalid = true;
         return s;
     }
-    const IProperty* row = m_list->GetRowAt(index);
+    const CPropertyListImpl* list = GetList();
+    const IProperty* row = list->GetRowAt(index);
     s.selectable = true;
     s.focusable = true;
-    if (index == m_list->GetCurSel()) {
+    if (index == list->GetCurSel()) {
         s.selected = true;
-        s.focused = m_list->hasFocus();
+        s.focused = list->hasFocus();
     }
     s.disabled = !row->GetEnabledState();
     if (row->GetRowKind() == ROWKIND_CATEGORY) {
@@ -91,7 +83,7 @@ QAccessible::State CPropertyRowAccessible::state() const
         s.collapsed = !expanded;
     }
     // Scrolled out of the list, or the list not shown.
-    if (!m_list->isVisible() || !m_list->GetItemRect(index).intersects(m_list->viewport()->rect())) {
+    if (!list->isVisible() || !list->GetItemRect(index).intersects(list->viewport()->rect())) {
         s.invisible = true;
         s.offscreen = true;
     }

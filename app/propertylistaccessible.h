@@ -4,14 +4,13 @@
 // its rows itself, so Qt knows nothing of them without this.
 #pragma once
 
-#include <QAccessibleInterface>
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <unordered_map>
 
+#include "app/accessibility.h"
 #include "app/propertylistctrl.h"
 
 // The accessible name of a row: its label and, for a value row, ": " and the
@@ -21,31 +20,23 @@ QString PropertyRowAccessibleName(const IProperty& row);
 // One row. It names the row object, not a position, so it stays the same
 // item when categories above it fold; while its row is folded away or gone
 // it is invalid.
-class CPropertyRowAccessible : public QAccessibleInterface {
+class CPropertyRowAccessible : public CAccessiblePart<CPropertyListImpl> {
 public:
-    CPropertyRowAccessible(CPropertyListImpl* list, const IProperty* row) : m_list(list), m_row(row) {}
+    CPropertyRowAccessible(CPropertyListImpl* list, const IProperty* row) : CAccessiblePart(list), m_row(row)
+    {}
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override;
 
     const IProperty* GetRow() const { return m_row; }
-    CPropertyListImpl* GetList() const { return m_list; }
+    CPropertyListImpl* GetList() const { return GetOwner(); }
     // The row's index in the list; -1 when it is not shown (or the list is gone).
     int GetIndex() const;
 
 private:
-    QPointer<CPropertyListImpl> m_list;
     const IProperty* m_row; // compared only, never followed unless the list holds it
 };
 

@@ -6,17 +6,7 @@
 
 bool CTabItemAccessible::isValid() const
 {
-    return m_strip && m_index < m_strip->GetItemCount();
-}
-
-QWindow* CTabItemAccessible::window() const
-{
-    return m_strip ? m_strip->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface* CTabItemAccessible::parent() const
-{
-    return m_strip ? QAccessible::queryAccessibleInterface(m_strip.data()) : nullptr;
+    return GetStrip() && m_index < GetStrip()->GetItemCount();
 }
 
 QString CTabItemAccessible::text(QAccessible::Text t) const
@@ -24,15 +14,16 @@ QString CTabItemAccessible::text(QAccessible::Text t) const
     if (t != QAccessible::Name || !isValid())
         return QString();
     // The whole text, also where the strip shows it cut.
-    return m_strip->GetItem(m_index)->GetText();
+    return GetStrip()->GetItem(m_index)->GetText();
 }
 
 QRect CTabItemAccessible::rect() const
 {
     if (!isValid())
         return QRect();
-    const QRect r = m_strip->GetItemRect(m_index);
-    return QRect(m_strip->mapToGlobal(r.topLeft()), r.size());
+    const CDotNetButtonTabCtrl* strip = GetStrip();
+    const QRect r = strip->GetItemRect(m_index);
+    return QRect(strip->mapToGlobal(r.topLeft()), r.size());
 }
 
 QAccessible::State CTabItemAccessible::state() const
@@ -42,13 +33,14 @@ QAccessible::State CTabItemAccessible::state() const
         s.invalid = true;
         return s;
     }
+    const CDotNetButtonTabCtrl* strip = GetStrip();
     s.selectable = true;
     s.focusable = true;
-    if (m_index == m_strip->GetCurSel()) {
+    if (m_index == strip->GetCurSel()) {
         s.selected = true;
-        s.focused = m_strip->hasFocus();
+        s.focused = strip->hasFocus();
     }
-    if (!m_strip->isVisible() || m_strip->GetItemRect(m_index).width() <= 0) {
+    if (!strip->isVisible() || strip->GetItemRect(m_index).width() <= 0) {
         s.invisible = true;
         s.offscreen = true;
     }

@@ -2,38 +2,28 @@
 // whose page tabs are named by their whole texts, the current one selected.
 #pragma once
 
-#include <QAccessibleInterface>
 #include <QAccessibleWidget>
-#include <QPointer>
 
 #include <vector>
 
+#include "app/accessibility.h"
 #include "app/dotnetbuttontabctrl.h"
 
 // One tab, by its position in the strip; invalid once the strip has fewer tabs.
-class CTabItemAccessible : public QAccessibleInterface {
+class CTabItemAccessible : public CAccessiblePart<CDotNetButtonTabCtrl> {
 public:
-    CTabItemAccessible(CDotNetButtonTabCtrl* strip, int index) : m_strip(strip), m_index(index) {}
+    CTabItemAccessible(CDotNetButtonTabCtrl* strip, int index) : CAccessiblePart(strip), m_index(index) {}
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::PageTab; }
     QAccessible::State state() const override;
 
-    CDotNetButtonTabCtrl* GetStrip() const { return m_strip; }
+    CDotNetButtonTabCtrl* GetStrip() const { return GetOwner(); }
     int GetIndex() const { return m_index; }
 
 private:
-    QPointer<CDotNetButtonTabCtrl> m_strip;
     int m_index;
 };
 

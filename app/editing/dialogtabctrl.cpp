@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/editing/dialogtemplate.h"
+
 namespace {
 
 // The tab control's display area: the frame the style draws under the tabs.
@@ -103,19 +105,6 @@ bool CDlgContainerImpl::SelectPage(int index)
     }
     emit SelChanged(index);
     return true;
-}
-
-QWidget* CDlgContainerImpl::FirstTabStop(QWidget* page)
-{
-    if (!page)
-        return nullptr;
-    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if (!page->isAncestorOf(w))
-            continue;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page) && !w->focusProxy())
-            return w;
-    }
-    return nullptr;
 }
 
 void CDlgContainerImpl::LayoutCurrentPage()

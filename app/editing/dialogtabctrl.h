@@ -31,10 +31,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // The page's first control in its tab order that takes the focus; null
-    // for none.
-    static QWidget* FirstTabStop(QWidget* page);
-
 signals:
     // Before the selection changes; a receiver sets *veto to keep the current page.
     void SelChanging(bool* veto);

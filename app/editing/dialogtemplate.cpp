@@ -367,18 +367,20 @@ void CAppDialog::showEvent(QShowEvent* event)
     if (m_focusPlaced)
         return;
     m_focusPlaced = true;
-    QWidget* control = focusWidget();
-    if (!control) {
-        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) &&
-                !w->focusProxy() && w->window() == this) {
-                control = w;
-                break;
-            }
-        }
+    GotoDlgCtrl(focusWidget() ? focusWidget() : FirstTabStop(this));
+}
+
+QWidget* FirstTabStop(QWidget* parent)
+{
+    if (!parent)
+        return nullptr;
+    for (QWidget* w = parent->nextInFocusChain(); w && w != parent; w = w->nextInFocusChain()) {
+        if (!parent->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(parent) && !w->focusProxy())
+            return w;
     }
-    if (control)
-        GotoDlgCtrl(control);
+    return nullptr;
 }
 
 void GotoDlgCtrl(QWidget* control)

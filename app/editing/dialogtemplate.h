@@ -163,6 +163,10 @@ private:
     bool m_focusPlaced = false;
 };
 
+// The first control in parent's tab order that Tab gives the focus to; null
+// for none.
+QWidget* FirstTabStop(QWidget* parent);
+
 // Gives the control the keyboard focus as a dialog does when it moves there:
 // an edit field's whole text is selected, so that what is typed replaces it.
 void GotoDlgCtrl(QWidget* control);

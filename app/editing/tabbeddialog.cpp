@@ -41,7 +41,7 @@ void CTabbedDialog::AttachTabCtrl()
 void CTabbedDialog::FinishLayout()
 {
     // The dialog opens in the first field of its page, ready for typing.
-    if (QWidget* first = CDlgContainerImpl::FirstTabStop(m_tabCtrl.GetContainer()->GetCurrentPage()))
+    if (QWidget* first = FirstTabStop(m_tabCtrl.GetContainer()->GetCurrentPage()))
         first->setFocus(Qt::TabFocusReason);
     setSizeGripEnabled(true);
     CenterWindow(this, parentWidget());
