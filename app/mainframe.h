@@ -51,7 +51,7 @@ CMainFrame* GetMainFrame();
 
 class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget, public IBatchExchange {
     Q_OBJECT
-    // The tests' one seam into the frame's state (tests/mainframe_testaccess.h).
+    // The tests' one seam into the frame's state (tests/support/mainframeaccess_testutil.h).
     friend struct MainFrameTestAccess;
 
 public:

@@ -14,8 +14,8 @@
 #include "app/platform/xlsdbkit.h"
 #include "imilib/imiwritehelper.h"
 #include "res/resource.h"
-#include "tests/batch_testutil.h"
-#include "tests/editdialog_testutil.h"
+#include "tests/support/batch_testutil.h"
+#include "tests/support/editdialog_testutil.h"
 
 using namespace batchtest;
 

@@ -29,10 +29,10 @@
 #include "imilib/imiimage.h"
 #include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 using namespace IMILib;
 

@@ -41,7 +41,7 @@
 #include "imilib/imimetadata.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
-#include "tests/editdialog_testutil.h"
+#include "tests/support/editdialog_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;

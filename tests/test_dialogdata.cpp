@@ -13,7 +13,7 @@
 #include "app/editing/dialogdata.h"
 #include "app/editing/dialogtabctrl.h"
 #include "app/editing/dialogtemplate.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 namespace {
 

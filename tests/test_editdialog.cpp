@@ -21,9 +21,9 @@
 #include "imilib/imiimage.h"
 #include "imilib/imivars.h"
 #include "res/resource.h"
-#include "tests/apptesthelpers.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;

@@ -14,7 +14,7 @@
 #include "app/editing/editgpscoorddlg.h"
 #include "imilib/imivars.h"
 #include "res/resource.h"
-#include "tests/editdialog_testutil.h"
+#include "tests/support/editdialog_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;

@@ -10,7 +10,7 @@
 #include "imilib/imiconvert.h"
 #include "imilib/imivarfactory.h"
 #include "imilib/tagsregistry.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 using namespace IMILib;
 

@@ -15,7 +15,7 @@
 #include "app/platform/shellfolder.h"
 #include "app/platform/shellimagelist.h"
 #include "app/platform/shellmenu.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 using namespace IMILib;
 

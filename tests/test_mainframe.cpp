@@ -23,9 +23,9 @@
 #include "app/platform/shellmenu.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
-#include "tests/apptesthelpers.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 namespace {
 

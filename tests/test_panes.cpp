@@ -40,10 +40,10 @@
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregnode.h"
 #include "res/resource.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 using namespace IMILib;
 

@@ -18,8 +18,8 @@
 #include "app/filelistview.h"
 #include "app/mainframe.h"
 #include "app/propertydockview.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 namespace {
 

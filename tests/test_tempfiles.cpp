@@ -21,9 +21,9 @@
 #include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imiio.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_files.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 using namespace IMILib;
 using testutil::FolderEntries;

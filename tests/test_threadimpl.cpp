@@ -14,8 +14,8 @@
 #include "app/mainframe.h"
 #include "app/threadimpl.h"
 #include "app/userinputblocker.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 namespace {
 

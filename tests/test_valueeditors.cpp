@@ -15,8 +15,8 @@
 #include "imilib/imivars.h"
 #include "imilib/tagsregnode.h"
 #include "res/resource.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;

@@ -27,7 +27,7 @@
 #include "app/itemidlist.h"
 #include "app/platform/processors.h"
 #include "imilib/imiimage.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 using namespace IMILib;
 

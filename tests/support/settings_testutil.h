@@ -25,9 +25,9 @@
 #include "app/platform/regstore.h"
 #include "app/settingstypes.h"
 #include "res/resource.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/testutil_imagebytes.h"
-#include "tests/testutil_registry.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/imagebytes_testutil.h"
+#include "tests/support/registry_testutil.h"
 
 inline bool operator==(const FileListColumn& a, const FileListColumn& b)
 {

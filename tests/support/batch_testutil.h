@@ -19,9 +19,9 @@
 #include "app/batchoperation.h"
 #include "app/imagereplace.h"
 #include "app/mainframe.h"
-#include "tests/frametest_util.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/frame_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 namespace batchtest {
 

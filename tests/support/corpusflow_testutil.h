@@ -21,11 +21,11 @@
 #include "app/mainframe.h"
 #include "imilib/imiimage.h"
 #include "imilib/tagsregistry.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/frametest_util.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_rewritediff.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/frame_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/rewritediff_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 namespace corpusflow {
 

@@ -9,10 +9,10 @@
 #include "app/propertydockview.h"
 #include "app/propertylistctrl.h"
 #include "res/resource.h"
-#include "tests/apptesthelpers.h"
-#include "tests/corpusflow_testutil.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/testutil_files.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/corpusflow_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/files_testutil.h"
 
 namespace editflow {
 

@@ -27,9 +27,9 @@
 #include "app/openfiledialog.h"
 #include "app/progressdialog.h"
 #include "imilib/tagsregistry.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 namespace frametest {
 
