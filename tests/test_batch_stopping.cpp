@@ -29,8 +29,8 @@ TEST_F(BatchStopTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
     const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
     StartFrame();
     Select({"a.jpg", "b.jpg"});
-    AtFirstRow(frame.get(), [f = frame.get()] { f->StartBatch(BATCH_OP_EXPORT_TEXT); });
-    frame->StartBatch(BATCH_OP_EXPORT_XML);
+    AtFirstRow(frame.get(), [f = frame.get()] { MainFrameTestAccess::StartBatch(*f, BATCH_OP_EXPORT_TEXT); });
+    MainFrameTestAccess::StartBatch(*frame, BATCH_OP_EXPORT_XML);
     ASSERT_TRUE(PumpUntil(
         [&] { return fs::exists(b + ".txt") && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); },
         60000));
@@ -79,7 +79,7 @@ TEST_F(BatchStopTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlon
                 &editorRan);
             CFileListModel* model = FileListOf(*frame)->GetModel();
             frame->ShowItem(model->GetItem(model->GetPosition(0)));
-            EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Artist")));
+            EXPECT_FALSE(MainFrameTestAccess::EditPropertyValue(*frame, Id("/Exif/Image/Artist")));
         });
     });
     StartEdit();
@@ -173,7 +173,7 @@ TEST_F(BatchStopTest, ClosingTheProgressDialogStopsTheBatch)
         ASSERT_TRUE(log);
         logAtClose = log->toPlainText();
     });
-    frame->StartBatch(BATCH_OP_EXPORT_TEXT);
+    MainFrameTestAccess::StartBatch(*frame, BATCH_OP_EXPORT_TEXT);
     ASSERT_TRUE(PumpUntil([&] { return !frametest::ProgressWindow(frame.get()); }, 60000));
     WaitForBatch();
 

@@ -302,7 +302,7 @@ TEST_F(FrameTest, RoutingRunsInOrderAndStopsAtTheFirstHandler)
 
     // Each id of the table is routed once, the two code entries aside.
     std::vector<int> ids;
-    for (const auto& route : CMainFrame::GetCommandRoutes()) {
+    for (const auto& route : MainFrameTestAccess::GetCommandRoutes()) {
         if (route.id != CMainFrame::kAny) {
             EXPECT_EQ(std::count(ids.begin(), ids.end(), route.id), 0) << route.id;
             ids.push_back(route.id);
@@ -490,7 +490,7 @@ TEST_F(FrameTest, ContextMenuRequestsReachTheFrame)
 TEST_F(FrameTest, HelpWithoutItsFileSaysSo)
 {
     auto frame = StartFrame();
-    ASSERT_FALSE(QFile::exists(CMainFrame::GetHelpFilePath()));
+    ASSERT_FALSE(QFile::exists(MainFrameTestAccess::GetHelpFilePath()));
     QTest::keyClick(frame.get(), Qt::Key_F1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Orvella.chm not found"));
@@ -502,7 +502,7 @@ TEST_F(FrameTest, HelpWithoutItsFileSaysSo)
 
 TEST_F(FrameTest, HelpShowsItsFile)
 {
-    const QString path = CMainFrame::GetHelpFilePath();
+    const QString path = MainFrameTestAccess::GetHelpFilePath();
     ASSERT_FALSE(QFile::exists(path));
     ASSERT_TRUE(
         QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")), path));

@@ -1070,7 +1070,7 @@ TEST_F(PanesTest, AFileThatCannotBeOpenedShowsNothing)
     EXPECT_TRUE(Preview()->GetBitmap().isNull());
     EXPECT_FALSE(MainFrameTestAccess::CurrentImage(*frame));
     // The edit commands do nothing then.
-    EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Make")));
+    EXPECT_FALSE(MainFrameTestAccess::EditPropertyValue(*frame, Id("/Exif/Image/Make")));
 }
 
 // ---- Real photos ------------------------------------------------------------------------------------

@@ -209,7 +209,7 @@ protected:
             if (left.empty())
                 return;
             Select(left);
-            frame->StartBatch(operation);
+            MainFrameTestAccess::StartBatch(*frame, operation);
         }
         ADD_FAILURE() << "the batches did not get through the files";
     }
