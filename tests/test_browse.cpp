@@ -84,7 +84,7 @@ protected:
     {
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         trace.clear();
@@ -201,7 +201,7 @@ TEST_F(BrowseTest, ADoubleClickOpensTheFileWithItsProgram)
     EXPECT_EQ(urls.urls.size(), 1u);
     // A double-click on the preview opens the selected row's file.
     QTest::mouseDClick(FindInFrame<QWidget>(frame.get(), "CImagePreviewDockViewContent"), Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return urls.urls.size() == 2u; }, 400));
+    ASSERT_TRUE(WaitUntil([&] { return urls.urls.size() == 2u; }, 2000));
 }
 
 TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
@@ -252,8 +252,8 @@ protected:
 
     bool WaitForRead()
     {
-        return PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }) &&
-               QTest::qWaitFor([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000);
+        return WaitUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }) &&
+               WaitUntil([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000);
     }
 
     // The list's texts, row by row, cells separated by "|".
@@ -458,8 +458,8 @@ TEST_F(ReadFolderTest, AnotherFolderDuringAReadFinishesTheCurrentFileThenStartsA
         }
     });
     frame->OpenFolder(&manyItem);
-    ASSERT_TRUE(PumpUntil([&] { return asked; }));
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] { return asked; }));
+    ASSERT_TRUE(WaitUntil([&] {
         const std::vector<std::string> messages = ReadMessages();
         return std::count(messages.begin(), messages.end(), "end") == 2;
     }));
@@ -578,7 +578,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
     FolderTreeItem item;
     ASSERT_TRUE(MakeFolderTreeItem(many, item));
     frame->OpenFolder(&item);
-    ASSERT_TRUE(PumpUntil([&] { return ReadMessages().size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadMessages().size() >= 2; }));
     frame->close();
     // The read ended, its end message handled, before anything was saved.
     const std::vector<std::string> messages = ReadMessages();
@@ -593,7 +593,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
             closeAt = i;
     }
     EXPECT_LT(endAt, closeAt);
-    EXPECT_TRUE(PumpUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 400));
+    EXPECT_TRUE(WaitUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 2000));
     EXPECT_EQ(settingstest::StoredFolder(), many);
 }
 

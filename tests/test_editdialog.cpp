@@ -537,7 +537,7 @@ TEST_F(EditCommandTest, WithoutCurrentImageNothingOpens)
         [](CEditMetadataPropertyDlg& d) { qobject_cast<QAbstractButton*>(d.GetDlgItem(IDCANCEL))->click(); },
         &opened);
     EXPECT_TRUE(frame.OnCommand(ID_EDIT_EXIF, 0));
-    PumpUntil([] { return false; }, 20);
+    WaitUntil([] { return false; }, 100);
     EXPECT_FALSE(opened);
     edittest::CancelModalActions();
     EXPECT_TRUE(batches.empty());

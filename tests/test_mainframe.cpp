@@ -55,7 +55,7 @@ protected:
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
         // The first idle moment opens the saved folder: its reading ends first.
-        EXPECT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        EXPECT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         EXPECT_TRUE(ActivateWindow(frame.get()));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents(); // the panes settle in their places
@@ -159,7 +159,7 @@ TEST_F(FrameTest, ExitCommandClosesOnce)
     QSignalSpy quit(frame.get(), &CMainFrame::QuitRequested);
     EXPECT_TRUE(frame->OnCommand(ID_APP_EXIT, 0));
     EXPECT_TRUE(frame->isVisible()); // the close is posted
-    ASSERT_TRUE(PumpUntil([&] { return !frame->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); }));
     ASSERT_EQ(quit.count(), 1);
     EXPECT_EQ(quit.at(0).at(0).toInt(), 1);
     EXPECT_TRUE(MainFrameTestAccess::IsClosing(*frame));
@@ -440,7 +440,7 @@ TEST_F(FrameTest, TabCyclesThroughThePanes)
     QWidget* tree = focusTarget(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget());
     QWidget* list = focusTarget(FileListOf(*frame));
     QWidget* props = focusTarget(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->widget());
-    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == tree; }));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tree; }));
 
     // Inside the property pane: tab strip, property list, "Edit EXIF Data".
     QWidget* propList = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")

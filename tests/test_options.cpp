@@ -495,7 +495,7 @@ TEST_F(EflPageTest, TheRowEditorTakesOnlyFiniteNumbers)
     OnModal<CCustomize35mmEquivDlg>([](CCustomize35mmEquivDlg& d) { static_cast<QDialog&>(d).reject(); },
                                     &opened);
     Click(&page, IDC_EFL_EDIT);
-    PumpUntil([] { return false; }, 20);
+    WaitUntil([] { return false; }, 100);
     EXPECT_FALSE(opened);
     edittest::CancelModalActions();
 
@@ -1288,7 +1288,7 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
 {
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
-    ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
     ASSERT_NE(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
               nullptr);
     CFileListModel* model = FileListOf(*frame)->GetModel();
@@ -1309,7 +1309,7 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(before[1].second, 77);
-    ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
     EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
 
     // A new column shows in the list.
@@ -1322,7 +1322,7 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
     ASSERT_EQ(model->columnCount(), 6);
     EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString().toStdString(),
               CTagsRegistry::GetInstance()->GetTagTitle(Id("/Exif/Photo/FNumber")));
-    ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
     EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
     frame->close();
 }

@@ -228,7 +228,7 @@ protected:
         }
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         dialog = FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
@@ -251,9 +251,8 @@ protected:
     }
     void WaitForFiles()
     {
-        ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
+        ASSERT_TRUE(WaitUntil([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000));
     }
     // The user sets a check box of the options' settings page; the folder is
     // read again, and the focused file shown again.
@@ -980,7 +979,7 @@ TEST_F(PanesTest, ThePreviewShowsTheExifThumbnail)
     UrlCatcher urls;
     QTest::mouseClick(Preview(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(Preview(), Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(PumpUntil([&] { return !urls.urls.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !urls.urls.empty(); }, 10000));
     EXPECT_EQ(urls.urls[0], QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 

@@ -86,12 +86,12 @@ void BrowseFolder(const std::string& folder)
 {
     auto frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
-    ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
     FolderTreeItem record;
     ASSERT_TRUE(MakeFolderTreeItem(folder, record));
     frame->OpenFolder(&record);
     CFileListModel* model = FileListOf(*frame)->GetModel();
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return !MainFrameTestAccess::FolderReader(*frame).IsRunning() && model->GetPendingCount() == 0;
     }));
     ASSERT_EQ(model->rowCount(), static_cast<int>(std::size(kTalkativeFiles)));

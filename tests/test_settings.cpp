@@ -348,7 +348,7 @@ protected:
     {
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
-        EXPECT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        EXPECT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(); // the layout settles
         return frame;

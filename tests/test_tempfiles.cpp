@@ -281,7 +281,7 @@ TEST_F(TempFilesTest, TheNextStartRemovesWhatAKilledBatchLeft)
 
     auto frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return MainFrameTestAccess::IsSettled(*frame) &&
                FileListOf(*frame)->GetModel()->GetPendingCount() == 0;
     }));

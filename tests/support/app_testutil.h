@@ -1,5 +1,5 @@
 // Helpers of the application tests: temporary folders, environment overrides,
-// a catcher for URLs handed to the desktop, and event pumping.
+// a catcher for URLs handed to the desktop, and the one wait for a condition.
 #pragma once
 
 #include <dirent.h>
@@ -129,8 +129,6 @@ public slots:
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
-// Processes events until the condition holds; gives up after many rounds so a
-// broken test fails instead of hanging.
 // A pane of the frame or the view in it, found as the user finds it: by its
 // object name ("CFoldersTreeDockView", "CPropertyDockView",
 // "CImagePreviewDockView"; a view's name ends in "Content").
@@ -140,14 +138,19 @@ T* FindInFrame(const QWidget* frame, const char* objectName)
     return frame->findChild<T*>(QString::fromLatin1(objectName));
 }
 
-inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
+// The tests' one wait: processes events until the condition holds; false when
+// it still does not after timeoutMs. The default limit is generous, so that a
+// program that hangs fails its test instead of hanging it; a short limit suits
+// a condition that may rightly never come.
+inline constexpr int kWaitLimitMs = 10 * 60 * 1000;
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitLimitMs)
 {
-    // At least rounds x 5 ms of waiting: processEvents returns at once when
-    // nothing is pending, and a loaded machine must not make the wait shorter.
+    // processEvents returns at once when nothing is pending, so the clock, not
+    // a count of rounds, bounds the wait: a loaded machine must not make it shorter.
     QElapsedTimer clock;
     clock.start();
-    const qint64 limitMs = static_cast<qint64>(rounds) * 5;
-    while (clock.elapsed() < limitMs) {
+    while (clock.elapsed() < timeoutMs) {
         if (done())
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -165,7 +168,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
 inline bool ActivateWindow(QWidget* window)
 {
     window->activateWindow();
-    return PumpUntil([window] { return QApplication::activeWindow() == window; }, 400);
+    return WaitUntil([window] { return QApplication::activeWindow() == window; }, 2000);
 }
 
 // The user's context-menu request on a widget: the mouse's at a point in
