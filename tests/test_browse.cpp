@@ -156,7 +156,7 @@ TEST_F(BrowseTest, TheTreesShellMenuNeedsAClickOnTheLabel)
 {
     StartFrame();
     QTreeWidget* tree =
-        FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+        FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
     QTreeWidgetItem* home = tree->topLevelItem(0);
     ASSERT_EQ(tree->currentItem(), home);
     UrlCatcher urls;
@@ -200,7 +200,7 @@ TEST_F(BrowseTest, ADoubleClickOpensTheFileWithItsProgram)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
     EXPECT_EQ(urls.urls.size(), 1u);
     // A double-click on the preview opens the selected row's file.
-    QTest::mouseDClick(FindInFrame<QWidget>(frame.get(), "CImagePreviewDockViewContent"), Qt::LeftButton);
+    QTest::mouseDClick(FindNamed<QWidget>(frame.get(), "CImagePreviewDockViewContent"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return urls.urls.size() == 2u; }, 2000));
 }
 
@@ -210,14 +210,14 @@ TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
     SetMessageTraceHook([&](const MessageTrace& t) {
         if (t.message == WM_USER_POSTCREATE && GetMainFrame())
             treeItemsAtPostCreate =
-                FindInFrame<CFoldersTreeDockView>(GetMainFrame(), "CFoldersTreeDockViewContent")
+                FindNamed<CFoldersTreeDockView>(GetMainFrame(), "CFoldersTreeDockViewContent")
                     ->GetTreeCtrl()
                     ->topLevelItemCount();
         trace.push_back(t);
     });
     StartFrame();
     EXPECT_EQ(treeItemsAtPostCreate, 0); // the tree fills at the first idle moment
-    EXPECT_GT(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")
+    EXPECT_GT(FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")
                   ->GetTreeCtrl()
                   ->topLevelItemCount(),
               1);

@@ -95,8 +95,8 @@ TEST_F(EditPropertyDlgTest, LoadsTheValuesAndClearsEveryModifiedFlag)
     CDialogTabCtrl& tabs = dialog->GetTabCtrl();
     EXPECT_EQ(FindDlgItem(dialog.get(), IDC_DIALOG_TABS), &tabs);
     ASSERT_EQ(tabs.GetItemCount(), 2);
-    EXPECT_EQ(tabs.GetTabBar()->tabText(0), QStringLiteral("EXIF General"));
-    EXPECT_EQ(tabs.GetTabBar()->tabText(1), QStringLiteral("EXIF GPS"));
+    EXPECT_EQ(TabBar(tabs)->tabText(0), QStringLiteral("EXIF General"));
+    EXPECT_EQ(TabBar(tabs)->tabText(1), QStringLiteral("EXIF GPS"));
     EXPECT_EQ(tabs.GetContainer()->GetCurrentPage(), General(*dialog));
 
     EXPECT_EQ(Control<QLineEdit>(General(*dialog), IDC_GENERAL_MODEL)->text(), QStringLiteral("EOS 5D"));

@@ -77,7 +77,7 @@ TEST_F(CorpusEditFixtureTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchS
     trash("b.jpg");
     EXPECT_TRUE(Listed("").empty());
     EXPECT_FALSE(MainFrameTestAccess::CurrentImage(*frame));
-    EXPECT_EQ(FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
+    EXPECT_EQ(FindNamed<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
                   ->GetDialog()
                   ->GetPropertyList()
                   ->GetCount(),

@@ -147,7 +147,7 @@ TEST_F(FrameTest, ConstructionState)
     {
         CMainFrame frame;
         EXPECT_EQ(GetMainFrame(), &frame);
-        EXPECT_EQ(FindInFrame<QDockWidget>(&frame, "CFoldersTreeDockView"),
+        EXPECT_EQ(FindNamed<QDockWidget>(&frame, "CFoldersTreeDockView"),
                   nullptr); // no windows before window creation
     }
     EXPECT_EQ(GetMainFrame(), nullptr);
@@ -336,9 +336,9 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
         QDockWidget* pane;
     };
     const Pane panes[] = {
-        {ID_VIEW_FOLDERS, FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")},
-        {ID_VIEW_PROPERTIES, FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")},
-        {ID_VIEW_THUMBNAIL, FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")},
+        {ID_VIEW_FOLDERS, FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")},
+        {ID_VIEW_PROPERTIES, FindNamed<QDockWidget>(&*frame, "CPropertyDockView")},
+        {ID_VIEW_THUMBNAIL, FindNamed<QDockWidget>(&*frame, "CImagePreviewDockView")},
     };
     for (const Pane& p : panes) {
         QAction* action = CommandAction(*frame, p.id);
@@ -366,7 +366,7 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
     }
 
     // A floating pane comes back where it floated.
-    QDockWidget* preview = FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView");
+    QDockWidget* preview = FindNamed<QDockWidget>(&*frame, "CImagePreviewDockView");
     preview->setFloating(true);
     frame->OnCommand(ID_VIEW_THUMBNAIL, 0);
     frame->OnCommand(ID_VIEW_THUMBNAIL, 0);
@@ -383,9 +383,9 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
 TEST_F(FrameTest, DefaultLayout)
 {
     auto frame = StartFrame();
-    QDockWidget* folders = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView");
-    QDockWidget* properties = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView");
-    QDockWidget* preview = FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView");
+    QDockWidget* folders = FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView");
+    QDockWidget* properties = FindNamed<QDockWidget>(&*frame, "CPropertyDockView");
+    QDockWidget* preview = FindNamed<QDockWidget>(&*frame, "CImagePreviewDockView");
 
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -437,15 +437,15 @@ TEST_F(FrameTest, TabCyclesThroughThePanes)
     auto frame = StartFrame();
     // A pane passes the focus on to its main control.
     const auto focusTarget = [](QWidget* w) { return w->focusProxy() ? w->focusProxy() : w; };
-    QWidget* tree = focusTarget(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget());
+    QWidget* tree = focusTarget(FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget());
     QWidget* list = focusTarget(FileListOf(*frame));
-    QWidget* props = focusTarget(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->widget());
+    QWidget* props = focusTarget(FindNamed<QDockWidget>(&*frame, "CPropertyDockView")->widget());
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tree; }));
 
     // Inside the property pane: tab strip, property list, "Edit EXIF Data".
-    QWidget* propList = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")
+    QWidget* propList = FindNamed<QDockWidget>(&*frame, "CPropertyDockView")
                             ->findChild<QWidget*>(QStringLiteral("idc_10006"));
-    QWidget* editButton = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")
+    QWidget* editButton = FindNamed<QDockWidget>(&*frame, "CPropertyDockView")
                               ->findChild<QWidget*>(QStringLiteral("idc_10007"));
     ASSERT_TRUE(propList && editButton);
     const QWidget* forward[] = {list, props, propList, editButton, tree, list};
@@ -473,7 +473,7 @@ TEST_F(FrameTest, ContextMenuRequestsReachTheFrame)
     QWidget* viewport = FileListOf(*frame)->GetListCtrl()->viewport();
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &mouse);
-    QWidget* tree = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget();
+    QWidget* tree = FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget();
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), tree->mapToGlobal(QPoint(0, 0)));
     tree->setFocus();
     QApplication::sendEvent(tree, &key);
@@ -497,7 +497,7 @@ TEST_F(FrameTest, HelpWithoutItsFileSaysSo)
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(boxes[0].type, MB_ICONERROR);
     EXPECT_EQ(boxes[0].owner, frame.get());
-    EXPECT_EQ(FindInFrame<QTextBrowser>(frame.get(), "HelpWindow"), nullptr);
+    EXPECT_EQ(FindNamed<QTextBrowser>(frame.get(), "HelpWindow"), nullptr);
 }
 
 TEST_F(FrameTest, HelpShowsItsFile)
@@ -514,7 +514,7 @@ TEST_F(FrameTest, HelpShowsItsFile)
     auto frame = StartFrame();
     CommandAction(*frame, ID_HELP_CONTENTS)->trigger();
     EXPECT_TRUE(boxes.empty());
-    QTextBrowser* help = FindInFrame<QTextBrowser>(frame.get(), "HelpWindow");
+    QTextBrowser* help = FindNamed<QTextBrowser>(frame.get(), "HelpWindow");
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Orvella Help"));

@@ -231,7 +231,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        dialog = FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
+        dialog = FindNamed<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
         ASSERT_NE(dialog, nullptr);
     }
 
@@ -295,7 +295,7 @@ protected:
     CPropertyListCtrl* List() const { return dialog->GetPropertyList(); }
     CImagePreviewDockView* Preview() const
     {
-        return FindInFrame<CImagePreviewDockView>(&*frame, "CImagePreviewDockViewContent");
+        return FindNamed<CImagePreviewDockView>(&*frame, "CImagePreviewDockViewContent");
     }
     const CTagsRegistry& Registry() const { return *CTagsRegistry::GetInstance(); }
     ImiTagId Id(const char* path) const { return Registry().GetIdByPath(path); }
@@ -1166,7 +1166,7 @@ TEST_F(PanesTest, TabMovesThroughThePanesControls)
     OpenFolder(photos);
     SelectFile("a.jpg");
     QWidget* fileList = FileListOf(*frame)->focusProxy();
-    QWidget* tree = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget()->focusProxy();
+    QWidget* tree = FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget()->focusProxy();
     QPushButton* edit = dialog->GetEditButton();
 
     Tabs()->setFocus();
@@ -1199,7 +1199,7 @@ TEST_F(PanesTest, TabShowsWhereTheFocusWentInTheFoldersAndFiles)
     OpenFolder(photos);
     SelectFile("a.jpg");
     auto* fileList = qobject_cast<QAbstractScrollArea*>(FileListOf(*frame)->focusProxy());
-    auto* tree = FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+    auto* tree = FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
     ASSERT_TRUE(fileList);
     ASSERT_EQ(QApplication::focusWidget(), fileList);
     const auto framed = [](QAbstractScrollArea* view) {

@@ -96,7 +96,7 @@ void BrowseFolder(const std::string& folder)
     }));
     ASSERT_EQ(model->rowCount(), static_cast<int>(std::size(kTalkativeFiles)));
     CPropertyListDialog* pane =
-        FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
+        FindNamed<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
     ASSERT_NE(pane, nullptr);
     for (int row = 0; row < model->rowCount(); ++row) {
         frame->ShowItem(model->GetItem(model->GetPosition(row)));

@@ -286,7 +286,7 @@ TEST_F(TempFilesTest, TheNextStartRemovesWhatAKilledBatchLeft)
                FileListOf(*frame)->GetModel()->GetPendingCount() == 0;
     }));
     // The tree shows the folder chosen.
-    EXPECT_EQ(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
+    EXPECT_EQ(FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
               FrameTreeItem(&*frame, folder));
     for (const std::string& path : leftovers)
         EXPECT_FALSE(Exists(path)) << path;

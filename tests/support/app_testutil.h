@@ -23,9 +23,11 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QObject>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -129,13 +131,31 @@ public slots:
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
-// A pane of the frame or the view in it, found as the user finds it: by its
-// object name ("CFoldersTreeDockView", "CPropertyDockView",
-// "CImagePreviewDockView"; a view's name ends in "Content").
+// A widget found as the user finds it: by its object name and type, anywhere
+// below root. The frame's panes are "CFoldersTreeDockView", "CPropertyDockView"
+// and "CImagePreviewDockView" (a pane's view adds "Content"); a dialog control
+// is "idc_<id>" (FindDlgItem); a tab control's strip is "tabs"; an up-down
+// control's arrows are "up" and "down".
 template <class T>
-T* FindInFrame(const QWidget* frame, const char* objectName)
+T* FindNamed(const QObject* root, const char* objectName)
 {
-    return frame->findChild<T*>(QString::fromLatin1(objectName));
+    return root->findChild<T*>(QString::fromLatin1(objectName));
+}
+
+// A dialog tab control's tab strip.
+inline QTabBar* TabBar(const QWidget& tabs)
+{
+    return FindNamed<QTabBar>(&tabs, "tabs");
+}
+
+// An up-down control's arrow buttons.
+inline QToolButton* UpButton(const QWidget& updown)
+{
+    return FindNamed<QToolButton>(&updown, "up");
+}
+inline QToolButton* DownButton(const QWidget& updown)
+{
+    return FindNamed<QToolButton>(&updown, "down");
 }
 
 // The tests' one wait: processes events until the condition holds; false when
@@ -208,7 +228,7 @@ inline QTreeWidgetItem* FindFolderTreeItem(CFoldersTreeDockView& tree, const std
 // The frame's folder tree item of a folder below home, expanded down to it.
 inline QTreeWidgetItem* FrameTreeItem(const QWidget* frame, const std::string& path)
 {
-    return FindFolderTreeItem(*FindInFrame<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent"), path);
+    return FindFolderTreeItem(*FindNamed<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent"), path);
 }
 
 // The user clicks a folder in the frame's tree; false when the tree does not
@@ -218,8 +238,7 @@ inline bool ClickFolder(const QWidget* frame, const std::string& path)
     QTreeWidgetItem* item = FrameTreeItem(frame, path);
     if (!item)
         return false;
-    QTreeWidget* tree =
-        FindInFrame<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+    QTreeWidget* tree = FindNamed<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
     tree->scrollToItem(item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
     return tree->currentItem() == item;

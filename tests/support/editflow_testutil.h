@@ -28,7 +28,7 @@ protected:
     bool DoubleClickProperty(ImiTagId id, int occurrence = 0)
     {
         CPropertyListDialog* pane =
-            FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
+            FindNamed<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
         CDotNetButtonTabCtrl* tabs = pane->GetTabCtrl();
         for (int i = 0; i < tabs->GetItemCount(); ++i)
             if (tabs->GetItem(i)->GetData() == static_cast<std::intptr_t>(GetTagIdFamily(id)))
