@@ -51,7 +51,7 @@ CMainFrame* GetMainFrame();
 
 class CMainFrame : public QMainWindow, public IFolderReadTarget, public IBatchTarget, public IBatchExchange {
     Q_OBJECT
-    // The tests' one seam into the frame's state (tests/mainframe_testaccess.h).
+    // The tests' one seam into the frame's state (tests/support/mainframeaccess_testutil.h).
     friend struct MainFrameTestAccess;
 
 public:
@@ -76,17 +76,11 @@ public:
     // Routes a command through the table, top to bottom; the first entry whose
     // handler handles it ends the search. Answers whether one did.
     bool OnCommand(int id, int code);
-    static std::span<const CommandRoute> GetCommandRoutes();
 
     // The shell item's context menu at a point in screen coordinates; false
     // when any step fails (nothing is shown then).
     bool ShowShellContextMenu(QWidget* owner, const CShellFolder* folder, LPCITEMIDLIST child,
                               const QPoint& pt);
-    // Opens a file with its program; folders (SFGAO_FOLDER) are not opened.
-    bool OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST child, std::uint32_t attributes);
-    // The help file: the executable's path with ".chm" appended, or that name in
-    // the installed data folder (programfiles.h); it holds HTML.
-    static QString GetHelpFilePath();
     void ShowHelpTopic(unsigned topic);
 
     // ---- Folders and images ----------------------------------------------------------
@@ -130,29 +124,10 @@ public:
     int ShowItem(const FileListItem* record);
 
     // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
-    // Stops a running batch (waiting for its end) and starts one with the
-    // operation over the file list's selection.
-    void StartBatch(BatchOperation operation);
     // The batch worker's messages (blocking calls from its thread).
     void OnBatchStart(int selectedCount, BatchOperation operation) override;
     IMILib::HRESULT OnBatchItem(int row, BatchOperation operation) override;
     void OnBatchDone(IMILib::HRESULT result, BatchOperation operation) override;
-
-    // ---- Options (mainframe_options.cpp) -------------------------------------------------
-    // Empties the property pane's list and the preview pane's picture, and
-    // disables the property pane's edit button (after the options dialog's OK).
-    void ClearPanes();
-
-    // ---- Editing: the edit dialog and the value editors (mainframe_editing.cpp) ------
-    // The property list's double click on a row with this data word (a tag or
-    // group id): the tag's value editor, on the occurrence-th entry with the
-    // tag (a repeated IPTC dataset lists one row per entry); on OK batch
-    // BATCH_OP_EDIT starts. A tag no write stores opens none, and the status
-    // bar says so. Answers whether the editor ended with OK.
-    bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
-    // Stops a running batch, then makes edit the pending edit and starts the
-    // edit batch with it.
-    void StartEditBatch(const IMILib::CImiMetadata& edit);
 
 signals:
     // The frame window is gone: the program's loop ends with this code.
@@ -164,6 +139,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- What only the frame itself calls (and its tests) ------------------------------
+    static std::span<const CommandRoute> GetCommandRoutes();
+    // Opens a file with its program; folders (SFGAO_FOLDER) are not opened.
+    bool OpenItemWithProgram(const CShellFolder* folder, LPCITEMIDLIST child, std::uint32_t attributes);
+    // The help file: the executable's path with ".chm" appended, or that name in
+    // the installed data folder (programfiles.h); it holds HTML.
+    static QString GetHelpFilePath();
+    // Stops a running batch (waiting for its end) and starts one with the
+    // operation over the file list's selection (mainframe_batch.cpp).
+    void StartBatch(BatchOperation operation);
+    // Empties the property pane's list and the preview pane's picture, and
+    // disables the property pane's edit button (after the options dialog's OK;
+    // mainframe_options.cpp).
+    void ClearPanes();
+    // The property list's double click on a row with this data word (a tag or
+    // group id): the tag's value editor, on the occurrence-th entry with the
+    // tag (a repeated IPTC dataset lists one row per entry); on OK batch
+    // BATCH_OP_EDIT starts. A tag no write stores opens none, and the status
+    // bar says so. Answers whether the editor ended with OK (mainframe_editing.cpp).
+    bool EditPropertyValue(IMILib::ImiTagId id, int occurrence = 0);
+    // Stops a running batch, then makes edit the pending edit and starts the
+    // edit batch with it.
+    void StartEditBatch(const IMILib::CImiMetadata& edit);
+
     // ---- Window life (start-up and shut-down order) --------------------------------
     bool OnCreate();
     void OnPostCreate();

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "imilib/imiinit.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 int main(int argc, char** argv)
 {

@@ -8,7 +8,7 @@
 #include <QImage>
 
 #include "res/resource.h"
-#include "tests/batch_testutil.h"
+#include "tests/support/batch_testutil.h"
 
 using namespace batchtest;
 

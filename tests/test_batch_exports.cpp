@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 
 #include "res/resource.h"
-#include "tests/batch_testutil.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/batch_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 using namespace batchtest;
 

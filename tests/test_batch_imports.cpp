@@ -12,7 +12,7 @@
 #include "app/platform/xlsdbkit.h"
 #include "imilib/imichildtask.h"
 #include "res/resource.h"
-#include "tests/batch_testutil.h"
+#include "tests/support/batch_testutil.h"
 
 using namespace batchtest;
 

@@ -17,7 +17,7 @@
 
 #include "imilib/imiwritehelper.h"
 #include "res/resource.h"
-#include "tests/batch_testutil.h"
+#include "tests/support/batch_testutil.h"
 
 using namespace batchtest;
 

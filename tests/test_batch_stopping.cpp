@@ -14,8 +14,8 @@
 #include "app/platform/xlsdbkit.h"
 #include "imilib/imiwritehelper.h"
 #include "res/resource.h"
-#include "tests/batch_testutil.h"
-#include "tests/editdialog_testutil.h"
+#include "tests/support/batch_testutil.h"
+#include "tests/support/editdialog_testutil.h"
 
 using namespace batchtest;
 
@@ -29,11 +29,11 @@ TEST_F(BatchStopTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
     const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
     StartFrame();
     Select({"a.jpg", "b.jpg"});
-    AtFirstRow(frame.get(), [f = frame.get()] { f->StartBatch(BATCH_OP_EXPORT_TEXT); });
-    frame->StartBatch(BATCH_OP_EXPORT_XML);
-    ASSERT_TRUE(PumpUntil(
+    AtFirstRow(frame.get(), [f = frame.get()] { MainFrameTestAccess::StartBatch(*f, BATCH_OP_EXPORT_TEXT); });
+    MainFrameTestAccess::StartBatch(*frame, BATCH_OP_EXPORT_XML);
+    ASSERT_TRUE(WaitUntil(
         [&] { return fs::exists(b + ".txt") && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); },
-        60000));
+        300000));
     WaitForBatch();
 
     // The first batch did one row and stopped without a completion or error
@@ -73,18 +73,18 @@ TEST_F(BatchStopTest, AnEditorOpenedWhileAnEditBatchRunsLeavesThatBatchsEditAlon
                     rowsBeforeEditor =
                         frametest::ProgressControl<QProgressBar>(frame.get(), CProgressDialog::kProgressId)
                             ->value();
-                    PumpUntil([&] { return !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 60000);
+                    WaitUntil([&] { return !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 300000);
                     editor.reject();
                 },
                 &editorRan);
             CFileListModel* model = FileListOf(*frame)->GetModel();
             frame->ShowItem(model->GetItem(model->GetPosition(0)));
-            EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Artist")));
+            EXPECT_FALSE(MainFrameTestAccess::EditPropertyValue(*frame, Id("/Exif/Image/Artist")));
         });
     });
     StartEdit();
     ASSERT_TRUE(
-        PumpUntil([&] { return opened && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 60000));
+        WaitUntil([&] { return opened && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 300000));
     QCoreApplication::processEvents();
     SetMessageTraceHook({});
     ASSERT_TRUE(editorRan);
@@ -148,7 +148,7 @@ TEST_F(BatchStopTest, AnImportCommandEndsTheRunningBatchBeforeItTakesItsFile)
         Select({"a.jpg", "b.jpg"});
         chosenFile = c.first;
         EXPECT_TRUE(frame->OnCommand(c.command, 0));
-        ASSERT_TRUE(PumpUntil([&] { return atEnd.size() == 2; }, 60000));
+        ASSERT_TRUE(WaitUntil([&] { return atEnd.size() == 2; }, 300000));
         WaitForBatch();
         SetMessageTraceHook({});
         ASSERT_EQ(atEnd.size(), 2u);
@@ -173,8 +173,8 @@ TEST_F(BatchStopTest, ClosingTheProgressDialogStopsTheBatch)
         ASSERT_TRUE(log);
         logAtClose = log->toPlainText();
     });
-    frame->StartBatch(BATCH_OP_EXPORT_TEXT);
-    ASSERT_TRUE(PumpUntil([&] { return !frametest::ProgressWindow(frame.get()); }, 60000));
+    MainFrameTestAccess::StartBatch(*frame, BATCH_OP_EXPORT_TEXT);
+    ASSERT_TRUE(WaitUntil([&] { return !frametest::ProgressWindow(frame.get()); }, 300000));
     WaitForBatch();
 
     EXPECT_EQ(logAtClose.toStdString(), a + " ... OK.\nDone.\n");
@@ -249,7 +249,7 @@ TEST_F(BatchStopTest, AHungWriteHelperLeavesTheWindowAliveAndTheProgressDialogSt
     int helper = HangWriteHelper();
     StartEdit();
     ASSERT_TRUE(
-        PumpUntil([&] { return clicked && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 60000));
+        WaitUntil([&] { return clicked && !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }, 300000));
     timer.stop();
     ASSERT_TRUE(paints);
     EXPECT_GT(paints->count, 0);
@@ -325,12 +325,12 @@ TEST_F(BatchStopTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterThe
     timer.start(20);
     const int helper = HangWriteHelper();
     StartEdit();
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             return MainFrameTestAccess::IsClosing(*frame) &&
                    !MainFrameTestAccess::BatchWorker(*frame).IsRunning();
         },
-        60000));
+        300000));
     timer.stop();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(closedAtOnce);

@@ -2,7 +2,7 @@
 // EXIF, IPTC and XMP value goes, every picture and what describes it stays.
 #include <gtest/gtest.h>
 
-#include "tests/blockops_testutil.h"
+#include "tests/support/blockops_testutil.h"
 
 using namespace blockops;
 

@@ -3,7 +3,7 @@
 // else changes, every picture stays.
 #include <gtest/gtest.h>
 
-#include "tests/blockops_testutil.h"
+#include "tests/support/blockops_testutil.h"
 
 using namespace blockops;
 

@@ -29,10 +29,10 @@
 #include "imilib/imiimage.h"
 #include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 using namespace IMILib;
 
@@ -84,7 +84,7 @@ protected:
     {
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         trace.clear();
@@ -156,7 +156,7 @@ TEST_F(BrowseTest, TheTreesShellMenuNeedsAClickOnTheLabel)
 {
     StartFrame();
     QTreeWidget* tree =
-        FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+        FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
     QTreeWidgetItem* home = tree->topLevelItem(0);
     ASSERT_EQ(tree->currentItem(), home);
     UrlCatcher urls;
@@ -200,8 +200,8 @@ TEST_F(BrowseTest, ADoubleClickOpensTheFileWithItsProgram)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
     EXPECT_EQ(urls.urls.size(), 1u);
     // A double-click on the preview opens the selected row's file.
-    QTest::mouseDClick(FindInFrame<QWidget>(frame.get(), "CImagePreviewDockViewContent"), Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return urls.urls.size() == 2u; }, 400));
+    QTest::mouseDClick(FindNamed<QWidget>(frame.get(), "CImagePreviewDockViewContent"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return urls.urls.size() == 2u; }, 2000));
 }
 
 TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
@@ -210,14 +210,14 @@ TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
     SetMessageTraceHook([&](const MessageTrace& t) {
         if (t.message == WM_USER_POSTCREATE && GetMainFrame())
             treeItemsAtPostCreate =
-                FindInFrame<CFoldersTreeDockView>(GetMainFrame(), "CFoldersTreeDockViewContent")
+                FindNamed<CFoldersTreeDockView>(GetMainFrame(), "CFoldersTreeDockViewContent")
                     ->GetTreeCtrl()
                     ->topLevelItemCount();
         trace.push_back(t);
     });
     StartFrame();
     EXPECT_EQ(treeItemsAtPostCreate, 0); // the tree fills at the first idle moment
-    EXPECT_GT(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")
+    EXPECT_GT(FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")
                   ->GetTreeCtrl()
                   ->topLevelItemCount(),
               1);
@@ -252,8 +252,8 @@ protected:
 
     bool WaitForRead()
     {
-        return PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }) &&
-               QTest::qWaitFor([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000);
+        return WaitUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }) &&
+               WaitUntil([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000);
     }
 
     // The list's texts, row by row, cells separated by "|".
@@ -458,8 +458,8 @@ TEST_F(ReadFolderTest, AnotherFolderDuringAReadFinishesTheCurrentFileThenStartsA
         }
     });
     frame->OpenFolder(&manyItem);
-    ASSERT_TRUE(PumpUntil([&] { return asked; }));
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] { return asked; }));
+    ASSERT_TRUE(WaitUntil([&] {
         const std::vector<std::string> messages = ReadMessages();
         return std::count(messages.begin(), messages.end(), "end") == 2;
     }));
@@ -578,7 +578,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
     FolderTreeItem item;
     ASSERT_TRUE(MakeFolderTreeItem(many, item));
     frame->OpenFolder(&item);
-    ASSERT_TRUE(PumpUntil([&] { return ReadMessages().size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadMessages().size() >= 2; }));
     frame->close();
     // The read ended, its end message handled, before anything was saved.
     const std::vector<std::string> messages = ReadMessages();
@@ -593,7 +593,7 @@ TEST_F(ReadFolderTest, ClosingDuringAReadStopsTheReaderFirst)
             closeAt = i;
     }
     EXPECT_LT(endAt, closeAt);
-    EXPECT_TRUE(PumpUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 400));
+    EXPECT_TRUE(WaitUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 2000));
     EXPECT_EQ(settingstest::StoredFolder(), many);
 }
 

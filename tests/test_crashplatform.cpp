@@ -22,7 +22,7 @@
 #include "app/platform/privatefolder.h"
 #include "app/platform/procmaps.h"
 #include "app/platform/safeformat.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 using namespace Platform;
 

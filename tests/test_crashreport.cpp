@@ -34,7 +34,7 @@
 
 #include "app/crashreport.h"
 #include "app/platform/memoryprobe.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 extern char** environ;
 

@@ -41,7 +41,9 @@
 #include "imilib/imimetadata.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
-#include "tests/editdialog_testutil.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -121,7 +123,7 @@ void EachPage(CTabbedDialog& dialog, const StateCheck& check)
     for (int page = 0; page < tabs.GetItemCount(); ++page) {
         tabs.SelectPage(page);
         QCoreApplication::processEvents();
-        check(&dialog, tabs.GetTabBar()->tabText(page));
+        check(&dialog, TabBar(tabs)->tabText(page));
     }
 }
 
@@ -299,7 +301,7 @@ TEST_F(DialogAccessTest, ControlsAreNamedByTheirLabelsAndGlyphButtonsByWhatTheyD
     // Each page is named by its tab.
     CDialogTabCtrl& tabs = options->GetTabCtrl();
     for (int page = 0; page < tabs.GetItemCount(); ++page)
-        EXPECT_EQ(AccessibleName(tabs.GetContainer()->GetPage(page)), tabs.GetTabBar()->tabText(page));
+        EXPECT_EQ(AccessibleName(tabs.GetContainer()->GetPage(page)), TabBar(tabs)->tabText(page));
 }
 
 // The template ties a static text to the control right after it: its "&"
@@ -421,7 +423,7 @@ TEST_F(DialogAccessTest, TabLeavesTheTablesAndListsOfTheOptions)
         &data.ids, &data.efl, &data.options, &data.exportTemplate, COptionsPropertyDlg::k35mmPage));
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
-    QTableView* table = page.GetListView();
+    QTableView* table = EflList(page);
     ASSERT_TRUE(table);
     table->setFocus(Qt::OtherFocusReason);
     table->setCurrentIndex(table->model()->index(0, 0));

@@ -13,7 +13,7 @@
 #include "app/editing/dialogdata.h"
 #include "app/editing/dialogtabctrl.h"
 #include "app/editing/dialogtemplate.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ TEST(DialogTabCtrlTest, TakesThePlaceholdersPlaceAndShowsOnePageAtATime)
     EXPECT_TRUE(tabs.AddPage(0, QStringLiteral("One"), first));
     EXPECT_TRUE(tabs.AddPage(1, QStringLiteral("Two"), second));
     EXPECT_EQ(tabs.GetItemCount(), 2);
-    EXPECT_EQ(tabs.GetTabBar()->tabText(1), QStringLiteral("Two"));
+    EXPECT_EQ(TabBar(tabs)->tabText(1), QStringLiteral("Two"));
     EXPECT_EQ(tabs.GetContainer()->GetCurSel(), -1);
 
     dialog.show();
@@ -175,7 +175,7 @@ TEST(DialogTabCtrlTest, TakesThePlaceholdersPlaceAndShowsOnePageAtATime)
     EXPECT_EQ(QApplication::focusWidget(), second->findChild<QLineEdit*>(QStringLiteral("second-0")));
 
     // The user's click reaches the container the same way.
-    tabs.GetTabBar()->setCurrentIndex(0);
+    TabBar(tabs)->setCurrentIndex(0);
     EXPECT_EQ(tabs.GetContainer()->GetCurSel(), 0);
     EXPECT_EQ(tabs.SelectPage(5), -1);
     EXPECT_EQ(tabs.GetContainer()->GetCurSel(), 0);

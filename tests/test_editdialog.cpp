@@ -21,9 +21,9 @@
 #include "imilib/imiimage.h"
 #include "imilib/imivars.h"
 #include "res/resource.h"
-#include "tests/apptesthelpers.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -95,8 +95,8 @@ TEST_F(EditPropertyDlgTest, LoadsTheValuesAndClearsEveryModifiedFlag)
     CDialogTabCtrl& tabs = dialog->GetTabCtrl();
     EXPECT_EQ(FindDlgItem(dialog.get(), IDC_DIALOG_TABS), &tabs);
     ASSERT_EQ(tabs.GetItemCount(), 2);
-    EXPECT_EQ(tabs.GetTabBar()->tabText(0), QStringLiteral("EXIF General"));
-    EXPECT_EQ(tabs.GetTabBar()->tabText(1), QStringLiteral("EXIF GPS"));
+    EXPECT_EQ(TabBar(tabs)->tabText(0), QStringLiteral("EXIF General"));
+    EXPECT_EQ(TabBar(tabs)->tabText(1), QStringLiteral("EXIF GPS"));
     EXPECT_EQ(tabs.GetContainer()->GetCurrentPage(), General(*dialog));
 
     EXPECT_EQ(Control<QLineEdit>(General(*dialog), IDC_GENERAL_MODEL)->text(), QStringLiteral("EOS 5D"));
@@ -537,7 +537,7 @@ TEST_F(EditCommandTest, WithoutCurrentImageNothingOpens)
         [](CEditMetadataPropertyDlg& d) { qobject_cast<QAbstractButton*>(d.GetDlgItem(IDCANCEL))->click(); },
         &opened);
     EXPECT_TRUE(frame.OnCommand(ID_EDIT_EXIF, 0));
-    PumpUntil([] { return false; }, 20);
+    WaitUntil([] { return false; }, 100);
     EXPECT_FALSE(opened);
     edittest::CancelModalActions();
     EXPECT_TRUE(batches.empty());

@@ -15,7 +15,7 @@
 #include "app/editing/editmetadatapropertydlg.h"
 #include "app/editing/valueeditors.h"
 #include "app/platform/shellmenu.h"
-#include "tests/editflow_testutil.h"
+#include "tests/support/editflow_testutil.h"
 
 using namespace editflow;
 
@@ -77,7 +77,7 @@ TEST_F(CorpusEditFixtureTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchS
     trash("b.jpg");
     EXPECT_TRUE(Listed("").empty());
     EXPECT_FALSE(MainFrameTestAccess::CurrentImage(*frame));
-    EXPECT_EQ(FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
+    EXPECT_EQ(FindNamed<CPropertyDockView>(&*frame, "CPropertyDockViewContent")
                   ->GetDialog()
                   ->GetPropertyList()
                   ->GetCount(),

@@ -21,7 +21,7 @@
 #include "app/editing/editgpscoorddlg.h"
 #include "app/editing/editmetadatapropertydlg.h"
 #include "app/editing/valueeditors.h"
-#include "tests/editflow_testutil.h"
+#include "tests/support/editflow_testutil.h"
 
 using namespace editflow;
 

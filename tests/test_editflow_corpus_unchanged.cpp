@@ -13,7 +13,7 @@
 #include "app/editing/editmetadatapropertydlg.h"
 #include "app/editing/valueeditors.h"
 #include "imilib/tagsregistry.h"
-#include "tests/editflow_testutil.h"
+#include "tests/support/editflow_testutil.h"
 
 using namespace editflow;
 

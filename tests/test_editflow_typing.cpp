@@ -22,7 +22,7 @@
 #include "app/editing/editmetadatapropertydlg.h"
 #include "app/editing/valueeditors.h"
 #include "app/efltable.h"
-#include "tests/editflow_testutil.h"
+#include "tests/support/editflow_testutil.h"
 
 using namespace editflow;
 

@@ -14,7 +14,8 @@
 #include "app/editing/editgpscoorddlg.h"
 #include "imilib/imivars.h"
 #include "res/resource.h"
-#include "tests/editdialog_testutil.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -204,16 +205,16 @@ TEST_F(DateTimeDlgTest, ArrowsStepTheDaysUpToOneHundred)
     auto* updown = Control<CUpDownCtrl>(&dialog, IDC_DATETIME_ADD_SPIN);
     ASSERT_TRUE(updown);
     EXPECT_EQ(updown->GetBuddy(), Control<QLineEdit>(&dialog, IDC_DATETIME_ADD_DAYS));
-    updown->GetUpButton()->click();
-    updown->GetUpButton()->click();
+    UpButton(*updown)->click();
+    UpButton(*updown)->click();
     EXPECT_EQ(Text(&dialog, IDC_DATETIME_ADD_DAYS), QStringLiteral("2"));
-    updown->GetDownButton()->click();
-    updown->GetDownButton()->click();
-    updown->GetDownButton()->click();
+    DownButton(*updown)->click();
+    DownButton(*updown)->click();
+    DownButton(*updown)->click();
     EXPECT_EQ(Text(&dialog, IDC_DATETIME_ADD_DAYS), QStringLiteral("0"));
     Type(&dialog, IDC_DATETIME_ADD_DAYS, "99");
-    updown->GetUpButton()->click();
-    updown->GetUpButton()->click();
+    UpButton(*updown)->click();
+    UpButton(*updown)->click();
     EXPECT_EQ(Text(&dialog, IDC_DATETIME_ADD_DAYS), QStringLiteral("100"));
     // Typed numbers above the arrows' range are taken as they are.
     Type(&dialog, IDC_DATETIME_ADD_DAYS, "365");

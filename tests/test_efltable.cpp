@@ -16,7 +16,7 @@
 
 #include "app/efltable.h"
 #include "imilib/imixml.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 using IMILib::CImiXmlDoc;
 using IMILib::ImiXmlChildElements;

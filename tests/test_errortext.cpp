@@ -10,7 +10,7 @@
 #include "app/platform/errortext.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imitypes.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 using namespace IMILib;
 

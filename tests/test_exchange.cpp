@@ -24,9 +24,9 @@
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregnode.h"
 #include "imilib/tagtables/tagtabledata.h"
-#include "tests/apptesthelpers.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 using namespace IMILib;
 

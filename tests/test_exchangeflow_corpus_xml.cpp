@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "res/resource.h"
-#include "tests/exchangeflow_testutil.h"
+#include "tests/support/exchangeflow_testutil.h"
 
 using namespace exchangeflow;
 

@@ -10,7 +10,7 @@
 #include "imilib/imiconvert.h"
 #include "imilib/imivarfactory.h"
 #include "imilib/tagsregistry.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 using namespace IMILib;
 
@@ -261,7 +261,7 @@ TEST_F(FileListTest, TheFirstScreenfulShowsAtOnceThenRowsArriveInBatches)
         }
         const int batches = files / static_cast<int>(CFileListModel::kMaxPendingRows) + 2;
         EXPECT_LE(inserted.count(), screen + batches);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == files; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return model->rowCount() == files; }, 10000));
         EXPECT_EQ(model->GetPendingCount(), 0u);
         EXPECT_LE(inserted.count(), screen + batches);
         EXPECT_EQ(model->data(model->index(files - 1, 1)).toString(), QStringLiteral("m2999"));
@@ -280,7 +280,7 @@ TEST_F(FileListTest, RowsComingFastAreDrawnTogether)
     Add("1/100", "c");
     EXPECT_EQ(view->GetModel()->rowCount(), 3); // in the view at once
     EXPECT_FALSE(list->updatesEnabled());       // drawn once the interval ends
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->updatesEnabled(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return list->updatesEnabled(); }, 5000));
     EXPECT_EQ(Order(), "abc");
 }
 

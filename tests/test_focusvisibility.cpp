@@ -28,7 +28,7 @@
 #include "app/palettecolors.h"
 #include "imilib/imimetadata.h"
 #include "res/resource.h"
-#include "tests/editdialog_testutil.h"
+#include "tests/support/editdialog_testutil.h"
 
 namespace {
 

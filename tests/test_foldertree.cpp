@@ -10,7 +10,7 @@
 
 #include "app/folderstreedockview.h"
 #include "app/itemidlist.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 using namespace IMILib;
 

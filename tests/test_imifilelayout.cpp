@@ -20,10 +20,10 @@
 #include "imilib/imiinit.h"
 #include "imilib/imithumbnail.h"
 #include "imilib/imiwritehelper.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_imagebytes.h"
-#include "tests/testutil_rewrite.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/imagebytes_testutil.h"
+#include "tests/support/rewrite_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;

@@ -23,8 +23,8 @@
 #include "imilib/imiinit.h"
 #include "imilib/imivars.h"
 #include "imilib/xmppropertymap.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_registry.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/registry_testutil.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;

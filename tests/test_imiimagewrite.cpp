@@ -21,7 +21,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/imiwritehelper.h"
-#include "tests/imagewrite_testutil.h"
+#include "tests/support/imagewrite_testutil.h"
 
 using namespace imagewrite;
 

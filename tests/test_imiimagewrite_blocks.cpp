@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/imagewrite_testutil.h"
+#include "tests/support/imagewrite_testutil.h"
 
 using namespace imagewrite;
 

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include "tests/imagewrite_testutil.h"
+#include "tests/support/imagewrite_testutil.h"
 
 using namespace imagewrite;
 

@@ -15,7 +15,7 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include "tests/imagewrite_testutil.h"
+#include "tests/support/imagewrite_testutil.h"
 
 using namespace imagewrite;
 

@@ -8,7 +8,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/imichildtask.h"
-#include "tests/imagewrite_testutil.h"
+#include "tests/support/imagewrite_testutil.h"
 
 using namespace imagewrite;
 

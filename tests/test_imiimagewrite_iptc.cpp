@@ -11,8 +11,8 @@
 
 #include <QByteArray>
 
-#include "tests/imagewrite_testutil.h"
-#include "tests/testutil_exiv2.h"
+#include "tests/support/exiv2_testutil.h"
+#include "tests/support/imagewrite_testutil.h"
 
 using namespace imagewrite;
 

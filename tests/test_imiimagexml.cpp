@@ -22,10 +22,10 @@
 #include "imilib/imivars.h"
 #include "imilib/imixml.h"
 #include "imilib/tagsregistry.h"
-#include "tests/testutil_exiv2.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_imagebytes.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/exiv2_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/imagebytes_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;

@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 
 #include "imilib/imiio.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 using namespace IMILib;
 

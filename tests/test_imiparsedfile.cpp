@@ -26,7 +26,7 @@
 #include "imilib/imimetadata.h"
 #include "imilib/imithumbnail.h"
 #include "imilib/imivar.h"
-#include "tests/testutil_registry.h"
+#include "tests/support/registry_testutil.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;

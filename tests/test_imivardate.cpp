@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imilib/imivars.h"
-#include "imivar_testutil.h"
+#include "tests/support/imivar_testutil.h"
 
 using namespace IMILib;
 using namespace ImiVarTest;

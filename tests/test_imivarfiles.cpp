@@ -11,7 +11,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/imivars.h"
-#include "imivar_testutil.h"
+#include "tests/support/imivar_testutil.h"
 
 using namespace IMILib;
 using namespace ImiVarTest;

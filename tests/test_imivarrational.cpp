@@ -6,7 +6,7 @@
 
 #include "imilib/imiconvert.h"
 #include "imilib/imivars.h"
-#include "imivar_testutil.h"
+#include "tests/support/imivar_testutil.h"
 
 using namespace IMILib;
 using namespace ImiVarTest;

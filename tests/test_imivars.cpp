@@ -9,7 +9,7 @@
 
 #include "imilib/imitextscanner.h"
 #include "imilib/imivars.h"
-#include "imivar_testutil.h"
+#include "tests/support/imivar_testutil.h"
 
 using namespace IMILib;
 using namespace ImiVarTest;

@@ -3,7 +3,7 @@
 #include <exiv2/value.hpp>
 
 #include "imilib/imivars.h"
-#include "imivar_testutil.h"
+#include "tests/support/imivar_testutil.h"
 
 using namespace IMILib;
 using namespace ImiVarTest;

@@ -27,11 +27,11 @@
 #include "imilib/imithumbnail.h"
 #include "imilib/imivars.h"
 #include "imilib/tagsregistry.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_imagebytes.h"
-#include "tests/testutil_registry.h"
-#include "tests/testutil_rewritediff.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/imagebytes_testutil.h"
+#include "tests/support/registry_testutil.h"
+#include "tests/support/rewritediff_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;

@@ -27,9 +27,9 @@
 #include "imilib/imithumbnail.h"
 #include "imilib/imivartext.h"
 #include "imilib/imiwritehelper.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_registry.h"
-#include "tests/testutil_rewrite.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/registry_testutil.h"
+#include "tests/support/rewrite_testutil.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "imilib/imixml.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 using namespace IMILib;
 using testutil::ReadBytes;

@@ -15,7 +15,8 @@
 #include "app/platform/shellfolder.h"
 #include "app/platform/shellimagelist.h"
 #include "app/platform/shellmenu.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 using namespace IMILib;
 
@@ -610,10 +611,10 @@ TEST_F(ShellTest, ContextMenuOpensAndCopiesPaths)
     SetTrackPopupMenuHook(old);
 
     // Opening with the program: files only.
-    EXPECT_TRUE(frame.OpenItemWithProgram(folder.get(), child, 0));
+    EXPECT_TRUE(MainFrameTestAccess::OpenItemWithProgram(frame, folder.get(), child, 0));
     ASSERT_EQ(catcher.urls.size(), 3u);
     EXPECT_EQ(catcher.urls[2], QUrl::fromLocalFile(QString::fromStdString(file)));
-    EXPECT_FALSE(frame.OpenItemWithProgram(folder.get(), child, SFGAO_FOLDER));
+    EXPECT_FALSE(MainFrameTestAccess::OpenItemWithProgram(frame, folder.get(), child, SFGAO_FOLDER));
     EXPECT_EQ(catcher.urls.size(), 3u);
 }
 

@@ -23,9 +23,9 @@
 #include "app/platform/shellmenu.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
-#include "tests/apptesthelpers.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
         // The first idle moment opens the saved folder: its reading ends first.
-        EXPECT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        EXPECT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         EXPECT_TRUE(ActivateWindow(frame.get()));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents(); // the panes settle in their places
@@ -147,7 +147,7 @@ TEST_F(FrameTest, ConstructionState)
     {
         CMainFrame frame;
         EXPECT_EQ(GetMainFrame(), &frame);
-        EXPECT_EQ(FindInFrame<QDockWidget>(&frame, "CFoldersTreeDockView"),
+        EXPECT_EQ(FindNamed<QDockWidget>(&frame, "CFoldersTreeDockView"),
                   nullptr); // no windows before window creation
     }
     EXPECT_EQ(GetMainFrame(), nullptr);
@@ -159,7 +159,7 @@ TEST_F(FrameTest, ExitCommandClosesOnce)
     QSignalSpy quit(frame.get(), &CMainFrame::QuitRequested);
     EXPECT_TRUE(frame->OnCommand(ID_APP_EXIT, 0));
     EXPECT_TRUE(frame->isVisible()); // the close is posted
-    ASSERT_TRUE(PumpUntil([&] { return !frame->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); }));
     ASSERT_EQ(quit.count(), 1);
     EXPECT_EQ(quit.at(0).at(0).toInt(), 1);
     EXPECT_TRUE(MainFrameTestAccess::IsClosing(*frame));
@@ -302,7 +302,7 @@ TEST_F(FrameTest, RoutingRunsInOrderAndStopsAtTheFirstHandler)
 
     // Each id of the table is routed once, the two code entries aside.
     std::vector<int> ids;
-    for (const auto& route : CMainFrame::GetCommandRoutes()) {
+    for (const auto& route : MainFrameTestAccess::GetCommandRoutes()) {
         if (route.id != CMainFrame::kAny) {
             EXPECT_EQ(std::count(ids.begin(), ids.end(), route.id), 0) << route.id;
             ids.push_back(route.id);
@@ -336,9 +336,9 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
         QDockWidget* pane;
     };
     const Pane panes[] = {
-        {ID_VIEW_FOLDERS, FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")},
-        {ID_VIEW_PROPERTIES, FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")},
-        {ID_VIEW_THUMBNAIL, FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")},
+        {ID_VIEW_FOLDERS, FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")},
+        {ID_VIEW_PROPERTIES, FindNamed<QDockWidget>(&*frame, "CPropertyDockView")},
+        {ID_VIEW_THUMBNAIL, FindNamed<QDockWidget>(&*frame, "CImagePreviewDockView")},
     };
     for (const Pane& p : panes) {
         QAction* action = CommandAction(*frame, p.id);
@@ -366,7 +366,7 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
     }
 
     // A floating pane comes back where it floated.
-    QDockWidget* preview = FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView");
+    QDockWidget* preview = FindNamed<QDockWidget>(&*frame, "CImagePreviewDockView");
     preview->setFloating(true);
     frame->OnCommand(ID_VIEW_THUMBNAIL, 0);
     frame->OnCommand(ID_VIEW_THUMBNAIL, 0);
@@ -383,9 +383,9 @@ TEST_F(FrameTest, PaneTogglesAndCheckMarks)
 TEST_F(FrameTest, DefaultLayout)
 {
     auto frame = StartFrame();
-    QDockWidget* folders = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView");
-    QDockWidget* properties = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView");
-    QDockWidget* preview = FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView");
+    QDockWidget* folders = FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView");
+    QDockWidget* properties = FindNamed<QDockWidget>(&*frame, "CPropertyDockView");
+    QDockWidget* preview = FindNamed<QDockWidget>(&*frame, "CImagePreviewDockView");
 
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -437,15 +437,15 @@ TEST_F(FrameTest, TabCyclesThroughThePanes)
     auto frame = StartFrame();
     // A pane passes the focus on to its main control.
     const auto focusTarget = [](QWidget* w) { return w->focusProxy() ? w->focusProxy() : w; };
-    QWidget* tree = focusTarget(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget());
+    QWidget* tree = focusTarget(FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget());
     QWidget* list = focusTarget(FileListOf(*frame));
-    QWidget* props = focusTarget(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->widget());
-    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == tree; }));
+    QWidget* props = focusTarget(FindNamed<QDockWidget>(&*frame, "CPropertyDockView")->widget());
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == tree; }));
 
     // Inside the property pane: tab strip, property list, "Edit EXIF Data".
-    QWidget* propList = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")
+    QWidget* propList = FindNamed<QDockWidget>(&*frame, "CPropertyDockView")
                             ->findChild<QWidget*>(QStringLiteral("idc_10006"));
-    QWidget* editButton = FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")
+    QWidget* editButton = FindNamed<QDockWidget>(&*frame, "CPropertyDockView")
                               ->findChild<QWidget*>(QStringLiteral("idc_10007"));
     ASSERT_TRUE(propList && editButton);
     const QWidget* forward[] = {list, props, propList, editButton, tree, list};
@@ -473,7 +473,7 @@ TEST_F(FrameTest, ContextMenuRequestsReachTheFrame)
     QWidget* viewport = FileListOf(*frame)->GetListCtrl()->viewport();
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &mouse);
-    QWidget* tree = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget();
+    QWidget* tree = FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget();
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), tree->mapToGlobal(QPoint(0, 0)));
     tree->setFocus();
     QApplication::sendEvent(tree, &key);
@@ -490,19 +490,19 @@ TEST_F(FrameTest, ContextMenuRequestsReachTheFrame)
 TEST_F(FrameTest, HelpWithoutItsFileSaysSo)
 {
     auto frame = StartFrame();
-    ASSERT_FALSE(QFile::exists(CMainFrame::GetHelpFilePath()));
+    ASSERT_FALSE(QFile::exists(MainFrameTestAccess::GetHelpFilePath()));
     QTest::keyClick(frame.get(), Qt::Key_F1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Orvella.chm not found"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(boxes[0].type, MB_ICONERROR);
     EXPECT_EQ(boxes[0].owner, frame.get());
-    EXPECT_EQ(FindInFrame<QTextBrowser>(frame.get(), "HelpWindow"), nullptr);
+    EXPECT_EQ(FindNamed<QTextBrowser>(frame.get(), "HelpWindow"), nullptr);
 }
 
 TEST_F(FrameTest, HelpShowsItsFile)
 {
-    const QString path = CMainFrame::GetHelpFilePath();
+    const QString path = MainFrameTestAccess::GetHelpFilePath();
     ASSERT_FALSE(QFile::exists(path));
     ASSERT_TRUE(
         QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")), path));
@@ -514,7 +514,7 @@ TEST_F(FrameTest, HelpShowsItsFile)
     auto frame = StartFrame();
     CommandAction(*frame, ID_HELP_CONTENTS)->trigger();
     EXPECT_TRUE(boxes.empty());
-    QTextBrowser* help = FindInFrame<QTextBrowser>(frame.get(), "HelpWindow");
+    QTextBrowser* help = FindNamed<QTextBrowser>(frame.get(), "HelpWindow");
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Orvella Help"));

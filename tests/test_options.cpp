@@ -35,10 +35,10 @@
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
-#include "tests/apptesthelpers.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -171,7 +171,7 @@ TEST_F(OptionsPageTest, PagesStandInTabOrderAndTheStartPageIsShown)
     for (int start : {0, 3}) {
         auto dialog = Open(data, start);
         EXPECT_EQ(dialog->windowTitle(), "Options");
-        QTabBar* tabs = dialog->GetTabCtrl().GetTabBar();
+        QTabBar* tabs = TabBar(dialog->GetTabCtrl());
         ASSERT_EQ(tabs->count(), 4);
         EXPECT_EQ(tabs->tabText(0), "Customize columns");
         EXPECT_EQ(tabs->tabText(1), "Customize 35mm equivalent");
@@ -205,8 +205,8 @@ TEST_F(OptionsPageTest, OkCommitsThePagesInTabOrderAndCancelCommitsNothing)
     // Cancel after changes on every page.
     {
         auto dialog = Open(data);
-        SetTagSelected(dialog->GetColumnsPage().GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
-        dialog->Get35mmPage().GetListView()->selectRow(0);
+        SetTagSelected(AvailableList(dialog->GetColumnsPage()), Id("/Exif/Photo/FNumber"), true);
+        EflList(dialog->Get35mmPage())->selectRow(0);
         Click(&dialog->Get35mmPage(), IDC_EFL_DELETE);
         Control<QCheckBox>(&dialog->GetSettingsPage(), IDC_SETTINGS_FIT_THUMBNAIL)->setChecked(true);
         Control<QCheckBox>(&dialog->GetExportPage(), IDC_EXPORT_USE_TEMPLATE)->setChecked(true);
@@ -224,8 +224,8 @@ TEST_F(OptionsPageTest, OkCommitsThePagesInTabOrderAndCancelCommitsNothing)
     // The same changes confirmed.
     {
         auto dialog = Open(data);
-        SetTagSelected(dialog->GetColumnsPage().GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
-        dialog->Get35mmPage().GetListView()->selectRow(0);
+        SetTagSelected(AvailableList(dialog->GetColumnsPage()), Id("/Exif/Photo/FNumber"), true);
+        EflList(dialog->Get35mmPage())->selectRow(0);
         Click(&dialog->Get35mmPage(), IDC_EFL_DELETE);
         Control<QCheckBox>(&dialog->GetSettingsPage(), IDC_SETTINGS_FIT_THUMBNAIL)->setChecked(true);
         Control<QCheckBox>(&dialog->GetExportPage(), IDC_EXPORT_USE_TEMPLATE)->setChecked(true);
@@ -252,7 +252,7 @@ TEST_F(OptionsPageTest, SwitchingTabsWithTheFocusInAPageFocusesTheNewPagesFirstC
     QListWidget* chosen = dialog->GetColumnsPage().GetChosenList();
     chosen->setFocus();
     ASSERT_TRUE(chosen->hasFocus());
-    dialog->GetTabCtrl().GetTabBar()->setCurrentIndex(COptionsPropertyDlg::kSettingsPage);
+    TabBar(dialog->GetTabCtrl())->setCurrentIndex(COptionsPropertyDlg::kSettingsPage);
     EXPECT_EQ(QApplication::focusWidget(), FindDlgItem(&dialog->GetSettingsPage(), IDC_SETTINGS_RECYCLE_BIN));
     Click(dialog.get(), IDCANCEL);
 }
@@ -266,7 +266,7 @@ TEST_F(OptionsPageTest, ColumnsPageListsTheGroupsAndTheChosenTagsSelectedAmongAl
     auto dialog = Open(data);
     CCustomizeColumnsDlgPage& page = dialog->GetColumnsPage();
 
-    QComboBox* groups = page.GetGroupList();
+    QComboBox* groups = GroupList(page);
     ASSERT_GT(groups->count(), 10);
     EXPECT_EQ(groups->itemText(0), "All");
     EXPECT_EQ(groups->itemData(0).toUInt(), 0u);
@@ -289,7 +289,7 @@ TEST_F(OptionsPageTest, ColumnsPageListsTheGroupsAndTheChosenTagsSelectedAmongAl
     EXPECT_EQ(ListIds(chosen), data.ids);
 
     // "All": every tag of every family; the chosen ones selected, nothing else.
-    QListWidget* available = page.GetAvailableList();
+    QListWidget* available = AvailableList(page);
     const std::vector<std::uint32_t> all = ListIds(available);
     EXPECT_GT(all.size(), 1000u);
     EXPECT_EQ(all.front(), Id("/File/Main/FilePath"));
@@ -305,10 +305,10 @@ TEST_F(OptionsPageTest, ColumnsFollowTheSelectionOfTheShownGroupOnly)
     data.ids = {Id("/File/Main/FileName"), Id("/Exif/Photo/FNumber")};
     auto dialog = Open(data);
     CCustomizeColumnsDlgPage& page = dialog->GetColumnsPage();
-    QListWidget* available = page.GetAvailableList();
+    QListWidget* available = AvailableList(page);
     QListWidget* chosen = page.GetChosenList();
 
-    SelectGroup(page.GetGroupList(), "/Exif/Photo");
+    SelectGroup(GroupList(page), "/Exif/Photo");
     for (std::uint32_t id : ListIds(available))
         EXPECT_EQ(id & 0xFFFF0000u, Id("/Exif/Photo/FNumber") & 0xFFFF0000u) << std::hex << id;
     EXPECT_EQ(SelectedIds(available), std::vector<std::uint32_t>{Id("/Exif/Photo/FNumber")});
@@ -326,7 +326,7 @@ TEST_F(OptionsPageTest, ColumnsFollowTheSelectionOfTheShownGroupOnly)
                                           Id("/Exif/Photo/ISOSpeedRatings")}));
 
     // Select All and Deselect All act on the shown group.
-    SelectGroup(page.GetGroupList(), "/Exif/Iop");
+    SelectGroup(GroupList(page), "/Exif/Iop");
     const std::vector<std::uint32_t> iop = ListIds(available);
     ASSERT_FALSE(iop.empty());
     Click(&page, IDC_COLUMNS_SELECT_ALL);
@@ -369,7 +369,7 @@ TEST_F(OptionsPageTest, ChosenColumnsMoveAndGoByButtonsAndShortcuts)
 
     // Focus with nothing selected selects the first item.
     chosen->clearSelection();
-    page.GetAvailableList()->setFocus();
+    AvailableList(page)->setFocus();
     chosen->setFocus();
     ASSERT_TRUE(chosen->hasFocus());
     EXPECT_EQ(SelectedRow(chosen), 0);
@@ -389,7 +389,7 @@ TEST_F(OptionsPageTest, ChosenColumnsMoveAndGoByButtonsAndShortcuts)
     // tags, so choosing another one does not bring it back.
     QTest::keyClick(chosen, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, a}));
-    QListWidget* available = page.GetAvailableList();
+    QListWidget* available = AvailableList(page);
     EXPECT_EQ(SelectedIds(available), (std::vector<std::uint32_t>{a, b}));
     SetTagSelected(available, Id("/Exif/Photo/ExposureTime"), true);
     EXPECT_EQ(ListIds(chosen), (std::vector<std::uint32_t>{b, a, Id("/Exif/Photo/ExposureTime")}));
@@ -414,13 +414,13 @@ TEST_F(OptionsPageTest, DefaultColumnsReachTheFrameAtOnce)
     {
         auto dialog = Open(data);
         CCustomizeColumnsDlgPage& page = dialog->GetColumnsPage();
-        SelectGroup(page.GetGroupList(), "/Exif/Gps");
+        SelectGroup(GroupList(page), "/Exif/Gps");
         Click(&page, IDC_COLUMNS_DEFAULT);
         EXPECT_EQ(data.ids, defaults);
         EXPECT_EQ(ListIds(page.GetChosenList()), defaults);
         // The tags of every group are offered again; the group list stays.
-        EXPECT_EQ(page.GetGroupList()->currentText(), "/Exif/Gps");
-        EXPECT_EQ(SelectedIds(page.GetAvailableList()).size(), defaults.size());
+        EXPECT_EQ(GroupList(page)->currentText(), "/Exif/Gps");
+        EXPECT_EQ(SelectedIds(AvailableList(page)).size(), defaults.size());
         Click(dialog.get(), IDCANCEL);
     }
     EXPECT_EQ(data.ids, defaults);
@@ -432,7 +432,7 @@ class EflPageTest : public OptionsPageTest {
 protected:
     std::vector<std::vector<std::string>> Rows(COptionsPropertyDlg& dialog) const
     {
-        const CEflTableModel* model = dialog.Get35mmPage().GetModel();
+        const CEflTableModel* model = EflModel(dialog.Get35mmPage());
         std::vector<std::vector<std::string>> rows;
         for (int r = 0; r < model->rowCount(); ++r) {
             std::vector<std::string> row;
@@ -453,7 +453,7 @@ TEST_F(EflPageTest, TheCameraSeenLastGetsASelectedRowWithFactorOne)
     data.efl.SetCamera("Canon", "EOS 10D");
     auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
     CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
-    QTableView* list = page.GetListView();
+    QTableView* list = EflList(page);
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), "Manufacturer");
     EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "Model");
     EXPECT_EQ(list->model()->headerData(2, Qt::Horizontal).toString(), "Magnification factor");
@@ -490,12 +490,12 @@ TEST_F(EflPageTest, TheRowEditorTakesOnlyFiniteNumbers)
     CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
 
     // Without a selection Edit does nothing.
-    page.GetListView()->clearSelection();
+    EflList(page)->clearSelection();
     bool opened = false;
     OnModal<CCustomize35mmEquivDlg>([](CCustomize35mmEquivDlg& d) { static_cast<QDialog&>(d).reject(); },
                                     &opened);
     Click(&page, IDC_EFL_EDIT);
-    PumpUntil([] { return false; }, 20);
+    WaitUntil([] { return false; }, 100);
     EXPECT_FALSE(opened);
     edittest::CancelModalActions();
 
@@ -511,7 +511,7 @@ TEST_F(EflPageTest, TheRowEditorTakesOnlyFiniteNumbers)
     const Case refused[] = {{"abc", false, ""}, {"1,5", false, ""},   {"inf", false, ""},
                             {"nan", false, ""}, {"1e999", false, ""}, {"", false, ""}};
     for (const Case& c : cases) {
-        page.GetListView()->selectRow(0);
+        EflList(page)->selectRow(0);
         OnModal<CCustomize35mmEquivDlg>([&](CCustomize35mmEquivDlg& d) {
             EXPECT_EQ(d.windowTitle(), "Customize 35mm equivalent");
             auto* maker = Control<QLineEdit>(&d, IDC_EFL_MAKER);
@@ -527,7 +527,7 @@ TEST_F(EflPageTest, TheRowEditorTakesOnlyFiniteNumbers)
     EXPECT_TRUE(boxes.empty());
 
     // Refused texts: "Type float error", the factor box focused, the editor open.
-    page.GetListView()->selectRow(1);
+    EflList(page)->selectRow(1);
     OnModal<CCustomize35mmEquivDlg>([&](CCustomize35mmEquivDlg& d) {
         EXPECT_TRUE(ActivateWindow(&d));
         EXPECT_EQ(Control<QLineEdit>(&d, IDC_EFL_FACTOR)->text(), "1.5");
@@ -570,11 +570,11 @@ TEST_F(EflPageTest, DeleteImportAndExportWorkOnTheCopyOnly)
         CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
         EXPECT_EQ(page.GetSelectedRow(), 2);
 
-        page.GetListView()->selectRow(1);
+        EflList(page)->selectRow(1);
         Click(&page, IDC_EFL_DELETE);
         EXPECT_EQ(Rows(*dialog), (Rows_t{{"Canon", "EOS 5D", "1.6000"}, {"Pentax", "K10D", "1.5300"}}));
         // Without a selection Delete does nothing.
-        page.GetListView()->clearSelection();
+        EflList(page)->clearSelection();
         Click(&page, IDC_EFL_DELETE);
         EXPECT_EQ(Rows(*dialog).size(), 2u);
 
@@ -686,7 +686,7 @@ TEST_F(EflPageTest, AnExportedEmptyTableImportsAsEmpty)
     {
         auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
         CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
-        page.GetListView()->selectRow(0);
+        EflList(page)->selectRow(0);
         Click(&page, IDC_EFL_DELETE);
         AnswerFileDialog(QString::fromStdString(exported));
         Click(&page, IDC_EFL_EXPORT);
@@ -749,7 +749,7 @@ TEST_F(EflPageTest, CamerasAFolderReadMeetsWhileTheDialogIsOpenOutliveOk)
     data.efl.SetCamera("Olympus", "E-1"); // not in the table: the page adds it
     auto dialog = Open(data, COptionsPropertyDlg::k35mmPage);
     CCustomize35mmEquivDlgPage& page = dialog->Get35mmPage();
-    page.GetListView()->selectRow(1);
+    EflList(page)->selectRow(1);
     Click(&page, IDC_EFL_DELETE);
 
     // Meanwhile the frame opens images as a folder read hands them over.
@@ -845,14 +845,14 @@ TEST_F(ExportPageTest, AFreshTemplateHoldsFilePathWhichCannotBeDeselected)
     FrameData data;
     auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
     CCustomizeExportDlgPage& page = dialog->GetExportPage();
-    QListWidget* tags = page.GetTemplateList();
+    QListWidget* tags = TemplateList(page);
     ASSERT_EQ(tags->count(), 1);
     EXPECT_EQ(tags->item(0)->text(), "FilePath");
     EXPECT_FALSE(Control<QCheckBox>(&page, IDC_EXPORT_USE_TEMPLATE)->isChecked());
     EXPECT_EQ(Control<QCheckBox>(&page, IDC_EXPORT_USE_TEMPLATE)->text(), "Use Template Export");
 
     // Only the offered groups, in the registry's order.
-    QComboBox* groups = page.GetGroupList();
+    QComboBox* groups = GroupList(page);
     std::vector<std::string> names;
     for (int i = 0; i < groups->count(); ++i)
         names.push_back(groups->itemText(i).toStdString());
@@ -860,7 +860,7 @@ TEST_F(ExportPageTest, AFreshTemplateHoldsFilePathWhichCannotBeDeselected)
                                                "/Exif/Photo", "/Exif/Iop", "/Exif/Gps", "/Iptc",
                                                "/Iptc/Envelope", "/Iptc/Application"}));
 
-    QListWidget* available = page.GetAvailableList();
+    QListWidget* available = AvailableList(page);
     EXPECT_EQ(SelectedIds(available), std::vector<std::uint32_t>{FilePath()});
     // Selection order is template order; deselecting removes, FilePath stays.
     SetTagSelected(available, Id("/Exif/Photo/FNumber"), true);
@@ -901,8 +901,8 @@ TEST_F(ExportPageTest, SavedTemplateFileLoadsBackWithItsCommentAndOrder)
         CCustomizeExportDlgPage& page = dialog->GetExportPage();
         EXPECT_EQ(Control<QPlainTextEdit>(&page, IDC_EXPORT_COMMENT)->toPlainText(), "Agency");
         Control<QPlainTextEdit>(&page, IDC_EXPORT_COMMENT)->setPlainText("Agency, 2024");
-        SetTagSelected(page.GetAvailableList(), Id("/Exif/Photo/FNumber"), false);
-        SetTagSelected(page.GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
+        SetTagSelected(AvailableList(page), Id("/Exif/Photo/FNumber"), false);
+        SetTagSelected(AvailableList(page), Id("/Exif/Photo/FNumber"), true);
         // Saving commits the page at once.
         AnswerFileDialog(QString::fromStdString(path));
         Click(&page, IDC_EXPORT_SAVE);
@@ -921,8 +921,8 @@ TEST_F(ExportPageTest, SavedTemplateFileLoadsBackWithItsCommentAndOrder)
         AnswerFileDialog(QString::fromStdString(path));
         Click(&page, IDC_EXPORT_LOAD);
         EXPECT_EQ(Control<QPlainTextEdit>(&page, IDC_EXPORT_COMMENT)->toPlainText(), "Agency, 2024");
-        EXPECT_EQ(ListIds(page.GetTemplateList()), saved);
-        EXPECT_EQ(SelectedIds(page.GetAvailableList()).size(), saved.size());
+        EXPECT_EQ(ListIds(TemplateList(page)), saved);
+        EXPECT_EQ(SelectedIds(AvailableList(page)).size(), saved.size());
         // Loading alone leaves the frame's template as it was.
         EXPECT_TRUE(data.exportTemplate.ids.empty());
         Click(dialog.get(), IDOK);
@@ -967,7 +967,7 @@ TEST_F(ExportPageTest, LoadSkipsUnknownLinesAndPutsFilePathFirst)
     FrameData data;
     auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
     CCustomizeExportDlgPage& page = dialog->GetExportPage();
-    SelectGroup(page.GetGroupList(), "/Exif/Photo");
+    SelectGroup(GroupList(page), "/Exif/Photo");
     for (const auto& c : cases) {
         const std::string path = dir.MakeFile(c.name, c.content);
         AnswerFileDialog(QString::fromStdString(path));
@@ -975,24 +975,24 @@ TEST_F(ExportPageTest, LoadSkipsUnknownLinesAndPutsFilePathFirst)
         std::vector<std::uint32_t> expected;
         for (const char* p : c.paths)
             expected.push_back(Id(p));
-        EXPECT_EQ(ListIds(page.GetTemplateList()), expected) << c.name;
+        EXPECT_EQ(ListIds(TemplateList(page)), expected) << c.name;
         EXPECT_EQ(page.GetComment(), c.comment) << c.name;
         // The tags of every group are offered; the group list keeps its selection.
-        EXPECT_EQ(page.GetGroupList()->currentText(), "/Exif/Photo");
-        EXPECT_EQ(TagLists::ItemId(page.GetAvailableList(), 0), Id("/File/Main/FilePath"));
+        EXPECT_EQ(GroupList(page)->currentText(), "/Exif/Photo");
+        EXPECT_EQ(TagLists::ItemId(AvailableList(page), 0), Id("/File/Main/FilePath"));
     }
 
     // A file that cannot be read (larger than any template) and a cancelled
     // dialog leave the list alone.
-    const std::vector<std::uint32_t> before = ListIds(page.GetTemplateList());
+    const std::vector<std::uint32_t> before = ListIds(TemplateList(page));
     const std::string huge = dir.MakeFile("huge.txt", "//Huge\r\n/Exif/Photo/FNumber\r\n");
     ASSERT_EQ(::truncate(huge.c_str(), kMaxExportTemplateFileSize + 1), 0);
     AnswerFileDialog(QString::fromStdString(huge));
     Click(&page, IDC_EXPORT_LOAD);
-    EXPECT_EQ(ListIds(page.GetTemplateList()), before);
+    EXPECT_EQ(ListIds(TemplateList(page)), before);
     AnswerFileDialog(QString());
     Click(&page, IDC_EXPORT_LOAD);
-    EXPECT_EQ(ListIds(page.GetTemplateList()), before);
+    EXPECT_EQ(ListIds(TemplateList(page)), before);
     Click(dialog.get(), IDCANCEL);
     EXPECT_TRUE(data.exportTemplate.ids.empty());
 }
@@ -1014,8 +1014,8 @@ TEST_F(ExportPageTest, ALongLoadedTemplateFollowsTheSelectionOccurrenceByOccurre
     FrameData data;
     auto dialog = Open(data, COptionsPropertyDlg::kExportPage);
     CCustomizeExportDlgPage& page = dialog->GetExportPage();
-    QListWidget* tags = page.GetTemplateList();
-    QListWidget* available = page.GetAvailableList();
+    QListWidget* tags = TemplateList(page);
+    QListWidget* available = AvailableList(page);
     AnswerFileDialog(QString::fromStdString(path));
     Click(&page, IDC_EXPORT_LOAD);
     ASSERT_EQ(tags->count(), 40002);
@@ -1193,8 +1193,8 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
             EXPECT_EQ(d.GetTabCtrl().GetCurSel(), 0);
             CCustomizeColumnsDlgPage& page = d.GetColumnsPage();
             EXPECT_EQ(ListIds(page.GetChosenList()), (std::vector<std::uint32_t>{name, focal, flash}));
-            SetTagSelected(page.GetAvailableList(), fnumber, true);
-            SetTagSelected(page.GetAvailableList(), flash, false);
+            SetTagSelected(AvailableList(page), fnumber, true);
+            SetTagSelected(AvailableList(page), flash, false);
             page.GetChosenList()->setCurrentRow(1);
             Click(&page, IDC_COLUMNS_MOVE_UP);
             Control<QCheckBox>(&d.GetSettingsPage(), IDC_SETTINGS_RECYCLE_BIN)->setChecked(false);
@@ -1228,7 +1228,7 @@ TEST_F(FrameOptionsTest, OptionsOkRebuildsTheColumnsKeepingTheWidthsOfKeptOnes)
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
         Click(&d.GetColumnsPage(), IDC_COLUMNS_DEFAULT);
         Control<QCheckBox>(&d.GetSettingsPage(), IDC_SETTINGS_RECYCLE_BIN)->setChecked(true);
-        d.Get35mmPage().GetListView()->selectRow(0);
+        EflList(d.Get35mmPage())->selectRow(0);
         Click(&d.Get35mmPage(), IDC_EFL_DELETE);
         Control<QCheckBox>(&d.GetExportPage(), IDC_EXPORT_USE_TEMPLATE)->setChecked(false);
         trace.clear();
@@ -1269,7 +1269,7 @@ TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsCol
         d.GetTabCtrl().SelectPage(COptionsPropertyDlg::kColumnsPage);
         CCustomizeColumnsDlgPage& page = d.GetColumnsPage();
         EXPECT_EQ(ListIds(page.GetChosenList()), std::vector<std::uint32_t>{name});
-        SetTagSelected(page.GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
+        SetTagSelected(AvailableList(page), Id("/Exif/Photo/FNumber"), true);
         Control<QPlainTextEdit>(&d.GetExportPage(), IDC_EXPORT_COMMENT)->setPlainText("Press");
         Click(&d, IDOK);
     });
@@ -1288,8 +1288,8 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
 {
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
-    ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
-    ASSERT_NE(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
+    ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+    ASSERT_NE(FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
               nullptr);
     CFileListModel* model = FileListOf(*frame)->GetModel();
     ASSERT_EQ(model->columnCount(), 5); // the default columns
@@ -1309,20 +1309,20 @@ TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAga
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(before[1].second, 77);
-    ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
     EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
 
     // A new column shows in the list.
     trace.clear();
     OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
-        SetTagSelected(d.GetColumnsPage().GetAvailableList(), Id("/Exif/Photo/FNumber"), true);
+        SetTagSelected(AvailableList(d.GetColumnsPage()), Id("/Exif/Photo/FNumber"), true);
         Click(&d, IDOK);
     });
     EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
     ASSERT_EQ(model->columnCount(), 6);
     EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString().toStdString(),
               CTagsRegistry::GetInstance()->GetTagTitle(Id("/Exif/Photo/FNumber")));
-    ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
     EXPECT_EQ(Steps(WM_USER_FOLDERREAD_START).size(), 1u);
     frame->close();
 }

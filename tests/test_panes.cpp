@@ -40,10 +40,10 @@
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregnode.h"
 #include "res/resource.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 using namespace IMILib;
 
@@ -228,10 +228,10 @@ protected:
         }
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        dialog = FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
+        dialog = FindNamed<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
         ASSERT_NE(dialog, nullptr);
     }
 
@@ -251,9 +251,8 @@ protected:
     }
     void WaitForFiles()
     {
-        ASSERT_TRUE(PumpUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return !MainFrameTestAccess::FolderReader(*frame).IsRunning(); }));
+        ASSERT_TRUE(WaitUntil([&] { return FileListOf(*frame)->GetModel()->GetPendingCount() == 0; }, 5000));
     }
     // The user sets a check box of the options' settings page; the folder is
     // read again, and the focused file shown again.
@@ -296,7 +295,7 @@ protected:
     CPropertyListCtrl* List() const { return dialog->GetPropertyList(); }
     CImagePreviewDockView* Preview() const
     {
-        return FindInFrame<CImagePreviewDockView>(&*frame, "CImagePreviewDockViewContent");
+        return FindNamed<CImagePreviewDockView>(&*frame, "CImagePreviewDockViewContent");
     }
     const CTagsRegistry& Registry() const { return *CTagsRegistry::GetInstance(); }
     ImiTagId Id(const char* path) const { return Registry().GetIdByPath(path); }
@@ -980,7 +979,7 @@ TEST_F(PanesTest, ThePreviewShowsTheExifThumbnail)
     UrlCatcher urls;
     QTest::mouseClick(Preview(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(Preview(), Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(PumpUntil([&] { return !urls.urls.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !urls.urls.empty(); }, 10000));
     EXPECT_EQ(urls.urls[0], QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
@@ -1070,7 +1069,7 @@ TEST_F(PanesTest, AFileThatCannotBeOpenedShowsNothing)
     EXPECT_TRUE(Preview()->GetBitmap().isNull());
     EXPECT_FALSE(MainFrameTestAccess::CurrentImage(*frame));
     // The edit commands do nothing then.
-    EXPECT_FALSE(frame->EditPropertyValue(Id("/Exif/Image/Make")));
+    EXPECT_FALSE(MainFrameTestAccess::EditPropertyValue(*frame, Id("/Exif/Image/Make")));
 }
 
 // ---- Real photos ------------------------------------------------------------------------------------
@@ -1167,7 +1166,7 @@ TEST_F(PanesTest, TabMovesThroughThePanesControls)
     OpenFolder(photos);
     SelectFile("a.jpg");
     QWidget* fileList = FileListOf(*frame)->focusProxy();
-    QWidget* tree = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget()->focusProxy();
+    QWidget* tree = FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->widget()->focusProxy();
     QPushButton* edit = dialog->GetEditButton();
 
     Tabs()->setFocus();
@@ -1200,7 +1199,7 @@ TEST_F(PanesTest, TabShowsWhereTheFocusWentInTheFoldersAndFiles)
     OpenFolder(photos);
     SelectFile("a.jpg");
     auto* fileList = qobject_cast<QAbstractScrollArea*>(FileListOf(*frame)->focusProxy());
-    auto* tree = FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+    auto* tree = FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
     ASSERT_TRUE(fileList);
     ASSERT_EQ(QApplication::focusWidget(), fileList);
     const auto framed = [](QAbstractScrollArea* view) {

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "app/progressdialog.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "app/filelistview.h"
 #include "app/mainframe.h"
 #include "app/propertydockview.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 namespace {
 
@@ -86,17 +86,17 @@ void BrowseFolder(const std::string& folder)
 {
     auto frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
-    ASSERT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
     FolderTreeItem record;
     ASSERT_TRUE(MakeFolderTreeItem(folder, record));
     frame->OpenFolder(&record);
     CFileListModel* model = FileListOf(*frame)->GetModel();
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return !MainFrameTestAccess::FolderReader(*frame).IsRunning() && model->GetPendingCount() == 0;
     }));
     ASSERT_EQ(model->rowCount(), static_cast<int>(std::size(kTalkativeFiles)));
     CPropertyListDialog* pane =
-        FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
+        FindNamed<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
     ASSERT_NE(pane, nullptr);
     for (int row = 0; row < model->rowCount(); ++row) {
         frame->ShowItem(model->GetItem(model->GetPosition(row)));

@@ -8,7 +8,7 @@
 #include "imilib/tagsregistry.h"
 #include "imilib/tagtables/tagtabledata.h"
 #include "imilib/xmppropertymap.h"
-#include "tests/testutil_exifgroups.h"
+#include "tests/support/exifgroups_testutil.h"
 
 using namespace IMILib;
 using namespace IMILib::TagTables;

@@ -19,7 +19,7 @@
 #include "imilib/imiinit.h"
 #include "imilib/tagsregistry.h"
 #include "imilib/tagtables/tagtabledata.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/tools_testutil.h"
 
 using namespace IMILib;
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/tagsregistry.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 using namespace IMILib;
 

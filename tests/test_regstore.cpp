@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/platform/regstore.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 using namespace Platform;
 using testutil::ReadBytes;

@@ -23,11 +23,11 @@
 #include "app/platform/regstore.h"
 #include "app/windowstatemgr.h"
 #include "res/resource.h"
-#include "tests/apptesthelpers.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 using namespace Platform;
 
@@ -348,7 +348,7 @@ protected:
     {
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->CreateFrameWindow());
-        EXPECT_TRUE(PumpUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        EXPECT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(); // the layout settles
         return frame;
@@ -363,7 +363,7 @@ protected:
     static std::string SelectedFolder(CMainFrame& frame)
     {
         const FolderTreeItem* record = CFoldersTreeDockView::GetRecord(
-            FindInFrame<CFoldersTreeDockView>(&frame, "CFoldersTreeDockViewContent")->GetSelectedItem());
+            FindNamed<CFoldersTreeDockView>(&frame, "CFoldersTreeDockViewContent")->GetSelectedItem());
         std::string path;
         if (record)
             GetItemDisplayName(record->folder.get(), record->relative, SHGDN_FORPARSING, path);
@@ -380,20 +380,20 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
 
     // The user opens a folder, widens a column, changes options and panes.
     QTreeWidgetItem* home =
-        FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem();
+        FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem();
     home->setExpanded(true);
     ASSERT_EQ(home->childCount(), 1);
-    FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")
+    FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")
         ->GetTreeCtrl()
         ->setCurrentItem(home->child(0));
     EXPECT_TRUE(frame->OpenFolder(CFoldersTreeDockView::GetRecord(home->child(0))));
     FileListOf(*frame)->GetListCtrl()->horizontalHeader()->resizeSection(2, 143);
     SetOption(*frame, IDC_SETTINGS_FIT_THUMBNAIL, true);
-    FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")->hide();
-    FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->setFloating(true);
-    FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->setGeometry(40, 50, 260, 310);
+    FindNamed<QDockWidget>(&*frame, "CImagePreviewDockView")->hide();
+    FindNamed<QDockWidget>(&*frame, "CPropertyDockView")->setFloating(true);
+    FindNamed<QDockWidget>(&*frame, "CPropertyDockView")->setGeometry(40, 50, 260, 310);
     frame->setGeometry(20, 30, 700, 500);
-    const int foldersWidth = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width();
+    const int foldersWidth = FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->width();
     Close(frame);
     EXPECT_EQ(StoredFolder(), photos);
     ASSERT_EQ(StoredColumns().size(), 5u);
@@ -404,11 +404,11 @@ TEST_F(RestartTest, FolderColumnsOptionsAndLayoutSurvive)
     EXPECT_EQ(SelectedFolder(*frame), photos);
     EXPECT_EQ(FileListOf(*frame)->GetListCtrl()->horizontalHeader()->sectionSize(2), 143);
     EXPECT_TRUE(OptionShown(*frame, IDC_SETTINGS_FIT_THUMBNAIL));
-    EXPECT_FALSE(FindInFrame<QDockWidget>(&*frame, "CImagePreviewDockView")->isVisible());
-    EXPECT_TRUE(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->isFloating());
-    EXPECT_EQ(FindInFrame<QDockWidget>(&*frame, "CPropertyDockView")->geometry(), QRect(40, 50, 260, 310));
+    EXPECT_FALSE(FindNamed<QDockWidget>(&*frame, "CImagePreviewDockView")->isVisible());
+    EXPECT_TRUE(FindNamed<QDockWidget>(&*frame, "CPropertyDockView")->isFloating());
+    EXPECT_EQ(FindNamed<QDockWidget>(&*frame, "CPropertyDockView")->geometry(), QRect(40, 50, 260, 310));
     EXPECT_EQ(frame->geometry(), QRect(20, 30, 700, 500));
-    EXPECT_NEAR(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width(), foldersWidth, 2);
+    EXPECT_NEAR(FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->width(), foldersWidth, 2);
     EXPECT_FALSE(frame->isMaximized());
 
     // Closed maximized, it comes back maximized.
@@ -456,9 +456,9 @@ TEST_F(RestartTest, PaneSizesFollowTheScreenSize)
     auto frame = Start();
     frame->setGeometry(0, 0, 760, 560);
     QCoreApplication::processEvents();
-    frame->resizeDocks({FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")}, {150}, Qt::Horizontal);
+    frame->resizeDocks({FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")}, {150}, Qt::Horizontal);
     QCoreApplication::processEvents();
-    const int width = FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width();
+    const int width = FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->width();
     Close(frame);
 
     // The layout was stored on a screen two thirds as wide as this one.
@@ -471,7 +471,7 @@ TEST_F(RestartTest, PaneSizesFollowTheScreenSize)
         CRegStore::ResetDefault();
     }
     frame = Start();
-    EXPECT_NEAR(FindInFrame<QDockWidget>(&*frame, "CFoldersTreeDockView")->width(), width * 3 / 2, 6);
+    EXPECT_NEAR(FindNamed<QDockWidget>(&*frame, "CFoldersTreeDockView")->width(), width * 3 / 2, 6);
 }
 
 // ---- The 35 mm table's file ----------------------------------------------------------------------
@@ -585,7 +585,7 @@ TEST_F(RestartTest, AnUnreadableTableFileIsKeptAsideBeforeTheUsersTableReplacesI
         InOptions(*frame, [](COptionsPropertyDlg& dialog) {
             dialog.GetTabCtrl().SelectPage(1);
             CCustomize35mmEquivDlgPage& page = dialog.Get35mmPage();
-            page.GetListView()->selectRow(0);
+            EflList(page)->selectRow(0);
             page.OnCommand(IDC_EFL_DELETE);
         });
         Close(frame);

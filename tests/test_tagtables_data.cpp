@@ -8,7 +8,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/tagtables/tagtabledata.h"
-#include "tests/testutil_exifgroups.h"
+#include "tests/support/exifgroups_testutil.h"
 
 using namespace IMILib;
 using namespace IMILib::TagTables;

@@ -21,9 +21,9 @@
 #include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imiio.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_files.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 using namespace IMILib;
 using testutil::FolderEntries;
@@ -281,12 +281,12 @@ TEST_F(TempFilesTest, TheNextStartRemovesWhatAKilledBatchLeft)
 
     auto frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->CreateFrameWindow());
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return MainFrameTestAccess::IsSettled(*frame) &&
                FileListOf(*frame)->GetModel()->GetPendingCount() == 0;
     }));
     // The tree shows the folder chosen.
-    EXPECT_EQ(FindInFrame<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
+    EXPECT_EQ(FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetSelectedItem(),
               FrameTreeItem(&*frame, folder));
     for (const std::string& path : leftovers)
         EXPECT_FALSE(Exists(path)) << path;

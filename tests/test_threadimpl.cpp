@@ -14,8 +14,8 @@
 #include "app/mainframe.h"
 #include "app/threadimpl.h"
 #include "app/userinputblocker.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(ThreadImplTest, StopAndWaitAnswersPendingCalls)
     ASSERT_TRUE(worker.Start());
     EXPECT_TRUE(worker.IsRunning());
     EXPECT_FALSE(worker.Start()); // one run at a time
-    ASSERT_TRUE(PumpUntil([&] { return worker.answered > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return worker.answered > 0; }));
 
     EXPECT_TRUE(worker.StopAndWait());
     EXPECT_FALSE(worker.IsRunning());
@@ -63,7 +63,7 @@ TEST(ThreadImplTest, StopAndWaitAnswersPendingCalls)
     // The object is reused for the next job.
     const int before = worker.answered;
     ASSERT_TRUE(worker.Start());
-    ASSERT_TRUE(PumpUntil([&] { return worker.answered > before; }));
+    ASSERT_TRUE(WaitUntil([&] { return worker.answered > before; }));
     EXPECT_TRUE(worker.StopAndWait());
 }
 
@@ -117,7 +117,7 @@ TEST(ThreadImplTest, ExceptionEndsTheRunQuietly)
 {
     CThrowingWorker worker;
     ASSERT_TRUE(worker.Start());
-    ASSERT_TRUE(PumpUntil([&] { return !worker.IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !worker.IsRunning(); }));
     EXPECT_TRUE(worker.StopAndWait());
 }
 
@@ -125,7 +125,7 @@ TEST(ThreadImplTest, DestructionWhileRunningAnswersCalls)
 {
     auto worker = std::make_unique<CBlockingWorker>();
     ASSERT_TRUE(worker->Start());
-    ASSERT_TRUE(PumpUntil([&] { return worker->answered > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return worker->answered > 0; }));
     worker.reset(); // stops and waits without hanging on the pending call
     SUCCEED();
 }
@@ -197,7 +197,7 @@ TEST(ThreadImplTest, AStopAskedByAPostedEventAnswersACallPostedBeforeIt)
     while (!worker.posting)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the call is in the queue
-    EXPECT_TRUE(PumpUntil([&] { return stopped; }));
+    EXPECT_TRUE(WaitUntil([&] { return stopped; }));
     EXPECT_GE(worker.answered, 1);
     EXPECT_FALSE(worker.IsRunning());
     finished = true;

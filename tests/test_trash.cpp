@@ -20,8 +20,8 @@
 #include "app/platform/trash.h"
 #include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"
-#include "tests/apptesthelpers.h"
-#include "tests/testutil_files.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/files_testutil.h"
 
 using namespace IMILib;
 using testutil::FolderEntries;

@@ -15,8 +15,8 @@
 #include "imilib/imivars.h"
 #include "imilib/tagsregnode.h"
 #include "res/resource.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/mainframe_testaccess.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
 
 using namespace IMILib;
 using edittest::Control;
@@ -399,20 +399,20 @@ TEST_F(ValueEditorTest, FrameDoubleClickStartsTheEditBatchOnOk)
     {
         CMainFrame frame;
         const ImiTagId orientation = CTagsRegistry::GetInstance()->GetIdByPath("/Exif/Image/Orientation");
-        EXPECT_FALSE(frame.EditPropertyValue(orientation)); // no current image
+        EXPECT_FALSE(MainFrameTestAccess::EditPropertyValue(frame, orientation)); // no current image
         CImiRef<CImiMetadata> current(new CImiMetadata());
         ASSERT_TRUE(current->SetValueFromString(orientation, "1"));
         CImiRef<CImiImage> image(new CImiImage());
         image->SetMetadata(current);
         MainFrameTestAccess::SetCurrentImage(frame, image);
-        EXPECT_FALSE(frame.EditPropertyValue(0x0201)); // a category row
+        EXPECT_FALSE(MainFrameTestAccess::EditPropertyValue(frame, 0x0201)); // a category row
 
         OnModal<EditMetadataEnumType>([](EditMetadataEnumType& d) {
             auto* list = qobject_cast<QComboBox*>(d.GetDlgItem(IDC_ENUM_VALUE));
             list->setCurrentIndex(list->findData(8));
             qobject_cast<QAbstractButton*>(d.GetDlgItem(IDCANCEL))->click();
         });
-        EXPECT_FALSE(frame.EditPropertyValue(orientation));
+        EXPECT_FALSE(MainFrameTestAccess::EditPropertyValue(frame, orientation));
         EXPECT_TRUE(batches.empty());
 
         OnModal<EditMetadataEnumType>([](EditMetadataEnumType& d) {
@@ -420,7 +420,7 @@ TEST_F(ValueEditorTest, FrameDoubleClickStartsTheEditBatchOnOk)
             list->setCurrentIndex(list->findData(6));
             qobject_cast<QAbstractButton*>(d.GetDlgItem(IDOK))->click();
         });
-        EXPECT_TRUE(frame.EditPropertyValue(orientation));
+        EXPECT_TRUE(MainFrameTestAccess::EditPropertyValue(frame, orientation));
         EXPECT_EQ(batches, std::vector<int>{1});
         std::string text;
         MainFrameTestAccess::EditMetadata(frame).GetValue(orientation)->ToString(text, 0);

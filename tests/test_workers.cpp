@@ -27,7 +27,7 @@
 #include "app/itemidlist.h"
 #include "app/platform/processors.h"
 #include "imilib/imiimage.h"
-#include "tests/apptesthelpers.h"
+#include "tests/support/app_testutil.h"
 
 using namespace IMILib;
 
@@ -98,7 +98,7 @@ FolderTreeItem MakeFolderItem(const std::string& path)
 // the system's task list, one that was never joined stays in it.
 bool NoThreadLeftBeyond(int threadsBefore)
 {
-    return PumpUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 400);
+    return WaitUntil([&] { return CountWorkerThreads() <= threadsBefore; }, 2000);
 }
 
 TEST(FolderReaderTest, ExtensionsAreTheSeventeenImageEndings)
@@ -141,7 +141,7 @@ TEST(FolderReaderTest, HandsOverTheImageFilesBetweenStartAndEnd)
     CBackgroundFolderReader reader;
     const FolderTreeItem item = MakeFolderItem(folder);
     ASSERT_TRUE(reader.Start(&target, item));
-    ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return target.Ended() && !reader.IsRunning(); }));
 
     EXPECT_FALSE(target.offThread);
     ASSERT_GE(target.events.size(), 2u);
@@ -153,7 +153,7 @@ TEST(FolderReaderTest, HandsOverTheImageFilesBetweenStartAndEnd)
     // The object is used again for the next read.
     target.events.clear();
     ASSERT_TRUE(reader.Start(&target, item));
-    ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
+    ASSERT_TRUE(WaitUntil([&] { return target.Ended(); }));
     EXPECT_EQ(target.Files().size(), 3u);
     reader.StopAndWait();
 }
@@ -171,7 +171,7 @@ TEST(FolderReaderTest, KeepsItsOwnCopyOfTheFolder)
         ASSERT_TRUE(reader.Start(&target, *item));
         item.reset();
     }
-    ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
+    ASSERT_TRUE(WaitUntil([&] { return target.Ended(); }));
     EXPECT_EQ(target.Files(), std::vector<std::string>{"a.jpg"});
     reader.StopAndWait();
 }
@@ -190,7 +190,7 @@ TEST(FolderReaderTest, StopEndsAfterTheCurrentFileWithTheEndMessage)
     target.onFile = [&](const std::string&) { reader.RequestStop(); };
     const int threadsBefore = CountWorkerThreads();
     ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
-    ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
+    ASSERT_TRUE(WaitUntil([&] { return target.Ended(); }));
     EXPECT_TRUE(reader.StopAndWait());
     EXPECT_FALSE(reader.IsRunning());
     EXPECT_EQ(target.events, (std::vector<std::string>{"start", target.events[1], "end"}));
@@ -207,7 +207,7 @@ TEST(FolderReaderTest, StopAndWaitDuringAReadAnswersThePendingFile)
     CBackgroundFolderReader reader;
     const int threadsBefore = CountWorkerThreads();
     ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
-    ASSERT_TRUE(PumpUntil([&] { return target.events.size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return target.events.size() >= 2; }));
     // The reader's thread, by its name. Its parsing threads start under its
     // name and take their own a moment later; the reader waits for this
     // thread meanwhile, so it cannot end while the names settle.
@@ -233,7 +233,7 @@ TEST(FolderReaderTest, AFolderThatCannotBeReadSendsOnlyWhy)
     CReadRecorder target;
     CBackgroundFolderReader reader;
     ASSERT_TRUE(reader.Start(&target, item));
-    ASSERT_TRUE(PumpUntil([&] { return !reader.IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !reader.IsRunning(); }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(target.events, std::vector<std::string>{"failed"});
@@ -279,7 +279,7 @@ TEST(FolderReaderTest, ARunThatFailsStillSendsItsEnd)
     CReadRecorder target;
     CFailingReader reader;
     ASSERT_TRUE(reader.Start(&target, MakeFolderItem(folder)));
-    ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return target.Ended() && !reader.IsRunning(); }));
     EXPECT_EQ(target.Files().size(), 1u);
     EXPECT_TRUE(reader.StopAndWait());
 }
@@ -314,7 +314,7 @@ TEST(FolderReadAheadTest, HandsTheParsesBackInQueueOrderAndHoldsFewFiles)
         CFolderReadAhead readAhead(threads);
         EXPECT_EQ(readAhead.GetThreads(), threads);
         // Each thread names itself as it starts.
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(WaitUntil(
             [&] { return CountThreadsNamed("orvella-parse") == before + static_cast<int>(threads); }, 10000));
         const std::size_t room = std::max<std::size_t>(threads, 1) * CFolderReadAhead::kFilesPerThread;
         std::size_t pushed = 0, popped = 0;
@@ -468,7 +468,7 @@ TEST(FolderReaderTest, EachFileComesWithItsParseInTheFoldersOrder)
         CReadRecorder target;
         CBackgroundFolderReader reader;
         ASSERT_TRUE(reader.Start(&target, item));
-        ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
+        ASSERT_TRUE(WaitUntil([&] { return target.Ended() && !reader.IsRunning(); }));
         reader.StopAndWait();
         EXPECT_FALSE(target.offThread);
         ASSERT_EQ(target.parsedPaths.size(), 40u);
@@ -496,7 +496,7 @@ TEST(FolderReaderTest, OnOneProcessorTheReaderParsesWithoutThreads)
     };
     CBackgroundFolderReader reader;
     ASSERT_TRUE(reader.Start(&target, MakeFolderItem(dir.Sub("photos"))));
-    ASSERT_TRUE(PumpUntil([&] { return target.Ended() && !reader.IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return target.Ended() && !reader.IsRunning(); }));
     reader.StopAndWait();
     EXPECT_EQ(parseThreads, 0);
     ASSERT_EQ(target.parsedPaths.size(), 20u);
@@ -517,7 +517,7 @@ TEST(FolderReaderTest, AStopEndsTheReadAheadWithTheRead)
             reader.RequestStop();
     };
     ASSERT_TRUE(reader.Start(&target, MakeFolderItem(dir.Sub("photos"))));
-    ASSERT_TRUE(PumpUntil([&] { return target.Ended(); }));
+    ASSERT_TRUE(WaitUntil([&] { return target.Ended(); }));
     EXPECT_TRUE(reader.StopAndWait());
     EXPECT_EQ(target.Files().size(), 3u);
     EXPECT_EQ(CountThreadsNamed("orvella-parse"), before);
@@ -572,7 +572,7 @@ std::vector<std::string> RunBatch(TestList& list, CBatchRecorder& target, BatchO
     CBackgroundWork worker;
     EXPECT_TRUE(worker.Start(&target, &list.view, op));
     EXPECT_EQ(worker.GetOperation(), op);
-    EXPECT_TRUE(PumpUntil([&] { return target.Done() && !worker.IsRunning(); }));
+    EXPECT_TRUE(WaitUntil([&] { return target.Done() && !worker.IsRunning(); }));
     worker.StopAndWait();
     return target.events;
 }
@@ -615,7 +615,7 @@ TEST(BatchWorkerTest, AStopBeforeTheThirdRowEndsStopped)
         return S_OK;
     };
     ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_OP_EDIT));
-    ASSERT_TRUE(PumpUntil([&] { return target.Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return target.Done(); }));
     EXPECT_TRUE(worker.StopAndWait());
     EXPECT_EQ(target.events,
               (std::vector<std::string>{"start 4 op1", "item 1", "item 2", "done 0x80040902 op1"}));
@@ -643,7 +643,7 @@ TEST(BatchWorkerTest, StopAndWaitDuringABatchAnswersItsRows)
     CBackgroundWork worker;
     const int threadsBefore = CountWorkerThreads();
     ASSERT_TRUE(worker.Start(&target, &list.view, BATCH_OP_EXPORT_XML));
-    ASSERT_TRUE(PumpUntil([&] { return target.events.size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return target.events.size() >= 2; }));
     EXPECT_TRUE(worker.StopAndWait());
     ASSERT_TRUE(target.Done());
     EXPECT_FALSE(worker.IsRunning());

@@ -19,7 +19,7 @@
 #include "app/platform/xlsdbkit.h"
 #include "app/platform/xlsstatement.h"
 #include "app/platform/xlsworkbook.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 using namespace Platform;
 using testutil::ReadBytes;

@@ -76,8 +76,6 @@ public:
     const CEflTable& GetWorkingTable() const { return m_working; }
     // A table was imported: its rows replace the file's, not just change them.
     bool HasImported() const { return m_imported; }
-    QTableView* GetListView() const { return m_list; }
-    CEflTableModel* GetModel() const { return m_model; }
     // The first selected row; -1 when none is.
     int GetSelectedRow() const;
 

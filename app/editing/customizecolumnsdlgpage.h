@@ -42,8 +42,6 @@ public:
     bool Commit() override;
     void OnCommand(int id) override;
 
-    QComboBox* GetGroupList() const { return m_groups; }
-    QListWidget* GetAvailableList() const { return m_available; }
     QListWidget* GetChosenList() const { return m_chosen.GetList(); }
 
     // The default columns, in order.

@@ -25,9 +25,6 @@ public:
     // Handles (load only), then 1092 with the edited comment, then 1087 with the in-use flag.
     bool DoDataExchange(bool save);
 
-    QComboBox* GetGroupList() const { return m_groups; }
-    QListWidget* GetAvailableList() const { return m_available; }
-    QListWidget* GetTemplateList() const { return m_tags; }
     const std::string& GetComment() const { return m_comment; }
     // The groups whose tags the page offers.
 

@@ -59,9 +59,6 @@ public:
     // The buddy's number held within the range; the last position when it holds none.
     int GetPos() const;
 
-    QToolButton* GetUpButton() const { return m_up; }
-    QToolButton* GetDownButton() const { return m_down; }
-
 private:
     void Step(int delta);
 

@@ -74,7 +74,6 @@ public:
     int GetCurSel() const;
     int GetItemCount() const;
 
-    QTabBar* GetTabBar() const { return m_tabBar; }
     CDlgContainerCtrl* GetContainer() const { return m_container; }
 
 signals:

@@ -1,9 +1,11 @@
 // What the frame's tests need and a user cannot reach through its window: the
 // workers' state, whether it settled or is closing, the image the panes show
-// and the pending edit.
+// and the pending edit; and what only the frame itself calls.
 // The frame befriends this struct; nothing else in the program may use it.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include <QAction>
@@ -38,6 +40,27 @@ struct MainFrameTestAccess {
     static void ContextMenu(CMainFrame& frame, QWidget* source, const QPoint& screenPoint)
     {
         frame.OnContextMenu(source, screenPoint);
+    }
+
+    // What the frame's commands and views start; named as the frame names them.
+    static std::span<const CMainFrame::CommandRoute> GetCommandRoutes()
+    {
+        return CMainFrame::GetCommandRoutes();
+    }
+    static QString GetHelpFilePath() { return CMainFrame::GetHelpFilePath(); }
+    static bool OpenItemWithProgram(CMainFrame& frame, const CShellFolder* folder, LPCITEMIDLIST child,
+                                    std::uint32_t attributes)
+    {
+        return frame.OpenItemWithProgram(folder, child, attributes);
+    }
+    static void StartBatch(CMainFrame& frame, BatchOperation operation) { frame.StartBatch(operation); }
+    static void StartEditBatch(CMainFrame& frame, const IMILib::CImiMetadata& edit)
+    {
+        frame.StartEditBatch(edit);
+    }
+    static bool EditPropertyValue(CMainFrame& frame, IMILib::ImiTagId id, int occurrence = 0)
+    {
+        return frame.EditPropertyValue(id, occurrence);
     }
 
     // Past the first idle moment and done reading the folder it opened.

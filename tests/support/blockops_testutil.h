@@ -34,11 +34,11 @@
 #include "imilib/imiimage.h"
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
-#include "tests/apptesthelpers.h"
-#include "tests/corpusflow_testutil.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/corpusflow_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 namespace blockops {
 

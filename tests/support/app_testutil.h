@@ -1,5 +1,5 @@
 // Helpers of the application tests: temporary folders, environment overrides,
-// a catcher for URLs handed to the desktop, and event pumping.
+// a catcher for URLs handed to the desktop, and the one wait for a condition.
 #pragma once
 
 #include <dirent.h>
@@ -23,9 +23,11 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QObject>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -129,25 +131,46 @@ public slots:
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
-// Processes events until the condition holds; gives up after many rounds so a
-// broken test fails instead of hanging.
-// A pane of the frame or the view in it, found as the user finds it: by its
-// object name ("CFoldersTreeDockView", "CPropertyDockView",
-// "CImagePreviewDockView"; a view's name ends in "Content").
+// A widget found as the user finds it: by its object name and type, anywhere
+// below root. The frame's panes are "CFoldersTreeDockView", "CPropertyDockView"
+// and "CImagePreviewDockView" (a pane's view adds "Content"); a dialog control
+// is "idc_<id>" (FindDlgItem); a tab control's strip is "tabs"; an up-down
+// control's arrows are "up" and "down".
 template <class T>
-T* FindInFrame(const QWidget* frame, const char* objectName)
+T* FindNamed(const QObject* root, const char* objectName)
 {
-    return frame->findChild<T*>(QString::fromLatin1(objectName));
+    return root->findChild<T*>(QString::fromLatin1(objectName));
 }
 
-inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
+// A dialog tab control's tab strip.
+inline QTabBar* TabBar(const QWidget& tabs)
 {
-    // At least rounds x 5 ms of waiting: processEvents returns at once when
-    // nothing is pending, and a loaded machine must not make the wait shorter.
+    return FindNamed<QTabBar>(&tabs, "tabs");
+}
+
+// An up-down control's arrow buttons.
+inline QToolButton* UpButton(const QWidget& updown)
+{
+    return FindNamed<QToolButton>(&updown, "up");
+}
+inline QToolButton* DownButton(const QWidget& updown)
+{
+    return FindNamed<QToolButton>(&updown, "down");
+}
+
+// The tests' one wait: processes events until the condition holds; false when
+// it still does not after timeoutMs. The default limit is generous, so that a
+// program that hangs fails its test instead of hanging it; a short limit suits
+// a condition that may rightly never come.
+inline constexpr int kWaitLimitMs = 10 * 60 * 1000;
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitLimitMs)
+{
+    // processEvents returns at once when nothing is pending, so the clock, not
+    // a count of rounds, bounds the wait: a loaded machine must not make it shorter.
     QElapsedTimer clock;
     clock.start();
-    const qint64 limitMs = static_cast<qint64>(rounds) * 5;
-    while (clock.elapsed() < limitMs) {
+    while (clock.elapsed() < timeoutMs) {
         if (done())
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -165,7 +188,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
 inline bool ActivateWindow(QWidget* window)
 {
     window->activateWindow();
-    return PumpUntil([window] { return QApplication::activeWindow() == window; }, 400);
+    return WaitUntil([window] { return QApplication::activeWindow() == window; }, 2000);
 }
 
 // The user's context-menu request on a widget: the mouse's at a point in
@@ -205,7 +228,7 @@ inline QTreeWidgetItem* FindFolderTreeItem(CFoldersTreeDockView& tree, const std
 // The frame's folder tree item of a folder below home, expanded down to it.
 inline QTreeWidgetItem* FrameTreeItem(const QWidget* frame, const std::string& path)
 {
-    return FindFolderTreeItem(*FindInFrame<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent"), path);
+    return FindFolderTreeItem(*FindNamed<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent"), path);
 }
 
 // The user clicks a folder in the frame's tree; false when the tree does not
@@ -215,8 +238,7 @@ inline bool ClickFolder(const QWidget* frame, const std::string& path)
     QTreeWidgetItem* item = FrameTreeItem(frame, path);
     if (!item)
         return false;
-    QTreeWidget* tree =
-        FindInFrame<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+    QTreeWidget* tree = FindNamed<CFoldersTreeDockView>(frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
     tree->scrollToItem(item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
     return tree->currentItem() == item;

@@ -19,9 +19,9 @@
 #include "app/batchoperation.h"
 #include "app/imagereplace.h"
 #include "app/mainframe.h"
-#include "tests/frametest_util.h"
-#include "tests/testutil_files.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/frame_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 namespace batchtest {
 
@@ -84,13 +84,13 @@ protected:
 
     // The edit dialog's OK: its edit becomes the pending edit and the edit
     // batch starts over the selection.
-    void StartEdit() { frame->StartEditBatch(edit); }
+    void StartEdit() { MainFrameTestAccess::StartEditBatch(*frame, edit); }
     void Batch(BatchOperation operation)
     {
         if (operation == BATCH_OP_EDIT)
             StartEdit();
         else
-            frame->StartBatch(operation);
+            MainFrameTestAccess::StartBatch(*frame, operation);
         WaitForBatch();
     }
     std::string Trash() const { return dirs.Data() + "/Trash"; }

@@ -9,10 +9,10 @@
 #include "app/propertydockview.h"
 #include "app/propertylistctrl.h"
 #include "res/resource.h"
-#include "tests/apptesthelpers.h"
-#include "tests/corpusflow_testutil.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/testutil_files.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/corpusflow_testutil.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/files_testutil.h"
 
 namespace editflow {
 
@@ -28,7 +28,7 @@ protected:
     bool DoubleClickProperty(ImiTagId id, int occurrence = 0)
     {
         CPropertyListDialog* pane =
-            FindInFrame<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
+            FindNamed<CPropertyDockView>(&*frame, "CPropertyDockViewContent")->GetDialog();
         CDotNetButtonTabCtrl* tabs = pane->GetTabCtrl();
         for (int i = 0; i < tabs->GetItemCount(); ++i)
             if (tabs->GetItem(i)->GetData() == static_cast<std::intptr_t>(GetTagIdFamily(id)))

@@ -11,9 +11,9 @@
 
 #include "app/mainframe.h"
 #include "res/resource.h"
-#include "tests/corpusflow_testutil.h"
-#include "tests/frametest_util.h"
-#include "tests/testutil_files.h"
+#include "tests/support/corpusflow_testutil.h"
+#include "tests/support/files_testutil.h"
+#include "tests/support/frame_testutil.h"
 
 namespace exchangeflow {
 

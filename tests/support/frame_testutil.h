@@ -3,16 +3,13 @@
 // dialogs answered by the test.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
-#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,24 +24,11 @@
 #include "app/openfiledialog.h"
 #include "app/progressdialog.h"
 #include "imilib/tagsregistry.h"
-#include "tests/apptesthelpers.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_settings.h"
+#include "tests/support/app_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 namespace frametest {
-
-// Processes events until the condition holds; false when it still does not
-// after a generous time (a frame that hangs fails its test instead of hanging it).
-inline bool WaitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(std::chrono::minutes(10));
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 // The batch's progress window as the user sees it: null when none is shown
 // (a closed one hides at once and goes a moment later).
@@ -118,11 +102,11 @@ protected:
         settingstest::StoreOptions(options);
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->CreateFrameWindow());
-        ASSERT_TRUE(WaitFor([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+        ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
         FolderTreeItem record;
         ASSERT_TRUE(MakeFolderTreeItem(photos, record));
         frame->OpenFolder(&record);
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             return !MainFrameTestAccess::FolderReader(*frame).IsRunning() &&
                    FileListOf(*frame)->GetModel()->GetPendingCount() == 0;
         }));
@@ -162,7 +146,7 @@ protected:
 
     void WaitForBatch()
     {
-        ASSERT_TRUE(WaitFor([&] { return !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !MainFrameTestAccess::BatchWorker(*frame).IsRunning(); }));
         QCoreApplication::processEvents();
     }
     void Command(int id)

@@ -21,11 +21,11 @@
 #include "app/mainframe.h"
 #include "imilib/imiimage.h"
 #include "imilib/tagsregistry.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/frametest_util.h"
-#include "tests/mainframe_testaccess.h"
-#include "tests/testutil_rewritediff.h"
-#include "tests/testutil_tools.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/frame_testutil.h"
+#include "tests/support/mainframeaccess_testutil.h"
+#include "tests/support/rewritediff_testutil.h"
+#include "tests/support/tools_testutil.h"
 
 namespace corpusflow {
 
@@ -209,7 +209,7 @@ protected:
             if (left.empty())
                 return;
             Select(left);
-            frame->StartBatch(operation);
+            MainFrameTestAccess::StartBatch(*frame, operation);
         }
         ADD_FAILURE() << "the batches did not get through the files";
     }

@@ -13,21 +13,24 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
 
 #include "app/editing/customize35mmequivdlgpage.h"
+#include "app/editing/dialogdata.h"
 #include "app/editing/optionspropertydlg.h"
 #include "app/efltable.h"
 #include "app/mainframe.h"
 #include "app/platform/regstore.h"
 #include "app/settingstypes.h"
 #include "res/resource.h"
-#include "tests/editdialog_testutil.h"
-#include "tests/testutil_imagebytes.h"
-#include "tests/testutil_registry.h"
+#include "tests/support/editdialog_testutil.h"
+#include "tests/support/imagebytes_testutil.h"
+#include "tests/support/registry_testutil.h"
 
 inline bool operator==(const FileListColumn& a, const FileListColumn& b)
 {
@@ -36,6 +39,43 @@ inline bool operator==(const FileListColumn& a, const FileListColumn& b)
 inline void PrintTo(const FileListColumn& c, std::ostream* os)
 {
     *os << "{" << std::hex << c.tag << std::dec << ", " << c.width << "}";
+}
+
+// The options pages' lists, found by their controls' object names (FindDlgItem).
+template <class T>
+T* PageControl(const QWidget& page, int id)
+{
+    return qobject_cast<T*>(FindDlgItem(&page, id));
+}
+inline QComboBox* GroupList(const CCustomizeColumnsDlgPage& page)
+{
+    return PageControl<QComboBox>(page, IDC_COLUMNS_GROUP);
+}
+inline QListWidget* AvailableList(const CCustomizeColumnsDlgPage& page)
+{
+    return PageControl<QListWidget>(page, IDC_COLUMNS_AVAILABLE);
+}
+inline QComboBox* GroupList(const CCustomizeExportDlgPage& page)
+{
+    return PageControl<QComboBox>(page, IDC_EXPORT_GROUP);
+}
+inline QListWidget* AvailableList(const CCustomizeExportDlgPage& page)
+{
+    return PageControl<QListWidget>(page, IDC_EXPORT_AVAILABLE);
+}
+inline QListWidget* TemplateList(const CCustomizeExportDlgPage& page)
+{
+    return PageControl<QListWidget>(page, IDC_EXPORT_TAGS);
+}
+// The 35 mm page's table of cameras and its model.
+inline QTableView* EflList(const CCustomize35mmEquivDlgPage& page)
+{
+    return PageControl<QTableView>(page, IDC_EFL_LIST);
+}
+inline const CEflTableModel* EflModel(const CCustomize35mmEquivDlgPage& page)
+{
+    const QTableView* list = EflList(page);
+    return list ? qobject_cast<const CEflTableModel*>(list->model()) : nullptr;
 }
 
 namespace settingstest {
@@ -206,7 +246,7 @@ inline std::vector<std::string> TableShown(CMainFrame& frame)
     InOptions(
         frame,
         [&](COptionsPropertyDlg& dialog) {
-            const QAbstractItemModel* model = dialog.Get35mmPage().GetListView()->model();
+            const QAbstractItemModel* model = EflList(dialog.Get35mmPage())->model();
             for (int r = 0; r < model->rowCount(); ++r)
                 cameras.push_back(model->index(r, 0).data().toString().toStdString() + "/" +
                                   model->index(r, 1).data().toString().toStdString());
