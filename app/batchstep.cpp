@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -589,12 +590,14 @@ HRESULT CBatchStep::ImportXml(CImiImage& image)
 {
     // Read and parsed once for the whole batch, away from the window's
     // thread; a hostile file is refused by its size and shape before libxml2
-    // parses it.
+    // parses it, and a stop ends the read at once.
     if (m_batch.importXmlRead == S_FALSE) {
         ImiXmlRefusal refusal = ImiXmlRefusal::None;
         HRESULT read = S_OK;
         std::vector<ImiXmlProperty> properties;
-        if (!ImiRunFileWork([&] { read = ImiReadXmlImport(m_batch.importPath, properties, &refusal); }))
+        std::atomic<bool> stop = false;
+        if (!ImiRunFileWork([&] { read = ImiReadXmlImport(m_batch.importPath, properties, &refusal, &stop); },
+                            &stop))
             return E_ABORT;
         m_batch.importXmlRead = read;
         m_batch.importXml = std::move(properties);

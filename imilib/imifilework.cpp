@@ -30,7 +30,7 @@ ImiFileWorkProbe CurrentProbe()
 
 } // namespace
 
-bool ImiRunFileWork(const std::function<void()>& work)
+bool ImiRunFileWork(const std::function<void()>& work, std::atomic<bool>* giveUp)
 {
     const ImiFileWorkProbe probe = CurrentProbe();
     const auto runHere = [&] {
@@ -67,6 +67,8 @@ bool ImiRunFileWork(const std::function<void()>& work)
         // The work cannot be left behind: the wait goes on, the hook still
         // keeping the window alive.
         givenUp = true;
+        if (giveUp)
+            giveUp->store(true);
     }
     worker.join();
     return !givenUp;

@@ -5,6 +5,7 @@
 // touch the library's objects; they stay on their thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 namespace IMILib {
@@ -12,8 +13,9 @@ namespace IMILib {
 // Runs work on another thread and waits for it, running the wait hook
 // meanwhile. The work always runs to its end (it uses the caller's data);
 // answers false when the hook asked to give the wait up meanwhile, so that
-// the caller does nothing further.
-bool ImiRunFileWork(const std::function<void()>& work);
+// the caller does nothing further. giveUp, when given, is set the moment the
+// hook asks that: work that looks at it may end early.
+bool ImiRunFileWork(const std::function<void()>& work, std::atomic<bool>* giveUp = nullptr);
 
 // Tests only: runs on the work's thread before each piece of work (a slow
 // disk's delay); null for none. Answers the previous probe.

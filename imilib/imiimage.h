@@ -3,6 +3,7 @@
 // thumbnail read from it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -285,8 +286,9 @@ private:
 // Reads an XML metadata file for an import: the "Property" elements of its
 // EXIF and IPTC sections, in order. Touches no library object, so any thread
 // may read it. S_OK; the errno form when the file cannot be read;
-// IMI_E_XML_PARSE when it is refused, why in refusal (imixml.h).
+// IMI_E_XML_PARSE when it is refused, why in refusal (imixml.h); E_ABORT
+// once stop, when given, is set while the file is read.
 HRESULT ImiReadXmlImport(const std::string& path, std::vector<ImiXmlProperty>& properties,
-                         ImiXmlRefusal* refusal = nullptr);
+                         ImiXmlRefusal* refusal = nullptr, const std::atomic<bool>* stop = nullptr);
 
 } // namespace IMILib

@@ -79,11 +79,11 @@ HRESULT CImiImage::ExportXmlBytes(std::string& bytes, const std::vector<ImiTagId
 }
 
 HRESULT ImiReadXmlImport(const std::string& path, std::vector<ImiXmlProperty>& properties,
-                         ImiXmlRefusal* refusal)
+                         ImiXmlRefusal* refusal, const std::atomic<bool>* stop)
 {
     properties.clear();
     CImiXmlDoc doc;
-    const HRESULT hr = ImiXmlReadFile(path, doc, IMI_XML_DEFAULT_MAX_BYTES, refusal);
+    const HRESULT hr = ImiXmlReadFile(path, doc, IMI_XML_DEFAULT_MAX_BYTES, refusal, stop);
     if (Failed(hr))
         return hr;
     // The root's name and attributes are not examined; File values are never imported.

@@ -7,14 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libxml/SAX2.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 
 #include <QLoggingCategory>
@@ -123,9 +128,21 @@ void InitXmlLibrary()
 
 // ---- Parsing ------------------------------------------------------------------------
 
+bool IsSet(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
 struct ParseState {
     std::string_view name;
+    const std::atomic<bool>* stop = nullptr;
     bool refusedEntity = false;
+    bool stopped = false;
+    ImiXmlRefusal beyond = ImiXmlRefusal::None; // a limit the parse met
+    std::size_t elements = 0;
+    // Attributes the DTD declares, by element: each one with a default is
+    // added to every such element, checked against the others one by one.
+    std::unordered_map<std::string, std::size_t> declared;
 };
 
 ParseState* StateOf(void* ctx)
@@ -166,6 +183,71 @@ void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const 
     RefuseEntity(ctx, name);
 }
 
+const char* LimitText(ImiXmlRefusal beyond)
+{
+    return beyond == ImiXmlRefusal::TooManyAttributes ? "refused: an element has too many attributes"
+                                                      : "refused: the document has too many elements";
+}
+
+// A limit met while libxml2 parses: the parse stops here.
+void RefuseBeyond(void* ctx, ImiXmlRefusal beyond)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState* state = StateOf(ctx);
+    if (state && state->beyond == ImiXmlRefusal::None) {
+        state->beyond = beyond;
+        LogXml(true, state->name, ctxt && ctxt->input ? ctxt->input->line : 0, LimitText(beyond));
+    }
+    if (ctxt)
+        xmlStopParser(ctxt);
+}
+
+// False, with the parse stopped, once the caller has asked it to stop.
+bool ParseGoesOn(void* ctx)
+{
+    ParseState* state = StateOf(ctx);
+    if (!state || !IsSet(state->stop))
+        return true;
+    state->stopped = true;
+    if (auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx))
+        xmlStopParser(ctxt);
+    return false;
+}
+
+// The elements and attributes as libxml2 has decoded them.
+void OnStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                      int namespaces, const xmlChar** namespaceList, int attributes, int defaulted,
+                      const xmlChar** attributeList)
+{
+    if (!ParseGoesOn(ctx))
+        return;
+    if (ParseState* state = StateOf(ctx)) {
+        if (++state->elements > IMI_XML_MAX_ELEMENTS) {
+            RefuseBeyond(ctx, ImiXmlRefusal::TooManyElements);
+            return;
+        }
+        if (static_cast<std::size_t>(namespaces) + static_cast<std::size_t>(attributes) >
+            IMI_XML_MAX_ATTRIBUTES) {
+            RefuseBeyond(ctx, ImiXmlRefusal::TooManyAttributes);
+            return;
+        }
+    }
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, namespaceList, attributes, defaulted,
+                          attributeList);
+}
+
+void OnAttributeDecl(void* ctx, const xmlChar* element, const xmlChar* fullName, int type, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree)
+{
+    ParseState* state = StateOf(ctx);
+    if (state && element && ++state->declared[C(element)] > IMI_XML_MAX_ATTRIBUTES) {
+        xmlFreeEnumeration(tree);
+        RefuseBeyond(ctx, ImiXmlRefusal::TooManyAttributes);
+        return;
+    }
+    xmlSAX2AttributeDecl(ctx, element, fullName, type, def, defaultValue, tree);
+}
+
 bool DeclaresEntities(const xmlDoc* doc)
 {
     for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset})
@@ -182,9 +264,9 @@ std::size_t PastClosing(std::string_view bytes, std::size_t at, std::string_view
     return end == std::string_view::npos ? end : end + closing.size();
 }
 
-// One pass over the bytes: elements counted, and each start tag's attributes
-// (the '=' outside quoted values). Comments, CDATA, processing instructions
-// and the document type are skipped.
+// One pass over the UTF-8 text: elements counted, and each start tag's
+// attributes (the '=' outside quoted values). Comments, CDATA, processing
+// instructions and the document type are skipped.
 ImiXmlRefusal CheckLimits(std::string_view bytes)
 {
     std::size_t elements = 0;
@@ -236,45 +318,236 @@ ImiXmlRefusal CheckLimits(std::string_view bytes)
     return ImiXmlRefusal::None;
 }
 
-HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name, ImiXmlRefusal* refusal)
+// ---- Decoding -------------------------------------------------------------------------
+
+// libxml2 reads a document in the encoding its first bytes or its XML
+// declaration name (UTF-16, EBCDIC, Latin-1, anything iconv knows): the limits
+// must count the characters it decodes, not the bytes, which may hide every
+// '<' and '='. So the document is decoded here, with libxml2's own converters,
+// and libxml2 parses that UTF-8 told to take no encoding from the document.
+
+struct HandlerCloser {
+    void operator()(xmlCharEncodingHandler* handler) const { xmlCharEncCloseFunc(handler); }
+};
+using CEncodingHandler = std::unique_ptr<xmlCharEncodingHandler, HandlerCloser>;
+
+struct BufferFree {
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+using CXmlBuffer = std::unique_ptr<xmlBuffer, BufferFree>;
+
+bool IsXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
+           });
+}
+
+// The encoding that the XML declaration at the start of text (ASCII
+// characters) names; empty when it names none.
+std::string DeclaredEncoding(std::string_view text)
+{
+    if (text.size() < 6 || !text.starts_with("<?xml") || !IsXmlBlank(text[5]))
+        return {};
+    const std::string_view decl = text.substr(0, text.find("?>"));
+    std::size_t at = decl.find("encoding");
+    while (at != std::string_view::npos && !IsXmlBlank(decl[at - 1]))
+        at = decl.find("encoding", at + 1);
+    if (at == std::string_view::npos)
+        return {};
+    at += 8;
+    while (at < decl.size() && IsXmlBlank(decl[at]))
+        ++at;
+    if (at >= decl.size() || decl[at] != '=')
+        return {};
+    ++at;
+    while (at < decl.size() && IsXmlBlank(decl[at]))
+        ++at;
+    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\''))
+        return {};
+    const std::size_t close = decl.find(decl[at], at + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(decl.substr(at + 1, close - at - 1));
+}
+
+enum class Conversion { Done, Invalid, Stopped };
+
+// Appends bytes converted to UTF-8 to out. Invalid for bytes the encoding
+// does not have and for a character cut off at the end.
+Conversion ConvertToUtf8(xmlCharEncodingHandler* handler, std::string_view bytes, std::string& out,
+                         const std::atomic<bool>* stop)
+{
+    constexpr std::size_t kChunk = 256u * 1024u;
+    const CXmlBuffer in(xmlBufferCreate());
+    const CXmlBuffer converted(xmlBufferCreate());
+    if (!in || !converted)
+        return Conversion::Invalid;
+    std::size_t at = 0;
+    while (at < bytes.size() || xmlBufferLength(in.get()) > 0) {
+        if (IsSet(stop))
+            return Conversion::Stopped;
+        if (at < bytes.size()) {
+            const std::size_t n = std::min(kChunk, bytes.size() - at);
+            if (xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data() + at),
+                             static_cast<int>(n)) != 0)
+                return Conversion::Invalid;
+            at += n;
+        }
+        const int before = xmlBufferLength(in.get());
+        const int result = xmlCharEncInFunc(handler, converted.get(), in.get());
+        out.append(C(xmlBufferContent(converted.get())),
+                   static_cast<std::size_t>(xmlBufferLength(converted.get())));
+        xmlBufferEmpty(converted.get());
+        // -2: bytes the encoding does not have. What is left over at the end
+        // without being taken is a character cut off.
+        if (result == -2 || (at == bytes.size() && xmlBufferLength(in.get()) == before))
+            return Conversion::Invalid;
+    }
+    return Conversion::Done;
+}
+
+enum class Decoding { AsIs, Converted, Refused, Stopped };
+
+// The document as the UTF-8 libxml2 would decode it: AsIs when the bytes are
+// that already (UTF-8, with or without its byte order mark, or no declared
+// encoding), Converted with utf8 filled, Refused (logged) for an encoding
+// libxml2 does not know or bytes it does not have.
+Decoding DecodeDocument(std::string_view bytes, std::string& utf8, std::string_view name,
+                        const std::atomic<bool>* stop)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const xmlCharEncoding detected =
+        xmlDetectCharEncoding(data, static_cast<int>(std::min<std::size_t>(bytes.size(), 4)));
+    CEncodingHandler handler;
+    std::string declared;
+    std::size_t skip = 0; // a byte order mark
+    switch (detected) {
+    case XML_CHAR_ENCODING_NONE:
+    case XML_CHAR_ENCODING_UTF8:
+        // A UTF-8 byte order mark decides, whatever the declaration says.
+        if (bytes.starts_with("\xEF\xBB\xBF"))
+            return Decoding::AsIs;
+        declared = DeclaredEncoding(bytes);
+        // UTF-16 named in single bytes is the declaration of a program that
+        // wrote UTF-8 after all.
+        if (declared.empty() || EqualsNoCase(declared, "UTF-8") || EqualsNoCase(declared, "UTF8") ||
+            EqualsNoCase(declared, "UTF-16") || EqualsNoCase(declared, "UTF16"))
+            return Decoding::AsIs;
+        handler.reset(xmlFindCharEncodingHandler(declared.c_str()));
+        break;
+    case XML_CHAR_ENCODING_UTF16LE:
+    case XML_CHAR_ENCODING_UTF16BE:
+        // Detected from the byte order mark or the first characters; the
+        // declaration cannot change it.
+        if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+            skip = 2;
+        handler.reset(xmlGetCharEncodingHandler(detected));
+        break;
+    case XML_CHAR_ENCODING_EBCDIC: {
+        // Which EBCDIC code page the declaration says, read with the common one.
+        CEncodingHandler common(xmlGetCharEncodingHandler(XML_CHAR_ENCODING_EBCDIC));
+        // The declaration ends at the first '>' (0x6E).
+        const std::size_t close = bytes.substr(0, 200).find('\x6E');
+        std::string head;
+        if (common)
+            ConvertToUtf8(common.get(), bytes.substr(0, close == std::string_view::npos ? 200 : close + 1),
+                          head, nullptr);
+        declared = DeclaredEncoding(head);
+        if (declared.empty())
+            handler = std::move(common);
+        else
+            handler.reset(xmlFindCharEncodingHandler(declared.c_str()));
+        break;
+    }
+    default: // UCS-4 in its byte orders
+        handler.reset(xmlGetCharEncodingHandler(detected));
+        break;
+    }
+    if (!handler) {
+        const char* known = xmlGetCharEncodingName(detected);
+        LogXml(true, name, 0,
+               "unsupported encoding \"" + (declared.empty() && known ? std::string(known) : declared) +
+                   "\"");
+        return Decoding::Refused;
+    }
+    switch (ConvertToUtf8(handler.get(), bytes.substr(skip), utf8, stop)) {
+    case Conversion::Done:
+        return Decoding::Converted;
+    case Conversion::Stopped:
+        return Decoding::Stopped;
+    case Conversion::Invalid:
+        break;
+    }
+    LogXml(true, name, 0, "the document has bytes its encoding does not have");
+    return Decoding::Refused;
+}
+
+// ---- Parsing the decoded document --------------------------------------------------------
+
+HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name, ImiXmlRefusal* refusal,
+                    const std::atomic<bool>* stop)
 {
     doc.Reset();
     if (refusal)
         *refusal = ImiXmlRefusal::Malformed;
     InitXmlLibrary();
     CXmlErrorRoute route(name);
-    if (const ImiXmlRefusal beyond = CheckLimits(bytes); beyond != ImiXmlRefusal::None) {
-        LogXml(true, name, 0,
-               beyond == ImiXmlRefusal::TooManyAttributes ? "refused: an element has too many attributes"
-                                                          : "refused: the document has too many elements");
+    const auto stopped = [&] {
+        LogXml(false, name, 0, "the read was stopped");
+        if (refusal)
+            *refusal = ImiXmlRefusal::None;
+        return E_ABORT;
+    };
+    std::string decoded;
+    const Decoding decoding = DecodeDocument(bytes, decoded, name, stop);
+    if (decoding == Decoding::Stopped)
+        return stopped();
+    if (decoding == Decoding::Refused)
+        return IMI_E_XML_PARSE;
+    const std::string_view text = decoding == Decoding::Converted ? std::string_view(decoded) : bytes;
+    if (const ImiXmlRefusal beyond = CheckLimits(text); beyond != ImiXmlRefusal::None) {
+        LogXml(true, name, 0, LimitText(beyond));
         if (refusal)
             *refusal = beyond;
         return IMI_E_XML_PARSE;
     }
-    if (bytes.empty()) {
+    if (text.empty()) {
         LogXml(true, name, 0, "the document is empty");
         return IMI_E_XML_PARSE;
     }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
         LogXml(true, name, 0, "the document is too large");
         return IMI_E_XML_PARSE;
     }
+    if (IsSet(stop))
+        return stopped();
 
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
     if (!ctxt) {
         LogXml(true, name, 0, "out of memory");
         return E_OUTOFMEMORY;
     }
     ParseState state;
     state.name = name;
+    state.stop = stop;
     ctxt->_private = &state;
     // Our own handler set (the context owns a private copy): errors go to the
-    // log through this context, entity declarations stop the parse.
+    // log through this context, entity declarations stop the parse, and so do
+    // the limits and the caller's stop.
     ctxt->sax->serror = &OnParseError;
     ctxt->sax->entityDecl = &OnEntityDecl;
     ctxt->sax->unparsedEntityDecl = &OnUnparsedEntityDecl;
-    // Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE.
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+    ctxt->sax->startElementNs = &OnStartElementNs;
+    ctxt->sax->attributeDecl = &OnAttributeDecl;
+    // Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE. The text is
+    // UTF-8 whatever its declaration says.
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
 
     xmlParseDocument(ctxt);
     CImiXmlDoc parsed(ctxt->myDoc);
@@ -282,6 +555,13 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
 
+    if (state.stopped)
+        return stopped();
+    if (state.beyond != ImiXmlRefusal::None) {
+        if (refusal)
+            *refusal = state.beyond;
+        return IMI_E_XML_PARSE;
+    }
     if (state.refusedEntity || (!parsed.IsEmpty() && DeclaresEntities(parsed.Get()))) {
         if (!state.refusedEntity)
             LogXml(true, name, 0, "refused: the document declares entities");
@@ -299,7 +579,8 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
 
 // ---- Files ----------------------------------------------------------------------------
 
-HRESULT ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
+HRESULT ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                      const std::atomic<bool>* stop)
 {
     if (path.empty())
         return HResultFromErrno(ENOENT);
@@ -322,6 +603,8 @@ HRESULT ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string
     data.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     for (;;) {
+        if (IsSet(stop))
+            return E_ABORT;
         if (got == data.size()) {
             if (got > maxBytes) {
                 LogXml(true, path, 0,
@@ -368,24 +651,25 @@ void CImiXmlDoc::Reset(xmlDocPtr doc)
 
 // ---- Reading ------------------------------------------------------------------------------
 
-HRESULT ImiXmlReadFile(const std::string& path, CImiXmlDoc& doc, std::size_t maxBytes, ImiXmlRefusal* refusal)
+HRESULT ImiXmlReadFile(const std::string& path, CImiXmlDoc& doc, std::size_t maxBytes, ImiXmlRefusal* refusal,
+                       const std::atomic<bool>* stop)
 {
     doc.Reset();
     if (refusal)
         *refusal = ImiXmlRefusal::None;
     std::string bytes;
-    const HRESULT hr = ReadWholeFile(path, maxBytes, bytes);
+    const HRESULT hr = ReadWholeFile(path, maxBytes, bytes, stop);
     if (hr == IMI_E_XML_PARSE && refusal)
         *refusal = ImiXmlRefusal::TooLarge;
     if (Failed(hr))
         return hr;
-    return ParseMemory(bytes, doc, path, refusal);
+    return ParseMemory(bytes, doc, path, refusal, stop);
 }
 
 HRESULT ImiXmlReadMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name,
-                         ImiXmlRefusal* refusal)
+                         ImiXmlRefusal* refusal, const std::atomic<bool>* stop)
 {
-    return ParseMemory(bytes, doc, name, refusal);
+    return ParseMemory(bytes, doc, name, refusal, stop);
 }
 
 bool ImiXmlIsElement(const xmlNode* node, const char* name)

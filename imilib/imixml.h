@@ -1,10 +1,11 @@
 // The one layer through which the program reads and writes its XML files.
 //
-// Reading: the file is read by us with a size cap and parsed from memory with
-// network access off; entities are never substituted, no external DTD is
-// loaded, and a document whose DTD declares any entity is refused before a
-// single reference is expanded. libxml2's messages go to one logging category
-// ("orvella.xml"), never to stderr.
+// Reading: the file is read by us with a size cap, decoded to UTF-8 as libxml2
+// would decode it, and parsed from memory with network access off; entities
+// are never substituted, no external DTD is loaded, and a document whose DTD
+// declares any entity is refused before a single reference is expanded.
+// libxml2's messages go to one logging category ("orvella.xml"), never to
+// stderr.
 //
 // Writing: every text and attribute value passes through ImiXmlCleanText, so
 // the document only ever holds valid UTF-8 without the control characters XML
@@ -12,6 +13,7 @@
 // target folder that replaces the target only when it is complete on disk.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -63,8 +65,9 @@ private:
 
 // libxml2 checks an element's attributes for duplicates in quadratic time,
 // and every element costs memory: a document beyond these limits is refused
-// in one pass over its bytes, before it is parsed. Our own files stay far
-// below them.
+// in one pass over its characters (in whatever encoding it came), before it
+// is parsed; the parse counts them again, with the attributes its DTD
+// declares, and stops at a limit. Our own files stay far below them.
 constexpr std::size_t IMI_XML_MAX_ATTRIBUTES = 256;
 constexpr std::size_t IMI_XML_MAX_ELEMENTS = 500000;
 
@@ -81,13 +84,16 @@ enum class ImiXmlRefusal {
 // Reads and parses a file. S_OK with the document; on failure doc is empty and
 // the result is the errno form (0x8007xxxx) when the file cannot be read, or
 // IMI_E_XML_PARSE when it is larger than maxBytes, beyond the limits above,
-// not well-formed, or refused because its DTD declares entities (which of
-// them in refusal, when given).
+// not well-formed (bytes its encoding does not have, an encoding libxml2
+// does not know), or refused because its DTD declares entities (which of
+// them in refusal, when given). stop, when given, is looked at while the file
+// is read and parsed: once it is set the read ends with E_ABORT (refusal None).
 HRESULT ImiXmlReadFile(const std::string& path, CImiXmlDoc& doc,
-                       std::size_t maxBytes = IMI_XML_DEFAULT_MAX_BYTES, ImiXmlRefusal* refusal = nullptr);
+                       std::size_t maxBytes = IMI_XML_DEFAULT_MAX_BYTES, ImiXmlRefusal* refusal = nullptr,
+                       const std::atomic<bool>* stop = nullptr);
 // The same for bytes already in memory; name only labels the log messages.
 HRESULT ImiXmlReadMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view name = {},
-                         ImiXmlRefusal* refusal = nullptr);
+                         ImiXmlRefusal* refusal = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // True when node is an element with exactly this name (any element when name
 // is null).

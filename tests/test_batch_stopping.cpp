@@ -1,9 +1,13 @@
 // Stopping a batch: a new batch or an import command ends the running one,
 // an editor opened meanwhile leaves its edit alone, the progress dialog's
-// Close stops it, and a hung write helper neither freezes nor keeps the window.
+// Close stops it, a hung write helper neither freezes nor keeps the window,
+// and a stop ends the read of an import file where it is.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -12,6 +16,8 @@
 
 #include "app/editing/metadataexchange.h"
 #include "app/platform/xlsdbkit.h"
+#include "app/scopeexit.h"
+#include "imilib/imichildtask.h"
 #include "imilib/imiwritehelper.h"
 #include "res/resource.h"
 #include "tests/support/batch_testutil.h"
@@ -338,6 +344,103 @@ TEST_F(BatchStopTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterThe
     EXPECT_NE(::kill(helper, 0), 0);
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+// Calls a function for each message of the XML layer, from whatever thread
+// logs it; the others go on as before.
+class CXmlMessageHook {
+public:
+    explicit CXmlMessageHook(std::function<void(const QString&)> hook)
+    {
+        Hook() = std::move(hook);
+        Previous() = qInstallMessageHandler(&CXmlMessageHook::Handler);
+    }
+    ~CXmlMessageHook()
+    {
+        qInstallMessageHandler(Previous());
+        Hook() = nullptr;
+    }
+    CXmlMessageHook(const CXmlMessageHook&) = delete;
+    CXmlMessageHook& operator=(const CXmlMessageHook&) = delete;
+
+private:
+    static std::function<void(const QString&)>& Hook()
+    {
+        static std::function<void(const QString&)> hook;
+        return hook;
+    }
+    static QtMessageHandler& Previous()
+    {
+        static QtMessageHandler previous = nullptr;
+        return previous;
+    }
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && std::string_view(context.category) == "orvella.xml" && Hook())
+            Hook()(message);
+        else if (Previous())
+            Previous()(type, context, message);
+    }
+};
+
+// The import file is long, far within the limits; the user stops the batch
+// while it is parsed. The parse ends there, and the batch with it: no photo
+// is touched.
+TEST_F(BatchStopTest, AStopEndsTheBatchWhileTheImportFileIsParsed)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("exiv2-canon-eos-20d.jpg", "b.jpg");
+    const std::string bytesA = ReadBytes(a);
+    const std::string bytesB = ReadBytes(b);
+    // A namespace warning early in the file tells that the parse is under way.
+    std::string xml = "<ExifExport><ExifInfo><Property Tag=\"/Exif/Image/Artist\"><type>ascii</type>"
+                      "<count>6</count><Value>Never</Value></Property></ExifInfo><More>";
+    for (int i = 0; i < 400000; ++i)
+        xml += i == 1000 ? "<w xmlns='relative'/>" : "<p/>";
+    xml += "</More></ExifExport>";
+    chosenFile = dirs.Dir().MakeFile("long.xml", xml);
+    StartFrame();
+    Select({"a.jpg", "b.jpg"});
+
+    // Once the parse is under way the progress dialog is closed from the
+    // window's wait; the parse goes on only when that wait has been given up
+    // and has come back to the hook, so that the stop has been passed on.
+    std::atomic<bool> parsing = false;
+    std::atomic<bool> gaveUp = false;
+    std::atomic<bool> waitsAgain = false;
+    std::atomic<bool> parseStopped = false;
+    const ImiWaitHook outer = ImiSetWaitHook({});
+    ImiSetWaitHook([&] {
+        if (gaveUp)
+            waitsAgain = true;
+        if (parsing && !gaveUp)
+            MainFrameTestAccess::ProgressClosed(*frame);
+        const bool giveUp = outer();
+        if (giveUp)
+            gaveUp = true;
+        return giveUp;
+    });
+    const CScopeExit restore([&] { ImiSetWaitHook(outer); });
+    const CXmlMessageHook messages([&](const QString& message) {
+        if (message.contains(QStringLiteral("stopped")))
+            parseStopped = true;
+        if (!message.contains(QStringLiteral("relative")))
+            return;
+        parsing = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!waitsAgain && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    Command(ID_IMPORT_XML);
+
+    EXPECT_TRUE(waitsAgain);
+    EXPECT_TRUE(parseStopped);
+    EXPECT_EQ(
+        Log(),
+        a + " ... Fail. (stopped before the new file was complete; the file is left as it is)\nDone.\n");
+    EXPECT_EQ(ReadBytes(a), bytesA);
+    EXPECT_EQ(ReadBytes(b), bytesB);
+    EXPECT_FALSE(MainFrameTestAccess::BatchWorker(*frame).IsRunning());
 }
 
 } // namespace

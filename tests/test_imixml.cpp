@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
 
 #include <QTemporaryDir>
 
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include "imilib/imixml.h"
@@ -43,6 +46,70 @@ std::string BillionLaughs()
     s += "]>\n<lolz>&lol9;</lolz>\n";
     return s;
 }
+
+// A document type that declares count attributes of e, each with a default.
+std::string DeclaredDefaults(std::size_t count)
+{
+    std::string text = "<!DOCTYPE r [<!ATTLIST e";
+    for (std::size_t i = 0; i < count; ++i)
+        text += " d" + std::to_string(i) + " CDATA 'x'";
+    return text + ">]>\n";
+}
+
+// UTF-8 text in another encoding, as iconv writes it.
+std::string Encode(std::string_view utf8, const char* encoding)
+{
+    const iconv_t cd = ::iconv_open(encoding, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << encoding;
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();
+    EXPECT_NE(::iconv(cd, &in, &inLeft, &to, &toLeft), static_cast<std::size_t>(-1)) << encoding;
+    ::iconv_close(cd);
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+// Calls a function for each message of the XML layer, from whatever thread
+// logs it; the messages go nowhere else meanwhile.
+class CXmlMessageHook {
+public:
+    explicit CXmlMessageHook(std::function<void(const QString&)> hook)
+    {
+        Hook() = std::move(hook);
+        Previous() = qInstallMessageHandler(&CXmlMessageHook::Handler);
+    }
+    ~CXmlMessageHook()
+    {
+        qInstallMessageHandler(Previous());
+        Hook() = nullptr;
+    }
+    CXmlMessageHook(const CXmlMessageHook&) = delete;
+    CXmlMessageHook& operator=(const CXmlMessageHook&) = delete;
+
+private:
+    static std::function<void(const QString&)>& Hook()
+    {
+        static std::function<void(const QString&)> hook;
+        return hook;
+    }
+    static QtMessageHandler& Previous()
+    {
+        static QtMessageHandler previous = nullptr;
+        return previous;
+    }
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && std::string_view(context.category) == "orvella.xml" && Hook())
+            Hook()(message);
+        else if (Previous())
+            Previous()(type, context, message);
+    }
+};
 
 TEST_F(XmlTest, RefusesDocumentsThatDeclareEntities)
 {
@@ -151,6 +218,14 @@ TEST_F(XmlTest, DocumentsBeyondTheLimitsAreRefusedBeforeTheyAreParsed)
          ImiXmlRefusal::None},
         {"elements up to the limit", many + "</r>", ImiXmlRefusal::TooManyElements}, // the root is one more
         {"not well-formed", "<r>", ImiXmlRefusal::Malformed},
+        // Attributes the DTD declares with a default are added to the element
+        // by libxml2, each checked against the others.
+        {"declared defaults up to the limit", DeclaredDefaults(IMI_XML_MAX_ATTRIBUTES) + "<r><e/></r>",
+         ImiXmlRefusal::None},
+        {"declared defaults beyond the limit", DeclaredDefaults(20000) + "<r><e/></r>",
+         ImiXmlRefusal::TooManyAttributes},
+        {"declared defaults and the element's own beyond the limit",
+         DeclaredDefaults(200) + "<r>" + element(60) + "</r>", ImiXmlRefusal::TooManyAttributes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,6 +236,156 @@ TEST_F(XmlTest, DocumentsBeyondTheLimitsAreRefusedBeforeTheyAreParsed)
         EXPECT_EQ(hr, c.refusal == ImiXmlRefusal::None ? S_OK : IMI_E_XML_PARSE);
         EXPECT_EQ(doc.IsEmpty(), c.refusal != ImiXmlRefusal::None);
     }
+}
+
+// libxml2 decodes UTF-16, EBCDIC, Latin-1 and whatever iconv knows: the
+// limits count the characters it reads, whatever bytes carry them, and every
+// document in such an encoding reads as it would in UTF-8.
+TEST_F(XmlTest, TheLimitsCountTheCharactersOfEveryEncoding)
+{
+    std::string attributes = "<r><e";
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    attributes += "/></r>";
+    std::string elements = "<r>";
+    for (int i = 0; i < 600000; ++i)
+        elements += "<e/>";
+    elements += "</r>";
+    const auto declared = [](const char* encoding, const std::string& body) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n" + body;
+    };
+    const std::string bomLE = "\xFF\xFE";
+    const std::string bomBE = "\xFE\xFF";
+    const std::string text = "<r><v a=\"Caf\xC3\xA9\">Z\xC3\xBCrich \xE2\x82\xAC 5</v></r>";
+    const std::string latin1 = "<r><v a=\"Caf\xC3\xA9\">Z\xC3\xBCrich 5</v></r>";
+    const std::string japanese = "<r><v a=\"\xE6\x97\xA5\">\xE6\x97\xA5\xE6\x9C\xAC</v></r>";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ImiXmlRefusal refusal;
+        std::string same; // read: the document in UTF-8 it reads as
+    };
+    const Case cases[] = {
+        {"100,000 attributes in IBM037",
+         Encode(declared("IBM037", attributes), "IBM037"),
+         ImiXmlRefusal::TooManyAttributes,
+         {}},
+        {"100,000 attributes in EBCDIC without encoding declaration",
+         Encode("<?xml version='1.0'?>" + attributes, "IBM037"),
+         ImiXmlRefusal::TooManyAttributes,
+         {}},
+        {"100,000 attributes in UTF-16LE",
+         bomLE + Encode(declared("UTF-16", attributes), "UTF-16LE"),
+         ImiXmlRefusal::TooManyAttributes,
+         {}},
+        {"100,000 attributes in UTF-16BE",
+         bomBE + Encode(declared("UTF-16", attributes), "UTF-16BE"),
+         ImiXmlRefusal::TooManyAttributes,
+         {}},
+        {"100,000 attributes in UTF-16 without byte order mark",
+         Encode(declared("UTF-16", attributes), "UTF-16LE"),
+         ImiXmlRefusal::TooManyAttributes,
+         {}},
+        {"100,000 attributes in UCS-4",
+         Encode(declared("UCS-4", attributes), "UCS-4BE"),
+         ImiXmlRefusal::TooManyAttributes,
+         {}},
+        {"600,000 elements in UTF-16",
+         bomLE + Encode(declared("UTF-16", elements), "UTF-16LE"),
+         ImiXmlRefusal::TooManyElements,
+         {}},
+        {"600,000 elements in IBM037",
+         Encode(declared("IBM037", elements), "IBM037"),
+         ImiXmlRefusal::TooManyElements,
+         {}},
+        {"ISO-8859-1", Encode(declared("ISO-8859-1", latin1), "ISO-8859-1"), ImiXmlRefusal::None, latin1},
+        {"windows-1252", Encode(declared("windows-1252", text), "CP1252"), ImiXmlRefusal::None, text},
+        {"UTF-16LE", bomLE + Encode(declared("UTF-16", text), "UTF-16LE"), ImiXmlRefusal::None, text},
+        {"UTF-16BE", bomBE + Encode(declared("UTF-16", text), "UTF-16BE"), ImiXmlRefusal::None, text},
+        {"UTF-16 without declaration", bomLE + Encode(text, "UTF-16LE"), ImiXmlRefusal::None, text},
+        {"UTF-8 with byte order mark", "\xEF\xBB\xBF" + declared("UTF-8", text), ImiXmlRefusal::None, text},
+        {"UTF-8 labelled UTF-16", declared("UTF-16", text), ImiXmlRefusal::None, text},
+        {"IBM037", Encode(declared("IBM037", latin1), "IBM037"), ImiXmlRefusal::None, latin1},
+        {"Shift_JIS", Encode(declared("Shift_JIS", japanese), "SHIFT_JIS"), ImiXmlRefusal::None, japanese},
+        {"a lone surrogate in UTF-16",
+         bomLE + Encode("<r>x</r>", "UTF-16LE").replace(6, 2, std::string("\x00\xD8", 2)),
+         ImiXmlRefusal::Malformed,
+         {}},
+        {"UTF-16 cut inside a character",
+         bomLE + Encode("<r>x</r>", "UTF-16LE") + " ",
+         ImiXmlRefusal::Malformed,
+         {}},
+        {"an encoding nobody knows", declared("x-no-such", text), ImiXmlRefusal::Malformed, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        CImiXmlDoc doc;
+        ImiXmlRefusal refusal = ImiXmlRefusal::Malformed;
+        const HRESULT hr = ImiXmlReadMemory(c.bytes, doc, "test", &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(hr, c.refusal == ImiXmlRefusal::None ? S_OK : IMI_E_XML_PARSE);
+        if (c.refusal != ImiXmlRefusal::None) {
+            EXPECT_TRUE(doc.IsEmpty());
+            continue;
+        }
+        CImiXmlDoc same;
+        ASSERT_EQ(ImiXmlReadMemory(c.same, same), S_OK);
+        std::string value;
+        std::string expected;
+        const xmlNodePtr v = ImiXmlFirstChildElement(doc.GetRoot(), "v");
+        EXPECT_TRUE(ImiXmlGetAttribute(v, "a", value));
+        ImiXmlGetAttribute(ImiXmlFirstChildElement(same.GetRoot(), "v"), "a", expected);
+        EXPECT_EQ(value, expected);
+        EXPECT_EQ(ImiXmlGetText(v), ImiXmlGetText(ImiXmlFirstChildElement(same.GetRoot(), "v")));
+    }
+}
+
+// A stop asked for while a long document is parsed ends the parse there; one
+// asked for before the read begins, at once.
+TEST_F(XmlTest, AStopEndsTheReadWhereItIs)
+{
+    // Far from the limits, and long: a namespace warning halfway through is
+    // where the stop comes.
+    std::string text = "<r>";
+    for (int i = 0; i < 200000; ++i)
+        text += i == 1000 ? "<w xmlns='relative'/>" : "<e/>";
+    text += "</r>";
+    {
+        CImiXmlDoc doc;
+        ASSERT_EQ(ImiXmlReadMemory(text, doc, "long.xml"), S_OK);
+    }
+
+    std::atomic<bool> stop = false;
+    QStringList messages;
+    {
+        const CXmlMessageHook hook([&](const QString& message) {
+            messages.append(message);
+            if (message.contains(QStringLiteral("relative")))
+                stop = true;
+        });
+        CImiXmlDoc doc;
+        ImiXmlRefusal refusal = ImiXmlRefusal::Malformed;
+        EXPECT_EQ(ImiXmlReadMemory(text, doc, "long.xml", &refusal, &stop), E_ABORT);
+        EXPECT_EQ(refusal, ImiXmlRefusal::None);
+        EXPECT_TRUE(doc.IsEmpty());
+    }
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("stopped")));
+
+    // Asked for before: neither the file's bytes nor a conversion are begun.
+    const std::string path = Path("long.xml");
+    ASSERT_TRUE(WriteBytes(path, text));
+    CImiXmlDoc doc;
+    ImiXmlRefusal refusal = ImiXmlRefusal::Malformed;
+    EXPECT_EQ(ImiXmlReadFile(path, doc, IMI_XML_DEFAULT_MAX_BYTES, &refusal, &stop), E_ABORT);
+    EXPECT_EQ(refusal, ImiXmlRefusal::None);
+    refusal = ImiXmlRefusal::Malformed;
+    EXPECT_EQ(ImiXmlReadMemory("\xFF\xFE" + Encode(text, "UTF-16LE"), doc, "long.xml", &refusal, &stop),
+              E_ABORT);
+    EXPECT_EQ(refusal, ImiXmlRefusal::None);
+    EXPECT_TRUE(doc.IsEmpty());
 }
 
 TEST_F(XmlTest, SizeCap)
