@@ -256,93 +256,132 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
 {
     done = true;
     switch (m_operation) {
-    case BATCH_OP_EDIT: {
-        // Only what the edit changes in this file is written, and the
-        // thumbnail the options ask for, which is a change of its own: a file
-        // that gets neither is not rewritten at all.
-        const bool edited = MetadataOf(image).ApplyChanges(m_setup.edit) != 0;
-        const bool thumbnail =
-            m_setup.options.CreateExifThumbnail && !image.GetThumbnail() && AddExifThumbnail(image);
-        m_unchanged = !edited && !thumbnail;
-        return m_unchanged ? S_OK : Write(image);
-    }
+    case BATCH_OP_EDIT:
+        return ApplyEdit(image);
     case BATCH_OP_CLEAR:
-        image.ClearMetadata();
-        image.SetMetadata(CImiRef<CImiMetadata>());
-        return Write(image);
-    case BATCH_OP_EXPORT_XML: {
-        const std::string xmlPath = m_imagePath + ".xml";
-        if (const HRESULT refused = CheckExportFile(xmlPath, APP_E_FILE_OPEN_FAILED); Failed(refused)) {
-            done = false;
-            return refused;
-        }
-        // The document is made here, its file written away from the window's thread.
-        const ExportTemplate& tpl = m_setup.exportTemplate;
-        const std::vector<ImiTagId> ids(tpl.ids.begin(), tpl.ids.end());
-        std::string bytes;
-        HRESULT result = image.ExportXmlBytes(bytes, tpl.useTemplate ? &ids : nullptr);
-        if (Succeeded(result))
-            ImiRunFileWork([&] { result = ImiXmlSaveBytes(xmlPath, bytes); });
-        if (Failed(result))
-            return ExportFailed(xmlPath, result, NewFileReason(result), false);
-        return result;
-    }
-    case BATCH_OP_IMPORT_XML: {
-        const HRESULT result = ImportXml(image);
-        m_unchanged = result == S_FALSE;
-        if (result == S_OK)
-            return Write(image);
-        return m_unchanged ? S_OK : result;
-    }
-    case BATCH_OP_EXPORT_EXCEL: {
-        // A table that could not be made was reported (S_FALSE): the batch goes on.
-        const HRESULT result = ExportExcelFile(image.GetMetadata().Get());
-        done = Succeeded(result) && result != S_FALSE;
-        return result;
-    }
+        return ApplyClear(image);
+    case BATCH_OP_EXPORT_XML:
+        return ApplyExportXml(image, done);
+    case BATCH_OP_IMPORT_XML:
+        return ApplyImportXml(image);
+    case BATCH_OP_EXPORT_EXCEL:
+        return ApplyExportExcel(image, done);
     case BATCH_OP_IMPORT_EXCEL:
-        m_batch.failedTags.Clear();
-        m_unchanged = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
-                                         m_batch.importValues, m_batch.failedTags) == 0;
-        return m_unchanged ? S_OK : Write(image);
-    case BATCH_OP_EXPORT_TEXT: {
-        const HRESULT result = ExportTextFile(image.GetMetadata().Get());
-        done = result != APP_E_FILE_OPEN_FAILED && result != APP_E_FILE_HAS_LINKS;
-        return result;
-    }
-    case BATCH_OP_IMPORT_TEXT: {
-        const HRESULT result = m_setup.exchange.ImportCsv(m_batch.importPath, image);
-        if (Failed(result)) {
-            m_reason = FormatText(IDS_BATCH_IMPORT_FAILED, FileName(m_batch.importPath),
-                                  m_batch.problem.empty() ? FailureReason(result) : m_batch.problem);
-            done = false;
-            return result;
-        }
-        m_unchanged = result == S_FALSE;
-        return m_unchanged ? S_OK : Write(image);
-    }
+        return ApplyImportExcel(image);
+    case BATCH_OP_EXPORT_TEXT:
+        return ApplyExportText(image, done);
+    case BATCH_OP_IMPORT_TEXT:
+        return ApplyImportText(image, done);
     case BATCH_OP_COPY_EXIF_TO_XMP:
     case BATCH_OP_COPY_XMP_TO_EXIF:
     case BATCH_OP_COPY_IPTC_TO_XMP:
     case BATCH_OP_COPY_XMP_TO_IPTC:
-        if (m_operation == BATCH_OP_COPY_EXIF_TO_XMP)
-            image.CopyExifToXmp();
-        else if (m_operation == BATCH_OP_COPY_XMP_TO_EXIF)
-            image.CopyXmpToExif();
-        else if (m_operation == BATCH_OP_COPY_IPTC_TO_XMP)
-            image.CopyIptcToXmp();
-        else
-            image.CopyXmpToIptc();
-        // A conversion Exiv2 failed on changed nothing: there is nothing to write.
-        if (!image.LastBlockOperationSucceeded())
-            return IMI_E_WRITE_NOT_SUPPORTED;
-        // Only the target block changes: what the read derived from the old
-        // blocks (an aperture from the f-number, the GPS defaults) is not written.
-        image.SetMetadata(CImiRef<CImiMetadata>());
-        return Write(image);
+        return ApplyCopy(image);
     default:
         return S_OK;
     }
+}
+
+HRESULT CBatchStep::ApplyEdit(CImiImage& image)
+{
+    // Only what the edit changes in this file is written, and the
+    // thumbnail the options ask for, which is a change of its own: a file
+    // that gets neither is not rewritten at all.
+    const bool edited = MetadataOf(image).ApplyChanges(m_setup.edit) != 0;
+    const bool thumbnail =
+        m_setup.options.CreateExifThumbnail && !image.GetThumbnail() && AddExifThumbnail(image);
+    m_unchanged = !edited && !thumbnail;
+    return m_unchanged ? S_OK : Write(image);
+}
+
+HRESULT CBatchStep::ApplyClear(CImiImage& image)
+{
+    image.ClearMetadata();
+    image.SetMetadata(CImiRef<CImiMetadata>());
+    return Write(image);
+}
+
+HRESULT CBatchStep::ApplyExportXml(CImiImage& image, bool& done)
+{
+    const std::string xmlPath = m_imagePath + ".xml";
+    if (const HRESULT refused = CheckExportFile(xmlPath, APP_E_FILE_OPEN_FAILED); Failed(refused)) {
+        done = false;
+        return refused;
+    }
+    // The document is made here, its file written away from the window's thread.
+    const ExportTemplate& tpl = m_setup.exportTemplate;
+    const std::vector<ImiTagId> ids(tpl.ids.begin(), tpl.ids.end());
+    std::string bytes;
+    HRESULT result = image.ExportXmlBytes(bytes, tpl.useTemplate ? &ids : nullptr);
+    if (Succeeded(result))
+        ImiRunFileWork([&] { result = ImiXmlSaveBytes(xmlPath, bytes); });
+    if (Failed(result))
+        return ExportFailed(xmlPath, result, NewFileReason(result), false);
+    return result;
+}
+
+HRESULT CBatchStep::ApplyImportXml(CImiImage& image)
+{
+    const HRESULT result = ImportXml(image);
+    m_unchanged = result == S_FALSE;
+    if (result == S_OK)
+        return Write(image);
+    return m_unchanged ? S_OK : result;
+}
+
+HRESULT CBatchStep::ApplyExportExcel(CImiImage& image, bool& done)
+{
+    // A table that could not be made was reported (S_FALSE): the batch goes on.
+    const HRESULT result = ExportExcelFile(image.GetMetadata().Get());
+    done = Succeeded(result) && result != S_FALSE;
+    return result;
+}
+
+HRESULT CBatchStep::ApplyImportExcel(CImiImage& image)
+{
+    m_batch.failedTags.Clear();
+    m_unchanged = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
+                                     m_batch.importValues, m_batch.failedTags) == 0;
+    return m_unchanged ? S_OK : Write(image);
+}
+
+HRESULT CBatchStep::ApplyExportText(CImiImage& image, bool& done)
+{
+    const HRESULT result = ExportTextFile(image.GetMetadata().Get());
+    done = result != APP_E_FILE_OPEN_FAILED && result != APP_E_FILE_HAS_LINKS;
+    return result;
+}
+
+HRESULT CBatchStep::ApplyImportText(CImiImage& image, bool& done)
+{
+    const HRESULT result = m_setup.exchange.ImportCsv(m_batch.importPath, image);
+    if (Failed(result)) {
+        m_reason = FormatText(IDS_BATCH_IMPORT_FAILED, FileName(m_batch.importPath),
+                              m_batch.problem.empty() ? FailureReason(result) : m_batch.problem);
+        done = false;
+        return result;
+    }
+    m_unchanged = result == S_FALSE;
+    return m_unchanged ? S_OK : Write(image);
+}
+
+HRESULT CBatchStep::ApplyCopy(CImiImage& image)
+{
+    if (m_operation == BATCH_OP_COPY_EXIF_TO_XMP)
+        image.CopyExifToXmp();
+    else if (m_operation == BATCH_OP_COPY_XMP_TO_EXIF)
+        image.CopyXmpToExif();
+    else if (m_operation == BATCH_OP_COPY_IPTC_TO_XMP)
+        image.CopyIptcToXmp();
+    else
+        image.CopyXmpToIptc();
+    // A conversion Exiv2 failed on changed nothing: there is nothing to write.
+    if (!image.LastBlockOperationSucceeded())
+        return IMI_E_WRITE_NOT_SUPPORTED;
+    // Only the target block changes: what the read derived from the old
+    // blocks (an aperture from the f-number, the GPS defaults) is not written.
+    image.SetMetadata(CImiRef<CImiMetadata>());
+    return Write(image);
 }
 
 HRESULT CBatchStep::Write(CImiImage& image)

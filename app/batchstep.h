@@ -115,6 +115,16 @@ public:
 private:
     IMILib::HRESULT Open(IMILib::CImiRef<IMILib::CImiImage>& image);
     IMILib::HRESULT Apply(IMILib::CImiImage& image, bool& done);
+    // One for each operation; done: false when the row is to stay as it was.
+    IMILib::HRESULT ApplyEdit(IMILib::CImiImage& image);
+    IMILib::HRESULT ApplyClear(IMILib::CImiImage& image);
+    IMILib::HRESULT ApplyExportXml(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT ApplyImportXml(IMILib::CImiImage& image);
+    IMILib::HRESULT ApplyExportExcel(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT ApplyImportExcel(IMILib::CImiImage& image);
+    IMILib::HRESULT ApplyExportText(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT ApplyImportText(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT ApplyCopy(IMILib::CImiImage& image);
     IMILib::HRESULT Write(IMILib::CImiImage& image);
     void RefreshRow(FileListItem& record) const;
     void Finish(IMILib::HRESULT result);
