@@ -143,20 +143,38 @@ CBatchStep::CBatchStep(const Setup& setup, BatchShared& batch, BatchOperation op
 HRESULT CBatchStep::Open(CImiRef<CImiImage>& image)
 {
     image.Reset();
-    // The file's bytes are read and parsed away from the window's thread;
-    // the image is made from them here.
+    // The file's bytes are read and parsed away from the window's thread,
+    // with what the operation needs to know of the file system before it
+    // begins; the image is made from them here.
+    const bool readXmlImport = m_operation == BATCH_OP_IMPORT_XML && m_batch.importXmlRead == S_FALSE;
+    HRESULT xmlRead = S_FALSE;
+    std::vector<ImiXmlProperty> xml;
+    ImiXmlRefusal xmlRefusal = ImiXmlRefusal::None;
     int err = 0;
     std::unique_ptr<CImiParsedFile> parsed;
-    const bool going = ImiRunFileWork([&] {
-        struct stat st {};
-        if (::stat(m_path.c_str(), &st) != 0)
-            err = errno;
-        else
+    // A stop ends the import file's read at once.
+    std::atomic<bool> stop = false;
+    const bool going = ImiRunFileWork(
+        [&] {
+            struct stat st {};
+            if (::stat(m_path.c_str(), &st) != 0) {
+                err = errno;
+                return;
+            }
             parsed = CImiParsedFile::Parse(m_path);
-    });
+            Identify(readXmlImport, xmlRead, xml, xmlRefusal, &stop);
+        },
+        &stop);
     if (!going) {
         m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
         return E_ABORT;
+    }
+    if (readXmlImport && xmlRead != S_FALSE) {
+        // Read once for the whole batch.
+        m_batch.importXmlRead = xmlRead;
+        m_batch.importXml = std::move(xml);
+        if (Failed(xmlRead))
+            m_batch.problem = XmlRefusalText(xmlRefusal, xmlRead);
     }
     if (err != 0) {
         const HRESULT result = HResultFromErrno(err);
@@ -172,38 +190,80 @@ HRESULT CBatchStep::Open(CImiRef<CImiImage>& image)
     return S_OK;
 }
 
+void CBatchStep::Identify(bool readXmlImport, HRESULT& xmlRead, std::vector<ImiXmlProperty>& xml,
+                          ImiXmlRefusal& xmlRefusal, const std::atomic<bool>* stop)
+{
+    // A link is kept: the file it names is the one rewritten.
+    m_target = ImiResolveReplaceTarget(m_path);
+    // What the file was when it was read: only that file is ever replaced.
+    m_original = ImiGetFileIdentity(m_target);
+    // A file we may not rewrite is refused before any work is done on it.
+    if (IsImageRewrite(m_operation))
+        m_checked = CheckReplaceTarget(m_target, &m_refusal);
+    // An XML import file is refused by its size and shape before libxml2
+    // parses it, and by what it holds as libxml2 decodes it.
+    if (readXmlImport)
+        xmlRead = ImiReadXmlImport(m_batch.importPath, xml, &xmlRefusal, stop);
+
+    const char* extension = m_operation == BATCH_OP_EXPORT_XML     ? ".xml"
+                            : m_operation == BATCH_OP_EXPORT_TEXT  ? ".txt"
+                            : m_operation == BATCH_OP_EXPORT_EXCEL ? ".xls"
+                                                                   : nullptr;
+    if (!extension)
+        return;
+    // An export file is kept as a photo is: one the user made read-only
+    // stays, and one with a second name is not split from it; and none is
+    // begun in a folder we may not write in.
+    const std::string exportPath = m_path + extension;
+    ExportFile& file = m_export;
+    file.target = ImiResolveReplaceTarget(exportPath);
+    struct stat old {};
+    file.exists = ::lstat(file.target.c_str(), &old) == 0;
+    file.regular = file.exists && S_ISREG(old.st_mode);
+    file.folder = file.exists && S_ISDIR(old.st_mode);
+    if (file.regular)
+        file.checked = CheckReplaceTarget(file.target, &file.why);
+    else
+        file.checked = CheckFolderWritable(GetReplaceFolder(file.target), &file.why);
+    if (m_operation != BATCH_OP_EXPORT_TEXT || Failed(file.checked))
+        return;
+    // The text export's new file, which the rows are written into.
+    if (file.exists && !file.regular) {
+        file.opened = APP_E_FILE_OPEN_FAILED;
+        file.openWhy = LoadResString(file.folder ? IDS_IMPORT_FOLDER : IDS_IMPORT_NOT_A_FILE);
+        return;
+    }
+    file.opened = m_exportFile.OpenTemporary(GetReplaceFolder(file.target), kTempPrefix);
+    if (Failed(file.opened))
+        file.openWhy = NewFileReason(file.opened);
+    else
+        CarryOverAttributes(file.exists ? file.target : std::string(), m_exportFile.GetPath());
+}
+
 HRESULT CBatchStep::Run(FileListItem& record)
 {
     // A file that is gone or cannot be read fails with its reason; the batch
     // goes on, unless the user stopped it while the file was read.
     CImiRef<CImiImage> image;
     if (const HRESULT opened = Open(image); Failed(opened)) {
+        // A text export's new file made meanwhile goes.
+        if (m_exportFile.IsOpen())
+            ImiRunFileWork([&] { m_exportFile.Discard(); });
         m_rowDone = true;
         Finish(opened);
         return opened == E_ABORT ? APP_E_BATCH_STOPPED : S_OK;
     }
 
     m_imagePath = image->GetIo().GetPath();
-    ImiFileIdentity original;
-    HRESULT result = S_OK;
-    std::string refusal;
-    ImiRunFileWork([&] {
-        // A link is kept: the file it names is the one rewritten.
-        m_target = ImiResolveReplaceTarget(m_imagePath);
-        // What the file was when it was read: only that file is ever replaced.
-        original = ImiGetFileIdentity(m_target);
-        // A file we may not rewrite is refused before any work is done on it.
-        if (IsImageRewrite(m_operation))
-            result = CheckReplaceTarget(m_target, &refusal);
-    });
-    if (original != image->GetIo().GetIdentity())
-        original.valid = false;
+    if (m_original != image->GetIo().GetIdentity())
+        m_original.valid = false;
+    HRESULT result = m_checked;
     if (Failed(result)) {
         // The report's message names a file with a second name by itself.
         if (result == APP_E_FILE_HAS_LINKS)
-            m_reason = refusal;
+            m_reason = m_refusal;
         else
-            TellReason(refusal, result);
+            TellReason(m_refusal, result);
     }
 
     if (Succeeded(result)) {
@@ -218,21 +278,20 @@ HRESULT CBatchStep::Run(FileListItem& record)
         }
     }
 
-    // Why a write failed, in the library's words; the image goes before its file is replaced.
-    // A write the user stopped ends the batch as a stop does, without an error report.
-    const bool stopped = result == E_ABORT;
-    if (stopped)
-        m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
-    else if (Failed(result) && m_reason.empty())
+    // Why a write could not begin, in the library's words; the image goes
+    // before its file is replaced.
+    if (Failed(result) && m_reason.empty())
         m_reason = m_batch.problem = image->GetLastWriteProblem();
     image.Reset();
 
     std::string kept;
-    if (m_written)
-        ImiRunFileWork([&] {
-            result = ReplaceImageFile(m_newFile.GetPath(), m_target, original,
-                                      m_setup.options.MoveToRecycleBin != 0, &kept);
-        });
+    std::unique_ptr<CImiParsedFile> readBack;
+    if (m_writeWanted)
+        result = WriteFile(kept, readBack);
+    // A write the user stopped ends the batch as a stop does, without an error report.
+    const bool stopped = result == E_ABORT;
+    if (stopped)
+        m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
     if (!kept.empty()) {
         m_batch.kept = kept;
         m_reason = FormatText(IDS_BATCH_KEPT_AS, kept);
@@ -244,12 +303,9 @@ HRESULT CBatchStep::Run(FileListItem& record)
     // The row shows the file as it is now: the new one, or the old one where it
     // was kept. A file nothing was written for is the one the row shows already.
     if (m_written)
-        RefreshRow(record);
+        RefreshRow(record, std::move(readBack));
     m_rowDone = true;
     Finish(result);
-
-    // A new file that did not take the image's place goes.
-    ImiRunFileWork([&] { m_newFile.Discard(); });
     return stopped ? APP_E_BATCH_STOPPED : result;
 }
 
@@ -257,120 +313,187 @@ HRESULT CBatchStep::Apply(CImiImage& image, bool& done)
 {
     done = true;
     switch (m_operation) {
-    case BATCH_OP_EDIT: {
-        // Only what the edit changes in this file is written, and the
-        // thumbnail the options ask for, which is a change of its own: a file
-        // that gets neither is not rewritten at all.
-        const bool edited = MetadataOf(image).ApplyChanges(m_setup.edit) != 0;
-        const bool thumbnail =
-            m_setup.options.CreateExifThumbnail && !image.GetThumbnail() && AddExifThumbnail(image);
-        m_unchanged = !edited && !thumbnail;
-        return m_unchanged ? S_OK : Write(image);
-    }
+    case BATCH_OP_EDIT:
+        return ApplyEdit(image);
     case BATCH_OP_CLEAR:
-        image.ClearMetadata();
-        image.SetMetadata(CImiRef<CImiMetadata>());
-        return Write(image);
-    case BATCH_OP_EXPORT_XML: {
-        const std::string xmlPath = m_imagePath + ".xml";
-        if (const HRESULT refused = CheckExportFile(xmlPath, APP_E_FILE_OPEN_FAILED); Failed(refused)) {
-            done = false;
-            return refused;
-        }
-        // The document is made here, its file written away from the window's thread.
-        const ExportTemplate& tpl = m_setup.exportTemplate;
-        const std::vector<ImiTagId> ids(tpl.ids.begin(), tpl.ids.end());
-        std::string bytes;
-        HRESULT result = image.ExportXmlBytes(bytes, tpl.useTemplate ? &ids : nullptr);
-        if (Succeeded(result))
-            ImiRunFileWork([&] { result = ImiXmlSaveBytes(xmlPath, bytes); });
-        if (Failed(result))
-            return ExportFailed(xmlPath, result, NewFileReason(result), false);
-        return result;
-    }
-    case BATCH_OP_IMPORT_XML: {
-        const HRESULT result = ImportXml(image);
-        m_unchanged = result == S_FALSE;
-        if (result == S_OK)
-            return Write(image);
-        return m_unchanged ? S_OK : result;
-    }
-    case BATCH_OP_EXPORT_EXCEL: {
-        // A table that could not be made was reported (S_FALSE): the batch goes on.
-        const HRESULT result = ExportExcelFile(image.GetMetadata().Get());
-        done = Succeeded(result) && result != S_FALSE;
-        return result;
-    }
+        return ApplyClear(image);
+    case BATCH_OP_EXPORT_XML:
+        return ApplyExportXml(image, done);
+    case BATCH_OP_IMPORT_XML:
+        return ApplyImportXml(image);
+    case BATCH_OP_EXPORT_EXCEL:
+        return ApplyExportExcel(image, done);
     case BATCH_OP_IMPORT_EXCEL:
-        m_batch.failedTags.Clear();
-        m_unchanged = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
-                                         m_batch.importValues, m_batch.failedTags) == 0;
-        return m_unchanged ? S_OK : Write(image);
-    case BATCH_OP_EXPORT_TEXT: {
-        const HRESULT result = ExportTextFile(image.GetMetadata().Get());
-        done = result != APP_E_FILE_OPEN_FAILED && result != APP_E_FILE_HAS_LINKS;
-        return result;
-    }
-    case BATCH_OP_IMPORT_TEXT: {
-        const HRESULT result = m_setup.exchange.ImportCsv(m_batch.importPath, image);
-        if (Failed(result)) {
-            m_reason = FormatText(IDS_BATCH_IMPORT_FAILED, FileName(m_batch.importPath),
-                                  m_batch.problem.empty() ? FailureReason(result) : m_batch.problem);
-            done = false;
-            return result;
-        }
-        m_unchanged = result == S_FALSE;
-        return m_unchanged ? S_OK : Write(image);
-    }
+        return ApplyImportExcel(image);
+    case BATCH_OP_EXPORT_TEXT:
+        return ApplyExportText(image, done);
+    case BATCH_OP_IMPORT_TEXT:
+        return ApplyImportText(image, done);
     case BATCH_OP_COPY_EXIF_TO_XMP:
     case BATCH_OP_COPY_XMP_TO_EXIF:
     case BATCH_OP_COPY_IPTC_TO_XMP:
     case BATCH_OP_COPY_XMP_TO_IPTC:
-        if (m_operation == BATCH_OP_COPY_EXIF_TO_XMP)
-            image.CopyExifToXmp();
-        else if (m_operation == BATCH_OP_COPY_XMP_TO_EXIF)
-            image.CopyXmpToExif();
-        else if (m_operation == BATCH_OP_COPY_IPTC_TO_XMP)
-            image.CopyIptcToXmp();
-        else
-            image.CopyXmpToIptc();
-        // A conversion Exiv2 failed on changed nothing: there is nothing to write.
-        if (!image.LastBlockOperationSucceeded())
-            return IMI_E_WRITE_NOT_SUPPORTED;
-        // Only the target block changes: what the read derived from the old
-        // blocks (an aperture from the f-number, the GPS defaults) is not written.
-        image.SetMetadata(CImiRef<CImiMetadata>());
-        return Write(image);
+        return ApplyCopy(image);
     default:
         return S_OK;
     }
 }
 
-HRESULT CBatchStep::Write(CImiImage& image)
+HRESULT CBatchStep::ApplyEdit(CImiImage& image)
 {
-    HRESULT result = S_OK;
-    ImiRunFileWork([&] { result = m_newFile.OpenTemporary(GetReplaceFolder(m_target), kTempPrefix); });
-    if (Failed(result)) {
-        TellReason(NewFileReason(result), result);
-        return result;
+    // Only what the edit changes in this file is written, and the
+    // thumbnail the options ask for, which is a change of its own: a file
+    // that gets neither is not rewritten at all.
+    const bool edited = MetadataOf(image).ApplyChanges(m_setup.edit) != 0;
+    const bool thumbnail =
+        m_setup.options.CreateExifThumbnail && !image.GetThumbnail() && AddExifThumbnail(image);
+    m_unchanged = !edited && !thumbnail;
+    return m_unchanged ? S_OK : Write(image);
+}
+
+HRESULT CBatchStep::ApplyClear(CImiImage& image)
+{
+    image.ClearMetadata();
+    image.SetMetadata(CImiRef<CImiMetadata>());
+    return Write(image);
+}
+
+HRESULT CBatchStep::ApplyExportXml(CImiImage& image, bool& done)
+{
+    const std::string xmlPath = m_imagePath + ".xml";
+    // The file it replaces was checked with the row's first hand-over (Identify).
+    if (const HRESULT refused = CheckExportFile(xmlPath, APP_E_FILE_OPEN_FAILED); Failed(refused)) {
+        done = false;
+        return refused;
     }
-    result = image.WriteMetadata(m_newFile);
-    // A new file that is the old one byte for byte changes nothing: the file stays.
-    if (result == S_FALSE) {
-        m_newFile.Discard();
-        m_unchanged = true;
-        return S_OK;
-    }
-    m_written = Succeeded(result);
+    // The document is made here, its file written away from the window's thread.
+    const ExportTemplate& tpl = m_setup.exportTemplate;
+    const std::vector<ImiTagId> ids(tpl.ids.begin(), tpl.ids.end());
+    std::string bytes;
+    HRESULT result = image.ExportXmlBytes(bytes, tpl.useTemplate ? &ids : nullptr);
+    if (Succeeded(result))
+        ImiRunFileWork([&] { result = ImiXmlSaveBytes(xmlPath, bytes); });
+    if (Failed(result))
+        return ExportFailed(xmlPath, result, NewFileReason(result), false);
     return result;
 }
 
-void CBatchStep::RefreshRow(FileListItem& record) const
+HRESULT CBatchStep::ApplyImportXml(CImiImage& image)
 {
-    // Read as the list reads a file it adds, its bytes away from the window's
-    // thread: a file that is gone leaves the row empty.
-    std::unique_ptr<CImiParsedFile> parsed;
-    ImiRunFileWork([&] { parsed = CImiParsedFile::Parse(m_path); });
+    const HRESULT result = ImportXml(image);
+    m_unchanged = result == S_FALSE;
+    if (result == S_OK)
+        return Write(image);
+    return m_unchanged ? S_OK : result;
+}
+
+HRESULT CBatchStep::ApplyExportExcel(CImiImage& image, bool& done)
+{
+    // A table that could not be made was reported (S_FALSE): the batch goes on.
+    const HRESULT result = ExportExcelFile(image.GetMetadata().Get());
+    done = Succeeded(result) && result != S_FALSE;
+    return result;
+}
+
+HRESULT CBatchStep::ApplyImportExcel(CImiImage& image)
+{
+    m_batch.failedTags.Clear();
+    m_unchanged = ApplyImportedPairs(m_setup.registry, MetadataOf(image), m_batch.importTags,
+                                     m_batch.importValues, m_batch.failedTags) == 0;
+    return m_unchanged ? S_OK : Write(image);
+}
+
+HRESULT CBatchStep::ApplyExportText(CImiImage& image, bool& done)
+{
+    const HRESULT result = ExportTextFile(image.GetMetadata().Get());
+    done = result != APP_E_FILE_OPEN_FAILED && result != APP_E_FILE_HAS_LINKS;
+    return result;
+}
+
+HRESULT CBatchStep::ApplyImportText(CImiImage& image, bool& done)
+{
+    const HRESULT result = m_setup.exchange.ImportCsv(m_batch.importPath, image);
+    if (Failed(result)) {
+        m_reason = FormatText(IDS_BATCH_IMPORT_FAILED, FileName(m_batch.importPath),
+                              m_batch.problem.empty() ? FailureReason(result) : m_batch.problem);
+        done = false;
+        return result;
+    }
+    m_unchanged = result == S_FALSE;
+    return m_unchanged ? S_OK : Write(image);
+}
+
+HRESULT CBatchStep::ApplyCopy(CImiImage& image)
+{
+    if (m_operation == BATCH_OP_COPY_EXIF_TO_XMP)
+        image.CopyExifToXmp();
+    else if (m_operation == BATCH_OP_COPY_XMP_TO_EXIF)
+        image.CopyXmpToExif();
+    else if (m_operation == BATCH_OP_COPY_IPTC_TO_XMP)
+        image.CopyIptcToXmp();
+    else
+        image.CopyXmpToIptc();
+    // A conversion Exiv2 failed on changed nothing: there is nothing to write.
+    if (!image.LastBlockOperationSucceeded())
+        return IMI_E_WRITE_NOT_SUPPORTED;
+    // Only the target block changes: what the read derived from the old
+    // blocks (an aperture from the f-number, the GPS defaults) is not written.
+    image.SetMetadata(CImiRef<CImiMetadata>());
+    return Write(image);
+}
+
+HRESULT CBatchStep::Write(CImiImage& image)
+{
+    const HRESULT result = image.PrepareWrite(m_request);
+    m_writeWanted = Succeeded(result);
+    return result;
+}
+
+HRESULT CBatchStep::WriteFile(std::string& kept, std::unique_ptr<CImiParsedFile>& readBack)
+{
+    // The new file is made beside the target, the helper writes it, and it
+    // is flushed and takes the target's place, all away from the window's
+    // thread; a stop meanwhile gives the helper's write up.
+    const bool toTrash = m_setup.options.MoveToRecycleBin != 0;
+    HRESULT made = S_OK;
+    HRESULT written = S_OK;
+    HRESULT replaced = S_OK;
+    std::string problem;
+    ImiRunFileWork([&](int stopFd) {
+        made = m_newFile.OpenTemporary(GetReplaceFolder(m_target), kTempPrefix);
+        if (Failed(made))
+            return;
+        written = ImiWritePrepared(m_request, m_newFile, stopFd, problem);
+        if (written == S_OK) {
+            replaced = ReplaceImageFile(m_newFile.GetPath(), m_target, m_original, toTrash, &kept);
+            // Read as the list reads a file it adds: the new file, or the old
+            // one where it was kept.
+            readBack = CImiParsedFile::Parse(m_path);
+        }
+        // A new file that did not take the image's place goes (one the same
+        // as the old byte for byte changes nothing: the file stays).
+        m_newFile.Discard();
+    });
+    if (Failed(made)) {
+        TellReason(NewFileReason(made), made);
+        return made;
+    }
+    if (written == S_FALSE) {
+        m_unchanged = true;
+        return S_OK;
+    }
+    m_written = Succeeded(written);
+    if (m_written)
+        return replaced;
+    // Why the write failed, in the library's words.
+    if (written != E_ABORT && m_reason.empty())
+        m_reason = m_batch.problem = problem;
+    return written;
+}
+
+void CBatchStep::RefreshRow(FileListItem& record, std::unique_ptr<CImiParsedFile> parsed) const
+{
+    // A file that is gone leaves the row empty.
     const CImiRef<CImiImage> image = m_setup.openParsed(std::move(parsed));
     const CImiRef<CImiMetadata> metadata = image ? image->GetMetadata() : CImiRef<CImiMetadata>();
     const std::vector<FileListColumn>& columns = m_setup.columns;
@@ -422,27 +545,142 @@ HRESULT CBatchStep::ExportFailed(const std::string& exportPath, HRESULT result, 
 
 // ---- Exports and imports of one file ----------------------------------------------------------
 
-HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
+namespace {
+
+// The rows an export's exchange inserts into a workbook, taken from the
+// image's metadata on the window's thread and inserted later, where the
+// workbook is written: a connection that keeps its statements and their
+// parameters in order.
+class CRecordedRows final : public Platform::IDbDatabase {
+public:
+    bool Open(void*, std::string_view, std::string_view, std::string_view, long) override { return true; }
+    bool Close() override { return true; }
+    bool IsOpen() const override { return true; }
+    bool ExecuteSQL(std::string_view sql, long type, long options, std::uint32_t* rowsAffected) override
+    {
+        m_steps.push_back({Step::Sql, -1, 0, std::string(sql), type, options});
+        if (rowsAffected)
+            *rowsAffected = 0;
+        return true;
+    }
+    std::unique_ptr<Platform::IDbRecordset> CreateRecordset() override { return nullptr; }
+    std::unique_ptr<Platform::IDbCommand> CreateCommand() override
+    {
+        return std::make_unique<CCommand>(m_steps, m_commands++);
+    }
+    Platform::IDbErrors* GetErrors() override { return nullptr; }
+
+    // The statements again, on a connection of the workbook; a row whose
+    // parameter the workbook refuses is left out, as the exchange leaves it out.
+    void Replay(Platform::IDbDatabase& database) const
+    {
+        std::vector<std::unique_ptr<Platform::IDbCommand>> commands(static_cast<std::size_t>(m_commands));
+        std::vector<bool> rowOk(commands.size(), true);
+        for (const Step& step : m_steps) {
+            if (step.kind == Step::Sql) {
+                database.ExecuteSQL(step.text, step.type, step.options);
+                continue;
+            }
+            const auto c = static_cast<std::size_t>(step.command);
+            std::unique_ptr<Platform::IDbCommand>& command = commands[c];
+            if (step.kind == Step::Create) {
+                command = database.CreateCommand();
+                if (command && !command->Create(step.text, step.type, step.options))
+                    command.reset();
+                continue;
+            }
+            if (!command)
+                continue;
+            switch (step.kind) {
+            case Step::Param:
+                rowOk[c] = rowOk[c] && command->SetParam(step.index, step.text);
+                break;
+            case Step::Null:
+                rowOk[c] = rowOk[c] && command->SetParamNull(step.index);
+                break;
+            case Step::Execute:
+                if (rowOk[c])
+                    command->Execute();
+                rowOk[c] = true;
+                break;
+            case Step::Close:
+                command->Close();
+                command.reset();
+                break;
+            case Step::Sql:
+            case Step::Create:
+                break;
+            }
+        }
+    }
+
+private:
+    struct Step {
+        enum Kind { Sql, Create, Param, Null, Execute, Close } kind;
+        int command; // the command's number; -1 for a statement of the connection
+        int index;   // a parameter's
+        std::string text;
+        long type;
+        long options;
+    };
+
+    class CCommand final : public Platform::IDbCommand {
+    public:
+        CCommand(std::vector<Step>& steps, int number) : m_steps(steps), m_number(number) {}
+        bool Create(std::string_view sql, long type, long options) override
+        {
+            m_steps.push_back({Step::Create, m_number, 0, std::string(sql), type, options});
+            return true;
+        }
+        void Close() override { m_steps.push_back({Step::Close, m_number, 0, {}, 0, 0}); }
+        bool IsOpen() const override { return true; }
+        int GetParameterCount() const override { return 0; }
+        bool SetParam(int index, std::string_view value) override
+        {
+            m_steps.push_back({Step::Param, m_number, index, std::string(value), 0, 0});
+            return true;
+        }
+        bool SetParamNull(int index) override
+        {
+            m_steps.push_back({Step::Null, m_number, index, {}, 0, 0});
+            return true;
+        }
+        bool Execute(Platform::IDbRecordset*) override
+        {
+            m_steps.push_back({Step::Execute, m_number, 0, {}, 0, 0});
+            return true;
+        }
+        std::uint32_t GetRowCount() const override { return 0; }
+        Platform::IDbErrors* GetErrors() override { return nullptr; }
+
+    private:
+        std::vector<Step>& m_steps;
+        const int m_number;
+    };
+
+    std::vector<Step> m_steps;
+    int m_commands = 0;
+};
+
+// What came of a workbook's write.
+struct WorkbookOutcome {
+    HRESULT result = S_OK;
+    std::string why;          // why it failed, in the kit's words or the code's
+    bool tableExists = false; // the kit found the table there already
+};
+
+// The workbook is built in a work folder of ours beside the target and then
+// takes the old one's place: a workbook that exists stays whole until the new
+// one is complete. On the file-work thread.
+WorkbookOutcome WriteWorkbook(const std::string& target, bool exists, const CRecordedRows& rows)
 {
-    // The workbook is built in a work folder of ours beside the image and
-    // then takes the old one's place: a workbook that exists stays whole
-    // until the new one is complete.
-    const std::string exportPath = m_imagePath + ".xls";
-    const std::string target = ImiResolveReplaceTarget(exportPath);
-    struct stat old {};
-    const bool exists = ::lstat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        return ExportFailed(exportPath, APP_E_FILE_LOCKED,
-                            LoadResString(S_ISDIR(old.st_mode) ? IDS_IMPORT_FOLDER : IDS_IMPORT_NOT_A_FILE));
-    // A workbook that is there cannot be replaced; one that is not cannot be made.
-    if (const HRESULT refused =
-            CheckExportFile(exportPath, exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED);
-        Failed(refused))
-        return refused;
-    const std::string folder = GetReplaceFolder(target);
+    WorkbookOutcome outcome;
     CTempWorkFolder workFolder;
-    if (const int err = workFolder.Create(folder); err != 0)
-        return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, NewFileReason(HResultFromErrno(err)));
+    if (const int err = workFolder.Create(GetReplaceFolder(target)); err != 0) {
+        outcome.result = APP_E_FILE_OPEN_FAILED;
+        outcome.why = NewFileReason(HResultFromErrno(err));
+        return outcome;
+    }
     const std::string workbook = workFolder.GetPath() + "/" + kWorkFolderWorkbook;
 
     // The kit's own words for what went wrong with the workbook.
@@ -456,123 +694,113 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     system.Initialize();
     std::unique_ptr<Platform::IDbDatabase> database = system.CreateDatabase();
     if (!database || !database->Open(nullptr, Platform::XlsConnectionText(workbook, false), "", "", 0)) {
-        const std::string why = kitReason(database.get());
+        outcome.why = kitReason(database.get());
         system.Terminate();
         workFolder.Remove();
-        return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, why);
+        outcome.result = APP_E_FILE_OPEN_FAILED;
+        return outcome;
     }
     if (!database->ExecuteSQL(kExcelCreateTable, Platform::DB_OPEN_TYPE_FORWARD_ONLY)) {
         Platform::IDbErrors* errors = database->GetErrors();
         const Platform::IDbError* error = errors ? errors->GetError(0) : nullptr;
-        const bool tableExists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
-        const std::string why = kitReason(database.get());
+        outcome.tableExists = error && error->GetErrorCode() == Platform::XLS_ERROR_TABLE_EXISTS;
+        outcome.why = kitReason(database.get());
         database->Close();
         system.Terminate();
         workFolder.Remove();
-        if (!tableExists) {
-            // The new workbook could not be written at all (a full disk, say):
-            // that is no table that exists already.
-            return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, why);
+        // The new workbook could not be written at all (a full disk, say):
+        // that is no table that exists already.
+        outcome.result = outcome.tableExists ? S_FALSE : APP_E_FILE_OPEN_FAILED;
+        return outcome;
+    }
+    rows.Replay(*database);
+    // The rows reach the workbook when the connection closes.
+    if (!database->Close()) {
+        // Why the workbook could not be written (a full disk, say), in the kit's words.
+        outcome.why = kitReason(database.get());
+        outcome.result = APP_E_FILE_OPEN_FAILED;
+    } else {
+        CarryOverAttributes(exists ? target : std::string(), workbook);
+        if (const HRESULT replaced = ImiReplaceFile(workbook, target); Failed(replaced)) {
+            outcome.why = GetErrorText(static_cast<std::uint32_t>(replaced));
+            outcome.result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
         }
+    }
+    system.Terminate();
+    workFolder.Remove();
+    return outcome;
+}
+
+} // namespace
+
+HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
+{
+    const std::string exportPath = m_imagePath + ".xls";
+    const ExportFile& file = m_export;
+    if (file.exists && !file.regular)
+        return ExportFailed(exportPath, APP_E_FILE_LOCKED,
+                            LoadResString(file.folder ? IDS_IMPORT_FOLDER : IDS_IMPORT_NOT_A_FILE));
+    // A workbook that is there cannot be replaced; one that is not cannot be made.
+    if (const HRESULT refused =
+            CheckExportFile(exportPath, file.exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED);
+        Failed(refused))
+        return refused;
+    // The rows are taken from the image here; the workbook is written away
+    // from the window's thread.
+    CRecordedRows rows;
+    IBatchExchange& exchange = m_setup.exchange;
+    WriteExportParts(
+        m_setup.exportTemplate, metadata,
+        [&] {
+            exchange.WriteExcelTemplateRows(rows, metadata);
+            return S_OK;
+        },
+        [&](const CImiMetadata& familyRows, std::uint16_t family) {
+            exchange.WriteExcelRows(rows, familyRows, family);
+            return S_OK;
+        });
+    WorkbookOutcome outcome;
+    ImiRunFileWork([&] { outcome = WriteWorkbook(file.target, file.exists, rows); });
+    if (outcome.tableExists) {
         AppMessageBox(m_setup.owner, LoadResQString(IDS_EXCEL_TABLE_EXISTS), LoadResQString(IDS_APP_TITLE),
                       MB_OK);
         m_reason = LoadResString(IDS_BATCH_TABLE_EXISTS);
         return S_FALSE;
     }
-    IBatchExchange& exchange = m_setup.exchange;
-    WriteExportParts(
-        m_setup.exportTemplate, metadata,
-        [&] {
-            exchange.WriteExcelTemplateRows(*database, metadata);
-            return S_OK;
-        },
-        [&](const CImiMetadata& rows, std::uint16_t family) {
-            exchange.WriteExcelRows(*database, rows, family);
-            return S_OK;
-        });
-    // The rows reach the workbook when the connection closes.
-    const bool closed = database->Close();
-    HRESULT result = S_OK;
-    std::string why;
-    if (!closed) {
-        // Why the workbook could not be written (a full disk, say), in the kit's words.
-        why = kitReason(database.get());
-        result = APP_E_FILE_OPEN_FAILED;
-    } else {
-        HRESULT replaced = S_OK;
-        ImiRunFileWork([&] {
-            CarryOverAttributes(exists ? target : std::string(), workbook);
-            replaced = ImiReplaceFile(workbook, target);
-        });
-        if (Failed(replaced)) {
-            why = GetErrorText(static_cast<std::uint32_t>(replaced));
-            result = exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED;
-        }
-    }
-    system.Terminate();
-    workFolder.Remove();
-    if (Failed(result))
-        return ExportFailed(exportPath, result, why);
-    return result;
+    if (Failed(outcome.result))
+        return ExportFailed(exportPath, outcome.result, outcome.why);
+    return outcome.result;
 }
 
 HRESULT CBatchStep::CheckExportFile(const std::string& exportPath, HRESULT refused)
 {
-    // An export file is kept as a photo is: one the user made read-only
-    // stays, and one with a second name is not split from it; and none is
-    // begun in a folder we may not write in.
-    HRESULT checked = S_OK;
-    std::string why;
-    ImiRunFileWork([&] {
-        const std::string target = ImiResolveReplaceTarget(exportPath);
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            checked = CheckReplaceTarget(target, &why);
-        else
-            checked = CheckFolderWritable(GetReplaceFolder(target), &why);
-    });
+    const HRESULT checked = m_export.checked;
     if (Succeeded(checked))
         return S_OK;
     // The report's message names a file with a second name by itself.
     if (checked == APP_E_FILE_HAS_LINKS)
-        return ExportFailed(exportPath, checked, why, false);
-    return ExportFailed(exportPath, refused, why);
+        return ExportFailed(exportPath, checked, m_export.why, false);
+    return ExportFailed(exportPath, refused, m_export.why);
 }
 
 HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
 {
-    // Written into a new file that takes the export's name only when complete;
-    // the file's making, flush and replacement away from the window's thread.
+    // Written into a new file (made with the row's first hand-over) that
+    // takes the export's name only when complete; its flush and replacement
+    // away from the window's thread.
     const std::string exportPath = m_imagePath + ".txt";
     if (const HRESULT refused = CheckExportFile(exportPath, APP_E_FILE_OPEN_FAILED); Failed(refused))
         return refused;
-    std::string target;
-    CImiStreamFileIo file;
-    HRESULT opened = S_OK;
-    std::string why;
-    ImiRunFileWork([&] {
-        target = ImiResolveReplaceTarget(exportPath);
-        struct stat old {};
-        const bool exists = ::lstat(target.c_str(), &old) == 0;
-        if (exists && !S_ISREG(old.st_mode)) {
-            opened = APP_E_FILE_OPEN_FAILED;
-            why = LoadResString(S_ISDIR(old.st_mode) ? IDS_IMPORT_FOLDER : IDS_IMPORT_NOT_A_FILE);
-            return;
-        }
-        opened = file.OpenTemporary(GetReplaceFolder(target), kTempPrefix);
-        if (Failed(opened))
-            why = NewFileReason(opened);
-        else
-            CarryOverAttributes(exists ? target : std::string(), file.GetPath());
-    });
-    if (Failed(opened))
-        return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, why);
+    if (Failed(m_export.opened))
+        return ExportFailed(exportPath, APP_E_FILE_OPEN_FAILED, m_export.openWhy);
+    CImiStreamFileIo& file = m_exportFile;
     IBatchExchange& exchange = m_setup.exchange;
     HRESULT result = WriteExportParts(
         m_setup.exportTemplate, metadata, [&] { return exchange.WriteCsvTemplateRows(file, metadata); },
         [&](const CImiMetadata& rows, std::uint16_t family) {
             return exchange.WriteCsvRows(file, rows, family);
         });
+    const std::string& target = m_export.target;
     ImiRunFileWork([&] {
         if (Succeeded(result))
             result = file.Commit();
@@ -588,22 +816,8 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
 
 HRESULT CBatchStep::ImportXml(CImiImage& image)
 {
-    // Read and parsed once for the whole batch, away from the window's
-    // thread; a hostile file is refused by its size and shape before libxml2
-    // parses it, and a stop ends the read at once.
-    if (m_batch.importXmlRead == S_FALSE) {
-        ImiXmlRefusal refusal = ImiXmlRefusal::None;
-        HRESULT read = S_OK;
-        std::vector<ImiXmlProperty> properties;
-        std::atomic<bool> stop = false;
-        if (!ImiRunFileWork([&] { read = ImiReadXmlImport(m_batch.importPath, properties, &refusal, &stop); },
-                            &stop))
-            return E_ABORT;
-        m_batch.importXmlRead = read;
-        m_batch.importXml = std::move(properties);
-        if (Failed(read))
-            m_batch.problem = XmlRefusalText(refusal, read);
-    }
+    // The file was read and parsed once for the whole batch, with the first
+    // row's file (Open).
     if (Failed(m_batch.importXmlRead)) {
         m_reason = FormatText(IDS_BATCH_IMPORT_FAILED, FileName(m_batch.importPath), m_batch.problem);
         return m_batch.importXmlRead;

@@ -5,6 +5,7 @@
 // it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,15 +116,35 @@ public:
 private:
     IMILib::HRESULT Open(IMILib::CImiRef<IMILib::CImiImage>& image);
     IMILib::HRESULT Apply(IMILib::CImiImage& image, bool& done);
+    // One for each operation; done: false when the row is to stay as it was.
+    IMILib::HRESULT ApplyEdit(IMILib::CImiImage& image);
+    IMILib::HRESULT ApplyClear(IMILib::CImiImage& image);
+    IMILib::HRESULT ApplyExportXml(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT ApplyImportXml(IMILib::CImiImage& image);
+    IMILib::HRESULT ApplyExportExcel(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT ApplyImportExcel(IMILib::CImiImage& image);
+    IMILib::HRESULT ApplyExportText(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT ApplyImportText(IMILib::CImiImage& image, bool& done);
+    IMILib::HRESULT ApplyCopy(IMILib::CImiImage& image);
+    // The row's file work is handed to a thread of its own twice (imifilework.h):
+    // Open reads the file and learns what the operation needs of the file
+    // system (Identify); WriteFile makes the new file, has it written, puts it
+    // in the file's place and reads the file back. An export writes its file
+    // in the second instead.
+    void Identify(bool readXmlImport, IMILib::HRESULT& xmlRead, std::vector<IMILib::ImiXmlProperty>& xml,
+                  IMILib::ImiXmlRefusal& xmlRefusal, const std::atomic<bool>* stop);
+    // Takes what the write needs of the image; the rest is WriteFile's.
     IMILib::HRESULT Write(IMILib::CImiImage& image);
-    void RefreshRow(FileListItem& record) const;
+    IMILib::HRESULT WriteFile(std::string& kept, std::unique_ptr<IMILib::CImiParsedFile>& readBack);
+    void RefreshRow(FileListItem& record, std::unique_ptr<IMILib::CImiParsedFile> parsed) const;
     void Finish(IMILib::HRESULT result);
 
     // The per-file exports; their failures make the import path the file
     // they could not write.
     IMILib::HRESULT ExportExcelFile(const IMILib::CImiMetadata* metadata);
-    // An existing export file we may not replace: refused with its reason, or
-    // APP_E_FILE_HAS_LINKS; S_OK when it may be replaced or is not there.
+    // An existing export file we may not replace, as Identify found it:
+    // refused with its reason, or APP_E_FILE_HAS_LINKS; S_OK when it may be
+    // replaced or is not there.
     IMILib::HRESULT CheckExportFile(const std::string& exportPath, IMILib::HRESULT refused);
     IMILib::HRESULT ExportTextFile(const IMILib::CImiMetadata* metadata);
     IMILib::HRESULT ImportXml(IMILib::CImiImage& image);
@@ -140,11 +161,28 @@ private:
     const BatchOperation m_operation;
     const std::string m_path;
 
-    std::string m_imagePath;            // the path the image was opened under
-    std::string m_target;               // the file rewritten: a link's target
-    IMILib::CImiStreamFileIo m_newFile; // the new file, until it takes the target's place
-    bool m_written = false;             // the new file is complete
-    bool m_unchanged = false;           // the operation found nothing to change
+    std::string m_imagePath;                  // the path the image was opened under
+    std::string m_target;                     // the file rewritten: a link's target
+    IMILib::ImiFileIdentity m_original;       // the file as it was read: only that one is replaced
+    IMILib::HRESULT m_checked = IMILib::S_OK; // whether the file may be rewritten
+    std::string m_refusal;                    // and why not
+    // An export's file as Identify found it.
+    struct ExportFile {
+        std::string target;                     // the file replaced: a link's target
+        bool exists = false;                    // there is one
+        bool regular = false;                   // and it is a regular file
+        bool folder = false;                    // or a folder
+        IMILib::HRESULT checked = IMILib::S_OK; // CheckExportFile's answer
+        std::string why;
+        IMILib::HRESULT opened = IMILib::S_OK; // the text export's new file
+        std::string openWhy;
+    } m_export;
+    IMILib::CImiStreamFileIo m_exportFile; // the text export's new file
+    IMILib::ImiRewriteRequest m_request;   // the write, as plain data
+    bool m_writeWanted = false;            // the image is to be written
+    IMILib::CImiStreamFileIo m_newFile;    // the new file, until it takes the target's place
+    bool m_written = false;                // the new file is complete
+    bool m_unchanged = false;              // the operation found nothing to change
     bool m_rowDone = false;
     IMILib::HRESULT m_result = IMILib::S_OK; // the row's outcome
     std::string m_reason;                    // why it failed, in words

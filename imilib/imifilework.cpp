@@ -28,30 +28,35 @@ ImiFileWorkProbe CurrentProbe()
     return g_probe;
 }
 
-} // namespace
+void Signal(int fd)
+{
+    const std::uint64_t one = 1;
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
 
-bool ImiRunFileWork(const std::function<void()>& work, std::atomic<bool>* giveUp)
+bool RunFileWork(const std::function<void(int stopFd)>& work, std::atomic<bool>* giveUp)
 {
     const ImiFileWorkProbe probe = CurrentProbe();
+    CImiFd stop(::eventfd(0, EFD_CLOEXEC));
+    // On the caller's thread, a wait of the work's own runs the hook itself.
     const auto runHere = [&] {
         if (probe)
             probe();
-        work();
+        work(-1);
         return true;
     };
     CImiFd done(::eventfd(0, EFD_CLOEXEC));
     // No way to wait with the hook: the work runs here.
-    if (done.Get() < 0)
+    if (done.Get() < 0 || stop.Get() < 0)
         return runHere();
     std::thread worker;
     try {
         worker = std::thread([&] {
             if (probe)
                 probe();
-            work();
-            const std::uint64_t one = 1;
-            while (::write(done.Get(), &one, sizeof one) < 0 && errno == EINTR) {
-            }
+            work(stop.Get());
+            Signal(done.Get());
         });
     } catch (const std::system_error&) {
         // No thread to be had (the process's limit): the work runs here.
@@ -65,13 +70,27 @@ bool ImiRunFileWork(const std::function<void()>& work, std::atomic<bool>* giveUp
         if (result != ImiWaitResult::GivenUp)
             break;
         // The work cannot be left behind: the wait goes on, the hook still
-        // keeping the window alive.
+        // keeping the window alive; a wait of the work's own learns of it.
+        if (!givenUp)
+            Signal(stop.Get());
         givenUp = true;
         if (giveUp)
             giveUp->store(true);
     }
     worker.join();
     return !givenUp;
+}
+
+} // namespace
+
+bool ImiRunFileWork(const std::function<void()>& work, std::atomic<bool>* giveUp)
+{
+    return RunFileWork([&](int) { work(); }, giveUp);
+}
+
+bool ImiRunFileWork(const std::function<void(int stopFd)>& work)
+{
+    return RunFileWork(work, nullptr);
 }
 
 ImiFileWorkProbe ImiSetFileWorkProbe(ImiFileWorkProbe probe)

@@ -193,6 +193,11 @@ public:
     // Why the last write failed, in words ("would lose ..."); empty after a
     // write that succeeded or failed without a reason to give.
     const std::string& GetLastWriteProblem() const { return m_writeProblem; }
+    // The first half of a write whose file work runs away from this thread
+    // (imifilework.h): what the write needs of the image, as plain data for
+    // ImiWritePrepared. Answers the failures WriteMetadata answers before it
+    // touches a file, with GetLastWriteProblem saying why, or S_OK.
+    HRESULT PrepareWrite(ImiRewriteRequest& request);
 
     // Adds /Exif/Gps/VersionID 2.2.0.0 and /Exif/Gps/MapDatum "WGS-84" (modified)
     // when the container has GPS entries but lacks them. WriteMetadata calls it.
@@ -243,10 +248,12 @@ public:
     HRESULT ImportXml(const std::vector<ImiXmlProperty>& properties);
 
 private:
+    // target: the new file, which must not be the image's own; empty for none yet.
     HRESULT CheckWritable(const std::string& target);
     HRESULT MakeXmlExport(CImiXmlDoc& doc, const std::vector<ImiTagId>* ids) const;
     HRESULT WriteInto(CImiStreamFileIo& target);
     HRESULT MakeEdits(ImiImageEdits& edits);
+    HRESULT MakeRequest(ImiRewriteRequest& request);
     void RunBlockOperation(ImiBlockOp op);
     bool IsWriteRefusedByName() const;
 
@@ -290,5 +297,14 @@ private:
 // once stop, when given, is set while the file is read.
 HRESULT ImiReadXmlImport(const std::string& path, std::vector<ImiXmlProperty>& properties,
                          ImiXmlRefusal* refusal = nullptr, const std::atomic<bool>* stop = nullptr);
+
+// The second half of a write (CImiImage::PrepareWrite), on any thread, the
+// library's objects untouched: the helper writes the new file into target (a
+// new, empty file the caller made), which gets the image file's permissions
+// and is flushed and closed; on failure it is discarded. Answers as
+// CImiImage::WriteMetadata; problem says why it failed. stopFd as
+// ImiRewriteInHelper's.
+HRESULT ImiWritePrepared(const ImiRewriteRequest& request, CImiStreamFileIo& target, int stopFd,
+                         std::string& problem);
 
 } // namespace IMILib

@@ -374,7 +374,7 @@ HRESULT CImiImage::CheckWritable(const std::string& target)
         m_writeProblem = ImiWriteFailureText(ImiWriteFailure::MetadataNotRead);
         return IMI_E_READ_FAILED;
     }
-    if (m_io.IsSameFile(target))
+    if (!target.empty() && m_io.IsSameFile(target))
         return HResultFromWin32(ERROR_SHARING_VIOLATION);
     if (IsWriteRefusedByName()) {
         m_writeProblem = ImiWriteFailureText(ImiWriteFailure::EncryptedDirectory, Lower(m_io.GetExtension()));
@@ -472,14 +472,10 @@ HRESULT CImiImage::MakeEdits(ImiImageEdits& edits)
     }
 }
 
-HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
+HRESULT CImiImage::MakeRequest(ImiRewriteRequest& request)
 {
-    ImiRewriteRequest request;
-    HRESULT hr = MakeEdits(request.edits);
-    if (Failed(hr)) {
-        target.Discard();
+    if (const HRESULT hr = MakeEdits(request.edits); Failed(hr))
         return hr;
-    }
     // The helper has its own working folder (the one at start-up): a relative
     // path is made absolute here, and the helper checks that it names the file.
     request.path = m_io.GetPath();
@@ -492,25 +488,76 @@ HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
     request.device = m_io.GetIdentity().device;
     request.inode = m_io.GetIdentity().inode;
     request.size = m_io.GetSize();
+    return S_OK;
+}
 
+HRESULT CImiImage::PrepareWrite(ImiRewriteRequest& request)
+{
+    if (const HRESULT hr = CheckWritable(std::string()); Failed(hr))
+        return hr;
+    if (const HRESULT hr = MakeRequest(request); Failed(hr))
+        return hr;
+    // A helper that has to be started is forked from this thread, as for a
+    // write of its own.
+    ImiStartWriteHelper();
+    return S_OK;
+}
+
+namespace {
+
+// The helper's rebuild into target, which takes the image file's permissions;
+// the failure's reason logged under the file's name and in problem.
+HRESULT RewriteInto(const ImiRewriteRequest& request, const std::string& name, CImiStreamFileIo& target,
+                    int stopFd, std::string& problem)
+{
     // The new file takes the place of the original: it gets its permissions.
     struct stat st {};
-    if (::stat(m_io.GetPath().c_str(), &st) == 0)
+    if (::stat(request.path.c_str(), &st) == 0)
         target.SetPermissions(static_cast<unsigned>(st.st_mode & 07777));
 
     // The helper writes the new file through our descriptor; we flush and close it.
     std::string text;
-    hr = ImiRewriteInHelper(request, target.GetDescriptor(), g_writeTimeoutMs, text);
+    const HRESULT hr = ImiRewriteInHelper(request, target.GetDescriptor(), g_writeTimeoutMs, text, stopFd);
     if (Failed(hr)) {
-        m_writeProblem = text;
-        qCWarning(lcWrite).noquote() << QString::fromStdString(m_io.GetPath())
+        problem = text;
+        qCWarning(lcWrite).noquote() << QString::fromStdString(name)
                                      << "not written:" << QString::fromStdString(text);
     }
+    return hr;
+}
+
+} // namespace
+
+HRESULT CImiImage::WriteInto(CImiStreamFileIo& target)
+{
+    ImiRewriteRequest request;
+    HRESULT hr = MakeRequest(request);
+    if (Failed(hr)) {
+        target.Discard();
+        return hr;
+    }
+    hr = RewriteInto(request, m_io.GetPath(), target, -1, m_writeProblem);
     if (Succeeded(hr)) {
         // The flush, the long part on a slow disk, away from this thread.
         HRESULT committed = S_OK;
         ImiRunFileWork([&] { committed = target.Commit(); });
         if (Failed(committed))
+            hr = committed;
+    }
+    if (Failed(hr))
+        target.Discard();
+    return hr;
+}
+
+HRESULT ImiWritePrepared(const ImiRewriteRequest& request, CImiStreamFileIo& target, int stopFd,
+                         std::string& problem)
+{
+    problem.clear();
+    if (!target.IsOpen())
+        return E_INVALIDARG;
+    HRESULT hr = RewriteInto(request, request.path, target, stopFd, problem);
+    if (Succeeded(hr)) {
+        if (const HRESULT committed = target.Commit(); Failed(committed))
             hr = committed;
     }
     if (Failed(hr))

@@ -1,6 +1,7 @@
 #include "imilib/imiwritehelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -667,11 +668,35 @@ HRESULT Start()
 // wait hook (the user stopped it), or the helper is gone or out of step.
 enum class Exchange { Done, TimedOut, GivenUp, Broken };
 
+// Waits for fd as ImiWaitForDescriptor does; with a stop descriptor (the
+// write runs on a thread the window's does not wait in), a plain poll of
+// both instead, given up once stopFd is readable.
+ImiWaitResult WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline, int stopFd)
+{
+    if (stopFd < 0)
+        return ImiWaitForDescriptor(fd, events, deadline);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+        const int ready =
+            ::poll(p, 2, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, std::int64_t{1} << 30)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return ImiWaitResult::TimedOut; // poll failed: nothing more to wait for
+        // What the helper sent already is taken, as a wait with the hook takes it.
+        if (p[0].revents != 0)
+            return ImiWaitResult::Ready;
+        return ready > 0 ? ImiWaitResult::GivenUp : ImiWaitResult::TimedOut;
+    }
+}
+
 Exchange SendBefore(int fd, const std::uint8_t* data, std::size_t size,
-                    std::chrono::steady_clock::time_point deadline)
+                    std::chrono::steady_clock::time_point deadline, int stopFd)
 {
     while (size > 0) {
-        const ImiWaitResult ready = ImiWaitForDescriptor(fd, POLLOUT, deadline);
+        const ImiWaitResult ready = WaitFor(fd, POLLOUT, deadline, stopFd);
         if (ready != ImiWaitResult::Ready)
             return ready == ImiWaitResult::GivenUp ? Exchange::GivenUp : Exchange::TimedOut;
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -686,10 +711,10 @@ Exchange SendBefore(int fd, const std::uint8_t* data, std::size_t size,
 }
 
 Exchange ReceiveBefore(int fd, std::uint8_t* data, std::size_t size,
-                       std::chrono::steady_clock::time_point deadline)
+                       std::chrono::steady_clock::time_point deadline, int stopFd)
 {
     while (size > 0) {
-        const ImiWaitResult ready = ImiWaitForDescriptor(fd, POLLIN, deadline);
+        const ImiWaitResult ready = WaitFor(fd, POLLIN, deadline, stopFd);
         if (ready != ImiWaitResult::Ready)
             return ready == ImiWaitResult::GivenUp ? Exchange::GivenUp : Exchange::TimedOut;
         const ssize_t n = ::recv(fd, data, size, MSG_DONTWAIT);
@@ -703,9 +728,10 @@ Exchange ReceiveBefore(int fd, std::uint8_t* data, std::size_t size,
     return Exchange::Done;
 }
 
-// Set while a write waits for the helper: the wait hook may run the program's
-// events, and a write started from there must not talk to the same helper.
-bool g_waiting = false;
+// Set while a write is under way: the wait hook may run the program's events,
+// and a write started from there (or on another thread meanwhile) must not
+// talk to the same helper.
+std::atomic<bool> g_waiting{false};
 
 // The signal that ended the helper, once its end of the exchange closed; 0
 // when it ended by itself or is still there. The process is reaped here.
@@ -896,15 +922,19 @@ void ImiStartWriteHelper()
     Start();
 }
 
-HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int timeoutMs, std::string& text)
+HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int timeoutMs, std::string& text,
+                           int stopFd)
 {
     text.clear();
     if (target < 0)
         return E_INVALIDARG;
-    if (g_waiting) {
+    if (g_waiting.exchange(true)) {
         text = ImiWriteFailureText(ImiWriteFailure::HelperBusy);
         return IMI_E_WRITE_FAILED;
     }
+    struct CWriteUnderWay {
+        ~CWriteUnderWay() { g_waiting = false; }
+    } underWay;
     if (g_helper.fd < 0 || g_helper.owner != ::getpid()) {
         if (g_helper.fd >= 0)
             Stop(false);
@@ -957,12 +987,12 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     }
 
     // The hook may run the program's events meanwhile; a write they start is refused.
-    g_waiting = true;
     std::uint8_t header[20] = {};
-    Exchange done = sent == 8 ? SendBefore(g_helper.fd, message.data() + 8, message.size() - 8, deadline)
-                              : Exchange::Broken;
+    Exchange done = sent == 8
+                        ? SendBefore(g_helper.fd, message.data() + 8, message.size() - 8, deadline, stopFd)
+                        : Exchange::Broken;
     if (done == Exchange::Done)
-        done = ReceiveBefore(g_helper.fd, header, sizeof header, deadline);
+        done = ReceiveBefore(g_helper.fd, header, sizeof header, deadline, stopFd);
     std::uint32_t magic = 0, textLength = 0;
     std::int32_t hr = S_OK;
     std::memcpy(&magic, header, 4);
@@ -975,10 +1005,9 @@ HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int tim
     if (done == Exchange::Done) {
         std::string received(textLength, '\0');
         done = ReceiveBefore(g_helper.fd, reinterpret_cast<std::uint8_t*>(received.data()), textLength,
-                             deadline);
+                             deadline, stopFd);
         text = std::move(received);
     }
-    g_waiting = false;
     if (done != Exchange::Done) {
         // Crashed, killed, hung, stopped or out of step: this helper is done
         // (what it wrote into target is the caller's to remove); the next

@@ -23,7 +23,8 @@
 // whole program slower after each one. It serves one write at a time, for the
 // process that started it; when it crashes, hangs (it is killed after the
 // time limit) or the process is a fork of that one, a new helper is started.
-// Only the thread that owns the library's objects uses it.
+// The thread that owns the library's objects uses it, or a thread it hands a
+// write to and waits for meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -102,8 +103,12 @@ HRESULT ImiRewrite(const ImiRewriteRequest& request, const ImiRewriteSink& sink,
 // helper crashed or did not answer in time, E_ABORT when the wait hook gave
 // the wait up (the helper is killed in both cases; target may then hold part
 // of a file), or the errno form when no helper could be started. A write
-// asked for while another waits (from the wait hook) is refused.
-HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int timeoutMs, std::string& text);
+// asked for while another waits (from the wait hook) is refused. With a
+// stopFd, the wait does not run the hook (the write runs on a thread the
+// window's thread waits for, imifilework.h) and is given up once stopFd is
+// readable.
+HRESULT ImiRewriteInHelper(const ImiRewriteRequest& request, int target, int timeoutMs, std::string& text,
+                           int stopFd = -1);
 
 // Starts the helper now unless one serves this process (ImiLibInitialize).
 void ImiStartWriteHelper();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QBuffer>
@@ -21,6 +22,7 @@
 #include "imilib/exiv2compat.h"
 #include "imilib/imichildtask.h"
 #include "imilib/imiconvert.h"
+#include "imilib/imifilework.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imirewritecheck.h"
@@ -259,6 +261,57 @@ TEST_F(WriteHelperFileTest, AHungHelperIsGivenUpByTheWaitHookOrItsTimeLimit)
 
     EXPECT_EQ(image->WriteMetadata(path("after.jpg")), S_OK);
     EXPECT_NE(ImiWriteHelperPid(), pid);
+}
+
+// A write in two halves, the second on a file-work thread: the same file as a
+// whole write; a hung helper is given up when the window's wait gives up (the
+// hook never runs on that thread), the helper killed and the new file gone.
+TEST_F(WriteHelperFileTest, APreparedWriteOnAFileWorkThreadIsGivenUpThroughItsStop)
+{
+    CImiRef<CImiImage> image(new CImiImage());
+    ASSERT_EQ(image->Open(m_photo), S_OK);
+    ASSERT_EQ(image->ReadMetadata(), S_OK);
+    image->GetMetadata()->SetValue(0x0201013B, CImiRef<CImiVar>(new CImiVarAscii("Ansel", 0)));
+    const std::string folder = m_dir.path().toStdString();
+    const std::string whole = folder + "/whole.jpg";
+    ASSERT_EQ(image->WriteMetadata(whole), S_OK);
+
+    ImiRewriteRequest request;
+    ASSERT_EQ(image->PrepareWrite(request), S_OK);
+    CImiStreamFileIo halves;
+    HRESULT written = E_FAIL;
+    std::string problem;
+    const auto write = [&](int stopFd) {
+        ASSERT_EQ(halves.OpenTemporary(folder, ".IMItest"), S_OK);
+        written = ImiWritePrepared(request, halves, stopFd, problem);
+    };
+    EXPECT_TRUE(ImiRunFileWork(write));
+    EXPECT_EQ(written, S_OK) << problem;
+    EXPECT_EQ(testutil::ReadBytes(halves.GetPath()), testutil::ReadBytes(whole));
+    halves.Discard();
+
+    ImiStartWriteHelper();
+    const int pid = ImiWriteHelperPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const std::thread::id window = std::this_thread::get_id();
+    int calls = 0;
+    bool elsewhere = false;
+    const ImiWaitHook outer = ImiSetWaitHook([&] {
+        elsewhere = elsewhere || std::this_thread::get_id() != window;
+        return ++calls >= 3;
+    });
+    CImiStreamFileIo stopped;
+    EXPECT_FALSE(ImiRunFileWork([&](int stopFd) {
+        ASSERT_EQ(stopped.OpenTemporary(folder, ".IMItest"), S_OK);
+        written = ImiWritePrepared(request, stopped, stopFd, problem);
+    }));
+    ImiSetWaitHook(outer);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(written, E_ABORT);
+    EXPECT_NE(problem.find("stopped"), std::string::npos) << problem;
+    EXPECT_FALSE(fs::exists(stopped.GetPath()));
+    EXPECT_NE(::kill(pid, 0), 0); // killed and reaped
 }
 
 // An edit whose value Exiv2 refuses is not left out unseen: the write fails
