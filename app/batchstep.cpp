@@ -430,12 +430,12 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     const std::string target = ImiResolveReplaceTarget(exportPath);
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
         return ExportFailed(exportPath, APP_E_FILE_LOCKED,
                             LoadResString(S_ISDIR(old.st_mode) ? IDS_IMPORT_FOLDER : IDS_IMPORT_NOT_A_FILE));
     // A workbook that is there cannot be replaced; one that is not cannot be made.
-    if (const HRESULT refused =
-            CheckExportFile(exportPath, exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED);
+    if (const HRESULT refused = CheckExportFile(
+            exportPath, exists && S_ISREG(old.st_mode) ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED);
         Failed(refused))
         return refused;
     const std::string folder = GetReplaceFolder(target);
@@ -525,7 +525,8 @@ HRESULT CBatchStep::CheckExportFile(const std::string& exportPath, HRESULT refus
     ImiRunFileWork([&] {
         const std::string target = ImiResolveReplaceTarget(exportPath);
         struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        // A link left as it is was not followed: the check says why.
+        if (::lstat(target.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
             checked = CheckReplaceTarget(target, &why);
         else
             checked = CheckFolderWritable(GetReplaceFolder(target), &why);
