@@ -302,7 +302,15 @@ HRESULT ReplaceByLink(const std::string& newFile, const std::string& target, Imi
     }
     if (s.afterSwap)
         s.afterSwap();
-    if (!ImiGetFileIdentity(hold).SameFile(s.expected)) {
+    // What the original is under its hidden name, change time and all: the
+    // moves below take long on a network (each a round trip), and another
+    // program that writes into it meanwhile must not lose its write.
+    const ImiFileIdentity heldAt = ImiGetFileIdentity(hold);
+    const bool heldOpen = held.Get() >= 0 && ImiGetFileIdentity(held.Get()) == heldAt;
+    const auto heldUnchanged = [&] {
+        return ImiGetFileIdentity(hold) == heldAt && (!heldOpen || ImiGetFileIdentity(held.Get()) == heldAt);
+    };
+    if (!heldAt.SameFile(s.expected)) {
         // Another program's file: its path back, or a name of its own when
         // the path has been taken again meanwhile.
         if (::link(hold.c_str(), target.c_str()) == 0)
@@ -327,6 +335,19 @@ HRESULT ReplaceByLink(const std::string& newFile, const std::string& target, Imi
             s.undo();
         s.flushError = ImiFlushFolder(FolderOf(target));
         return err == EEXIST ? IMI_E_TARGET_CHANGED : HResultFromErrno(err);
+    }
+    // Looked at once more before its last name goes: a write into the
+    // original since the check is kept under a name of its own, and the new
+    // file keeps the path.
+    if (!heldUnchanged()) {
+        s.keptPath = KeepAsideByLink(hold, target);
+        if (s.beforeSwap && s.undo)
+            s.undo();
+        // Without its temporary name the new file is not taken for one whose
+        // replacement got through: a cleaner keeps a hidden name left here.
+        (void)::unlink(newFile.c_str());
+        s.flushError = ImiFlushFolder(FolderOf(target));
+        return IMI_E_TARGET_CHANGED;
     }
     // The original's hidden name first: while the new file's own name is
     // left, a cleaner can tell that this replacement got through.

@@ -100,7 +100,11 @@ struct ImiReplaceSteps {
 //    ever renamed over the target: it moves to a hidden name of ours, is
 //    checked there, and newFile is linked under the path only while no file
 //    holds it (link never replaces); a file that was not the expected one
-//    gets its path back the same way, or a "(kept N)" name. The path is then
+//    gets its path back the same way, or a "(kept N)" name. Before its hidden
+//    name goes, the original is looked at once more (through the descriptor
+//    held on it: size, modification and change time): one another program
+//    wrote into meanwhile is kept as "<target> (kept N)", newFile keeps the
+//    path, and the answer is IMI_E_TARGET_CHANGED. The path is then
 //    empty for the moment between the two calls; a kill in that moment
 //    leaves the original for ImiRestoreHeldFiles. A file system that cannot
 //    link either is refused (ENOTSUP), and so is a target whose name leaves
