@@ -176,8 +176,6 @@ class StickyFolderBatchTest : public BatchTest {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs the superuser, to make another user's links with his user id";
         BatchTest::SetUp();
         if (IsSkipped())
             return;
@@ -193,6 +191,8 @@ protected:
 // folder only the user may write in, stays as it was, and the link stays.
 TEST_F(StickyFolderBatchTest, AnotherUsersLinkIsRefusedForAPhotoAndForEveryExport)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser, to make another user's links with his user id";
     const std::string a = Copy("Reagan.jpg", "a.jpg");
     const std::string secret = dirs.Dir().MakeFolder("secret");
     ASSERT_EQ(::chmod(secret.c_str(), 0700), 0);
