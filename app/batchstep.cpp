@@ -221,7 +221,9 @@ void CBatchStep::Identify(bool readXmlImport, HRESULT& xmlRead, std::vector<ImiX
     file.exists = ::lstat(file.target.c_str(), &old) == 0;
     file.regular = file.exists && S_ISREG(old.st_mode);
     file.folder = file.exists && S_ISDIR(old.st_mode);
-    if (file.regular)
+    file.link = file.exists && S_ISLNK(old.st_mode);
+    // A link left as it is was not followed: the check says why.
+    if (file.regular || file.link)
         file.checked = CheckReplaceTarget(file.target, &file.why);
     else
         file.checked = CheckFolderWritable(GetReplaceFolder(file.target), &file.why);
@@ -737,12 +739,12 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
 {
     const std::string exportPath = m_imagePath + ".xls";
     const ExportFile& file = m_export;
-    if (file.exists && !file.regular)
+    if (file.exists && !file.regular && !file.link)
         return ExportFailed(exportPath, APP_E_FILE_LOCKED,
                             LoadResString(file.folder ? IDS_IMPORT_FOLDER : IDS_IMPORT_NOT_A_FILE));
     // A workbook that is there cannot be replaced; one that is not cannot be made.
     if (const HRESULT refused =
-            CheckExportFile(exportPath, file.exists ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED);
+            CheckExportFile(exportPath, file.regular ? APP_E_FILE_LOCKED : APP_E_FILE_OPEN_FAILED);
         Failed(refused))
         return refused;
     // The rows are taken from the image here; the workbook is written away

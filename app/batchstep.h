@@ -172,6 +172,7 @@ private:
         bool exists = false;                    // there is one
         bool regular = false;                   // and it is a regular file
         bool folder = false;                    // or a folder
+        bool link = false;                      // or a link not followed
         IMILib::HRESULT checked = IMILib::S_OK; // CheckExportFile's answer
         std::string why;
         IMILib::HRESULT opened = IMILib::S_OK; // the text export's new file

@@ -80,6 +80,18 @@ HRESULT CheckReplaceTarget(const std::string& target, std::string* reason)
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0)
         return refuse(HResultFromErrno(errno), ErrnoReason(errno));
+    if (S_ISLNK(st.st_mode)) {
+        // A link the resolution did not follow: why, in words.
+        int refused = 0;
+        bool othersLink = false;
+        (void)ImiResolveReplaceTarget(target, &refused, &othersLink);
+        if (othersLink)
+            return refuse(HResultFromErrno(refused), LoadResString(IDS_BATCH_LINK_NOT_FOLLOWED));
+        if (refused != 0)
+            return refuse(HResultFromErrno(refused), ErrnoReason(refused));
+        // It leads somewhere now: it was changed since it was resolved.
+        return refuse(APP_E_FILE_CHANGED, LoadResString(IDS_BATCH_CHANGED_REASON));
+    }
     int err = 0;
     if (!S_ISREG(st.st_mode))
         err = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;

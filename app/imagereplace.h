@@ -24,8 +24,11 @@ unsigned GetDefaultFileMode();
 // not write the file (EACCES; for the superuser as well when no write bit is
 // set at all, so that a read-only file is read-only for everyone) or may not
 // make a new file in its folder; or APP_E_FILE_HAS_LINKS when it has more
-// than one name. reason (when given) gets why in words: the file read-only,
-// the folder closed to us, the second name, or the errno's text.
+// than one name. A link that IMILib::ImiResolveReplaceTarget did not follow
+// is refused with its errno's code (EACCES for another user's link in a
+// shared sticky folder). reason (when given) gets why in words: the file
+// read-only, the folder closed to us, the second name, the link not
+// followed, or the errno's text.
 IMILib::HRESULT CheckReplaceTarget(const std::string& target, std::string* reason = nullptr);
 
 // Whether we may make new files in folder (and rename them there): S_OK, or

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -301,7 +302,15 @@ HRESULT ReplaceByLink(const std::string& newFile, const std::string& target, Imi
     }
     if (s.afterSwap)
         s.afterSwap();
-    if (!ImiGetFileIdentity(hold).SameFile(s.expected)) {
+    // What the original is under its hidden name, change time and all: the
+    // moves below take long on a network (each a round trip), and another
+    // program that writes into it meanwhile must not lose its write.
+    const ImiFileIdentity heldAt = ImiGetFileIdentity(hold);
+    const bool heldOpen = held.Get() >= 0 && ImiGetFileIdentity(held.Get()) == heldAt;
+    const auto heldUnchanged = [&] {
+        return ImiGetFileIdentity(hold) == heldAt && (!heldOpen || ImiGetFileIdentity(held.Get()) == heldAt);
+    };
+    if (!heldAt.SameFile(s.expected)) {
         // Another program's file: its path back, or a name of its own when
         // the path has been taken again meanwhile.
         if (::link(hold.c_str(), target.c_str()) == 0)
@@ -326,6 +335,19 @@ HRESULT ReplaceByLink(const std::string& newFile, const std::string& target, Imi
             s.undo();
         s.flushError = ImiFlushFolder(FolderOf(target));
         return err == EEXIST ? IMI_E_TARGET_CHANGED : HResultFromErrno(err);
+    }
+    // Looked at once more before its last name goes: a write into the
+    // original since the check is kept under a name of its own, and the new
+    // file keeps the path.
+    if (!heldUnchanged()) {
+        s.keptPath = KeepAsideByLink(hold, target);
+        if (s.beforeSwap && s.undo)
+            s.undo();
+        // Without its temporary name the new file is not taken for one whose
+        // replacement got through: a cleaner keeps a hidden name left here.
+        (void)::unlink(newFile.c_str());
+        s.flushError = ImiFlushFolder(FolderOf(target));
+        return IMI_E_TARGET_CHANGED;
     }
     // The original's hidden name first: while the new file's own name is
     // left, a cleaner can tell that this replacement got through.
@@ -462,39 +484,160 @@ bool ImiIsReplaceTempName(std::string_view name, std::string_view targetName)
            IsHexDigits(numbers.substr(dot + 1));
 }
 
-std::string ImiResolveReplaceTarget(const std::string& path)
+namespace {
+
+// The kernel's rule for links in folders others may write in
+// (fs.protected_symlinks), kept whatever the system's setting: in a sticky
+// folder that everyone may write in, a link is followed only when it is ours
+// or the folder owner's. Another user's link there may lead anywhere he
+// likes, a file only we may write among them.
+bool MayFollowLink(const struct stat& link, const struct stat& folder)
 {
+    if (link.st_uid == ::geteuid())
+        return true;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return link.st_uid == folder.st_uid;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Walks path name by name as the kernel does, with the rule above for every
+// link met (the link's owner read from the link itself, its folder's from a
+// descriptor of the folder it was met in, the link's text read from the
+// link that was checked). Answers 0, the file the path leads to in target
+// (no link left in it; a last name that does not exist yet is kept) and a
+// descriptor of its folder in folderFd (O_PATH, the caller closes it); or
+// EACCES with othersLink set for a link the rule keeps us from, ELOOP for
+// more links than the kernel follows, or the errno of a name that cannot be
+// walked.
+int WalkReplacePath(const std::string& path, std::string& target, int& folderFd, bool& othersLink)
+{
+    folderFd = -1;
+    othersLink = false;
+    std::optional<CImiFd> dir;
+    std::string walked;
+    std::vector<std::string> pending; // the names still to walk, the next one last
+    const auto push = [&pending](std::string_view text) {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t slash = std::min(text.find('/', at), text.size());
+            if (slash > at)
+                names.emplace_back(text.substr(at, slash - at));
+            at = slash + 1;
+        }
+        pending.insert(pending.end(), names.rbegin(), names.rend());
+    };
+    const auto startAt = [&](bool root) {
+        if (root) {
+            walked = "/";
+        } else {
+            char* cwd = ::getcwd(nullptr, 0);
+            walked = cwd ? cwd : "";
+            std::free(cwd);
+        }
+        dir.emplace(::open(root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return walked.empty() || dir->Get() < 0 ? (errno != 0 ? errno : ENOENT) : 0;
+    };
+    if (path.empty())
+        return ENOENT;
+    if (const int err = startAt(path.front() == '/'))
+        return err;
+    push(path);
+    int hops = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            // No link in what is walked: its parent is its own.
+            dir.emplace(::openat(dir->Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (dir->Get() < 0)
+                return errno;
+            walked = FolderOf(walked);
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(dir->Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // A link to a file that does not exist yet (a dotfiles folder's
+            // link before its first save) leads to that name.
+            if (errno != ENOENT || !pending.empty())
+                return errno;
+            st.st_mode = S_IFREG;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++hops > kMaxLinkHops)
+                return ELOOP;
+            const CImiFd link(::openat(dir->Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            struct stat linkSt {};
+            struct stat folderSt {};
+            if (link.Get() < 0 || ::fstat(link.Get(), &linkSt) != 0 || ::fstat(dir->Get(), &folderSt) != 0)
+                return errno;
+            if (!S_ISLNK(linkSt.st_mode)) {
+                pending.push_back(name); // replaced meanwhile: looked at again
+                continue;
+            }
+            if (!MayFollowLink(linkSt, folderSt)) {
+                othersLink = true;
+                return EACCES;
+            }
+            std::vector<char> buffer(
+                static_cast<std::size_t>(linkSt.st_size > 0 ? linkSt.st_size : PATH_MAX) + 1);
+            const ssize_t size = ::readlinkat(link.Get(), "", buffer.data(), buffer.size());
+            if (size < 0)
+                return errno;
+            if (size == 0 || static_cast<std::size_t>(size) >= buffer.size())
+                return ENOENT; // empty, or grown since it was looked at
+            const std::string_view text(buffer.data(), static_cast<std::size_t>(size));
+            if (text.front() == '/') {
+                if (const int err = startAt(true))
+                    return err;
+            }
+            push(text);
+            continue;
+        }
+        if (pending.empty()) {
+            target = JoinPath(walked, name);
+            folderFd = dir->Release();
+            return 0;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return ENOTDIR;
+        dir.emplace(::openat(dir->Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir->Get() < 0)
+            return errno;
+        walked = JoinPath(walked, name);
+    }
+    return EISDIR; // the path ends in a folder
+}
+
+} // namespace
+
+std::string ImiResolveReplaceTarget(const std::string& path, int* refused, bool* othersLink)
+{
+    if (refused)
+        *refused = 0;
+    if (othersLink)
+        *othersLink = false;
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
         return path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        std::string target(real);
-        std::free(real);
+    std::string target;
+    int folderFd = -1;
+    bool others = false;
+    const int err = WalkReplacePath(path, target, folderFd, others);
+    const CImiFd folder(folderFd);
+    if (err == 0)
         return target;
-    }
-    // A link to a file that does not exist yet (a dotfiles folder's link
-    // before its first save): the name it leads to, link by link, each
-    // relative one read from its link's folder.
-    std::string current = path;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        // The end of the chain; a name that cannot be written fails the write.
-        if (::lstat(current.c_str(), &lst) != 0)
-            return current;
-        if (!S_ISLNK(lst.st_mode))
-            return current;
-        std::vector<char> buffer(static_cast<std::size_t>(lst.st_size > 0 ? lst.st_size : PATH_MAX) + 1);
-        const ssize_t size = ::readlink(current.c_str(), buffer.data(), buffer.size());
-        if (size <= 0 || static_cast<std::size_t>(size) >= buffer.size())
-            return path;
-        const std::string next(buffer.data(), static_cast<std::size_t>(size));
-        if (next.front() == '/') {
-            current = next;
-        } else {
-            const std::size_t slash = current.rfind('/');
-            current = slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
-        }
-    }
-    return path; // a loop, or a chain too long to be meant
+    if (refused)
+        *refused = err;
+    if (othersLink)
+        *othersLink = others;
+    return path;
 }
 
 namespace {
@@ -652,14 +795,23 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
         *folderFlushed = false;
     if (path.empty())
         return ENOENT;
-    const std::string target = ImiResolveReplaceTarget(path);
+    // A link is followed as the kernel would in a folder others write in,
+    // and the folder it leads to is held, to be checked again at the swap.
+    std::string target = path;
+    int walkedFd = -1;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        bool othersLink = false;
+        if (const int err = WalkReplacePath(path, target, walkedFd, othersLink))
+            return err;
+    }
+    const CImiFd walkedFolder(walkedFd);
     const std::size_t slash = target.rfind('/');
     const std::string folder = FolderOf(target);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty())
         return EISDIR;
 
-    struct stat st {};
     // A link we could not follow to its end is never renamed over: it would
     // stop being a link.
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
@@ -680,6 +832,12 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
     if (const HRESULT hr = file.OpenTemporary(folder, IMI_TEMP_PREFIX); Failed(hr))
         return ErrnoOf(hr);
     const int fd = file.GetDescriptor();
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
+        const int err = errno;
+        (void)file.Discard();
+        return err;
+    }
     ImiFileIdentity expected;
     if (exists) {
         // The old file's attributes as far as they can be read; its mode at least.
@@ -703,6 +861,24 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
     // program put there meanwhile stays.
     ImiReplaceSteps steps;
     steps.expected = expected;
+    if (walkedFolder.Get() >= 0) {
+        // The names on the way to the link's file were walked once: the
+        // folder's path must still lead to the folder found then, and the
+        // new file must be in it, or a name swapped meanwhile would take
+        // the replacement somewhere else.
+        const std::string tempName = file.GetPath().substr(file.GetPath().rfind('/') + 1);
+        steps.beforeSwap = [&, tempName]() -> HRESULT {
+            struct stat walked {};
+            struct stat now {};
+            struct stat there {};
+            if (::fstat(walkedFolder.Get(), &walked) != 0 || ::stat(folder.c_str(), &now) != 0 ||
+                walked.st_dev != now.st_dev || walked.st_ino != now.st_ino ||
+                ::fstatat(walkedFolder.Get(), tempName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                there.st_dev != made.st_dev || there.st_ino != made.st_ino)
+                return IMI_E_TARGET_CHANGED;
+            return S_OK;
+        };
+    }
     if (!err) {
         hr = ImiReplaceFile(file.GetPath(), target, &steps);
         if (hr == IMI_E_TARGET_CHANGED)

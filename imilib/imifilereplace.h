@@ -100,7 +100,11 @@ struct ImiReplaceSteps {
 //    ever renamed over the target: it moves to a hidden name of ours, is
 //    checked there, and newFile is linked under the path only while no file
 //    holds it (link never replaces); a file that was not the expected one
-//    gets its path back the same way, or a "(kept N)" name. The path is then
+//    gets its path back the same way, or a "(kept N)" name. Before its hidden
+//    name goes, the original is looked at once more (through the descriptor
+//    held on it: size, modification and change time): one another program
+//    wrote into meanwhile is kept as "<target> (kept N)", newFile keeps the
+//    path, and the answer is IMI_E_TARGET_CHANGED. The path is then
 //    empty for the moment between the two calls; a kill in that moment
 //    leaves the original for ImiRestoreHeldFiles. A file system that cannot
 //    link either is refused (ENOTSUP), and so is a target whose name leaves
@@ -114,9 +118,18 @@ HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target,
 
 // The file a replacement writes: the file a symbolic link names (the link stays
 // a link), also one that does not exist yet (a dangling link is followed link
-// by link), else the path itself. A link whose chain cannot be followed (a
-// loop) answers itself, and ImiReplaceFileContents refuses it.
-std::string ImiResolveReplaceTarget(const std::string& path);
+// by link), else the path itself. Links are followed only where the kernel's
+// rule for sticky folders (fs.protected_symlinks) would follow them, whatever
+// the system's setting: in a sticky folder everyone may write in, only the
+// user's own links and those of the folder's owner; another user's link
+// there could lead to any file the user may write. A link that is not
+// followed answers itself, with refused (when given) set to the errno:
+// EACCES and othersLink set for another user's link in such a folder, ELOOP
+// for a chain that cannot be followed (a loop), or the errno of a name on the
+// way that cannot be looked at. ImiReplaceFileContents refuses such a path
+// with that errno.
+std::string ImiResolveReplaceTarget(const std::string& path, int* refused = nullptr,
+                                    bool* othersLink = nullptr);
 
 // Gives a new file the attributes of the file it is to replace, so that the
 // replacement loses nothing the file system keeps beside the bytes: the
@@ -165,8 +178,11 @@ unsigned ImiDefaultFileMode();
 // pattern beside it (IMI_TEMP_PREFIX) and ImiReplaceFile, checked against the
 // file whose attributes it took (EBUSY when another program put another file
 // there meanwhile); a symbolic link stays one, the file it leads to is
-// written (ELOOP when its chain cannot be followed). A file that may not be
-// replaced is refused first (ImiCheckReplaceable). A regular file keeps its
+// written (ELOOP when its chain cannot be followed, EACCES for another user's
+// link in a shared sticky folder: ImiResolveReplaceTarget), and the folder it
+// leads to must still be the one found when the new file takes the path
+// (EBUSY). A file that may not be replaced is refused first
+// (ImiCheckReplaceable). A regular file keeps its
 // mode, its extended attributes and ACLs, and its owner and group where
 // permitted (ImiCopyFileAttributes); a new one gets the user's mode. Answers 0
 // or the errno of the step that failed; on failure the target is untouched

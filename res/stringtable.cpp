@@ -135,6 +135,8 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_BATCH_EXPORT_FAILED, "the export file %s cannot be written: %s"},
     {IDS_BATCH_IMPORT_FAILED, "the import file %s cannot be read: %s"},
     {IDS_BATCH_TABLE_EXISTS, "the workbook already holds a table named Orvella"},
+    {IDS_BATCH_LINK_NOT_FOLLOWED,
+     "the file is a link made by another user in a shared folder, which the program does not follow"},
     {ID_VIEW_FOLDERS, "Show or hide the folder view"},
     {ID_VIEW_PROPERTIES, "Show or hide the property view"},
     {ID_IMPORT_XML, "Load EXIF information from XML file"},

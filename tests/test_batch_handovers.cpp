@@ -9,7 +9,7 @@
 
 #include "imilib/imifilework.h"
 #include "res/resource.h"
-#include "tests/batch_testutil.h"
+#include "tests/support/batch_testutil.h"
 
 using namespace batchtest;
 

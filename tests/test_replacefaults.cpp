@@ -1,7 +1,8 @@
 // Replacements under real faults: a process killed in the middle, a slow
 // flush while another program changes the file, a file system that cannot
-// exchange two names. The faults come from strace, which runs this test
-// program again as its child; without strace (or ptrace) they are skipped.
+// exchange two names, a slow link while another program writes into the
+// original. The faults come from strace, which runs this test program again
+// as its child; without strace (or ptrace) they are skipped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include "app/tempfiles.h"
 #include "imilib/imifilereplace.h"
 #include "tests/support/app_testutil.h"
+#include "tests/support/batch_testutil.h"
 #include "tests/support/files_testutil.h"
 
 using namespace IMILib;
@@ -75,8 +77,10 @@ bool StraceWorks()
     return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
-// Runs the child mode under strace with the given options, in the background.
-pid_t StartUnderStrace(const std::string& mode, const std::string& dir, const std::string& straceOptions)
+// Runs the child mode under strace with the given options, in the background;
+// childTest is the test that serves the mode.
+pid_t StartUnderStrace(const std::string& mode, const std::string& dir, const std::string& straceOptions,
+                       const std::string& childTest = "ReplaceFaultChild.Run")
 {
     const std::string exe = QCoreApplication::applicationFilePath().toStdString();
     // The leak checker of a sanitizer build cannot run under a tracer.
@@ -85,7 +89,7 @@ pid_t StartUnderStrace(const std::string& mode, const std::string& dir, const st
         "ASAN_OPTIONS='" + std::string(asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0' ";
     const std::string command = noLeakCheck + kModeVariable + "=" + mode + " " + kDirVariable + "='" + dir +
                                 "' strace -f -qq -o /dev/null " + straceOptions + " '" + exe +
-                                "' --gtest_filter=ReplaceFaultChild.Run --gtest_brief=1 >'" + dir +
+                                "' --gtest_filter=" + childTest + " --gtest_brief=1 >'" + dir +
                                 "/child.log' 2>&1";
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -148,6 +152,33 @@ TEST(ReplaceFaultChild, Run)
         result = std::to_string(static_cast<unsigned>(ImiReplaceFile(newFile, target, &steps)));
     }
     ASSERT_TRUE(WriteBytes(dir + "/result", result));
+}
+
+namespace {
+
+class ReplaceFaultBatchChild : public batchtest::BatchTest {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv(kModeVariable) || !std::getenv(kDirVariable))
+            GTEST_SKIP() << "the child of the replacement fault tests";
+        BatchTest::SetUp();
+    }
+};
+
+} // namespace
+
+// The child that runs a batch: an edit of the photo "a.jpg" in the folder the
+// parent watches, the progress log written to "result".
+TEST_F(ReplaceFaultBatchChild, Run)
+{
+    const std::string dir = std::getenv(kDirVariable);
+    photos = dir;
+    StartFrame();
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+    Select({"a.jpg"});
+    Batch(BATCH_OP_EDIT);
+    ASSERT_TRUE(WriteBytes(dir + "/result", Log()));
 }
 
 TEST(FileIdentityTest, AChangeWithItsModificationTimePutBackIsSeen)
@@ -337,5 +368,56 @@ TEST(ReplaceProtectionTest, AReadOnlyOrLinkedFileIsRefusedAndKeptAsItIs)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     ASSERT_EQ(::stat(dir.Sub("new.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, ImiDefaultFileMode());
+    EXPECT_TRUE(TempNames(dir.Path()).empty());
+}
+
+// Where the file system cannot exchange two names, the original waits under
+// its hidden name while the new file is linked under the path, which takes a
+// network round trip: a program that writes into the original then keeps
+// its write under a name of its own, and the batch says so.
+TEST(HeldOriginalTest, AWriteIntoTheOriginalDuringASlowLinkIsKeptAndReported)
+{
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace here";
+    if (!batchtest::HaveTools() || !batchtest::fs::exists(batchtest::kCorpus))
+        GTEST_SKIP() << "exiftool, exiv2 or the corpus is missing";
+    TestDir dir;
+    const std::string photo = dir.Sub("a.jpg");
+    ASSERT_TRUE(batchtest::fs::copy_file(batchtest::kCorpus / "Reagan.jpg", photo));
+    ASSERT_EQ(::chmod(photo.c_str(), 0644), 0);
+    const std::string original = ReadBytes(photo);
+    // No exchanging rename, and the new file's link under the photo's path slow.
+    const pid_t child = StartUnderStrace("batch", dir.Path(),
+                                         "-P '" + photo +
+                                             "' -e trace=renameat2,link -e inject=renameat2:error=EINVAL "
+                                             "-e inject=link:delay_enter=2000000",
+                                         "ReplaceFaultBatchChild.Run");
+    std::vector<std::string> held;
+    for (int i = 0; i < 6000 && held.empty(); ++i) {
+        held = HeldNames(dir.Path());
+        if (held.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(held.size(), 1u) << ReadBytes(dir.Sub("child.log"));
+    // Another program adds to the original while the link waits.
+    const int fd = ::open(dir.Sub(held.front()).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "their note", 10), 10);
+    ::close(fd);
+    ASSERT_EQ(WaitForExit(child), 0) << ReadBytes(dir.Sub("child.log"));
+
+    const std::string kept = photo + " (kept 1)";
+    EXPECT_EQ(
+        ReadBytes(dir.Sub("result")),
+        "Updating ...\n" + photo + " ... Fail. (another program's version is kept as " + kept +
+            ")\nDone.\nError(0x80040906): The file " + photo +
+            " was changed by another program while it was being replaced; the other program's version is "
+            "kept as " +
+            kept + ".\n");
+    // The original with the other program's write, byte for byte.
+    const std::string keptBytes = ReadBytes(kept);
+    EXPECT_TRUE(keptBytes == original + "their note") << keptBytes.size() << " bytes kept";
+    EXPECT_EQ(batchtest::Tag(photo, "IFD0:Artist"), "mine");
+    EXPECT_TRUE(HeldNames(dir.Path()).empty());
     EXPECT_TRUE(TempNames(dir.Path()).empty());
 }
