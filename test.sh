@@ -3,20 +3,31 @@
 # tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/ and
 # runs every test through CTest.
 #
-#   ./test.sh [--no-sanitizers] [ctest options...]
+#   ./test.sh [--no-sanitizers | --tsan] [ctest options...]
 #
 # --no-sanitizers builds the same tests without the sanitizers in
 # build-test-plain/ (about twice as fast; CI's second release uses it).
+# --tsan builds them with ThreadSanitizer in build-tsan/ and runs the test
+# files whose code runs on several threads.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
 build=build-test
 sanitize=ON
+tsan=()
 if [ "${1:-}" = "--no-sanitizers" ]; then
     shift
     build=build-test-plain
     sanitize=OFF
+elif [ "${1:-}" = "--tsan" ]; then
+    shift
+    build=build-tsan
+    sanitize=OFF
+    # The folder reader and its read-ahead, the batch worker and steps, the
+    # file work, the write helper and the one-thread rule's own tests.
+    tsan=(-DORVELLA_TSAN=ON)
+    set -- -R '^(workers|threadimpl|imiparsedfile|imiio|imiwritehelper|imichildtask|ownerthread|batch_.*)$' "$@"
 fi
 
 orvella_install_packages "${ORVELLA_PACKAGES[@]}" "${ORVELLA_TEST_PACKAGES[@]}"
@@ -25,7 +36,7 @@ scripts/check-format.sh
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 orvella_configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVELLA_SANITIZE=$sanitize \
-    -DORVELLA_WERROR=$werror
+    -DORVELLA_WERROR=$werror "${tsan[@]}"
 cmake --build "$build" -j "$(orvella_jobs)"
 
 export QT_QPA_PLATFORM=offscreen
@@ -35,5 +46,6 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0:suppressions=$PWD/tests/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 cd "$build"
 ctest --output-on-failure -j "$(orvella_jobs)" "$@"

@@ -24,9 +24,10 @@ namespace {
 
 std::atomic<ImiChildStartHook> g_startHook{nullptr};
 
-// Only the thread that owns the library's objects waits for our processes.
-ImiWaitHook g_waitHook;
-bool g_inWaitHook = false;
+// Each thread has its own hook and its own state: the hook keeps the window
+// of the thread that set it alive, and is never run on another thread.
+thread_local ImiWaitHook g_waitHook;
+thread_local bool g_inWaitHook = false;
 
 constexpr std::uint32_t kMagic = 0x4F52564Cu; // "ORVL"
 

@@ -52,8 +52,9 @@ ImiChildOutcome ImiRunChildTask(const std::function<ImiChildReport()>& work, int
 // ours (a child task, a write in the write helper), the wait hook runs about
 // every kWaitHookIntervalMs: the program keeps its window alive there (events,
 // painting) and answers true to give the wait up, which kills that process.
-// A wait that begins inside the hook does not run it again. Null for none;
-// answers the previous hook.
+// A wait that begins inside the hook does not run it again. The hook belongs
+// to the thread that sets it: waits on other threads never run it. Null for
+// none; answers the previous hook.
 using ImiWaitHook = std::function<bool()>;
 constexpr int kWaitHookIntervalMs = 25;
 ImiWaitHook ImiSetWaitHook(ImiWaitHook hook);

@@ -1,9 +1,19 @@
 // Reference-counted library objects, their class descriptors and the smart pointer.
 #pragma once
 
+#include <thread>
 #include <utility>
 
+// Debug builds check the one-thread rule below at every count change.
+#if !defined(NDEBUG) && !defined(IMI_CHECK_OWNER_THREAD)
+#define IMI_CHECK_OWNER_THREAD 1
+#endif
+
 namespace IMILib {
+
+// Ends the program with a message naming the class of a library object that
+// a thread other than its owner counted (debug builds only).
+[[noreturn]] void ImiOwnerThreadViolated(const char* className);
 
 // A class descriptor of our own: a class test that does not need RTTI.
 struct CImiRuntimeClass {
@@ -26,8 +36,12 @@ public:                                                                         
 
 #define IMI_RUNTIME_CLASS(cls) (&cls::kRuntimeClass)
 
-// Base of every shared library object. The count is a plain integer: library
-// objects live on the user-interface thread only.
+// Base of every shared library object. The count is a plain integer: a
+// library object belongs to the thread that made it (the user-interface
+// thread, for the program's own), and so do the objects it shares, such as
+// the tag registry's nodes. Only that thread may take or drop a reference;
+// a debug build checks it at every AddRef and Release and ends the program
+// when another thread does.
 class CImiRefCounted {
 public:
     static constexpr CImiRuntimeClass kRuntimeClass{"IMILib::CImiRefCounted", nullptr};
@@ -40,15 +54,33 @@ public:
     virtual const CImiRuntimeClass* GetRuntimeClass() const { return &kRuntimeClass; }
     virtual ~CImiRefCounted() = default;
 
-    void AddRef() { ++m_refCount; }
+    void AddRef()
+    {
+        CheckOwnerThread();
+        ++m_refCount;
+    }
     void Release()
     {
+        CheckOwnerThread();
         if (--m_refCount == 0)
             delete this;
     }
     int GetRefCount() const { return m_refCount; }
 
-    bool IsClass(const CImiRuntimeClass* rc) const { return GetRuntimeClass() == rc; }
+    // The calling thread takes the object over from the thread that made it,
+    // which hands it over whole (it keeps no reference to it or to anything
+    // it shares) and behind a lock or a join that orders the two.
+    void TakeOwnership()
+    {
+#ifdef IMI_CHECK_OWNER_THREAD
+        m_owner = std::this_thread::get_id();
+#endif
+    }
+
+    bool IsClass(const CImiRuntimeClass* rc) const
+    {
+        return GetRuntimeClass() == rc;
+    }
     bool IsKindOf(const CImiRuntimeClass* rc) const
     {
         for (const CImiRuntimeClass* c = GetRuntimeClass(); c; c = c->base)
@@ -58,7 +90,18 @@ public:
     }
 
 private:
+    void CheckOwnerThread() const
+    {
+#ifdef IMI_CHECK_OWNER_THREAD
+        if (m_owner != std::this_thread::get_id())
+            ImiOwnerThreadViolated(GetRuntimeClass()->name);
+#endif
+    }
+
     int m_refCount = 0;
+#ifdef IMI_CHECK_OWNER_THREAD
+    std::thread::id m_owner = std::this_thread::get_id();
+#endif
 };
 
 // Intrusive smart pointer owning one reference.
