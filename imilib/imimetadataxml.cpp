@@ -169,7 +169,7 @@ void CImiMetadata::ReadXmlProperties(const std::vector<ImiXmlProperty>& properti
         const std::string& countText = property.count;
         const std::string& typeText = property.type;
         // Count and type are checks only: the value takes the tag's registered type.
-        ImiTypeCode code = 0;
+        ImiTypeCode code = {};
         if (countText.empty() || countText.front() < '0' || countText.front() > '9' ||
             !CImiType::TypeCodeFromName(typeText, code))
             continue;
