@@ -120,9 +120,7 @@ bool FitsInt(long value)
 bool IsKnownTag(ImiTagId id)
 {
     const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
-    return server &&
-           ImiDynamicCast<CTagsRegNodeTag>(
-               server->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get());
+    return server && server->FindTag(id);
 }
 
 // Our type code of an IPTC dataset's Exiv2 type; 0 when there is none.

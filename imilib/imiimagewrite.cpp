@@ -70,8 +70,7 @@ bool IsWritableTag(ImiTagId id)
     const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
     if (!server)
         return false;
-    const auto* tag = ImiDynamicCast<CTagsRegNodeTag>(
-        server->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get());
+    const CImiRef<CTagsRegNodeTag> tag = server->FindTag(id);
     return tag && (tag->GetFlags() & (IMI_TAG_SYSTEM | IMI_TAG_READONLY)) == 0;
 }
 

@@ -22,8 +22,7 @@ const char* const kValue = "Value";
 
 CImiRef<CTagsRegNodeTag> TagNode(const CTagsRegistryServer& server, ImiTagId id)
 {
-    return CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(
-        server.FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get()));
+    return server.FindTag(id);
 }
 
 void AddProperty(const CTagsRegistryServer& server, xmlNodePtr section, const CTagsRegNodeTag& node,
