@@ -46,6 +46,26 @@ bool ImiReadNumberList(std::string_view text, int maxCount, std::vector<T>& valu
     return true;
 }
 
+// A number list's text: the values, each but the last followed by a space,
+// at most maxCount of them when maxCount is positive, then " ..." when some
+// were left out.
+template <class T, class Format>
+std::string ImiWriteNumberList(const std::vector<T>& values, int maxCount, Format format)
+{
+    const size_t count = values.size();
+    const size_t n =
+        maxCount > 0 && static_cast<size_t>(maxCount) < count ? static_cast<size_t>(maxCount) : count;
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += format(values[i]);
+        if (i + 1 < count)
+            out += ' ';
+    }
+    if (n < count)
+        out += " ...";
+    return out;
+}
+
 // Text without leading and trailing blanks (space, tab, CR, LF, VT, FF).
 std::string_view ImiTrim(std::string_view text);
 bool ImiIsBlank(char c);

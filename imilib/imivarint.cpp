@@ -164,23 +164,14 @@ bool CImiVarIntegerT<Derived, T, Code, Text, FixedCount>::ToString(std::string& 
 {
     if (!IsValid())
         return false;
-    const size_t count = m_values.size();
-    const size_t n =
-        maxCount > 0 && static_cast<size_t>(maxCount) < count ? static_cast<size_t>(maxCount) : count;
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
+    text = ImiWriteNumberList(m_values, maxCount, [](T value) {
         if constexpr (Text == ImiIntText::Hex)
-            out += HexByte(m_values[i]);
+            return HexByte(value);
         else if constexpr (Text == ImiIntText::Signed)
-            out += ImiFormatSigned(m_values[i]);
+            return ImiFormatSigned(value);
         else
-            out += ImiFormatUnsigned(m_values[i]);
-        if (i + 1 < count)
-            out += ' ';
-    }
-    if (n < count)
-        out += " ...";
-    text = std::move(out);
+            return ImiFormatUnsigned(value);
+    });
     return true;
 }
 

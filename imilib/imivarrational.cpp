@@ -343,18 +343,7 @@ bool CImiVarRationalT<Derived, R, Code>::ToString(std::string& text, int maxCoun
 {
     if (!IsValid())
         return false;
-    const size_t count = m_values.size();
-    const size_t n =
-        maxCount > 0 && static_cast<size_t>(maxCount) < count ? static_cast<size_t>(maxCount) : count;
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += ImiRationalToText(m_values[i]);
-        if (i + 1 < count)
-            out += ' ';
-    }
-    if (n < count)
-        out += " ...";
-    text = std::move(out);
+    text = ImiWriteNumberList(m_values, maxCount, [](const R& r) { return ImiRationalToText(r); });
     return true;
 }
 
