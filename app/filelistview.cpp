@@ -47,23 +47,41 @@ Qt::Alignment GetColumnAlignment(ImiTagId id)
     case IMI_TYPE_SLONG:
     case IMI_TYPE_SRATIONAL:
         return Qt::AlignRight;
-    default:
+    case IMI_TYPE_BYTE:
+    case IMI_TYPE_ASCII:
+    case IMI_TYPE_UNDEFINED:
+    case IMI_TYPE_IPTCDATE:
+    case IMI_TYPE_IPTCTIME:
+    case IMI_TYPE_SYSDATETIME:
+    case IMI_TYPE_XMPTEXT:
+    case IMI_TYPE_XMPARRAY:
         return Qt::AlignLeft;
     }
+    return Qt::AlignLeft;
 }
 
 int GetColumnSortType(ImiTagId id)
 {
-    switch (Registry() ? Registry()->GetTagType(id) : 0) {
+    switch (Registry() ? Registry()->GetTagType(id) : ImiTypeCode{}) {
     case IMI_TYPE_IPTCDATE:
         return LVCOLSORT_DATE;
     case IMI_TYPE_IPTCTIME:
         return LVCOLSORT_TIME;
     case IMI_TYPE_SYSDATETIME:
         return LVCOLSORT_DATETIME;
-    default:
+    case IMI_TYPE_BYTE:
+    case IMI_TYPE_ASCII:
+    case IMI_TYPE_USHORT:
+    case IMI_TYPE_ULONG:
+    case IMI_TYPE_URATIONAL:
+    case IMI_TYPE_UNDEFINED:
+    case IMI_TYPE_SLONG:
+    case IMI_TYPE_SRATIONAL:
+    case IMI_TYPE_XMPTEXT:
+    case IMI_TYPE_XMPARRAY:
         return LVCOLSORT_CUSTOM;
     }
+    return LVCOLSORT_CUSTOM;
 }
 
 // Cuts a text to at most max bytes without splitting a character.

@@ -1,7 +1,5 @@
 #include "app/mainframe.h"
 
-#include <sys/stat.h>
-
 #include <mutex>
 
 #include <QAction>
@@ -37,6 +35,7 @@
 #include "app/messagebox.h"
 #include "app/platform/errortext.h"
 #include "app/platform/regstore.h"
+#include "app/platform/shellfolder.h"
 #include "app/platform/shellmenu.h"
 #include "app/programfiles.h"
 #include "app/propertydockview.h"
@@ -617,12 +616,10 @@ QString CMainFrame::GetHelpFilePath()
 void CMainFrame::ShowHelpTopic(unsigned topic)
 {
     const QString path = GetHelpFilePath();
-    QFile file(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!IsReadableFile(path)) {
         AppMessageBox(this, LoadResQString(IDS_HELP_NOT_FOUND), QString(), MB_ICONERROR);
         return;
     }
-    file.close();
     if (!m_helpWindow) {
         m_helpWindow = new QTextBrowser(this);
         m_helpWindow->setWindowFlags(Qt::Window);
@@ -752,19 +749,9 @@ void CMainFrame::OnContextMenu(QWidget* source, const QPoint& screenPoint)
     }
 }
 
-namespace {
-
-bool PathExists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-} // namespace
-
 void CMainFrame::RemoveRowIfGone(FileListPosition position, const std::string& path)
 {
-    if (PathExists(path))
+    if (PathNameExists(path))
         return;
     // A running batch walks the rows by their index: the row goes at its end.
     if (m_batchWorker.IsRunning()) {
@@ -777,7 +764,7 @@ void CMainFrame::RemoveRowIfGone(FileListPosition position, const std::string& p
 void CMainFrame::RemoveGoneRows()
 {
     for (const auto& [position, path] : std::exchange(m_goneRows, {})) {
-        if (!PathExists(path))
+        if (!PathNameExists(path))
             RemoveRow(position);
     }
 }

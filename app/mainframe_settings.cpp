@@ -88,13 +88,6 @@ IMILib::TagsFileLocation GetTagsFile()
                                        QFile::encodeName(GetProgramDataFolder(program)).toStdString());
 }
 
-// The columns of a first start: file name, focal length, exposure time,
-// aperture and flash.
-constexpr const char* kDefaultColumns[] = {"/File/Main/FileName", "/Exif/Photo/FocalLength",
-                                           "/Exif/Photo/ExposureTime", "/Exif/Photo/Aperture",
-                                           "/Exif/Photo/Flash"};
-constexpr int kDefaultColumnWidth = 100;
-
 } // namespace
 
 int CMainFrame::LoadSettings()
@@ -137,8 +130,11 @@ int CMainFrame::LoadSettings()
     m_eflFile.Load(m_eflTable, CEflTable::DefaultFilePath());
 
     if (m_columns.empty()) {
-        for (const char* path : kDefaultColumns)
-            m_columns.push_back({m_tagsRegistry.GetIdByPath(path), kDefaultColumnWidth});
+        for (const char* path : kDefaultColumnPaths) {
+            FileListColumn column; // of the default width
+            column.tag = m_tagsRegistry.GetIdByPath(path);
+            m_columns.push_back(column);
+        }
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/programfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QString GetProgramDataFolder(const QString& executablePath)
@@ -21,4 +22,10 @@ QString FindProgramFile(const QString& executablePath, const QString& suffix)
     const QString installed = GetProgramDataFolder(executablePath) + QLatin1Char('/') +
                               QFileInfo(executablePath).fileName() + suffix;
     return QFileInfo(installed).isFile() ? installed : beside;
+}
+
+bool IsReadableFile(const QString& path)
+{
+    QFile file(path);
+    return !path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
 }

@@ -13,3 +13,6 @@ QString GetProgramDataFolder(const QString& executablePath);
 // name in the data folder when that exists; else the first path. Empty for an
 // empty executable path.
 QString FindProgramFile(const QString& executablePath, const QString& suffix);
+
+// Whether path is a file the program may open for reading (not a folder).
+bool IsReadableFile(const QString& path);

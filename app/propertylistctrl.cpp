@@ -32,6 +32,12 @@ void DrawVLine(QPainter& p, int x, int y1, int y2, const QColor& c)
         p.fillRect(QRect(x, y1, 1, y2 - y1), c);
 }
 
+// The row as a category; null for any other row.
+CCategoryProperty* AsCategory(IProperty* row)
+{
+    return row && row->GetRowKind() == ROWKIND_CATEGORY ? dynamic_cast<CCategoryProperty*>(row) : nullptr;
+}
+
 } // namespace
 
 CPropertyListImpl::CPropertyListImpl(QWidget* parent) : QAbstractScrollArea(parent)
@@ -166,8 +172,7 @@ bool CPropertyListImpl::IsOwnedRow(const IProperty* row) const
 
 bool CPropertyListImpl::CollapseCategory(IProperty* row)
 {
-    auto* cat =
-        row && row->GetRowKind() == ROWKIND_CATEGORY ? dynamic_cast<CCategoryProperty*>(row) : nullptr;
+    auto* cat = AsCategory(row);
     if (!cat)
         return false;
     CloseEditor();
@@ -195,8 +200,7 @@ bool CPropertyListImpl::CollapseCategory(IProperty* row)
 
 bool CPropertyListImpl::ExpandCategory(IProperty* row)
 {
-    auto* cat =
-        row && row->GetRowKind() == ROWKIND_CATEGORY ? dynamic_cast<CCategoryProperty*>(row) : nullptr;
+    auto* cat = AsCategory(row);
     if (!cat)
         return false;
     const int index = FindRow(cat);

@@ -25,6 +25,12 @@ struct FileListColumn {
 };
 static_assert(sizeof(FileListColumn) == 8);
 
+// The list's columns on a first start and after the Columns page's Default:
+// file name, focal length, exposure time, aperture and flash.
+inline constexpr const char* kDefaultColumnPaths[] = {"/File/Main/FileName", "/Exif/Photo/FocalLength",
+                                                      "/Exif/Photo/ExposureTime", "/Exif/Photo/Aperture",
+                                                      "/Exif/Photo/Flash"};
+
 struct CategoryState {
     std::uint32_t group = 0; // group-level packed id: family << 8 | group
     std::int32_t collapsed = 0;

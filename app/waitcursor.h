@@ -13,7 +13,6 @@ public:
     void Set();
     // Shows the cursor that was shown before Set.
     void Restore();
-    bool IsSet() const { return m_set; }
 
 private:
     bool m_set = false;

@@ -15,8 +15,6 @@
 // and in the limit's best round. Memory and the other processor times are
 // those of the first listing. A third argument "frame" leaves the Exiv2 loops
 // out, for a profiler.
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +40,6 @@
 #include <exiv2/exiv2.hpp>
 
 #include "app/appmessages.h"
-#include "app/backgroundfolderreader.h"
 #include "app/filelistview.h"
 #include "app/folderreadahead.h"
 #include "app/foldertreeitem.h"
@@ -122,27 +120,6 @@ protected:
     }
 };
 
-std::vector<std::string> ImageFiles(const std::string& dir)
-{
-    std::vector<std::string> files;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return files;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.empty() || name[0] == '.')
-            continue;
-        const std::string path = dir + "/" + name;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            CBackgroundFolderReader::HasImageExtension(path))
-            files.push_back(path);
-    }
-    ::closedir(d);
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // Reads every file once so that both runs find them in the page cache.
 void WarmCache(const std::vector<std::string>& files)
 {
@@ -182,6 +159,232 @@ double ReadWithExiv2(const std::vector<std::string>& files, int& failed, std::si
     return ms;
 }
 
+// What the folder case measures.
+struct FolderFigures {
+    std::vector<double> frameRounds;
+    std::vector<double> screenRounds;
+    std::vector<double> exiv2Rounds;
+    std::vector<double> limitRounds;
+    // Processor time of the whole process per round, for the frame's rounds and the limit's.
+    std::vector<double> frameCpuRounds;
+    std::vector<double> limitCpuRounds;
+    std::size_t processors = 0;
+    // Of the first round.
+    double uiCpuMs = 0.0;
+    double uiWaitMs = 0.0;
+    double cpuMs = 0.0;
+    int listPaints = 0;
+    long emptyKb = 0;
+    long peakKb = 0;
+    long afterKb = 0;
+    std::size_t rows = 0;
+    std::size_t shown = 0;
+    std::size_t screenRows = 0; // the rows the view shows
+    qint64 longestGapMs = 0;
+    int failed = 0;
+};
+
+// The frame the folder case drives, and what watches it.
+struct FrameWatch {
+    std::unique_ptr<CMainFrame> frame;
+    CFileListModel* model = nullptr;
+    CPaintCounter paints;
+    QEventLoop reading;
+    bool ended = false;
+    Clock::time_point endTime;
+    // When the first screenful of rows is in the view.
+    bool screenShown = false;
+    Clock::time_point screenTime;
+    // The heartbeat: how long the event loop stayed away at most.
+    QElapsedTimer beat;
+    QTimer heartbeat;
+    qint64 longestGapMs = 0;
+
+    // The program's own way of waiting: an event loop that sleeps until an
+    // event comes (a loop of processEvents would spin and compete with the
+    // reader and the parsing threads for the processors).
+    void List(const FolderTreeItem& folder)
+    {
+        ended = false;
+        screenShown = false;
+        frame->OpenFolder(&folder);
+        if (!ended)
+            reading.exec();
+    }
+};
+
+// The empty program: the frame up, its first (empty) folder read, in a
+// window that shows a first screenful of rows. False when there is no frame.
+bool StartFrame(FrameWatch& w, FolderFigures& f, bool& peakReset)
+{
+    SetMessageTraceHook([&w](const MessageTrace& t) {
+        if (t.message == WM_USER_FOLDERREAD_END) {
+            w.ended = true;
+            w.endTime = Clock::now();
+            w.reading.quit();
+        }
+    });
+    w.frame = std::make_unique<CMainFrame>();
+    if (!w.frame->CreateFrameWindow())
+        return false;
+    // The file list as the user finds it; the first idle moment's folder is
+    // read when the reader's end message has come.
+    CFileListView* const list = w.frame->findChild<CFileListView*>(QStringLiteral("CFileListView"));
+    w.model = list->GetModel();
+    list->GetListCtrl()->viewport()->installEventFilter(&w.paints);
+    while (!w.ended)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    w.frame->resize(1280, 1024);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    f.emptyKb = StatusKb("VmRSS");
+    peakReset = ResetPeakRss();
+
+    w.heartbeat.setInterval(1);
+    QObject::connect(&w.heartbeat, &QTimer::timeout,
+                     [&w] { w.longestGapMs = std::max(w.longestGapMs, w.beat.restart()); });
+    QObject::connect(w.model, &QAbstractItemModel::rowsInserted, [&w] {
+        if (!w.screenShown && w.model->rowCount() >= kScreenRows) {
+            w.screenShown = true;
+            w.screenTime = Clock::now();
+        }
+    });
+    return true;
+}
+
+// The frame and the bare loop take turns, so that a stretch of the
+// machine's other work weighs on both alike; each is judged by its best round.
+void MeasureRounds(FrameWatch& w, const FolderTreeItem& item, const FolderTreeItem& emptyItem,
+                   const std::vector<std::string>& files, bool frameOnly, bool peakReset, FolderFigures& f)
+{
+    for (int round = 0; round < kRounds; ++round) {
+        if (round > 0)
+            w.List(emptyItem);
+        w.beat.start();
+        w.heartbeat.start();
+        const double uiCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double uiWaitStart = RunQueueWaitMs();
+        const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        if (round == 0)
+            w.paints.count = 0;
+        const auto start = Clock::now();
+        w.List(item);
+        const double frameMs = MsBetween(start, w.endTime);
+        w.heartbeat.stop();
+        f.frameRounds.push_back(frameMs);
+        f.frameCpuRounds.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
+        if (w.screenShown)
+            f.screenRounds.push_back(MsBetween(start, w.screenTime));
+        if (round == 0) {
+            f.uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
+            f.uiWaitMs = uiWaitStart < 0 ? -1.0 : RunQueueWaitMs() - uiWaitStart;
+            f.cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+            f.listPaints = w.paints.count;
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(); // the last rows reach the view
+            f.peakKb = peakReset ? StatusKb("VmHWM") : PeakRssKb();
+            f.afterKb = StatusKb("VmRSS");
+            f.rows = w.model->GetRecordCount();
+            f.shown = static_cast<std::size_t>(w.model->rowCount());
+        }
+        if (!frameOnly) {
+            f.exiv2Rounds.push_back(ReadWithExiv2(files, f.failed));
+            const double limitCpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+            f.limitRounds.push_back(ReadWithExiv2(files, f.failed, f.processors));
+            f.limitCpuRounds.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - limitCpuStart);
+        }
+    }
+    f.longestGapMs = w.longestGapMs;
+}
+
+// Lists the folder through the frame, in turns with the bare loops; 0, or
+// the exit code of a failure.
+int MeasureFolder(const std::string& dir, const std::vector<std::string>& files, bool frameOnly,
+                  const QTemporaryDir& scratch, FolderFigures& f)
+{
+    FolderTreeItem item;
+    if (!MakeFolderTreeItem(dir, item)) {
+        std::fprintf(stderr, "folder: %s cannot be opened\n", dir.c_str());
+        return 2;
+    }
+    WarmCache(files);
+    // Exiv2's code and the allocator warm up once, so the frame (measured
+    // first) does not pay for what the bare loop afterwards finds ready.
+    int warmFailed = 0;
+    if (!frameOnly)
+        ReadWithExiv2(files, warmFailed);
+
+    FrameWatch w;
+    bool peakReset = false;
+    // An empty folder between rounds: the rows of the last round go outside the measured time.
+    FolderTreeItem emptyItem;
+    const QString emptyDir = scratch.filePath(QStringLiteral("empty"));
+    const bool ready = StartFrame(w, f, peakReset) && QDir().mkpath(emptyDir) &&
+                       MakeFolderTreeItem(QFile::encodeName(emptyDir).toStdString(), emptyItem);
+    if (ready) {
+        f.processors = Platform::GetUsableProcessors();
+        MeasureRounds(w, item, emptyItem, files, frameOnly, peakReset, f);
+        w.frame->close();
+        f.screenRows = w.model->GetScreenRows();
+    }
+    SetMessageTraceHook({});
+    return ready ? 0 : 1;
+}
+
+void PrintFolder(const std::string& dir, std::size_t fileCount, const FolderFigures& f)
+{
+    const double perFile = fileCount == 0 ? 0.0 : 1.0 / static_cast<double>(fileCount);
+    const auto printRounds = [&](const char* label, const std::vector<double>& rounds) {
+        std::printf("%-18s", label);
+        for (const double ms : rounds)
+            std::printf(" %8.1f ms", ms);
+        const double best = rounds.empty() ? 0.0 : *std::min_element(rounds.begin(), rounds.end());
+        std::printf("   best %.3f ms per file\n", best * perFile);
+        return best;
+    };
+    std::printf("folder            %s\n", dir.c_str());
+    std::printf("image files       %zu (Exiv2 could not read %d)\n", fileCount, f.failed);
+    std::printf("rows listed       %zu (%zu shown)\n", f.rows, f.shown);
+    const double frameMs = printRounds("frame read", f.frameRounds);
+    const double exiv2Ms = printRounds("bare Exiv2 read", f.exiv2Rounds);
+    char limitLabel[32];
+    std::snprintf(limitLabel, sizeof limitLabel, "limit, %zu threads", f.processors);
+    const double limitMs = printRounds(limitLabel, f.limitRounds);
+    std::printf("%d rows in view  ", kScreenRows);
+    for (const double ms : f.screenRounds)
+        std::printf(" %8.1f ms", ms);
+    std::printf("%s (the view shows %zu rows)\n", f.screenRounds.empty() ? "  never" : "", f.screenRows);
+    std::printf("processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per "
+                "file (first round)\n",
+                f.cpuMs, f.cpuMs * perFile, f.uiCpuMs * perFile);
+    // With every processor busy the frame could at best list a file per its
+    // processor time over the processors; against the limit, that is the
+    // lowest limit ratio its own work allows.
+    if (!f.limitCpuRounds.empty() && f.processors > 0) {
+        const double frameCpu = *std::min_element(f.frameCpuRounds.begin(), f.frameCpuRounds.end()) * perFile;
+        const double limitCpu = *std::min_element(f.limitCpuRounds.begin(), f.limitCpuRounds.end()) * perFile;
+        const double floorMs = frameCpu / static_cast<double>(f.processors);
+        std::printf("processor per file  frame %.3f ms, limit %.3f ms (best rounds); on %zu processors the "
+                    "frame needs %.3f ms per file at least, %.2f x the limit\n",
+                    frameCpu, limitCpu, f.processors, floorMs,
+                    limitMs > 0 ? floorMs / (limitMs * perFile) : 0.0);
+    }
+    std::printf("list drawn        %d times while reading (first round)\n", f.listPaints);
+    std::printf("memory            empty program %ld KiB, peak while reading %ld KiB, after %ld KiB\n",
+                f.emptyKb, f.peakKb, f.afterKb);
+    if (f.rows > 0)
+        std::printf("memory per 100 rows %8.1f KiB (peak over the empty program)\n",
+                    static_cast<double>(f.peakKb - f.emptyKb) * 100.0 / static_cast<double>(f.rows));
+    std::printf("longest UI gap    %lld ms\n", static_cast<long long>(f.longestGapMs));
+    if (f.uiWaitMs >= 0)
+        std::printf("UI thread waited  %10.1f ms for a processor (the machine's other work)\n", f.uiWaitMs);
+    std::printf("read-ahead        %zu threads (%zu processors usable)\n", CFolderReadAhead::GetThreadCount(),
+                f.processors);
+    std::printf("limit ratio: %.2f (%zu threads)\n", limitMs > 0 ? frameMs / limitMs : 0.0, f.processors);
+    std::printf("ratio: %.2f (%u hardware threads)\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0,
+                std::thread::hardware_concurrency());
+}
+
 int RunFolder(int argc, char** argv)
 {
     if (argc < 1) {
@@ -197,7 +400,7 @@ int RunFolder(int argc, char** argv)
         return 2;
     }
     const std::string dir = resolved;
-    const std::vector<std::string> files = ImageFiles(dir);
+    const std::vector<std::string> files = ImageFilesIn(dir);
 
     // The frame keeps its settings, its home and its data in a folder of its
     // own: the user's are never read or written.
@@ -221,198 +424,11 @@ int RunFolder(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Platform::CRegStore::ResetDefault();
 
-    FolderTreeItem item;
-    if (!MakeFolderTreeItem(dir, item)) {
-        std::fprintf(stderr, "folder: %s cannot be opened\n", dir.c_str());
-        return 2;
-    }
-    WarmCache(files);
-    // Exiv2's code and the allocator warm up once, so the frame (measured
-    // first) does not pay for what the bare loop afterwards finds ready.
-    int warmFailed = 0;
-    if (!frameOnly)
-        ReadWithExiv2(files, warmFailed);
-
-    // The empty program: the frame up, its first (empty) folder read.
-    bool ended = false;
-    Clock::time_point endTime;
-    SetMessageTraceHook([&](const MessageTrace& t) {
-        if (t.message == WM_USER_FOLDERREAD_END) {
-            ended = true;
-            endTime = Clock::now();
-        }
-    });
-    CMainFrame frame;
-    if (!frame.CreateFrameWindow())
-        return 1;
-    // The file list as the user finds it; the first idle moment's folder is
-    // read when the reader's end message has come.
-    CFileListView* const list = frame.findChild<CFileListView*>(QStringLiteral("CFileListView"));
-    CFileListModel* const model = list->GetModel();
-    CPaintCounter paints;
-    list->GetListCtrl()->viewport()->installEventFilter(&paints);
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // A window that shows a first screenful of rows.
-    frame.resize(1280, 1024);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-    const long emptyKb = StatusKb("VmRSS");
-    const bool peakReset = ResetPeakRss();
-
-    // The heartbeat: how long the event loop stayed away at most.
-    QElapsedTimer beat;
-    qint64 longestGapMs = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout,
-                     [&] { longestGapMs = std::max(longestGapMs, beat.restart()); });
-
-    // The program's own way of waiting: an event loop that sleeps until an
-    // event comes (a loop of processEvents would spin and compete with the
-    // reader and the parsing threads for the processors).
-    QEventLoop reading;
-    SetMessageTraceHook([&](const MessageTrace& t) {
-        if (t.message == WM_USER_FOLDERREAD_END) {
-            ended = true;
-            endTime = Clock::now();
-            reading.quit();
-        }
-    });
-    // When the first screenful of rows is in the view.
-    Clock::time_point screenTime;
-    bool screenShown = false;
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] {
-        if (!screenShown && model->rowCount() >= kScreenRows) {
-            screenShown = true;
-            screenTime = Clock::now();
-        }
-    });
-    const auto listFolder = [&](const FolderTreeItem& folder) {
-        ended = false;
-        screenShown = false;
-        frame.OpenFolder(&folder);
-        if (!ended)
-            reading.exec();
-    };
-
-    // An empty folder between rounds: the rows of the last round go outside the measured time.
-    FolderTreeItem emptyItem;
-    const QString emptyDir = scratch.filePath(QStringLiteral("empty"));
-    if (!QDir().mkpath(emptyDir) || !MakeFolderTreeItem(QFile::encodeName(emptyDir).toStdString(), emptyItem))
-        return 1;
-
-    // The frame and the bare loop take turns, so that a stretch of the
-    // machine's other work weighs on both alike; each is judged by its best round.
-    std::vector<double> frameRounds;
-    std::vector<double> screenRounds;
-    std::vector<double> exiv2Rounds;
-    std::vector<double> limitRounds;
-    // Processor time of the whole process per round, for the frame's rounds and the limit's.
-    std::vector<double> frameCpuRounds;
-    std::vector<double> limitCpuRounds;
-    const std::size_t processors = Platform::GetUsableProcessors();
-    double uiCpuMs = 0.0;
-    double uiWaitMs = 0.0;
-    double cpuMs = 0.0;
-    int listPaints = 0;
-    long peakKb = 0;
-    long afterKb = 0;
-    std::size_t rows = 0;
-    std::size_t shown = 0;
-    int failed = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        if (round > 0)
-            listFolder(emptyItem);
-        beat.start();
-        heartbeat.start();
-        const double uiCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        const double uiWaitStart = RunQueueWaitMs();
-        const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-        if (round == 0)
-            paints.count = 0;
-        const auto start = Clock::now();
-        listFolder(item);
-        const double frameMs = MsBetween(start, endTime);
-        heartbeat.stop();
-        frameRounds.push_back(frameMs);
-        frameCpuRounds.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
-        if (screenShown)
-            screenRounds.push_back(MsBetween(start, screenTime));
-        if (round == 0) {
-            uiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
-            uiWaitMs = uiWaitStart < 0 ? -1.0 : RunQueueWaitMs() - uiWaitStart;
-            cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-            listPaints = paints.count;
-            for (int i = 0; i < 20; ++i)
-                QCoreApplication::processEvents(); // the last rows reach the view
-            peakKb = peakReset ? StatusKb("VmHWM") : PeakRssKb();
-            afterKb = StatusKb("VmRSS");
-            rows = model->GetRecordCount();
-            shown = static_cast<std::size_t>(model->rowCount());
-        }
-        if (!frameOnly) {
-            exiv2Rounds.push_back(ReadWithExiv2(files, failed));
-            const double limitCpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-            limitRounds.push_back(ReadWithExiv2(files, failed, processors));
-            limitCpuRounds.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - limitCpuStart);
-        }
-    }
-    frame.close();
-    SetMessageTraceHook({});
-
-    const double perFile = files.empty() ? 0.0 : 1.0 / static_cast<double>(files.size());
-    const auto printRounds = [&](const char* label, const std::vector<double>& rounds) {
-        std::printf("%-18s", label);
-        for (const double ms : rounds)
-            std::printf(" %8.1f ms", ms);
-        const double best = rounds.empty() ? 0.0 : *std::min_element(rounds.begin(), rounds.end());
-        std::printf("   best %.3f ms per file\n", best * perFile);
-        return best;
-    };
-    std::printf("folder            %s\n", dir.c_str());
-    std::printf("image files       %zu (Exiv2 could not read %d)\n", files.size(), failed);
-    std::printf("rows listed       %zu (%zu shown)\n", rows, shown);
-    const double frameMs = printRounds("frame read", frameRounds);
-    const double exiv2Ms = printRounds("bare Exiv2 read", exiv2Rounds);
-    char limitLabel[32];
-    std::snprintf(limitLabel, sizeof limitLabel, "limit, %zu threads", processors);
-    const double limitMs = printRounds(limitLabel, limitRounds);
-    std::printf("%d rows in view  ", kScreenRows);
-    for (const double ms : screenRounds)
-        std::printf(" %8.1f ms", ms);
-    std::printf("%s (the view shows %zu rows)\n", screenRounds.empty() ? "  never" : "",
-                model->GetScreenRows());
-    std::printf("processor time    %10.1f ms  %8.3f ms per file, of it the user-interface thread %.3f ms per "
-                "file (first round)\n",
-                cpuMs, cpuMs * perFile, uiCpuMs * perFile);
-    // With every processor busy the frame could at best list a file per its
-    // processor time over the processors; against the limit, that is the
-    // lowest limit ratio its own work allows.
-    if (!limitCpuRounds.empty() && processors > 0) {
-        const double frameCpu = *std::min_element(frameCpuRounds.begin(), frameCpuRounds.end()) * perFile;
-        const double limitCpu = *std::min_element(limitCpuRounds.begin(), limitCpuRounds.end()) * perFile;
-        const double floorMs = frameCpu / static_cast<double>(processors);
-        std::printf("processor per file  frame %.3f ms, limit %.3f ms (best rounds); on %zu processors the "
-                    "frame needs %.3f ms per file at least, %.2f x the limit\n",
-                    frameCpu, limitCpu, processors, floorMs,
-                    limitMs > 0 ? floorMs / (limitMs * perFile) : 0.0);
-    }
-    std::printf("list drawn        %d times while reading (first round)\n", listPaints);
-    std::printf("memory            empty program %ld KiB, peak while reading %ld KiB, after %ld KiB\n",
-                emptyKb, peakKb, afterKb);
-    if (rows > 0)
-        std::printf("memory per 100 rows %8.1f KiB (peak over the empty program)\n",
-                    static_cast<double>(peakKb - emptyKb) * 100.0 / static_cast<double>(rows));
-    std::printf("longest UI gap    %lld ms\n", static_cast<long long>(longestGapMs));
-    if (uiWaitMs >= 0)
-        std::printf("UI thread waited  %10.1f ms for a processor (the machine's other work)\n", uiWaitMs);
-    std::printf("read-ahead        %zu threads (%zu processors usable)\n", CFolderReadAhead::GetThreadCount(),
-                processors);
-    std::printf("limit ratio: %.2f (%zu threads)\n", limitMs > 0 ? frameMs / limitMs : 0.0, processors);
-    std::printf("ratio: %.2f (%u hardware threads)\n", exiv2Ms > 0 ? frameMs / exiv2Ms : 0.0,
-                std::thread::hardware_concurrency());
-    return rows == files.size() ? 0 : 1;
+    FolderFigures figures;
+    if (const int failed = MeasureFolder(dir, files, frameOnly, scratch, figures))
+        return failed;
+    PrintFolder(dir, files.size(), figures);
+    return figures.rows == files.size() ? 0 : 1;
 }
 
 const BenchRegistrar kRegistrar({"folder",

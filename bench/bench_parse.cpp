@@ -10,20 +10,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <exiv2/exiv2.hpp>
 
-#include "app/backgroundfolderreader.h"
 #include "bench/bench.h"
 #include "imilib/exiv2compat.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -68,16 +64,11 @@ int RunParse(int argc, char** argv)
         std::fprintf(stderr, "usage: orvella-bench parse DIR [threads]\n");
         return 2;
     }
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(argv[0], ec))
-        if (entry.is_regular_file() && CBackgroundFolderReader::HasImageExtension(entry.path().string()))
-            files.push_back(entry.path().string());
-    if (ec || files.empty()) {
+    const std::vector<std::string> files = ImageFilesIn(argv[0]);
+    if (files.empty()) {
         std::fprintf(stderr, "parse: no image files in %s\n", argv[0]);
         return 1;
     }
-    std::sort(files.begin(), files.end());
     IMILib::ImiLibInitialize();
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const unsigned most = argc > 1 ? static_cast<unsigned>(std::max(1, std::atoi(argv[1]))) : hardware;

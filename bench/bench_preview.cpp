@@ -3,7 +3,6 @@
 // reduced decode, against the decode of the whole picture; time and peak memory.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <QDir>
@@ -20,32 +19,18 @@ using namespace IMILib;
 
 namespace {
 
-double MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 int RunPreview(int argc, char** argv)
 {
-    const int width = argc > 0 ? std::atoi(argv[0]) : 8000;
-    const int height = argc > 1 ? std::atoi(argv[1]) : 6000;
-    if (width < 1 || height < 1) {
-        std::fprintf(stderr, "preview: bad size\n");
+    int width = 0;
+    int height = 0;
+    if (!ReadPictureSize("preview", argc, argv, width, height))
         return 2;
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.jpg"));
     {
-        QImage picture(width, height, QImage::Format_RGB32);
-        if (picture.isNull()) {
-            std::fprintf(stderr, "preview: cannot allocate %dx%d\n", width, height);
+        QImage picture;
+        if (!MakePatternPicture("preview", width, height, picture))
             return 1;
-        }
-        for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
-        }
         std::vector<std::uint8_t> jpeg;
         QFile file(path);
         if (!ImiEncodeJpeg(picture, 90, jpeg) || !file.open(QIODevice::WriteOnly) ||

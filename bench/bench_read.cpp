@@ -15,7 +15,6 @@
 // less than the wall clock. A third argument ("ours", "exiv2", "whole" or
 // "thumb") runs that loop alone, for a profiler.
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,16 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char* const kExtensions[] = {".tif", ".tiff", ".jpg", ".jpeg", ".nef", ".crw", ".cr2", ".mrw", ".png",
-                                   ".pef", ".arw",  ".sr2", ".dng",  ".jp2", ".raf", ".orf", ".psd"};
-
-bool IsImageName(const fs::path& path)
-{
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
-}
 
 double CpuMicros()
 {
@@ -122,12 +111,6 @@ void DecodeThumbnail(const std::vector<std::uint8_t>& bytes)
     thumb->Decode(bytes.data(), bytes.size());
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 int RunRead(int argc, char** argv)
 {
     if (argc < 1) {
@@ -137,16 +120,11 @@ int RunRead(int argc, char** argv)
     const fs::path dir = argv[0];
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string only = argc > 2 ? argv[2] : std::string();
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && IsImageName(entry.path()))
-            files.push_back(entry.path().string());
-    if (ec || files.empty()) {
+    const std::vector<std::string> files = ImageFilesIn(dir.string());
+    if (files.empty()) {
         std::fprintf(stderr, "read: no image files in %s\n", dir.c_str());
         return 1;
     }
-    std::sort(files.begin(), files.end());
 
     ImiLibInitialize();
     // The lookups go through the registry, as in the program.

@@ -11,7 +11,6 @@
 // flush, the rest; and apart Exiv2's read and write and the check) and,
 // last, "ratio: X", ours over bare Exiv2 for the files both wrote.
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,16 +49,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr ImiTagId kArtist = 0x0201013B;
 const char* const kArtistText = "Orvella Bench";
-
-const char* const kExtensions[] = {".tif", ".tiff", ".jpg", ".jpeg", ".nef", ".crw", ".cr2", ".mrw", ".png",
-                                   ".pef", ".arw",  ".sr2", ".dng",  ".jp2", ".raf", ".orf", ".psd"};
-
-bool IsImageName(const fs::path& path)
-{
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
-}
 
 // Processor time of this process, of its children that ended, and of the
 // write helper, which runs on, in microseconds.
@@ -148,12 +137,6 @@ bool WriteExiv2(const std::string& path, const std::string& target)
     } catch (const std::exception&) {
         return false;
     }
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double MicrosSince(Clock::time_point start)
@@ -245,6 +228,187 @@ bool TimeSteps(const std::string& path, const std::string& target, WriteSteps& s
     return written && flushed && closed;
 }
 
+enum Loop { kOurs, kBare, kLoops };
+const char* const kLoopNames[kLoops] = {"ours", "exiv2"};
+
+// What a loop writes for a file, beside the copy.
+std::string Target(const std::string& file, const char* loop)
+{
+    return file + "." + loop + ".out";
+}
+
+// What the write case measures, for the copies of the folder's files.
+struct WriteFigures {
+    std::vector<std::string> files;
+    std::vector<bool> oursOk, bareOk;               // each loop wrote the file in the warm-up
+    std::vector<std::vector<double>> times[kLoops]; // per loop and file, each round's microseconds
+    double wall[kLoops] = {};
+    double cpu[kLoops] = {};
+    WriteSteps steps;     // the steps' medians added up over the timed files
+    double oursTotal = 0; // our medians over the same files
+    std::size_t timed = 0;
+
+    // Only the files both loops write count.
+    bool Counts(std::size_t i) const { return oursOk[i] && bareOk[i]; }
+};
+
+// Warms the page cache and every code path once, and finds the files each loop writes.
+void WarmUp(WriteFigures& f)
+{
+    const std::size_t n = f.files.size();
+    f.oursOk.assign(n, false);
+    f.bareOk.assign(n, false);
+    std::error_code ec;
+    for (std::size_t i = 0; i < n; ++i) {
+        f.oursOk[i] = WriteOurs(f.files[i], Target(f.files[i], "ours"));
+        // Bare Exiv2 crashes on some files: tried first in a child process.
+        const std::string bareTarget = Target(f.files[i], "exiv2");
+        const std::string file = f.files[i];
+        const ImiChildOutcome tried = ImiRunChildTask(
+            [&] {
+                return ImiChildReport{WriteExiv2(file, bareTarget) ? S_OK : E_FAIL, 0, ""};
+            },
+            60000);
+        fs::remove(bareTarget, ec);
+        f.bareOk[i] = tried.status == ImiChildStatus::Reported && Succeeded(tried.report.result);
+        if (tried.status != ImiChildStatus::Reported)
+            std::fprintf(stderr, "write: bare Exiv2 crashes on %s\n", f.files[i].c_str());
+        else if (f.bareOk[i])
+            f.bareOk[i] = WriteExiv2(f.files[i], bareTarget);
+        fs::remove(Target(f.files[i], "ours"), ec);
+        fs::remove(Target(f.files[i], "exiv2"), ec);
+    }
+}
+
+// Both loops over the files, taking turns round by round.
+void TimeLoops(WriteFigures& f, int rounds)
+{
+    const std::size_t n = f.files.size();
+    for (auto& t : f.times)
+        t.resize(n);
+    std::error_code ec;
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 0; k < kLoops; ++k) {
+            const int loop = (k + r) % kLoops;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!f.Counts(i))
+                    continue;
+                const std::string out = Target(f.files[i], kLoopNames[loop]);
+                const double cpuStart = CpuMicros();
+                const auto start = Clock::now();
+                const bool ok = loop == kOurs ? WriteOurs(f.files[i], out) : WriteExiv2(f.files[i], out);
+                const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+                f.cpu[loop] += CpuMicros() - cpuStart;
+                if (!ok)
+                    std::fprintf(stderr, "write: %s failed in round %d (%s)\n", f.files[i].c_str(), r,
+                                 kLoopNames[loop]);
+                f.times[loop][i].push_back(us);
+                f.wall[loop] += us;
+                fs::remove(out, ec);
+            }
+        }
+    }
+}
+
+// Where the time goes: each step on its own, the median of the rounds per
+// file, added up over the files both wrote.
+void TimeWriteSteps(WriteFigures& f, int rounds)
+{
+    for (std::size_t i = 0; i < f.files.size(); ++i) {
+        if (!f.Counts(i))
+            continue;
+        std::vector<double> steps[6];
+        for (int r = 0; r < rounds; ++r) {
+            WriteSteps one;
+            if (!TimeSteps(f.files[i], Target(f.files[i], "steps"), one))
+                break;
+            const double values[6] = {one.exiv2Read, one.exiv2Write, one.check,
+                                      one.rewrite,   one.helper,     one.flush};
+            for (int k = 0; k < 6; ++k)
+                steps[k].push_back(values[k]);
+        }
+        if (steps[0].size() != static_cast<std::size_t>(rounds))
+            continue;
+        ++f.timed;
+        f.steps.exiv2Read += Median(steps[0]);
+        f.steps.exiv2Write += Median(steps[1]);
+        f.steps.check += Median(steps[2]);
+        f.steps.rewrite += Median(steps[3]);
+        f.steps.helper += Median(steps[4]);
+        f.steps.flush += Median(steps[5]);
+        f.oursTotal += Median(f.times[kOurs][i]);
+    }
+}
+
+// The table of files: both loops' medians and their ratio, or why a file does not count.
+std::size_t PrintWriteFiles(const WriteFigures& f)
+{
+    std::printf("%-44s %10s %10s %7s\n", "file", "ours us", "exiv2 us", "ratio");
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < f.files.size(); ++i) {
+        const std::string name = fs::path(f.files[i]).filename().string();
+        if (!f.Counts(i)) {
+            std::printf("%-44s %10s %10s %7s  (%s)\n", name.c_str(), f.oursOk[i] ? "ok" : "-",
+                        f.bareOk[i] ? "ok" : "-", "",
+                        f.oursOk[i] ? "bare Exiv2 fails" : "not written by us: refused or broken");
+            continue;
+        }
+        ++counted;
+        const double o = Median(f.times[kOurs][i]);
+        const double b = Median(f.times[kBare][i]);
+        std::printf("%-44s %10.1f %10.1f %7.2f\n", name.c_str(), o, b, b > 0 ? o / b : 0.0);
+    }
+    return counted;
+}
+
+void PrintWriteSteps(const WriteFigures& f)
+{
+    if (f.timed == 0)
+        return;
+    const WriteSteps& total = f.steps;
+    const double per = 1.0 / static_cast<double>(f.timed);
+    const double rest = f.oursTotal - total.helper - total.flush;
+    std::printf("where ours goes, us per file (%zu files, each step timed on its own):\n", f.timed);
+    std::printf("  ours in all              %8.1f\n", f.oursTotal * per);
+    std::printf("  the helper's rebuild     %8.1f  (read, edit, Exiv2's write, the check, mending; here in "
+                "this process)\n",
+                total.rewrite * per);
+    std::printf("  the helper's hand-over   %8.1f  (the request, the new file's bytes, the answer)\n",
+                (total.helper - total.rewrite) * per);
+    std::printf("  the flush                %8.1f\n", total.flush * per);
+    std::printf("  the rest                 %8.1f  (our open and read of the file, our container, the "
+                "new file's name)\n",
+                rest * per);
+    // Apart, on a plain Exiv2 image of the same bytes in fresh memory.
+    std::printf("  apart: Exiv2's read %.1f, Exiv2's write %.1f, the check %.1f\n", total.exiv2Read * per,
+                total.exiv2Write * per, total.check * per);
+}
+
+// Prints what was measured; 1 when no file was written by both loops.
+int PrintWrite(const WriteFigures& f, int rounds)
+{
+    const std::size_t counted = PrintWriteFiles(f);
+    PrintWriteSteps(f);
+    const double writes = static_cast<double>(counted) * rounds;
+    auto share = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < f.files.size(); ++i)
+        if (f.Counts(i) && Median(f.times[kBare][i]) > 0)
+            ratios.push_back(Median(f.times[kOurs][i]) / Median(f.times[kBare][i]));
+    std::printf("files %zu written by both, rounds %d\n", counted, rounds);
+    std::printf("median of the per-file ratios: %.3f\n", Median(ratios));
+    if (writes == 0)
+        return 1;
+    std::printf("wall per file: ours %.1f us, exiv2 %.1f us\n", f.wall[kOurs] / writes,
+                f.wall[kBare] / writes);
+    std::printf("cpu per file:  ours %.1f us, exiv2 %.1f us (write helper included)\n", f.cpu[kOurs] / writes,
+                f.cpu[kBare] / writes);
+    std::printf("cpu ratio: %.3f\n", share(f.cpu[kOurs], f.cpu[kBare]));
+    std::printf("peak RSS %ld KiB\n", PeakRssKb());
+    std::printf("ratio: %.3f\n", share(f.wall[kOurs], f.wall[kBare]));
+    return 0;
+}
+
 int RunWrite(int argc, char** argv)
 {
     if (argc < 1) {
@@ -253,16 +417,11 @@ int RunWrite(int argc, char** argv)
     }
     const fs::path dir = argv[0];
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    std::vector<fs::path> sources;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && IsImageName(entry.path()))
-            sources.push_back(entry.path());
-    if (ec || sources.empty()) {
+    const std::vector<std::string> sources = ImageFilesIn(dir.string());
+    if (sources.empty()) {
         std::fprintf(stderr, "write: no image files in %s\n", dir.c_str());
         return 1;
     }
-    std::sort(sources.begin(), sources.end());
 
     // The copies and the rewritten files live in one work folder, so that
     // both loops flush to the same file system.
@@ -275,153 +434,24 @@ int RunWrite(int argc, char** argv)
             return 1;
         work = pattern;
     }
+    std::error_code ec;
     fs::create_directories(work, ec);
-    std::vector<std::string> files;
-    for (const fs::path& s : sources) {
+    WriteFigures figures;
+    for (const fs::path s : sources) {
         const fs::path copy = work / s.filename();
         fs::copy_file(s, copy, fs::copy_options::overwrite_existing, ec);
         if (!ec)
-            files.push_back(copy.string());
+            figures.files.push_back(copy.string());
     }
 
     ImiLibInitialize();
     // The lookups go through the registry, as in the program.
     const CTagsRegistry registry;
-    const std::size_t n = files.size();
-    auto target = [&](std::size_t i, const char* loop) { return files[i] + "." + loop + ".out"; };
-
-    // Warm the page cache and every code path once.
-    std::vector<bool> oursOk(n), bareOk(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        oursOk[i] = WriteOurs(files[i], target(i, "ours"));
-        // Bare Exiv2 crashes on some files: tried first in a child process.
-        const std::string bareTarget = target(i, "exiv2");
-        const std::string file = files[i];
-        const ImiChildOutcome tried = ImiRunChildTask(
-            [&] {
-                return ImiChildReport{WriteExiv2(file, bareTarget) ? S_OK : E_FAIL, 0, ""};
-            },
-            60000);
-        fs::remove(bareTarget, ec);
-        bareOk[i] = tried.status == ImiChildStatus::Reported && Succeeded(tried.report.result);
-        if (tried.status != ImiChildStatus::Reported)
-            std::fprintf(stderr, "write: bare Exiv2 crashes on %s\n", files[i].c_str());
-        else if (bareOk[i])
-            bareOk[i] = WriteExiv2(files[i], bareTarget);
-        fs::remove(target(i, "ours"), ec);
-        fs::remove(target(i, "exiv2"), ec);
-    }
-
-    enum Loop { kOurs, kBare, kLoops };
-    static const char* const kNames[kLoops] = {"ours", "exiv2"};
-    std::vector<std::vector<double>> times[kLoops];
-    for (auto& t : times)
-        t.resize(n);
-    double wall[kLoops] = {}, cpu[kLoops] = {};
-    for (int r = 0; r < rounds; ++r) {
-        for (int k = 0; k < kLoops; ++k) {
-            const int loop = (k + r) % kLoops;
-            for (std::size_t i = 0; i < n; ++i) {
-                // Only the files both loops write count.
-                if (!oursOk[i] || !bareOk[i])
-                    continue;
-                const std::string out = target(i, kNames[loop]);
-                const double cpuStart = CpuMicros();
-                const auto start = Clock::now();
-                const bool ok = loop == kOurs ? WriteOurs(files[i], out) : WriteExiv2(files[i], out);
-                const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-                cpu[loop] += CpuMicros() - cpuStart;
-                if (!ok)
-                    std::fprintf(stderr, "write: %s failed in round %d (%s)\n", files[i].c_str(), r,
-                                 kNames[loop]);
-                times[loop][i].push_back(us);
-                wall[loop] += us;
-                fs::remove(out, ec);
-            }
-        }
-    }
-
-    std::printf("%-44s %10s %10s %7s\n", "file", "ours us", "exiv2 us", "ratio");
-    std::size_t counted = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string name = fs::path(files[i]).filename().string();
-        if (!oursOk[i] || !bareOk[i]) {
-            std::printf("%-44s %10s %10s %7s  (%s)\n", name.c_str(), oursOk[i] ? "ok" : "-",
-                        bareOk[i] ? "ok" : "-", "",
-                        oursOk[i] ? "bare Exiv2 fails" : "not written by us: refused or broken");
-            continue;
-        }
-        ++counted;
-        const double o = Median(times[kOurs][i]);
-        const double b = Median(times[kBare][i]);
-        std::printf("%-44s %10.1f %10.1f %7.2f\n", name.c_str(), o, b, b > 0 ? o / b : 0.0);
-    }
-    // Where the time goes: each step on its own, the median of the rounds per
-    // file, added up over the files both wrote.
-    WriteSteps total;
-    double oursTotal = 0;
-    std::size_t timed = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!oursOk[i] || !bareOk[i])
-            continue;
-        std::vector<double> steps[6];
-        for (int r = 0; r < rounds; ++r) {
-            WriteSteps one;
-            if (!TimeSteps(files[i], target(i, "steps"), one))
-                break;
-            const double values[6] = {one.exiv2Read, one.exiv2Write, one.check,
-                                      one.rewrite,   one.helper,     one.flush};
-            for (int k = 0; k < 6; ++k)
-                steps[k].push_back(values[k]);
-        }
-        if (steps[0].size() != static_cast<std::size_t>(rounds))
-            continue;
-        ++timed;
-        total.exiv2Read += Median(steps[0]);
-        total.exiv2Write += Median(steps[1]);
-        total.check += Median(steps[2]);
-        total.rewrite += Median(steps[3]);
-        total.helper += Median(steps[4]);
-        total.flush += Median(steps[5]);
-        oursTotal += Median(times[kOurs][i]);
-    }
+    WarmUp(figures);
+    TimeLoops(figures, rounds);
+    TimeWriteSteps(figures, rounds);
     fs::remove_all(work, ec);
-    if (timed > 0) {
-        const double per = 1.0 / static_cast<double>(timed);
-        const double rest = oursTotal - total.helper - total.flush;
-        std::printf("where ours goes, us per file (%zu files, each step timed on its own):\n", timed);
-        std::printf("  ours in all              %8.1f\n", oursTotal * per);
-        std::printf(
-            "  the helper's rebuild     %8.1f  (read, edit, Exiv2's write, the check, mending; here in "
-            "this process)\n",
-            total.rewrite * per);
-        std::printf("  the helper's hand-over   %8.1f  (the request, the new file's bytes, the answer)\n",
-                    (total.helper - total.rewrite) * per);
-        std::printf("  the flush                %8.1f\n", total.flush * per);
-        std::printf("  the rest                 %8.1f  (our open and read of the file, our container, the "
-                    "new file's name)\n",
-                    rest * per);
-        // Apart, on a plain Exiv2 image of the same bytes in fresh memory.
-        std::printf("  apart: Exiv2's read %.1f, Exiv2's write %.1f, the check %.1f\n", total.exiv2Read * per,
-                    total.exiv2Write * per, total.check * per);
-    }
-    const double writes = static_cast<double>(counted) * rounds;
-    auto share = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < n; ++i)
-        if (oursOk[i] && bareOk[i] && Median(times[kBare][i]) > 0)
-            ratios.push_back(Median(times[kOurs][i]) / Median(times[kBare][i]));
-    std::printf("files %zu written by both, rounds %d\n", counted, rounds);
-    std::printf("median of the per-file ratios: %.3f\n", Median(ratios));
-    if (writes == 0)
-        return 1;
-    std::printf("wall per file: ours %.1f us, exiv2 %.1f us\n", wall[kOurs] / writes, wall[kBare] / writes);
-    std::printf("cpu per file:  ours %.1f us, exiv2 %.1f us (write helper included)\n", cpu[kOurs] / writes,
-                cpu[kBare] / writes);
-    std::printf("cpu ratio: %.3f\n", share(cpu[kOurs], cpu[kBare]));
-    std::printf("peak RSS %ld KiB\n", PeakRssKb());
-    std::printf("ratio: %.3f\n", share(wall[kOurs], wall[kBare]));
-    return 0;
+    return PrintWrite(figures, rounds);
 }
 
 BenchRegistrar

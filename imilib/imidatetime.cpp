@@ -876,37 +876,38 @@ bool GetFields(const CImiDateTime& dt, Fields& f)
         return false;
     return SerialToFields(dt.GetSerialSeconds(), f);
 }
+
+// One field of a valid date and time; -1 for an invalid one.
+int FieldOf(const CImiDateTime& dt, int Fields::*field)
+{
+    Fields f;
+    return GetFields(dt, f) ? f.*field : -1;
+}
 } // namespace
 
 int CImiDateTime::GetYear() const
 {
-    Fields f;
-    return GetFields(*this, f) ? f.year : -1;
+    return FieldOf(*this, &Fields::year);
 }
 int CImiDateTime::GetMonth() const
 {
-    Fields f;
-    return GetFields(*this, f) ? f.month : -1;
+    return FieldOf(*this, &Fields::month);
 }
 int CImiDateTime::GetDay() const
 {
-    Fields f;
-    return GetFields(*this, f) ? f.day : -1;
+    return FieldOf(*this, &Fields::day);
 }
 int CImiDateTime::GetHour() const
 {
-    Fields f;
-    return GetFields(*this, f) ? f.hour : -1;
+    return FieldOf(*this, &Fields::hour);
 }
 int CImiDateTime::GetMinute() const
 {
-    Fields f;
-    return GetFields(*this, f) ? f.minute : -1;
+    return FieldOf(*this, &Fields::minute);
 }
 int CImiDateTime::GetSecond() const
 {
-    Fields f;
-    return GetFields(*this, f) ? f.second : -1;
+    return FieldOf(*this, &Fields::second);
 }
 
 int CImiDateTime::GetDayOfWeek() const

@@ -120,9 +120,7 @@ bool FitsInt(long value)
 bool IsKnownTag(ImiTagId id)
 {
     const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
-    return server &&
-           ImiDynamicCast<CTagsRegNodeTag>(
-               server->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get());
+    return server && server->FindTag(id);
 }
 
 // Our type code of an IPTC dataset's Exiv2 type; 0 when there is none.
@@ -136,8 +134,8 @@ ImiTypeCode IptcTypeCode(Exiv2::TypeId type)
     case Exiv2::time:
         return IMI_TYPE_IPTCTIME;
     default: {
-        ImiTypeCode code = 0;
-        return CImiType::TypeCodeFromExiv2(type, code) ? code : 0;
+        ImiTypeCode code = {};
+        return CImiType::TypeCodeFromExiv2(type, code) ? code : ImiTypeCode{};
     }
     }
 }
@@ -370,7 +368,7 @@ struct ImiExifRecord {
     Outcome outcome = Outcome::Skipped;
     int group = 0; // ours
     std::uint16_t tag = 0;
-    ImiTypeCode own = 0; // the datum's own type; 0 for none of ours
+    ImiTypeCode own = {}; // the datum's own type; 0 for none of ours
     long count = 0;
     std::size_t offset = 0; // of its bytes (little-endian) in ImiExifData::bytes
     std::size_t size = 0;
@@ -457,7 +455,7 @@ void TakeExifData(const Exiv2::ExifData& exif, ImiExifData& data)
             record.size = static_cast<std::size_t>(size);
             record.count = count;
             if (!CImiType::TypeCodeFromExiv2(datum.typeId(), record.own))
-                record.own = 0;
+                record.own = {};
             record.outcome = ImiExifRecord::Outcome::Listed;
         } catch (const std::exception& e) {
             // ExivError is a std::exception as well.

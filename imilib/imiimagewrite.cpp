@@ -70,8 +70,7 @@ bool IsWritableTag(ImiTagId id)
     const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
     if (!server)
         return false;
-    const auto* tag = ImiDynamicCast<CTagsRegNodeTag>(
-        server->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get());
+    const CImiRef<CTagsRegNodeTag> tag = server->FindTag(id);
     return tag && (tag->GetFlags() & (IMI_TAG_SYSTEM | IMI_TAG_READONLY)) == 0;
 }
 
@@ -114,17 +113,26 @@ bool IptcValueBytes(const CImiVar& value, ImiDatumEdit& edit)
     switch (value.GetType().GetCode()) {
     case IMI_TYPE_ASCII:
         edit.typeId = Exiv2::string;
-        break;
+        return RawBytes(value, IMI_LITTLE_ENDIAN, edit.bytes);
     case IMI_TYPE_IPTCDATE:
         edit.typeId = Exiv2::date;
-        break;
+        return RawBytes(value, IMI_LITTLE_ENDIAN, edit.bytes);
     case IMI_TYPE_IPTCTIME:
         edit.typeId = Exiv2::time;
-        break;
-    default:
+        return RawBytes(value, IMI_LITTLE_ENDIAN, edit.bytes);
+    case IMI_TYPE_BYTE:
+    case IMI_TYPE_USHORT:
+    case IMI_TYPE_ULONG:
+    case IMI_TYPE_URATIONAL:
+    case IMI_TYPE_UNDEFINED:
+    case IMI_TYPE_SLONG:
+    case IMI_TYPE_SRATIONAL:
+    case IMI_TYPE_SYSDATETIME:
+    case IMI_TYPE_XMPTEXT:
+    case IMI_TYPE_XMPARRAY:
         return false;
     }
-    return RawBytes(value, IMI_LITTLE_ENDIAN, edit.bytes);
+    return false;
 }
 
 // Whether an entry carries a value the write can store (the checks that do not

@@ -14,14 +14,8 @@ namespace {
 // The registry's tag for a tag-level id; empty without registry or tag.
 CImiRef<CTagsRegNodeTag> FindTagNode(ImiTagId id)
 {
-    if (!IsTagIdTagLevel(id))
-        return {};
     const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
-    if (!server)
-        return {};
-    CImiRef<CTagsRegNode> node =
-        server->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)});
-    return CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(node.Get()));
+    return server ? server->FindTag(id) : CImiRef<CTagsRegNodeTag>();
 }
 
 CImiRef<CImiVar> CloneOf(const CImiRef<CImiVar>& value)

@@ -22,8 +22,7 @@ const char* const kValue = "Value";
 
 CImiRef<CTagsRegNodeTag> TagNode(const CTagsRegistryServer& server, ImiTagId id)
 {
-    return CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(
-        server.FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)}).Get()));
+    return server.FindTag(id);
 }
 
 void AddProperty(const CTagsRegistryServer& server, xmlNodePtr section, const CTagsRegNodeTag& node,
@@ -169,7 +168,7 @@ void CImiMetadata::ReadXmlProperties(const std::vector<ImiXmlProperty>& properti
         const std::string& countText = property.count;
         const std::string& typeText = property.type;
         // Count and type are checks only: the value takes the tag's registered type.
-        ImiTypeCode code = 0;
+        ImiTypeCode code = {};
         if (countText.empty() || countText.front() < '0' || countText.front() > '9' ||
             !CImiType::TypeCodeFromName(typeText, code))
             continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace IMILib {
@@ -17,6 +18,53 @@ constexpr std::string_view IMI_LIST_DELIMITERS = " ,\t\n";
 
 // Tokens of text separated by runs of delimiter bytes; no empty tokens.
 std::vector<std::string_view> ImiSplitTokens(std::string_view text, std::string_view delimiters);
+
+// A number list's text read over values: each token that read(token, value)
+// takes replaces the value at its place, or is added past the end. The first
+// token it refuses ends the list, and so does the limit of maxCount values
+// when maxCount is positive. False, values as they were, when that leaves no
+// value at all.
+template <class T, class Read>
+bool ImiReadNumberList(std::string_view text, int maxCount, std::vector<T>& values, Read read)
+{
+    const std::vector<std::string_view> tokens = ImiSplitTokens(text, IMI_LIST_DELIMITERS);
+    std::vector<T> result = values;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (maxCount > 0 && i >= static_cast<size_t>(maxCount))
+            break;
+        T value{};
+        if (!read(tokens[i], value))
+            break;
+        if (i < result.size())
+            result[i] = value;
+        else
+            result.push_back(value);
+    }
+    if (result.empty())
+        return false;
+    values = std::move(result);
+    return true;
+}
+
+// A number list's text: the values, each but the last followed by a space,
+// at most maxCount of them when maxCount is positive, then " ..." when some
+// were left out.
+template <class T, class Format>
+std::string ImiWriteNumberList(const std::vector<T>& values, int maxCount, Format format)
+{
+    const size_t count = values.size();
+    const size_t n =
+        maxCount > 0 && static_cast<size_t>(maxCount) < count ? static_cast<size_t>(maxCount) : count;
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += format(values[i]);
+        if (i + 1 < count)
+            out += ' ';
+    }
+    if (n < count)
+        out += " ...";
+    return out;
+}
 
 // Text without leading and trailing blanks (space, tab, CR, LF, VT, FF).
 std::string_view ImiTrim(std::string_view text);

@@ -136,9 +136,10 @@ constexpr int GetTagIdTag(ImiTagId id)
 
 // ---- Type codes -----------------------------------------------------------
 
-using ImiTypeCode = std::uint16_t;
-
-enum : ImiTypeCode {
+// A code read from a file or a store may be none of these: a switch over a
+// code lists every kind without a default, so that the compiler names each
+// switch a new kind must reach, and deals with other codes after it.
+enum ImiTypeCode : std::uint16_t {
     IMI_TYPE_BYTE = 1,
     IMI_TYPE_ASCII = 2,
     IMI_TYPE_USHORT = 3,
@@ -177,7 +178,7 @@ public:
     static bool TypeCodeToExiv2(ImiTypeCode code, Exiv2::TypeId& typeId);
 
 private:
-    ImiTypeCode m_code = 0;
+    ImiTypeCode m_code = {};
 };
 
 // ---- Byte order -------------------------------------------------------------

@@ -66,9 +66,8 @@ CImiRef<CImiVar> CreateVarForTagType(ImiTypeCode code, ImiTagId id, int minCount
         return CImiRef<CImiVar>(new CImiVarXmpText());
     case IMI_TYPE_XMPARRAY:
         return CImiRef<CImiVar>(new CImiVarXmpArray());
-    default:
-        return CImiRef<CImiVar>();
     }
+    return CImiRef<CImiVar>(); // a code of no kind
 }
 
 } // namespace IMILib

@@ -6,14 +6,8 @@ namespace IMILib {
 
 CImiRef<CImiVar> CreateVarForTag(ImiTagId id)
 {
-    if (!IsTagIdTagLevel(id))
-        return {};
     const CTagsRegistryServer* server = CTagsRegistryServer::GetInstance();
-    if (!server)
-        return {};
-    CImiRef<CTagsRegNode> node =
-        server->FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)});
-    const auto* tag = ImiDynamicCast<CTagsRegNodeTag>(node.Get());
+    const CImiRef<CTagsRegNodeTag> tag = server ? server->FindTag(id) : CImiRef<CTagsRegNodeTag>();
     if (!tag)
         return {};
     return CreateVarForTagType(tag->GetType(), id, tag->GetMinCount());

@@ -164,59 +164,34 @@ bool CImiVarIntegerT<Derived, T, Code, Text, FixedCount>::ToString(std::string& 
 {
     if (!IsValid())
         return false;
-    const size_t count = m_values.size();
-    const size_t n =
-        maxCount > 0 && static_cast<size_t>(maxCount) < count ? static_cast<size_t>(maxCount) : count;
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
+    text = ImiWriteNumberList(m_values, maxCount, [](T value) {
         if constexpr (Text == ImiIntText::Hex)
-            out += HexByte(m_values[i]);
+            return HexByte(value);
         else if constexpr (Text == ImiIntText::Signed)
-            out += ImiFormatSigned(m_values[i]);
+            return ImiFormatSigned(value);
         else
-            out += ImiFormatUnsigned(m_values[i]);
-        if (i + 1 < count)
-            out += ' ';
-    }
-    if (n < count)
-        out += " ...";
-    text = std::move(out);
+            return ImiFormatUnsigned(value);
+    });
     return true;
 }
 
 template <class Derived, class T, ImiTypeCode Code, ImiIntText Text, bool FixedCount>
 bool CImiVarIntegerT<Derived, T, Code, Text, FixedCount>::FromString(const std::string& text, int maxCount)
 {
-    const std::vector<std::string_view> tokens = ImiSplitTokens(text, IMI_LIST_DELIMITERS);
-    std::vector<T> values = m_values;
     if constexpr (FixedCount) {
         // The byte count never changes; a limit below it is a failure that
         // changes nothing.
-        const size_t count = values.size();
+        const std::vector<std::string_view> tokens = ImiSplitTokens(text, IMI_LIST_DELIMITERS);
+        const size_t count = m_values.size();
         if (maxCount > 0 && static_cast<size_t>(maxCount) < count)
             return false;
         for (size_t i = 0; i < count && i < tokens.size(); ++i) {
-            if (!ReadToken<T, Text>(tokens[i], values[i]))
+            if (!ReadToken<T, Text>(tokens[i], m_values[i]))
                 break;
         }
-        m_values = std::move(values);
         return true;
     } else {
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            if (maxCount > 0 && i >= static_cast<size_t>(maxCount))
-                break;
-            T v{};
-            if (!ReadToken<T, Text>(tokens[i], v))
-                break;
-            if (i < values.size())
-                values[i] = v;
-            else
-                values.push_back(v);
-        }
-        if (values.empty())
-            return false;
-        m_values = std::move(values);
-        return true;
+        return ImiReadNumberList(text, maxCount, m_values, ReadToken<T, Text>);
     }
 }
 

@@ -343,41 +343,15 @@ bool CImiVarRationalT<Derived, R, Code>::ToString(std::string& text, int maxCoun
 {
     if (!IsValid())
         return false;
-    const size_t count = m_values.size();
-    const size_t n =
-        maxCount > 0 && static_cast<size_t>(maxCount) < count ? static_cast<size_t>(maxCount) : count;
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += ImiRationalToText(m_values[i]);
-        if (i + 1 < count)
-            out += ' ';
-    }
-    if (n < count)
-        out += " ...";
-    text = std::move(out);
+    text = ImiWriteNumberList(m_values, maxCount, [](const R& r) { return ImiRationalToText(r); });
     return true;
 }
 
 template <class Derived, class R, ImiTypeCode Code>
 bool CImiVarRationalT<Derived, R, Code>::FromString(const std::string& text, int maxCount)
 {
-    const std::vector<std::string_view> tokens = ImiSplitTokens(text, IMI_LIST_DELIMITERS);
-    std::vector<R> values = m_values;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        if (maxCount > 0 && i >= static_cast<size_t>(maxCount))
-            break;
-        R r;
-        if (!ImiRationalFromText(tokens[i], r))
-            break;
-        if (i < values.size())
-            values[i] = r;
-        else
-            values.push_back(r);
-    }
-    if (values.empty())
-        return false;
-    m_values = std::move(values);
-    return true;
+    return ImiReadNumberList(text, maxCount, m_values,
+                             [](std::string_view token, R& r) { return ImiRationalFromText(token, r); });
 }
 
 template class CImiVarRationalT<CImiVarRational, CImiRational, IMI_TYPE_URATIONAL>;

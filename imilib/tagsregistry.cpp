@@ -223,10 +223,10 @@ std::string CTagsRegistry::GetTagDescription(ImiTagId id) const
 ImiTypeCode CTagsRegistry::GetTagType(ImiTagId id) const
 {
     if (!IsTagIdTagLevel(id))
-        return 0;
+        return {};
     const CImiRef<CTagsRegNode> node = FindNodeById(id);
     const auto* tag = ImiDynamicCast<CTagsRegNodeTag>(node.Get());
-    return tag ? tag->GetType() : 0;
+    return tag ? tag->GetType() : ImiTypeCode{};
 }
 
 std::uint16_t CTagsRegistry::GetTagFlags(ImiTagId id) const

@@ -247,6 +247,15 @@ CImiRef<CTagsRegNodeTag> CTagsRegistryServer::FindTag(std::string_view path) con
                                                                       : nullptr;
 }
 
+CImiRef<CTagsRegNodeTag> CTagsRegistryServer::FindTag(ImiTagId id) const
+{
+    if (!IsTagIdTagLevel(id))
+        return {};
+    const CImiRef<CTagsRegNode> node =
+        FindNodeByIds({GetTagIdFamily(id), GetTagIdGroup(id), GetTagIdTag(id)});
+    return CImiRef<CTagsRegNodeTag>(ImiDynamicCast<CTagsRegNodeTag>(node.Get()));
+}
+
 CImiRef<CTagsRegNode> CTagsRegistryServer::FindNodeByIdArray(std::span<const int> ids) const
 {
     CTagsRegNode* node = m_root.Get();

@@ -60,6 +60,8 @@ public:
     CImiRef<CTagsRegNode> FindNodeByPath(std::string_view path, std::vector<int>* ids = nullptr) const;
     // The node of a path when it is a tag (enumerations included).
     CImiRef<CTagsRegNodeTag> FindTag(std::string_view path) const;
+    // The same for a packed tag-level id; empty for a group's or family's.
+    CImiRef<CTagsRegNodeTag> FindTag(ImiTagId id) const;
     // Walks down from the root by child ids; a tag met before the ids are used up is the result.
     CImiRef<CTagsRegNode> FindNodeByIdArray(std::span<const int> ids) const;
     // The same with count ids at ids; a null array with a positive count finds nothing.

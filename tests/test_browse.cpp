@@ -224,12 +224,10 @@ TEST_F(BrowseTest, AFirstStartShowsTheFiveDefaultColumnsAndFillsTheTreeWhenIdle)
 
     const auto* registry = CTagsRegistry::GetInstance();
     QHeaderView* header = FileListOf(*frame)->GetListCtrl()->horizontalHeader();
-    const char* const paths[] = {"/File/Main/FileName", "/Exif/Photo/FocalLength", "/Exif/Photo/ExposureTime",
-                                 "/Exif/Photo/Aperture", "/Exif/Photo/Flash"};
     ASSERT_EQ(header->count(), 5);
     for (int i = 0; i < 5; ++i) {
-        const ImiTagId id = registry->GetIdByPath(paths[i]);
-        EXPECT_NE(id, 0u) << paths[i];
+        const ImiTagId id = registry->GetIdByPath(kDefaultColumnPaths[i]);
+        EXPECT_NE(id, 0u) << kDefaultColumnPaths[i];
         EXPECT_EQ(header->sectionSize(i), 100);
         EXPECT_EQ(header->model()->headerData(i, Qt::Horizontal).toString().toStdString(),
                   registry->GetTagTitle(id));

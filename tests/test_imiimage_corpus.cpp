@@ -202,7 +202,7 @@ bool SameXmp(const CImiMetadataItem& item, const Exiv2::Xmpdatum& datum, std::st
 // dataset the registry does not know.
 bool DropIsExpected(const Exiv2::Exifdatum& datum)
 {
-    ImiTypeCode code = 0;
+    ImiTypeCode code = {};
     return !CImiType::TypeCodeFromExiv2(datum.typeId(), code) || !CreateVarForType(CImiType(code));
 }
 

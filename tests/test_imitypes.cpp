@@ -45,16 +45,16 @@ TEST(TypeCodeTest, Table)
         EXPECT_EQ(CImiType::GetSize(code), sizes[code]);
         EXPECT_EQ(CImiType::IsValidCode(code), sizes[code] > 0);
     }
-    EXPECT_STREQ(CImiType(6).GetName(), "invalid6");
-    EXPECT_STREQ(CImiType(13).GetName(), "sysdatetime");
+    EXPECT_STREQ(CImiType(static_cast<ImiTypeCode>(6)).GetName(), "invalid6");
+    EXPECT_STREQ(CImiType(IMI_TYPE_SYSDATETIME).GetName(), "sysdatetime");
     EXPECT_STREQ(CImiType(IMI_TYPE_XMPTEXT).GetName(), "");
     EXPECT_FALSE(CImiType(IMI_TYPE_XMPARRAY).IsValid());
-    EXPECT_EQ(CImiType(12).GetSize(), 11);
+    EXPECT_EQ(CImiType(IMI_TYPE_IPTCTIME).GetSize(), 11);
 }
 
 TEST(TypeCodeTest, FromName)
 {
-    ImiTypeCode code = 99;
+    auto code = static_cast<ImiTypeCode>(99);
     EXPECT_FALSE(CImiType::TypeCodeFromName("Byte", code));
     EXPECT_EQ(code, 99);
     ASSERT_TRUE(CImiType::TypeCodeFromName("invalid0", code));
@@ -68,7 +68,7 @@ TEST(TypeCodeTest, FromName)
 
 TEST(TypeCodeTest, Exiv2Translation)
 {
-    ImiTypeCode code = 0;
+    ImiTypeCode code = {};
     ASSERT_TRUE(CImiType::TypeCodeFromExiv2(Exiv2::date, code));
     EXPECT_EQ(code, 11);
     ASSERT_TRUE(CImiType::TypeCodeFromExiv2(Exiv2::invalidTypeId, code));
@@ -83,11 +83,11 @@ TEST(TypeCodeTest, Exiv2Translation)
         EXPECT_FALSE(CImiType::TypeCodeFromExiv2(t, code)) << t;
 
     Exiv2::TypeId id = Exiv2::invalidTypeId;
-    ASSERT_TRUE(CImiType::TypeCodeToExiv2(12, id));
+    ASSERT_TRUE(CImiType::TypeCodeToExiv2(IMI_TYPE_IPTCTIME, id));
     EXPECT_EQ(id, Exiv2::time);
-    ASSERT_TRUE(CImiType::TypeCodeToExiv2(11, id));
+    ASSERT_TRUE(CImiType::TypeCodeToExiv2(IMI_TYPE_IPTCDATE, id));
     EXPECT_EQ(id, Exiv2::date);
-    EXPECT_FALSE(CImiType::TypeCodeToExiv2(13, id));
+    EXPECT_FALSE(CImiType::TypeCodeToExiv2(IMI_TYPE_SYSDATETIME, id));
     EXPECT_FALSE(CImiType::TypeCodeToExiv2(IMI_TYPE_XMPTEXT, id));
     EXPECT_FALSE(CImiType::TypeCodeToExiv2(IMI_TYPE_XMPARRAY, id));
 }

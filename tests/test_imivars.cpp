@@ -82,7 +82,7 @@ TEST(ImiVarsTest, SixteenKindsWithDescriptors)
 TEST(ImiVarsTest, CreateVarForType)
 {
     struct Case {
-        ImiTypeCode code;
+        std::uint16_t code; // codes of no kind among them
         const CImiRuntimeClass* rc;
     };
     const Case cases[] = {
@@ -107,7 +107,7 @@ TEST(ImiVarsTest, CreateVarForType)
         {0xFFFF, nullptr},
     };
     for (const Case& c : cases) {
-        CImiRef<CImiVar> v = CreateVarForType(CImiType(c.code));
+        CImiRef<CImiVar> v = CreateVarForType(CImiType(static_cast<ImiTypeCode>(c.code)));
         if (!c.rc) {
             EXPECT_FALSE(v) << c.code;
             continue;
@@ -121,7 +121,7 @@ TEST(ImiVarsTest, CreateVarForType)
 TEST(ImiVarsTest, CreateVarForTagType)
 {
     struct Case {
-        ImiTypeCode code;
+        std::uint16_t code;
         ImiTagId id;
         int minCount;
         const CImiRuntimeClass* rc;
@@ -153,7 +153,7 @@ TEST(ImiVarsTest, CreateVarForTagType)
         {14, 0, 1, nullptr, 0},
     };
     for (const Case& c : cases) {
-        CImiRef<CImiVar> v = CreateVarForTagType(c.code, c.id, c.minCount);
+        CImiRef<CImiVar> v = CreateVarForTagType(static_cast<ImiTypeCode>(c.code), c.id, c.minCount);
         if (!c.rc) {
             EXPECT_FALSE(v);
             continue;
@@ -163,14 +163,15 @@ TEST(ImiVarsTest, CreateVarForTagType)
         EXPECT_EQ(v->GetCount(), c.count) << std::hex << c.id;
     }
     // New elements are zero: 0/1 for fractions, zero characters for text.
-    EXPECT_EQ(Text(*CreateVarForTagType(5, 0x02030006, 2)), "0/1 0/1");
-    EXPECT_EQ(Text(*CreateVarForTagType(10, 0, 1)), "0/1");
-    EXPECT_EQ(static_cast<const CImiVarAscii*>(CreateVarForTagType(2, 0x02030001, 2).Get())->GetText(),
-              std::string(2, '\0'));
-    CImiRef<CImiVar> ref = CreateVarForTagType(2, 0x02030001, 2);
+    EXPECT_EQ(Text(*CreateVarForTagType(IMI_TYPE_URATIONAL, 0x02030006, 2)), "0/1 0/1");
+    EXPECT_EQ(Text(*CreateVarForTagType(IMI_TYPE_SRATIONAL, 0, 1)), "0/1");
+    EXPECT_EQ(
+        static_cast<const CImiVarAscii*>(CreateVarForTagType(IMI_TYPE_ASCII, 0x02030001, 2).Get())->GetText(),
+        std::string(2, '\0'));
+    CImiRef<CImiVar> ref = CreateVarForTagType(IMI_TYPE_ASCII, 0x02030001, 2);
     ASSERT_TRUE(ref->FromString("N", 1));
     EXPECT_EQ(Raw(*ref), B("N"));
-    CImiRef<CImiVar> date = CreateVarForTagType(2, 0x02010132, 20);
+    CImiRef<CImiVar> date = CreateVarForTagType(IMI_TYPE_ASCII, 0x02010132, 20);
     EXPECT_EQ(static_cast<const CImiVarExifDateTime*>(date.Get())->GetOperation(), '=');
     EXPECT_EQ(static_cast<const CImiVarExifDateTime*>(date.Get())->GetDateTime().GetOleDate(), 0.0);
 }

@@ -143,7 +143,7 @@ protected:
             ->SetConverters(FormatBrackets, nullptr, FormatBrackets);
         s.AddTag(0x8827, "ISOSpeedRatings", IMI_TYPE_USHORT, 0, 2, 2)
             ->SetConverters(nullptr, ParseDoubled, nullptr);
-        s.AddTag(0x9999, "Odd", 6, 0, 0, 0);
+        s.AddTag(0x9999, "Odd", static_cast<ImiTypeCode>(6), 0, 0, 0); // a code of no kind
         s.PopNode();
         s.PushNode(s.AddContainer(3, "Gps"));
         s.AddTag(0, "GPSVersionID", IMI_TYPE_BYTE, 0, 4, 4);

@@ -84,7 +84,7 @@ TEST(TagTablesData, FileTable)
     EXPECT_STREQ(main.description, "File main info");
     const struct {
         const char* name;
-        ImiTypeCode type;
+        int type;
     } rows[] = {{"FilePath", 2},        {"FileName", 2},       {"FileLocation", 2},
                 {"FileExtension", 2},   {"FileSize", 4},       {"DateCreation", 13},
                 {"DateLastAccess", 13}, {"DateLastWrite", 13}, {"FileOSType", 2}};

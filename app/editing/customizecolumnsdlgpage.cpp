@@ -9,6 +9,7 @@
 
 #include "app/appmessages.h"
 #include "app/editing/dialogtemplate.h"
+#include "app/settingstypes.h"
 #include "imilib/tagsregistry.h"
 #include "res/resource.h"
 
@@ -31,16 +32,19 @@ constexpr DlgItemTemplate kItems[] = {
     {IDC_COLUMNS_DELETE, K::PushButton, "Delete", 2, 5, 1, 1, 0},
 };
 
+// The row of the first item selected in a list; -1 for none.
+int FirstSelectedRow(const QListWidget& list)
+{
+    const QList<QListWidgetItem*> selected = list.selectedItems();
+    return selected.isEmpty() ? -1 : list.row(selected.front());
+}
+
 // The lists stand without labels.
 constexpr DlgItemAccessibleName kNames[] = {
     {IDC_COLUMNS_GROUP, "Tag group"},
     {IDC_COLUMNS_AVAILABLE, "Available tags"},
     {IDC_COLUMNS_CHOSEN, "Chosen columns"},
 };
-
-constexpr const char* kDefaultColumns[] = {"/File/Main/FileName", "/Exif/Photo/FocalLength",
-                                           "/Exif/Photo/ExposureTime", "/Exif/Photo/Aperture",
-                                           "/Exif/Photo/Flash"};
 
 } // namespace
 
@@ -100,7 +104,7 @@ std::vector<std::uint32_t> CCustomizeColumnsDlgPage::GetDefaultColumnIds()
 {
     std::vector<std::uint32_t> ids;
     const CTagsRegistry* registry = CTagsRegistry::GetInstance();
-    for (const char* path : kDefaultColumns)
+    for (const char* path : kDefaultColumnPaths)
         ids.push_back(registry ? registry->GetIdByPath(path) : 0);
     return ids;
 }
@@ -185,10 +189,9 @@ void CCustomizeColumnsDlgPage::MoveChosen(int by)
     QListWidget* chosen = GetChosenList();
     if (!chosen)
         return;
-    const QList<QListWidgetItem*> selected = chosen->selectedItems();
-    if (selected.isEmpty())
+    const int row = FirstSelectedRow(*chosen);
+    if (row < 0)
         return;
-    const int row = chosen->row(selected.front());
     const int to = row + by;
     if (to < 0 || to >= chosen->count())
         return;
@@ -202,10 +205,10 @@ void CCustomizeColumnsDlgPage::DeleteChosen()
     QListWidget* chosen = GetChosenList();
     if (!chosen)
         return;
-    const QList<QListWidgetItem*> selected = chosen->selectedItems();
-    if (selected.isEmpty())
+    const int row = FirstSelectedRow(*chosen);
+    if (row < 0)
         return;
-    delete chosen->takeItem(chosen->row(selected.front()));
+    delete chosen->takeItem(row);
     chosen->clearSelection();
     // The deleted tag is no longer selected among the available ones either.
     TagLists::MatchSelection(m_available, chosen);

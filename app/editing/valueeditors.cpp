@@ -391,9 +391,14 @@ ValueEditorKind ChooseValueEditor(ImiTagId id)
     case IMI_TYPE_ULONG:
     case IMI_TYPE_SLONG:
         return ValueEditorKind::Integer;
-    default:
+    case IMI_TYPE_IPTCDATE:
+    case IMI_TYPE_IPTCTIME:
+    case IMI_TYPE_SYSDATETIME:
+    case IMI_TYPE_XMPTEXT:
+    case IMI_TYPE_XMPARRAY:
         return ValueEditorKind::None;
     }
+    return ValueEditorKind::None;
 }
 
 int RunValueEditor(QWidget* owner, ImiTagId id, const CImiMetadata* current, CImiMetadata& edit,

@@ -707,3 +707,9 @@ bool SHGetPathFromIDList(LPCITEMIDLIST pidl, std::string& path)
     const CShellFolder desktop(true, std::string());
     return desktop.GetPathOf(pidl, path);
 }
+
+bool PathNameExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}

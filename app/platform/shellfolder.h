@@ -93,6 +93,8 @@ HRESULT SHGetDesktopFolder(ShellFolderPtr& folder);
 HRESULT SHGetSpecialFolderLocation(int csidl, LPITEMIDLIST& pidl);
 // The file-system path of an absolute id list; false for the desktop itself.
 bool SHGetPathFromIDList(LPCITEMIDLIST pidl, std::string& path);
+// Whether a name stands at path: a link counts, even one whose target is gone.
+bool PathNameExists(const std::string& path);
 
 // ---- Parts exposed for the tests --------------------------------------------------
 

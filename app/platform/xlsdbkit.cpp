@@ -536,6 +536,27 @@ bool CXlsConnection::Query(const XlsStatement& s, XlsResult& result, CXlsErrors&
     return true;
 }
 
+namespace {
+
+// A statement needs an open connection before anything else.
+bool CheckConnection(const CXlsConnection* connection, CXlsErrors& errors)
+{
+    return (connection && connection->IsOpen()) || errors.Add(XLS_ERROR_STATE, "The connection is not open.");
+}
+
+// What a statement goes through before it runs: an open connection, a
+// cursor type the kit has, and text that parses.
+bool PrepareStatement(const CXlsConnection* connection, std::string_view sql, long type,
+                      XlsStatement& statement, CXlsErrors& errors)
+{
+    if (!CheckConnection(connection, errors) || !CheckType(type, false, errors))
+        return false;
+    std::string error;
+    return CXlsStatementParser::Parse(sql, statement, error) || errors.Add(XLS_ERROR_SYNTAX, error);
+}
+
+} // namespace
+
 // ---- System ---------------------------------------------------------------------------------------
 
 bool CXlsSystem::Initialize()
@@ -612,14 +633,9 @@ bool CXlsDatabase::ExecuteSQL(std::string_view sql, long type, long, std::uint32
     m_errors.Clear();
     if (rowsAffected)
         *rowsAffected = 0;
-    if (!IsOpen())
-        return m_errors.Add(XLS_ERROR_STATE, "The connection is not open.");
-    if (!CheckType(type, false, m_errors))
-        return false;
     XlsStatement statement;
-    std::string error;
-    if (!CXlsStatementParser::Parse(sql, statement, error))
-        return m_errors.Add(XLS_ERROR_SYNTAX, error);
+    if (!PrepareStatement(m_connection.get(), sql, type, statement, m_errors))
+        return false;
     if (statement.parameterCount > 0)
         return m_errors.Add(XLS_ERROR_UNBOUND,
                             "The statement has parameter markers: run it through a command "
@@ -650,9 +666,7 @@ CXlsRecordset::CXlsRecordset(std::shared_ptr<CXlsConnection> connection) : m_con
 bool CXlsRecordset::Run(const XlsStatement& statement, long type, CXlsErrors& errors)
 {
     Close();
-    if (!m_connection || !m_connection->IsOpen())
-        return errors.Add(XLS_ERROR_STATE, "The connection is not open.");
-    if (!CheckType(type, true, errors))
+    if (!CheckConnection(m_connection.get(), errors) || !CheckType(type, true, errors))
         return false;
     XlsResult result;
     if (!m_connection->Query(statement, result, errors))
@@ -730,14 +744,9 @@ bool CXlsCommand::Create(std::string_view sql, long type, long)
 {
     m_errors.Clear();
     Close();
-    if (!m_connection || !m_connection->IsOpen())
-        return m_errors.Add(XLS_ERROR_STATE, "The connection is not open.");
-    if (!CheckType(type, false, m_errors))
-        return false;
     XlsStatement statement;
-    std::string error;
-    if (!CXlsStatementParser::Parse(sql, statement, error))
-        return m_errors.Add(XLS_ERROR_SYNTAX, error);
+    if (!PrepareStatement(m_connection.get(), sql, type, statement, m_errors))
+        return false;
     m_statement = std::move(statement);
     m_type = type;
     m_parameters.assign(m_statement.parameterCount, std::nullopt);
@@ -803,8 +812,8 @@ bool CXlsCommand::Execute(IDbRecordset* recordset)
         const long type = m_type == DB_OPEN_TYPE_UPDATE_ONLY ? DB_OPEN_TYPE_FORWARD_ONLY : m_type;
         return target->Run(m_statement, type, m_errors);
     }
-    if (!m_connection || !m_connection->IsOpen())
-        return m_errors.Add(XLS_ERROR_STATE, "The connection is not open.");
+    if (!CheckConnection(m_connection.get(), m_errors))
+        return false;
     return m_connection->Execute(m_statement, m_parameters, m_rowsAffected, m_errors);
 }
 

@@ -53,9 +53,17 @@ long ProbeLimit(ImiTypeCode type)
     case IMI_TYPE_ULONG:
     case IMI_TYPE_SLONG:
         return 0xFFFF;
-    default:
+    case IMI_TYPE_ASCII:
+    case IMI_TYPE_URATIONAL:
+    case IMI_TYPE_SRATIONAL:
+    case IMI_TYPE_IPTCDATE:
+    case IMI_TYPE_IPTCTIME:
+    case IMI_TYPE_SYSDATETIME:
+    case IMI_TYPE_XMPTEXT:
+    case IMI_TYPE_XMPARRAY:
         return -1;
     }
+    return -1;
 }
 
 // Exiv2's entry for a tag of a group; null when it lists none (its printer

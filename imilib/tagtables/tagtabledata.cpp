@@ -113,9 +113,18 @@ bool Exiv2ValueOf(ImiTypeCode type, std::int64_t value, std::unique_ptr<Exiv2::V
         hi = std::numeric_limits<std::int32_t>::max();
         size = 4;
         break;
-    default:
+    case IMI_TYPE_ASCII:
+    case IMI_TYPE_URATIONAL:
+    case IMI_TYPE_SRATIONAL:
+    case IMI_TYPE_IPTCDATE:
+    case IMI_TYPE_IPTCTIME:
+    case IMI_TYPE_SYSDATETIME:
+    case IMI_TYPE_XMPTEXT:
+    case IMI_TYPE_XMPARRAY:
         return false;
     }
+    if (size == 0) // a code of no kind
+        return false;
     if (value < lo || value > hi)
         return false;
     Exiv2::TypeId typeId{};

@@ -66,7 +66,7 @@ struct EnumValue {
 struct TagRow {
     std::uint16_t id = 0;  // tag number within the group (XMP: position in the schema's name map)
     const char* name = ""; // path component, used exactly (may hold blanks)
-    ImiTypeCode type = 0;
+    ImiTypeCode type = {};
     std::uint16_t flags = 0; // TagFlag bits
     std::int32_t minCount = 0;
     std::int32_t maxCount = 0;
