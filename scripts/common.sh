@@ -39,6 +39,7 @@ orvella_install_packages() {
         }
     else
         echo "Some packages are missing. Install them (as root, or with sudo) with:"
+        echo "apt-get update"
         echo "apt-get install --no-install-recommends ${missing[*]}"
         return 1
     fi
