@@ -38,17 +38,21 @@ orvella_install_packages() {
             return 1
         }
     else
-        echo "Some packages are missing. Install them with:"
-        echo "sudo apt-get install ${missing[*]}"
+        echo "Some packages are missing. Install them (as root, or with sudo) with:"
+        echo "apt-get update"
+        echo "apt-get install --no-install-recommends ${missing[*]}"
         return 1
     fi
 }
 
 # orvella_configure <build-dir> [cmake options...]: configures again when the
 # options differ from the last time (CI's -Werror on a folder built without it).
+# A corpus named in the environment (ORVELLA_CORPUS_DIR) is passed on, so that
+# it also holds for a folder configured before.
 orvella_configure() {
     local dir=$1
     shift
+    [ -z "${ORVELLA_CORPUS_DIR:-}" ] || set -- "$@" "-DORVELLA_CORPUS_DIR=$ORVELLA_CORPUS_DIR"
     if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/orvella-options" 2>/dev/null)" != "$*" ]; then
         cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || return 1
         echo "$*" >"$dir/orvella-options"

@@ -32,12 +32,24 @@ orvella_in_root() {
         /bin/bash -c "$2"
 }
 
-# orvella_remove_root <folder>: never removes through a mount that is still there.
+# orvella_bind_read_only <folder> <root> <path in root>: the folder seen
+# read-only inside the root.
+orvella_bind_read_only() {
+    mkdir -p "$2$3"
+    mount --bind "$1" "$2$3"
+    mount -o remount,bind,ro "$2$3"
+}
+
+# orvella_remove_root <folder>: takes every mount inside away (the deepest
+# first); never removes through a mount that is still there.
 orvella_remove_root() {
-    local root=$1
+    local root=$1 mount
     [ -n "$root" ] && [ -d "$root" ] || return 0
     umount -R "$root/proc" 2>/dev/null || true
     umount -R "$root/dev" 2>/dev/null || true
+    for mount in $(awk -v inside="$root/" 'index($2, inside) == 1 { print $2 }' /proc/self/mounts | sort -r); do
+        umount "$mount" 2>/dev/null || true
+    done
     if grep -q " $root/" /proc/self/mounts; then
         echo "$root still has mounts; left in place" >&2
         return 1

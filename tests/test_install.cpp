@@ -174,16 +174,10 @@ TEST_F(InstallTest, TheDesktopsValidatorsTakeTheLauncherAndTheMetadata)
     EXPECT_EQ(desktop.exitCode, 0) << desktop.output.toStdString();
     EXPECT_TRUE(desktop.output.trimmed().isEmpty()) << desktop.output.toStdString(); // no warning either
 
-    QStringList validate = {
-        QStringLiteral("validate"), QStringLiteral("--no-net"),
-        Installed(QStringLiteral("share/metainfo/") + kAppId + QStringLiteral(".metainfo.xml"))};
-    ToolRun metainfo = RunProgram(appstream, validate);
-    // AppStream 1.0 wants a homepage, which Orvella does not have; older
-    // releases know no such check and refuse to hear of it.
-    if (metainfo.exitCode != 0 && metainfo.output.contains(QStringLiteral("url-homepage-missing"))) {
-        validate.insert(2, QStringLiteral("--override=url-homepage-missing=info"));
-        metainfo = RunProgram(appstream, validate);
-    }
+    // As it stands, without overriding any of the validator's checks.
+    const ToolRun metainfo = RunProgram(
+        appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                    Installed(QStringLiteral("share/metainfo/") + kAppId + QStringLiteral(".metainfo.xml"))});
     ASSERT_TRUE(metainfo.started);
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.toStdString();
 }
