@@ -40,8 +40,10 @@ std::optional<std::string> Copied(const std::string& xmpDate)
         return std::nullopt;
     std::string text = date->toString();
     const auto sub = exif.findKey(Exiv2::ExifKey("Exif.Photo.SubSecTimeOriginal"));
-    if (sub != exif.end())
-        text += "." + sub->toString();
+    if (sub != exif.end()) {
+        text += '.';
+        text += sub->toString();
+    }
     return text;
 }
 

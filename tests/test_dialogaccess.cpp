@@ -78,8 +78,10 @@ QString Purpose(QWidget* widget)
 std::string Describe(const QWidget* widget)
 {
     std::string text = widget->metaObject()->className();
-    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
-        text += " " + w->objectName().toStdString();
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        text += ' ';
+        text += w->objectName().toStdString();
+    }
     return text;
 }
 

@@ -289,8 +289,10 @@ TEST_F(EflTableTest, ElementsTheTableDoesNotKnowAreSavedBack)
     std::vector<std::string> names;
     for (xmlNodePtr item : ImiXmlChildElements(doc.GetRoot())) {
         std::string fields;
-        for (xmlNodePtr field : ImiXmlChildElements(item))
-            fields += " " + ImiXmlGetName(field);
+        for (xmlNodePtr field : ImiXmlChildElements(item)) {
+            fields += ' ';
+            fields += ImiXmlGetName(field);
+        }
         names.push_back(ImiXmlGetName(item) + fields);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"eflitem maker model factor lens x",
