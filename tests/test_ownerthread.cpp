@@ -21,7 +21,7 @@
 #include "imilib/imiref.h"
 #include "imilib/imithumbnail.h"
 #include "imilib/tagsregistry.h"
-#include "tests/testutil_files.h"
+#include "tests/support/files_testutil.h"
 
 using namespace IMILib;
 
