@@ -46,6 +46,10 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0:suppressions=$PWD/tests/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+# die_after_fork=0: a child forked from the threaded test process (the write
+# helper, or Qt's start of exiftool and exiv2 for the corpus tests) that
+# starts a thread would otherwise be ended by the sanitizer; the sanitizer
+# still checks what runs in the child.
+export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 cd "$build"
 ctest --output-on-failure -j "$(orvella_jobs)" "$@"
