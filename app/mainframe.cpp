@@ -146,7 +146,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_currentFolderPath.clear();
     m_options = AppOptions();
     // A wait for the write helper or the workbook reader keeps the window alive.
-    m_outerWaitHook = IMILib::ImiSetWaitHook([this] { return OnChildWait(); });
+    m_outerWaitHook = IMILib::ImiSetWindowWaitHook([this] { return OnChildWait(); });
     // Dialogs keep this window on the screen and open file dialogs where it looks.
     SetDialogMainWindow(this);
     SetFileDialogFolderSource([this] {
@@ -165,7 +165,7 @@ CMainFrame::~CMainFrame()
     // A frame that never closed may still have a worker calling it.
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();
-    IMILib::ImiSetWaitHook(std::move(m_outerWaitHook));
+    IMILib::ImiSetWindowWaitHook(std::move(m_outerWaitHook));
     SetFileDialogFolderSource(nullptr);
     SetDialogMainWindow(nullptr);
     g_mainFrame = nullptr;

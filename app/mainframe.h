@@ -24,9 +24,9 @@
 #include "app/settingstypes.h"
 #include "app/waitcursor.h"
 #include "app/windowstatemgr.h"
-#include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imimetadata.h"
+#include "imilib/imiwait.h"
 #include "imilib/tagsregistry.h"
 
 class QAction;
@@ -327,5 +327,5 @@ private:
     bool m_stopStep = false;          // the step's wait for the write helper is to be given up
     int m_busy = 0;                   // steps and waits under way
     std::vector<std::function<void()>> m_held; // held while busy
-    IMILib::ImiWaitHook m_outerWaitHook;
+    IMILib::ImiWindowWaitHook m_outerWaitHook;
 };
