@@ -120,7 +120,7 @@ bool CMainFrame::OnCommand(int id, int code)
 {
     // Inside a step every command waits until it is over: many would wait
     // for the batch, which waits for this step.
-    if (HoldWhileBusy([this, id, code] { OnCommand(id, code); }))
+    if (m_waitGate.Hold([this, id, code] { OnCommand(id, code); }))
         return true;
     for (const CommandRoute& route : GetCommandRoutes()) {
         if ((route.id != kAny && route.id != id) || (route.code != kAny && route.code != code))
@@ -146,7 +146,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_currentFolderPath.clear();
     m_options = AppOptions();
     // A wait for the write helper or the workbook reader keeps the window alive.
-    m_outerWaitHook = IMILib::ImiSetWaitHook([this] { return OnChildWait(); });
+    // Of the user's input only the progress dialog's gets through then.
+    m_waitGate.InstallHook([this] { return m_progressDialog.GetWindow(); });
     // Dialogs keep this window on the screen and open file dialogs where it looks.
     SetDialogMainWindow(this);
     SetFileDialogFolderSource([this] {
@@ -165,7 +166,7 @@ CMainFrame::~CMainFrame()
     // A frame that never closed may still have a worker calling it.
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();
-    IMILib::ImiSetWaitHook(std::move(m_outerWaitHook));
+    m_waitGate.RemoveHook();
     SetFileDialogFolderSource(nullptr);
     SetDialogMainWindow(nullptr);
     g_mainFrame = nullptr;
@@ -325,12 +326,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // Inside a step the batch cannot be waited for: a wait for the write
     // helper is given up (the file stays as it is), the batch stops after the
     // step, and the window closes then.
-    if (m_busy > 0) {
+    if (m_waitGate.IsBusy()) {
         event->ignore();
-        if (m_inBatchItem)
-            m_stopStep = true;
+        m_waitGate.StopStep();
         m_batchWorker.RequestStop();
-        HoldWhileBusy([this] { close(); });
+        m_waitGate.Hold([this] { close(); });
         return;
     }
     OnClose();
@@ -846,7 +846,7 @@ bool CMainFrame::OpenFolder(const FolderTreeItem* record)
     // Our own copy: the waits below answer the workers' calls, and nothing
     // may pull the tree item away underneath.
     const FolderTreeItem folder = *record;
-    if (HoldWhileBusy([this, folder] { OpenFolder(&folder); }))
+    if (m_waitGate.Hold([this, folder] { OpenFolder(&folder); }))
         return true;
     m_folderReader.StopAndWait();
     m_batchWorker.StopAndWait();

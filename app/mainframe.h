@@ -24,7 +24,7 @@
 #include "app/settingstypes.h"
 #include "app/waitcursor.h"
 #include "app/windowstatemgr.h"
-#include "imilib/imichildtask.h"
+#include "app/windowwait.h"
 #include "imilib/imiimage.h"
 #include "imilib/imimetadata.h"
 #include "imilib/tagsregistry.h"
@@ -312,20 +312,7 @@ private:
     // asked for) while a row's step runs, which cannot be waited for.
     bool StopBatch();
 
-    // While a row's step runs or the frame waits for a process of ours (the
-    // write helper, the workbook reader), events go on: the window repaints and
-    // the progress dialog's Close gets through. What would wait for the batch,
-    // start another, change the folder or close the window is held until the
-    // step or the wait is over, then runs in the order it came.
-    bool OnChildWait();
-    bool HoldWhileBusy(std::function<void()> action);
-    void BeginBusy() { ++m_busy; }
-    void EndBusy();
-
     CProgressDialog m_progressDialog; // its window exists from a batch's start until the user closes it
-    bool m_inBatchItem = false;       // a row's step is running (a stop must not wait for it)
-    bool m_stopStep = false;          // the step's wait for the write helper is to be given up
-    int m_busy = 0;                   // steps and waits under way
-    std::vector<std::function<void()>> m_held; // held while busy
-    IMILib::ImiWaitHook m_outerWaitHook;
+    // What is held while a row's step runs or the frame waits for a process of ours.
+    CWindowWaitGate m_waitGate{this};
 };

@@ -5,10 +5,7 @@
 // batchreport.h's.
 #include <utility>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QItemSelectionModel>
-#include <QThread>
 
 #include "app/appmessages.h"
 #include "app/batchreport.h"
@@ -20,8 +17,6 @@
 #include "app/messagebox.h"
 #include "app/openfiledialog.h"
 #include "app/platform/desktopshell.h"
-#include "app/scopeexit.h"
-#include "app/userinputblocker.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
 
@@ -33,18 +28,6 @@ namespace {
 constexpr const char* kAllFilesText = "All Files (*.*)";
 constexpr const char* kAllFilesPattern = "*.*";
 
-class CFlagScope {
-public:
-    explicit CFlagScope(bool& flag) : m_flag(flag), m_old(std::exchange(flag, true)) {}
-    CFlagScope(const CFlagScope&) = delete;
-    CFlagScope& operator=(const CFlagScope&) = delete;
-    ~CFlagScope() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
 } // namespace
 
 // ---- Starting a batch -------------------------------------------------------------------------
@@ -52,7 +35,7 @@ private:
 void CMainFrame::StartBatch(BatchOperation operation)
 {
     TraceMessage(TRACE_BATCH_REQUESTED, "CMainFrame::StartBatch", 0, operation);
-    if (m_closing || !m_fileListView || HoldWhileBusy([this, operation] { StartBatch(operation); }))
+    if (m_closing || !m_fileListView || m_waitGate.Hold([this, operation] { StartBatch(operation); }))
         return;
     if (!StopBatch())
         return;
@@ -61,7 +44,7 @@ void CMainFrame::StartBatch(BatchOperation operation)
 
 bool CMainFrame::StopBatch()
 {
-    if (m_inBatchItem) {
+    if (m_waitGate.IsInStep()) {
         // Asked from inside a row's step: waiting here would wait for ourselves.
         m_batchWorker.RequestStop();
         return false;
@@ -141,8 +124,7 @@ bool CMainFrame::OnImportExcel(int, int)
     // The workbook is read in a process of its own; the window stays alive meanwhile.
     ExcelReadResult read = ExcelReadResult::ConnectFailed;
     {
-        BeginBusy();
-        const CScopeExit endBusy([this] { EndBusy(); });
+        const CWindowWaitGate::CBusy busy(m_waitGate);
         read = ReadExcelImport(path, m_batch.importTags, m_batch.importValues);
     }
     switch (read) {
@@ -206,10 +188,7 @@ void CMainFrame::OnBatchStart(int selectedCount, BatchOperation operation)
 HRESULT CMainFrame::OnBatchItem(int row, BatchOperation operation)
 {
     TraceMessage(WM_USER_BATCH_ITEM, "CMainFrame::OnBatchItem");
-    const CFlagScope inItem(m_inBatchItem);
-    BeginBusy();
-    const CScopeExit endBusy([this] { EndBusy(); });
-    m_stopStep = false;
+    const CWindowWaitGate::CStep inStep(m_waitGate);
 
     // Skipped files count too.
     m_progressDialog.StepIt();
@@ -271,12 +250,12 @@ void CMainFrame::OnBatchDone(HRESULT result, BatchOperation operation)
 void CMainFrame::OnProgressClosed()
 {
     TraceMessage(WM_USER_PROGRESS_CLOSED, "CMainFrame::OnProgressClosed");
-    if (m_inBatchItem) {
+    if (m_waitGate.IsInStep()) {
         // Closed from inside a row's step (a message box of the step, its
         // wait for the write helper): the worker waits for that step, so only
         // the flag is set; a wait for the helper is given up, and the worker
         // stops before its next row once the step has returned.
-        m_stopStep = true;
+        m_waitGate.StopStep();
         m_batchWorker.RequestStop();
         return;
     }
@@ -331,42 +310,4 @@ HRESULT CMainFrame::WriteCsvTemplateRows(CImiStreamFileIo& file, const CImiMetad
 HRESULT CMainFrame::ImportCsv(const std::string& path, CImiImage& image)
 {
     return m_batch.ApplyTextImport(m_tagsRegistry, path, image);
-}
-
-// ---- Events while a step runs -------------------------------------------------------------------
-
-bool CMainFrame::OnChildWait()
-{
-    // The window's events belong to its own thread.
-    if (QThread::currentThread() != thread())
-        return false;
-    BeginBusy();
-    const CScopeExit endBusy([this] { EndBusy(); });
-    {
-        // Of the user's input only the progress dialog's gets through.
-        const CUserInputBlocker blocker(m_progressDialog.GetWindow());
-        // Calls posted while the step's own call was being delivered would
-        // wait for the outer delivery: they are delivered here.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return m_inBatchItem && m_stopStep;
-}
-
-bool CMainFrame::HoldWhileBusy(std::function<void()> action)
-{
-    if (m_busy == 0)
-        return false;
-    m_held.push_back(std::move(action));
-    return true;
-}
-
-void CMainFrame::EndBusy()
-{
-    if (--m_busy > 0 || m_held.empty())
-        return;
-    // Posted, in order: they run once the step has returned, before the
-    // worker's next call, which comes after them.
-    for (std::function<void()>& action : std::exchange(m_held, {}))
-        QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }

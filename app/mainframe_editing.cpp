@@ -50,7 +50,7 @@ bool CMainFrame::EditPropertyValue(ImiTagId id, int occurrence)
 
 void CMainFrame::StartEditBatch(const CImiMetadata& edit)
 {
-    if (m_closing || HoldWhileBusy([this, edit] { StartEditBatch(edit); }) || !StopBatch())
+    if (m_closing || m_waitGate.Hold([this, edit] { StartEditBatch(edit); }) || !StopBatch())
         return;
     m_editMetadata = edit;
     StartBatch(BATCH_OP_EDIT);

@@ -17,17 +17,13 @@
 #include <unistd.h>
 
 #include "imilib/imifilereplace.h"
+#include "imilib/imiwait.h"
 
 namespace IMILib {
 
 namespace {
 
 std::atomic<ImiChildStartHook> g_startHook{nullptr};
-
-// Each thread has its own hook and its own state: the hook keeps the window
-// of the thread that set it alive, and is never run on another thread.
-thread_local ImiWaitHook g_waitHook;
-thread_local bool g_inWaitHook = false;
 
 constexpr std::uint32_t kMagic = 0x4F52564Cu; // "ORVL"
 
@@ -75,13 +71,6 @@ void PrepareChild()
     ImiEndChildProcess(sent ? 0 : 124);
 }
 
-int RemainingMs(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
-}
-
 // Reads what the child sends until it closes its end (it ended), the
 // deadline passes or the wait hook gives up; never more than a header and the
 // longest text.
@@ -102,16 +91,6 @@ ImiWaitResult ReadUntilClosed(int fd, std::string& received, std::chrono::steady
             received.append(buffer,
                             std::min<std::size_t>(static_cast<std::size_t>(n), kLimit - received.size()));
     }
-}
-
-bool RunWaitHook()
-{
-    struct CInHook {
-        CInHook() { g_inWaitHook = true; }
-        ~CInHook() { g_inWaitHook = false; }
-    } inHook;
-    const ImiWaitHook hook = g_waitHook; // the hook may set another
-    return hook();
 }
 
 bool ParseReport(const std::string& received, ImiChildReport& report)
@@ -163,36 +142,6 @@ void ImiResetChildSignals()
 ImiChildStartHook ImiSetChildStartHook(ImiChildStartHook hook)
 {
     return g_startHook.exchange(hook);
-}
-
-ImiWaitHook ImiSetWaitHook(ImiWaitHook hook)
-{
-    return std::exchange(g_waitHook, std::move(hook));
-}
-
-ImiWaitResult ImiWaitForDescriptor(int fd, short events, std::chrono::steady_clock::time_point deadline)
-{
-    for (;;) {
-        // Without a hook to run (none, or this wait began inside it) the
-        // whole time is one poll.
-        const bool runHook = g_waitHook && !g_inWaitHook;
-        const int left = RemainingMs(deadline);
-        pollfd p{fd, events, 0};
-        const int ready = ::poll(&p, 1, runHook ? std::min(left, kWaitHookIntervalMs) : left);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready > 0)
-            return ImiWaitResult::Ready;
-        if (ready < 0)
-            return ImiWaitResult::TimedOut; // poll failed: nothing more to wait for
-        if (runHook && RunWaitHook())
-            return ImiWaitResult::GivenUp;
-        if (RemainingMs(deadline) == 0) {
-            // The hook may have taken the rest of the time: one last look.
-            pollfd last{fd, events, 0};
-            return ::poll(&last, 1, 0) > 0 ? ImiWaitResult::Ready : ImiWaitResult::TimedOut;
-        }
-    }
 }
 
 ImiChildOutcome ImiRunChildTask(const std::function<ImiChildReport()>& work, int timeoutMs)

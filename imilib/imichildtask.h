@@ -30,7 +30,7 @@ enum class ImiChildStatus {
     Reported,   // the child finished and its report arrived whole
     Crashed,    // the child ended (a signal, an exit) without a whole report
     TimedOut,   // no report within the time limit: the child was killed
-    Stopped,    // the wait hook gave the wait up: the child was killed
+    Stopped,    // the window's wait hook gave the wait up: the child was killed
     NotStarted, // no pipe or no process could be made; errno kept in the result
 };
 
@@ -47,22 +47,6 @@ struct ImiChildOutcome {
 // only from the thread that owns the library's objects, with no other thread
 // inside Exiv2: the child has only this thread.
 ImiChildOutcome ImiRunChildTask(const std::function<ImiChildReport()>& work, int timeoutMs);
-
-// While the thread that owns the library's objects waits for a process of
-// ours (a child task, a write in the write helper), the wait hook runs about
-// every kWaitHookIntervalMs: the program keeps its window alive there (events,
-// painting) and answers true to give the wait up, which kills that process.
-// A wait that begins inside the hook does not run it again. The hook belongs
-// to the thread that sets it: waits on other threads never run it. Null for
-// none; answers the previous hook.
-using ImiWaitHook = std::function<bool()>;
-constexpr int kWaitHookIntervalMs = 25;
-ImiWaitHook ImiSetWaitHook(ImiWaitHook hook);
-
-enum class ImiWaitResult { Ready, TimedOut, GivenUp };
-// Waits until fd has one of the events (or an error or hang-up), running the
-// wait hook meanwhile; TimedOut once the deadline has passed.
-ImiWaitResult ImiWaitForDescriptor(int fd, short events, std::chrono::steady_clock::time_point deadline);
 
 // Tests only: a function every child calls before its work (to make it crash
 // or hang); null for none. Answers the previous one.

@@ -12,8 +12,8 @@
 #include <thread>
 #include <utility>
 
-#include "imilib/imichildtask.h"
 #include "imilib/imifd.h"
+#include "imilib/imiwait.h"
 
 namespace IMILib {
 

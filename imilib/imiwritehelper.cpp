@@ -30,6 +30,7 @@
 #include "imilib/imifilelayout.h"
 #include "imilib/imifilereplace.h"
 #include "imilib/imirewritecheck.h"
+#include "imilib/imiwait.h"
 #include "imilib/imiwritereason.h"
 
 namespace IMILib {

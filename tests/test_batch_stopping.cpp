@@ -17,7 +17,7 @@
 #include "app/editing/metadataexchange.h"
 #include "app/platform/xlsdbkit.h"
 #include "app/scopeexit.h"
-#include "imilib/imichildtask.h"
+#include "imilib/imiwait.h"
 #include "imilib/imiwritehelper.h"
 #include "res/resource.h"
 #include "tests/support/batch_testutil.h"
@@ -409,8 +409,8 @@ TEST_F(BatchStopTest, AStopEndsTheBatchWhileTheImportFileIsParsed)
     std::atomic<bool> gaveUp = false;
     std::atomic<bool> waitsAgain = false;
     std::atomic<bool> parseStopped = false;
-    const ImiWaitHook outer = ImiSetWaitHook({});
-    ImiSetWaitHook([&] {
+    const ImiWindowWaitHook outer = ImiSetWindowWaitHook({});
+    ImiSetWindowWaitHook([&] {
         if (gaveUp)
             waitsAgain = true;
         if (parsing && !gaveUp)
@@ -420,7 +420,7 @@ TEST_F(BatchStopTest, AStopEndsTheBatchWhileTheImportFileIsParsed)
             gaveUp = true;
         return giveUp;
     });
-    const CScopeExit restore([&] { ImiSetWaitHook(outer); });
+    const CScopeExit restore([&] { ImiSetWindowWaitHook(outer); });
     const CXmlMessageHook messages([&](const QString& message) {
         if (message.contains(QStringLiteral("stopped")))
             parseStopped = true;

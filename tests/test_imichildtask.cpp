@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "imilib/imichildtask.h"
+#include "imilib/imiwait.h"
 
 using namespace IMILib;
 
@@ -96,7 +97,7 @@ TEST(ChildTaskTest, TheWaitHookRunsMeanwhileAndMayGiveUp)
     // The slow child ends only when the hook has run twice, whatever the load.
     int release[2];
     ASSERT_EQ(::pipe(release), 0);
-    const ImiWaitHook outer = ImiSetWaitHook([&] {
+    const ImiWindowWaitHook outer = ImiSetWindowWaitHook([&] {
         if (++calls == 2) {
             const char byte = 1;
             EXPECT_EQ(::write(release[1], &byte, 1), 1);
@@ -130,7 +131,7 @@ TEST(ChildTaskTest, TheWaitHookRunsMeanwhileAndMayGiveUp)
     ::close(release[1]);
 
     calls = 0;
-    ImiSetWaitHook([&] { return ++calls == 3; });
+    ImiSetWindowWaitHook([&] { return ++calls == 3; });
     const ImiChildOutcome hung = ImiRunChildTask(
         [] {
             for (;;)
@@ -138,7 +139,7 @@ TEST(ChildTaskTest, TheWaitHookRunsMeanwhileAndMayGiveUp)
             return ImiChildReport{};
         },
         600000);
-    ImiSetWaitHook(outer);
+    ImiSetWindowWaitHook(outer);
     EXPECT_EQ(hung.status, ImiChildStatus::Stopped);
     EXPECT_EQ(hung.signal, SIGKILL);
     EXPECT_EQ(calls, 3);

@@ -20,7 +20,6 @@
 #include <exiv2/exiv2.hpp>
 
 #include "imilib/exiv2compat.h"
-#include "imilib/imichildtask.h"
 #include "imilib/imiconvert.h"
 #include "imilib/imifilework.h"
 #include "imilib/imiimage.h"
@@ -28,6 +27,7 @@
 #include "imilib/imirewritecheck.h"
 #include "imilib/imithumbnail.h"
 #include "imilib/imivartext.h"
+#include "imilib/imiwait.h"
 #include "imilib/imiwritehelper.h"
 #include "tests/support/files_testutil.h"
 #include "tests/support/registry_testutil.h"
@@ -233,13 +233,13 @@ TEST_F(WriteHelperFileTest, AHungHelperIsGivenUpByTheWaitHookOrItsTimeLimit)
     int pid = hang();
     int calls = 0;
     HRESULT nested = S_OK;
-    const ImiWaitHook outer = ImiSetWaitHook([&] {
+    const ImiWindowWaitHook outer = ImiSetWindowWaitHook([&] {
         if (++calls == 2)
             nested = other->WriteMetadata(path("nested.jpg"));
         return calls == 3;
     });
     EXPECT_EQ(image->WriteMetadata(path("stopped.jpg")), E_ABORT);
-    ImiSetWaitHook(outer);
+    ImiSetWindowWaitHook(outer);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(nested, IMI_E_WRITE_FAILED);
     EXPECT_NE(image->GetLastWriteProblem().find("stopped"), std::string::npos)
@@ -297,7 +297,7 @@ TEST_F(WriteHelperFileTest, APreparedWriteOnAFileWorkThreadIsGivenUpThroughItsSt
     const std::thread::id window = std::this_thread::get_id();
     int calls = 0;
     bool elsewhere = false;
-    const ImiWaitHook outer = ImiSetWaitHook([&] {
+    const ImiWindowWaitHook outer = ImiSetWindowWaitHook([&] {
         elsewhere = elsewhere || std::this_thread::get_id() != window;
         return ++calls >= 3;
     });
@@ -306,7 +306,7 @@ TEST_F(WriteHelperFileTest, APreparedWriteOnAFileWorkThreadIsGivenUpThroughItsSt
         ASSERT_EQ(stopped.OpenTemporary(folder, ".IMItest"), S_OK);
         written = ImiWritePrepared(request, stopped, stopFd, problem);
     }));
-    ImiSetWaitHook(outer);
+    ImiSetWindowWaitHook(outer);
     EXPECT_FALSE(elsewhere);
     EXPECT_EQ(written, E_ABORT);
     EXPECT_NE(problem.find("stopped"), std::string::npos) << problem;

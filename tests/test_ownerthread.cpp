@@ -14,12 +14,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "imilib/imichildtask.h"
 #include "imilib/imiimage.h"
 #include "imilib/imiinit.h"
 #include "imilib/imimetadata.h"
 #include "imilib/imiref.h"
 #include "imilib/imithumbnail.h"
+#include "imilib/imiwait.h"
 #include "imilib/tagsregistry.h"
 #include "tests/support/files_testutil.h"
 
@@ -126,7 +126,7 @@ TEST(WaitHookThreadTest, AWaitOnAnotherThreadDoesNotRunTheHook)
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     int calls = 0;
-    const ImiWaitHook outer = ImiSetWaitHook([&] {
+    const ImiWindowWaitHook outer = ImiSetWindowWaitHook([&] {
         ++calls;
         return false;
     });
@@ -134,17 +134,17 @@ TEST(WaitHookThreadTest, AWaitOnAnotherThreadDoesNotRunTheHook)
     OnOtherThread([&] {
         other = ImiWaitForDescriptor(fds[0], POLLIN,
                                      std::chrono::steady_clock::now() +
-                                         std::chrono::milliseconds(3 * kWaitHookIntervalMs));
+                                         std::chrono::milliseconds(3 * kWindowWaitIntervalMs));
     });
     EXPECT_EQ(other, ImiWaitResult::TimedOut);
     EXPECT_EQ(calls, 0);
     // The thread that set it runs it.
     EXPECT_EQ(ImiWaitForDescriptor(fds[0], POLLIN,
                                    std::chrono::steady_clock::now() +
-                                       std::chrono::milliseconds(3 * kWaitHookIntervalMs)),
+                                       std::chrono::milliseconds(3 * kWindowWaitIntervalMs)),
               ImiWaitResult::TimedOut);
     EXPECT_GT(calls, 0);
-    ImiSetWaitHook(outer);
+    ImiSetWindowWaitHook(outer);
     ::close(fds[0]);
     ::close(fds[1]);
 }
