@@ -22,6 +22,7 @@
 #include "res/resource.h"
 #include "tests/support/batch_testutil.h"
 #include "tests/support/editdialog_testutil.h"
+#include "tests/support/xmllog_testutil.h"
 
 using namespace batchtest;
 
@@ -345,43 +346,6 @@ TEST_F(BatchStopTest, ClosingTheWindowWhileAWriteWaitsGivesItUpAndClosesAfterThe
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_TRUE(Leftovers().isEmpty());
 }
-
-// Calls a function for each message of the XML layer, from whatever thread
-// logs it; the others go on as before.
-class CXmlMessageHook {
-public:
-    explicit CXmlMessageHook(std::function<void(const QString&)> hook)
-    {
-        Hook() = std::move(hook);
-        Previous() = qInstallMessageHandler(&CXmlMessageHook::Handler);
-    }
-    ~CXmlMessageHook()
-    {
-        qInstallMessageHandler(Previous());
-        Hook() = nullptr;
-    }
-    CXmlMessageHook(const CXmlMessageHook&) = delete;
-    CXmlMessageHook& operator=(const CXmlMessageHook&) = delete;
-
-private:
-    static std::function<void(const QString&)>& Hook()
-    {
-        static std::function<void(const QString&)> hook;
-        return hook;
-    }
-    static QtMessageHandler& Previous()
-    {
-        static QtMessageHandler previous = nullptr;
-        return previous;
-    }
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && std::string_view(context.category) == "orvella.xml" && Hook())
-            Hook()(message);
-        else if (Previous())
-            Previous()(type, context, message);
-    }
-};
 
 // The import file is long, far within the limits; the user stops the batch
 // while it is parsed. The parse ends there, and the batch with it: no photo

@@ -11,6 +11,7 @@
 
 #include "imilib/imixml.h"
 #include "tests/support/files_testutil.h"
+#include "tests/support/xmllog_testutil.h"
 
 using namespace IMILib;
 using testutil::ReadBytes;
@@ -73,43 +74,6 @@ std::string Encode(std::string_view utf8, const char* encoding)
     out.resize(out.size() - toLeft);
     return out;
 }
-
-// Calls a function for each message of the XML layer, from whatever thread
-// logs it; the messages go nowhere else meanwhile.
-class CXmlMessageHook {
-public:
-    explicit CXmlMessageHook(std::function<void(const QString&)> hook)
-    {
-        Hook() = std::move(hook);
-        Previous() = qInstallMessageHandler(&CXmlMessageHook::Handler);
-    }
-    ~CXmlMessageHook()
-    {
-        qInstallMessageHandler(Previous());
-        Hook() = nullptr;
-    }
-    CXmlMessageHook(const CXmlMessageHook&) = delete;
-    CXmlMessageHook& operator=(const CXmlMessageHook&) = delete;
-
-private:
-    static std::function<void(const QString&)>& Hook()
-    {
-        static std::function<void(const QString&)> hook;
-        return hook;
-    }
-    static QtMessageHandler& Previous()
-    {
-        static QtMessageHandler previous = nullptr;
-        return previous;
-    }
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && std::string_view(context.category) == "orvella.xml" && Hook())
-            Hook()(message);
-        else if (Previous())
-            Previous()(type, context, message);
-    }
-};
 
 TEST_F(XmlTest, RefusesDocumentsThatDeclareEntities)
 {
