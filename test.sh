@@ -8,7 +8,11 @@
 # --no-sanitizers builds the same tests without the sanitizers in
 # build-test-plain/ (about twice as fast; CI's second release uses it).
 # --tsan builds them with ThreadSanitizer in build-tsan/ and runs the test
-# files whose code runs on several threads.
+# files whose code runs on several threads (only those are built there).
+#
+# The library and the program are built as unity builds, with line tables for
+# the sanitizers' reports (-g1): with the test files' shared precompiled
+# headers, that is what lets all of CI fit on a two-processor machine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -26,8 +30,9 @@ elif [ "${1:-}" = "--tsan" ]; then
     sanitize=OFF
     # The folder reader and its read-ahead, the batch worker and steps, the
     # file work, the write helper and the one-thread rule's own tests.
-    tsan=(-DORVELLA_TSAN=ON)
-    set -- -R '^(workers|threadimpl|imiparsedfile|imiio|imiwritehelper|imichildtask|ownerthread|batch_.*)$' "$@"
+    threaded='workers|threadimpl|imiparsedfile|imiio|imiwritehelper|imichildtask|ownerthread|batch_.*'
+    tsan=(-DORVELLA_TSAN=ON "-DORVELLA_TEST_GROUPS=$threaded")
+    set -- -R "^($threaded)\$" "$@"
 fi
 
 orvella_install_packages "${ORVELLA_PACKAGES[@]}" "${ORVELLA_TEST_PACKAGES[@]}"
@@ -35,8 +40,11 @@ scripts/check-format.sh
 # CI=true: a warning fails the build.
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
-orvella_configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVELLA_SANITIZE=$sanitize \
-    -DORVELLA_WERROR=$werror "${tsan[@]}"
+# ccache can keep what is compiled against the precompiled headers only when
+# it may overlook their defines and time stamps.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+orvella_configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_UNITY_BUILD=ON \
+    -DORVELLA_SANITIZE=$sanitize -DORVELLA_WERROR=$werror "${tsan[@]}"
 cmake --build "$build" -j "$(orvella_jobs)"
 
 export QT_QPA_PLATFORM=offscreen

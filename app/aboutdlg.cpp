@@ -21,7 +21,7 @@ namespace {
 using K = DlgItemKind;
 
 // Dialog 100: the places come from the dialog units below, not from a grid.
-constexpr DlgItemTemplate kItems[] = {
+constexpr DlgItemTemplate kAboutItems[] = {
     {IDOK, K::DefPushButton, "OK", 0, 0, 1, 1, 0},
     {IDC_ABOUT_VERSION, K::Static, nullptr, 0, 0, 1, 1, DIS_HIDDEN},
     {IDC_ABOUT_OWNERSHIP, K::Static, nullptr, 0, 0, 1, 1, DIS_HIDDEN},
@@ -166,7 +166,7 @@ QRect CAboutDlg::DialogUnitsToPixels(int x, int y, int width, int height) const
 void CAboutDlg::BuildControls()
 {
     setWindowTitle(QStringLiteral("About Orvella"));
-    CreateDlgItems(this, nullptr, kItems);
+    CreateDlgItems(this, nullptr, kAboutItems);
     for (const DlgUnitsRect& place : kPlaces) {
         if (QWidget* control = GetDlgItem(place.id))
             control->setGeometry(DialogUnitsToPixels(place.x, place.y, place.width, place.height));

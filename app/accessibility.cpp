@@ -24,7 +24,7 @@ QAccessibleInterface* MakeAccessibleInterface(const QString&, QObject* object)
     return nullptr;
 }
 
-AccessibleEventHook& Hook()
+AccessibleEventHook& EventHook()
 {
     static AccessibleEventHook hook;
     return hook;
@@ -33,12 +33,12 @@ AccessibleEventHook& Hook()
 // Someone hears the events: making them costs the interfaces they name.
 bool Listening()
 {
-    return Hook() || QAccessible::isActive();
+    return EventHook() || QAccessible::isActive();
 }
 
 void Send(QAccessibleEvent& event)
 {
-    if (const AccessibleEventHook& hook = Hook())
+    if (const AccessibleEventHook& hook = EventHook())
         hook(&event);
     QAccessible::updateAccessibility(&event);
 }
@@ -118,5 +118,5 @@ void NotifyAccessibleChildrenRemoving(QWidget* widget, int first, int last)
 
 AccessibleEventHook SetAccessibleEventHook(AccessibleEventHook hook)
 {
-    return std::exchange(Hook(), std::move(hook));
+    return std::exchange(EventHook(), std::move(hook));
 }

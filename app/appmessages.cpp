@@ -4,7 +4,7 @@
 
 namespace {
 
-MessageTraceHook& Hook()
+MessageTraceHook& TraceHook()
 {
     static MessageTraceHook hook;
     return hook;
@@ -14,12 +14,12 @@ MessageTraceHook& Hook()
 
 MessageTraceHook SetMessageTraceHook(MessageTraceHook hook)
 {
-    return std::exchange(Hook(), std::move(hook));
+    return std::exchange(TraceHook(), std::move(hook));
 }
 
 void TraceMessage(unsigned message, const char* step, unsigned id, int code)
 {
-    if (const MessageTraceHook& hook = Hook())
+    if (const MessageTraceHook& hook = TraceHook())
         hook(MessageTrace{message, id, code, step});
 }
 

@@ -6,6 +6,8 @@
 
 class QImage;
 
+using Clock = std::chrono::steady_clock;
+
 struct BenchCase {
     const char* name;
     const char* help;
@@ -31,7 +33,7 @@ std::vector<std::string> ImageFilesIn(const std::string& dir);
 double Median(std::vector<double> values);
 
 // Milliseconds on the steady clock since start.
-double MsSince(std::chrono::steady_clock::time_point start);
+double MsSince(Clock::time_point start);
 
 // The picture cases' "[width height]", 8000 x 6000 (48 megapixels) unless
 // given; false, said on stderr under the case's name, for a size below 1.

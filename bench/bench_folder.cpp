@@ -52,8 +52,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The frame and the bare loops each read the folder this many times.
 constexpr int kRounds = 3;
 // The rows of a first screenful.
@@ -431,8 +429,7 @@ int RunFolder(int argc, char** argv)
     return figures.rows == files.size() ? 0 : 1;
 }
 
-const BenchRegistrar kRegistrar({"folder",
-                                 "DIR [threads [frame]]: the frame lists a folder; against a bare Exiv2 loop",
-                                 RunFolder});
+const BenchRegistrar kFolderBench(
+    {"folder", "DIR [threads [frame]]: the frame lists a folder; against a bare Exiv2 loop", RunFolder});
 
 } // namespace

@@ -23,8 +23,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Runs parse over every file on threads threads; answers the wall time in milliseconds.
 template <class Parse>
 double RunOn(const std::vector<std::string>& files, unsigned threads, Parse parse)
@@ -97,7 +95,7 @@ int RunParse(int argc, char** argv)
     return 0;
 }
 
-const BenchRegistrar kRegistrar({"parse", "DIR [threads]: Exiv2's parse of DIR's files over threads",
-                                 RunParse});
+const BenchRegistrar kParseBench({"parse", "DIR [threads]: Exiv2's parse of DIR's files over threads",
+                                  RunParse});
 
 } // namespace

@@ -67,8 +67,7 @@ int RunPreview(int argc, char** argv)
     return made && decoded ? 0 : 1;
 }
 
-BenchRegistrar registrar({"preview",
-                          "[width height] the preview pane's picture of a big photo without thumbnail",
-                          &RunPreview});
+const BenchRegistrar kPreviewBench(
+    {"preview", "[width height] the preview pane's picture of a big photo without thumbnail", &RunPreview});
 
 } // namespace

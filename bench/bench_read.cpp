@@ -38,8 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 double CpuMicros()
 {
     timespec ts{};
@@ -206,8 +204,7 @@ int RunRead(int argc, char** argv)
     return 0;
 }
 
-BenchRegistrar registrar({"read",
-                          "DIR [rounds] read every image of DIR as the folder reader does, beside bare Exiv2",
-                          RunRead});
+const BenchRegistrar kReadBench(
+    {"read", "DIR [rounds] read every image of DIR as the folder reader does, beside bare Exiv2", RunRead});
 
 } // namespace

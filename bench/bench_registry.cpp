@@ -30,10 +30,9 @@ int CountNodes(const CTagsRegistry& registry)
     return n;
 }
 
-int Run(int argc, char** argv)
+int RunRegistry(int argc, char** argv)
 {
     const int rounds = argc > 0 ? std::max(1, std::atoi(argv[0])) : 20;
-    using Clock = std::chrono::steady_clock;
     ImiLibInitialize();
 
     const std::size_t heapBefore = mallinfo2().uordblks;
@@ -61,6 +60,7 @@ int Run(int argc, char** argv)
     return 0;
 }
 
-const BenchRegistrar kRegistrar({"registry", "build the application's tag registry [rounds]", Run});
+const BenchRegistrar kRegistryBench({"registry", "build the application's tag registry [rounds]",
+                                     RunRegistry});
 
 } // namespace

@@ -58,7 +58,7 @@ double NsPer(std::chrono::steady_clock::duration d, std::size_t n)
     return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(n);
 }
 
-int Run(int argc, char** argv)
+int RunLookup(int argc, char** argv)
 {
     const int rounds = argc > 0 ? std::max(1, std::atoi(argv[0])) : 200;
     CTagsRegistryServer server;
@@ -66,7 +66,6 @@ int Run(int argc, char** argv)
     std::vector<ImiTagId> ids;
     Build(server, paths, ids);
 
-    using Clock = std::chrono::steady_clock;
     std::size_t found = 0;
     ImiTagId sum = 0;
 
@@ -103,6 +102,7 @@ int Run(int argc, char** argv)
     return 0;
 }
 
-const BenchRegistrar kRegistrar({"lookup", "tag registry: resolve every path and packed id [rounds]", Run});
+const BenchRegistrar kLookupBench({"lookup", "tag registry: resolve every path and packed id [rounds]",
+                                   RunLookup});
 
 } // namespace

@@ -61,7 +61,8 @@ int RunThumbnail(int argc, char** argv)
     return full && scaled && fitted && encodedOk ? 0 : 1;
 }
 
-BenchRegistrar registrar({"thumbnail", "[width height] decode a big JPEG and fit a new EXIF thumbnail",
-                          &RunThumbnail});
+const BenchRegistrar kThumbnailBench({"thumbnail",
+                                      "[width height] decode a big JPEG and fit a new EXIF thumbnail",
+                                      &RunThumbnail});
 
 } // namespace

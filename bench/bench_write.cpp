@@ -45,8 +45,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr ImiTagId kArtist = 0x0201013B;
 const char* const kArtistText = "Orvella Bench";
 
@@ -454,10 +452,10 @@ int RunWrite(int argc, char** argv)
     return PrintWrite(figures, rounds);
 }
 
-BenchRegistrar
-    registrar({"write",
-               "DIR [rounds [WORKDIR]] rewrite copies of DIR's images with one changed tag, beside bare "
-               "Exiv2",
-               RunWrite});
+const BenchRegistrar
+    kWriteBench({"write",
+                 "DIR [rounds [WORKDIR]] rewrite copies of DIR's images with one changed tag, beside bare "
+                 "Exiv2",
+                 RunWrite});
 
 } // namespace

@@ -190,17 +190,17 @@ bool ImiEncodeIptcTexts(const Exiv2::IptcData& iptc, std::vector<ImiDatumEdit>& 
         // Every Windows-1252 text no edit replaces or removes.
         std::map<std::pair<std::uint16_t, std::uint16_t>, std::vector<bool>> edited;
         for (const ImiDatumEdit& edit : edits) {
-            std::vector<bool>& slots = edited[{edit.record, edit.tag}];
-            if (slots.size() <= edit.occurrence)
-                slots.resize(edit.occurrence + 1, false);
-            slots[edit.occurrence] = true;
+            std::vector<bool>& touched = edited[{edit.record, edit.tag}];
+            if (touched.size() <= edit.occurrence)
+                touched.resize(edit.occurrence + 1, false);
+            touched[edit.occurrence] = true;
         }
         std::vector<ImiDatumEdit> conversions;
         for (const auto& [key, list] : datums) {
-            const std::vector<bool>& slots = edited[key];
+            const std::vector<bool>& touched = edited[key];
             for (std::uint32_t k = 0; k < list.size(); ++k) {
                 const std::string own = BytesOf(*list[k]);
-                if ((k < slots.size() && slots[k]) || !IsText(*list[k]) || IsValidUtf8(own))
+                if ((k < touched.size() && touched[k]) || !IsText(*list[k]) || IsValidUtf8(own))
                     continue;
                 ImiDatumEdit edit;
                 edit.record = key.first;

@@ -20,7 +20,7 @@ namespace {
 using K = DlgItemKind;
 
 // Page 102: the group and its tags at the left, the chosen columns at the right.
-constexpr DlgItemTemplate kItems[] = {
+constexpr DlgItemTemplate kColumnsPageItems[] = {
     {IDC_COLUMNS_GROUP, K::DropDownList, nullptr, 0, 0, 1, 3, 0},
     {IDC_COLUMNS_AVAILABLE, K::ListBox, nullptr, 1, 0, 1, 3, DIS_MULTISEL},
     {IDC_COLUMNS_SELECT_ALL, K::PushButton, "Select All", 2, 0, 1, 1, 0},
@@ -40,7 +40,7 @@ int FirstSelectedRow(const QListWidget& list)
 }
 
 // The lists stand without labels.
-constexpr DlgItemAccessibleName kNames[] = {
+constexpr DlgItemAccessibleName kColumnsPageNames[] = {
     {IDC_COLUMNS_GROUP, "Tag group"},
     {IDC_COLUMNS_AVAILABLE, "Available tags"},
     {IDC_COLUMNS_CHOSEN, "Chosen columns"},
@@ -111,8 +111,8 @@ std::vector<std::uint32_t> CCustomizeColumnsDlgPage::GetDefaultColumnIds()
 
 void CCustomizeColumnsDlgPage::BuildControls(QGridLayout* grid)
 {
-    CreateDlgItems(this, grid, kItems);
-    SetDlgItemAccessibleNames(this, kNames);
+    CreateDlgItems(this, grid, kColumnsPageItems);
+    SetDlgItemAccessibleNames(this, kColumnsPageNames);
     grid->setRowStretch(1, 1);
     for (int column = 0; column < 6; ++column)
         grid->setColumnStretch(column, 1);

@@ -22,7 +22,7 @@ using K = DlgItemKind;
 
 // Page 249: the groups and their tags at the left with the comment below
 // them, the template's tags at the right with the file buttons below them.
-constexpr DlgItemTemplate kItems[] = {
+constexpr DlgItemTemplate kExportPageItems[] = {
     {IDC_EXPORT_USE_TEMPLATE, K::CheckBox, "Use Template Export", 0, 0, 1, 2, 0},
     {IDC_EXPORT_GROUP, K::DropDownList, nullptr, 1, 0, 1, 2, 0},
     {IDC_EXPORT_AVAILABLE, K::ListBox, nullptr, 2, 0, 1, 2, DIS_MULTISEL},
@@ -37,7 +37,7 @@ constexpr DlgItemTemplate kItems[] = {
 };
 
 // The group and available lists stand without labels; the others have theirs.
-constexpr DlgItemAccessibleName kNames[] = {
+constexpr DlgItemAccessibleName kExportPageNames[] = {
     {IDC_EXPORT_GROUP, "Tag group"},
     {IDC_EXPORT_AVAILABLE, "Available tags"},
 };
@@ -68,8 +68,8 @@ CCustomizeExportDlgPage::~CCustomizeExportDlgPage() = default;
 
 void CCustomizeExportDlgPage::BuildControls(QGridLayout* grid)
 {
-    CreateDlgItems(this, grid, kItems);
-    SetDlgItemAccessibleNames(this, kNames);
+    CreateDlgItems(this, grid, kExportPageItems);
+    SetDlgItemAccessibleNames(this, kExportPageNames);
     grid->setRowStretch(2, 1);
     for (int column = 0; column < 4; ++column)
         grid->setColumnStretch(column, 1);

@@ -17,7 +17,7 @@ namespace {
 using K = DlgItemKind;
 
 // Dialog 208, "Edit Date and Time". OK and Cancel stand in a column at the right.
-constexpr DlgItemTemplate kItems[] = {
+constexpr DlgItemTemplate kDateTimeItems[] = {
     {IDC_DATETIME_SET, K::RadioButton, "Set up new (date / time)", 0, 0, 1, 5, DIS_GROUP},
     {IDC_DATETIME_DATE, K::DatePicker, nullptr, 1, 0, 1, 3, 0},
     {IDC_DATETIME_TIME, K::TimePicker, nullptr, 1, 3, 1, 2, 0},
@@ -36,7 +36,7 @@ constexpr DlgItemTemplate kItems[] = {
 };
 
 // The boxes stand under their radio buttons without labels of their own.
-constexpr DlgItemAccessibleName kNames[] = {
+constexpr DlgItemAccessibleName kDateTimeNames[] = {
     {IDC_DATETIME_DATE, "Date"},
     {IDC_DATETIME_TIME, "Time"},
     {IDC_DATETIME_ADD_DAYS, "Days to add"},
@@ -117,8 +117,8 @@ void CEditDateTimeDlg::BuildControls()
 {
     setWindowTitle(QStringLiteral("Edit Date and Time"));
     auto* grid = new QGridLayout(this);
-    CreateDlgItems(this, grid, kItems);
-    SetDlgItemAccessibleNames(this, kNames);
+    CreateDlgItems(this, grid, kDateTimeItems);
+    SetDlgItemAccessibleNames(this, kDateTimeNames);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(3, 1);
     grid->setColumnMinimumWidth(5, 12);

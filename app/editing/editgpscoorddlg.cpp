@@ -17,7 +17,7 @@ namespace {
 using K = DlgItemKind;
 
 // Dialog 239, "Edit Coordinates".
-constexpr DlgItemTemplate kItems[] = {
+constexpr DlgItemTemplate kCoordinateItems[] = {
     {IDC_COORD_NONE, K::RadioButton, "None", 0, 0, 1, 6, DIS_GROUP},
     {IDC_COORD_DMS, K::RadioButton, "Degrees/Minutes/Seconds", 1, 0, 1, 6, 0},
     {IDC_COORD_DMS_DEGREES, K::Edit, nullptr, 2, 0, 1, 1, 0},
@@ -39,7 +39,7 @@ constexpr DlgItemTemplate kItems[] = {
 };
 
 // The boxes stand between unit signs under their notation's radio button.
-constexpr DlgItemAccessibleName kNames[] = {
+constexpr DlgItemAccessibleName kCoordinateNames[] = {
     {IDC_COORD_DMS_DEGREES, "Degrees"},        {IDC_COORD_DMS_MINUTES, "Minutes"},
     {IDC_COORD_DMS_SECONDS, "Seconds"},        {IDC_COORD_DM_DEGREES, "Degrees"},
     {IDC_COORD_DM_MINUTES, "Decimal minutes"}, {IDC_COORD_DEGREES, "Decimal degrees"},
@@ -174,8 +174,8 @@ void CEditGpsCoordDlg::BuildControls()
 {
     setWindowTitle(QStringLiteral("Edit Coordinates"));
     auto* grid = new QGridLayout(this);
-    CreateDlgItems(this, grid, kItems);
-    SetDlgItemAccessibleNames(this, kNames);
+    CreateDlgItems(this, grid, kCoordinateItems);
+    SetDlgItemAccessibleNames(this, kCoordinateNames);
     for (int column : {0, 2, 4}) {
         grid->setColumnStretch(column, 1);
         grid->setColumnMinimumWidth(column, 130);

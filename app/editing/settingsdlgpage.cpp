@@ -13,7 +13,7 @@ namespace {
 using K = DlgItemKind;
 
 // Page 104: three group boxes, the check boxes placed into them below.
-constexpr DlgItemTemplate kItems[] = {
+constexpr DlgItemTemplate kSettingsPageItems[] = {
     {IDC_STATIC, K::GroupBox, "Updating", 0, 0, 1, 1, 0},
     {IDC_SETTINGS_RECYCLE_BIN, K::CheckBox, "Move original image to Recycle Bin", 0, 0, 1, 1, 0},
     {IDC_SETTINGS_CREATE_THUMBNAIL, K::CheckBox, "Create EXIF thumbnail (if not exist)", 0, 0, 1, 1, 0},
@@ -35,7 +35,7 @@ CSettingsDlgPage::~CSettingsDlgPage() = default;
 void CSettingsDlgPage::BuildControls(QGridLayout* grid)
 {
     // Made without a grid; each check box goes into the group box before it.
-    CreateDlgItems(this, nullptr, kItems);
+    CreateDlgItems(this, nullptr, kSettingsPageItems);
     QGroupBox* group = nullptr;
     QVBoxLayout* groupLayout = nullptr;
     int row = 0;

@@ -10,7 +10,7 @@ namespace {
 using K = DlgItemKind;
 
 // The tab control over OK and Cancel.
-constexpr DlgItemTemplate kItems[] = {
+constexpr DlgItemTemplate kTabbedDialogItems[] = {
     {IDC_DIALOG_TABS, K::Placeholder, nullptr, 0, 0, 1, 3, 0},
     {IDOK, K::DefPushButton, "OK", 1, 1, 1, 1, 0},
     {IDCANCEL, K::PushButton, "Cancel", 1, 2, 1, 1, 0},
@@ -28,7 +28,7 @@ void CTabbedDialog::BuildControls()
 {
     setWindowTitle(QString::fromUtf8(m_title));
     auto* grid = new QGridLayout(this);
-    CreateDlgItems(this, grid, kItems);
+    CreateDlgItems(this, grid, kTabbedDialogItems);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
 }

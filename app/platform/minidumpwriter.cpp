@@ -190,7 +190,7 @@ Location WriteString(CDumpFile& file, const char* text, std::size_t len)
         }
         std::size_t n = 0;
         std::size_t buffered = 0;
-        auto emit = [&](std::uint32_t unit) {
+        auto putUnit = [&](std::uint32_t unit) {
             ++n;
             if (pass == 0)
                 return;
@@ -226,17 +226,17 @@ Location WriteString(CDumpFile& file, const char* text, std::size_t len)
                 }
             }
             if (cp >= 0x10000) {
-                emit(0xD800 + ((cp - 0x10000) >> 10));
-                emit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                putUnit(0xD800 + ((cp - 0x10000) >> 10));
+                putUnit(0xDC00 + ((cp - 0x10000) & 0x3FF));
             } else {
-                emit(cp);
+                putUnit(cp);
             }
             i += used;
         }
         if (pass == 0) {
             count = n;
         } else {
-            emit(0); // terminator, not counted in the length
+            putUnit(0); // terminator, not counted in the length
             if (buffered > 0)
                 file.Write(units, buffered);
         }
