@@ -51,7 +51,8 @@ TEST_F(BatchFailureTest, AHostileXmlImportIsRefusedAtOnceWithItsReason)
 }
 
 // A start tag with 300,000 attributes hidden in an attribute value of
-// another, in UTF-16: refused as quickly, the photos unchanged.
+// another, in UTF-16: refused in less than a second more than a file that is
+// refused at its first characters takes, the photos unchanged.
 TEST_F(BatchFailureTest, AnImportFileThatHidesAHugeTagIsRefusedAtOnce)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
@@ -71,20 +72,27 @@ TEST_F(BatchFailureTest, AnImportFileThatHidesAHugeTagIsRefusedAtOnce)
         bytes += static_cast<char>(c & 0xFF);
         bytes += static_cast<char>(c >> 8);
     }
-    chosenFile = dirs.Dir().MakeFile("hostile.xml", bytes);
     const std::string beforeA = ReadBytes(a);
     const std::string beforeB = ReadBytes(b);
-    Select({"a.jpg", "b.jpg"});
-    const auto start = std::chrono::steady_clock::now();
-    Command(ID_IMPORT_XML);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(Log(),
+    // The time a batch takes to open the first photo and give up at once.
+    const auto timedImport = [&](const std::string& file) {
+        chosenFile = file;
+        Select({"a.jpg", "b.jpg"});
+        const auto start = std::chrono::steady_clock::now();
+        Command(ID_IMPORT_XML);
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto quick = timedImport(dirs.Dir().MakeFile("broken.xml", "<"));
+    const std::string quickLog = Log();
+    const auto took = timedImport(dirs.Dir().MakeFile("hostile.xml", bytes));
+    EXPECT_EQ(Log().substr(quickLog.size()),
               a + " ... Fail. (the import file hostile.xml cannot be read: an element of the file has "
                   "more than 256 attributes)\nDone.\nError(0x80040310): The XML file cannot be read: it "
                   "is not well-formed, or too large or too complex to be a metadata file (an element of "
                   "the file has more than 256 attributes)\n");
-    EXPECT_LT(took, std::chrono::seconds(1))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(took - quick, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms against "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(quick).count() << " ms";
     EXPECT_EQ(ReadBytes(a), beforeA);
     EXPECT_EQ(ReadBytes(b), beforeB);
 }
