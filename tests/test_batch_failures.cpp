@@ -51,8 +51,10 @@ TEST_F(BatchFailureTest, AHostileXmlImportIsRefusedAtOnceWithItsReason)
 }
 
 // A start tag with 300,000 attributes hidden in an attribute value of
-// another, in UTF-16: refused in less than a second more than a file that is
-// refused at its first characters takes, the photos unchanged.
+// another, in UTF-16 (libxml2 alone took 36 s over it): refused in little
+// more time than a file that is refused at its first characters, the photos
+// unchanged. The bound leaves room for a loaded machine; the parse alone is
+// held to a second in XmlTest.NoDocumentWalksAroundTheAttributeLimit.
 TEST_F(BatchFailureTest, AnImportFileThatHidesAHugeTagIsRefusedAtOnce)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
@@ -90,7 +92,7 @@ TEST_F(BatchFailureTest, AnImportFileThatHidesAHugeTagIsRefusedAtOnce)
                   "more than 256 attributes)\nDone.\nError(0x80040310): The XML file cannot be read: it "
                   "is not well-formed, or too large or too complex to be a metadata file (an element of "
                   "the file has more than 256 attributes)\n");
-    EXPECT_LT(took - quick, std::chrono::seconds(1))
+    EXPECT_LT(took - quick, std::chrono::seconds(3))
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms against "
         << std::chrono::duration_cast<std::chrono::milliseconds>(quick).count() << " ms";
     EXPECT_EQ(ReadBytes(a), beforeA);
