@@ -74,7 +74,10 @@ bool IsWorkFolderName(std::string_view name)
 
 // Empties a work folder of the names we put there, the marker last: false,
 // and nothing removed, when it holds any other name (the user's, or a folder).
-bool RemoveWorkFolderNames(int folderFd)
+// The marker's lock is given up (lock closed) before the marker goes: a FUSE
+// file system keeps a removed file that is still open under a hidden name of
+// its own, and the folder would then never be empty.
+bool RemoveWorkFolderNames(int folderFd, int& lock)
 {
     const std::vector<std::string> names = ListNames(folderFd);
     for (const std::string& name : names) {
@@ -86,6 +89,10 @@ bool RemoveWorkFolderNames(int folderFd)
     for (const std::string& name : names)
         if (name != kWorkFolderMarker)
             ::unlinkat(folderFd, name.c_str(), 0);
+    // A cleaner that takes the lock now finds only the marker, and removes
+    // it and the folder as we would.
+    if (lock >= 0)
+        ::close(std::exchange(lock, -1));
     ::unlinkat(folderFd, kWorkFolderMarker, 0);
     return true;
 }
@@ -97,14 +104,20 @@ bool IsOwn(const struct stat& st)
 }
 
 // A work folder of ours that nobody holds: its marker is the user's own file
-// and its lock can be taken.
+// and its lock can be taken. An empty one of the user's goes as well (what a
+// run that lost its marker first left): removing an empty folder loses
+// nothing, and a program that was making it finds it gone and takes another
+// name.
 bool RemoveLeftoverFolder(int dirFd, const std::string& name)
 {
     const CImiFd folder(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0 || !IsOwn(st))
+    if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0 || !IsOwn(st) ||
+        !StillNamed(dirFd, name.c_str(), folder.Get()))
         return false;
-    const CImiFd marker(
+    if (ListNames(folder.Get()).empty())
+        return ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
+    CImiFd marker(
         ::openat(folder.Get(), kWorkFolderMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (marker.Get() < 0 || ::fstat(marker.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !IsOwn(st) ||
         !TryLock(marker.Get()) || !StillNamed(dirFd, name.c_str(), folder.Get()) ||
@@ -112,7 +125,11 @@ bool RemoveLeftoverFolder(int dirFd, const std::string& name)
         return false;
     // The names go while we hold the lock: a program that was making the
     // folder then finds it gone and takes another name.
-    return RemoveWorkFolderNames(folder.Get()) && ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
+    int lock = marker.Release();
+    const bool emptied = RemoveWorkFolderNames(folder.Get(), lock);
+    if (lock >= 0)
+        ::close(lock);
+    return emptied && ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 // A temporary file of ours that nobody holds.
@@ -164,17 +181,24 @@ int CTempWorkFolder::Create(const std::string& folder)
         name.push_back('\0');
         if (!::mkdtemp(name.data()))
             return errno;
+        // A cleaner removes a folder of ours that is still empty: then
+        // another name is taken.
         CImiFd dir(::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.Get() < 0) {
             const int err = errno;
+            if (err == ENOENT)
+                continue;
             ::rmdir(name.data());
             return err;
         }
-        // The marker first: until it is there no cleaner takes the folder.
+        // The marker first: until it is there no cleaner takes the folder
+        // for one of its own.
         CImiFd marker(::openat(dir.Get(), kWorkFolderMarker,
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
         if (marker.Get() < 0) {
             const int err = errno;
+            if (err == ENOENT)
+                continue;
             ::rmdir(name.data());
             return err;
         }
@@ -197,9 +221,10 @@ void CTempWorkFolder::Remove()
 {
     if (m_path.empty())
         return;
-    if (StillNamed(AT_FDCWD, m_path.c_str(), m_folder) && RemoveWorkFolderNames(m_folder))
+    if (StillNamed(AT_FDCWD, m_path.c_str(), m_folder) && RemoveWorkFolderNames(m_folder, m_lock))
         ::rmdir(m_path.c_str());
-    ::close(std::exchange(m_lock, -1));
+    if (m_lock >= 0)
+        ::close(std::exchange(m_lock, -1));
     ::close(std::exchange(m_folder, -1));
     m_path.clear();
 }

@@ -51,7 +51,7 @@ private:
 // running program holds: only names of our pattern that belong to the
 // effective user and whose lock can be taken go; a work folder only with its
 // marker, and only when it holds nothing but the marker and the workbook (or
-// the workbook's half-written replacement). Nothing goes while a replacement
+// the workbook's half-written replacement), or when it is empty. Nothing goes while a replacement
 // holds the folder (CTempFolderHold). First the originals that a killed
 // replacement left under a hidden name are put back
 // (IMILib::ImiRestoreHeldFiles). Answers how many names went or were put

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,6 +139,7 @@ struct ParseState {
     const std::atomic<bool>* stop = nullptr;
     bool refusedEntity = false;
     bool stopped = false;
+    bool failed = false;                        // libxml2 met its first fatal error
     ImiXmlRefusal beyond = ImiXmlRefusal::None; // a limit the parse met
     std::size_t elements = 0;
     // Attributes the DTD declares, by element: each one with a default is
@@ -151,10 +153,19 @@ ParseState* StateOf(void* ctx)
     return ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
 }
 
+// The parse ends at the first fatal error: libxml2 would go on past it,
+// taking what follows in ways no check before it could foresee. What it
+// reports after that point follows from the stop and is not logged.
 void OnParseError(void* ctx, XmlErrorArg err)
 {
-    const ParseState* state = StateOf(ctx);
+    ParseState* state = StateOf(ctx);
+    if (state && state->failed)
+        return;
     LogXmlError(state ? state->name : std::string_view(), err);
+    if (state && err && err->level == XML_ERR_FATAL) {
+        state->failed = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+    }
 }
 
 // Entity declarations are refused outright, before any reference to them can
@@ -256,66 +267,126 @@ bool DeclaresEntities(const xmlDoc* doc)
     return false;
 }
 
-// The end of a construct that holds no markup of ours, from at: the index
-// just past the closing text, or npos.
-std::size_t PastClosing(std::string_view bytes, std::size_t at, std::string_view closing)
-{
-    const std::size_t end = bytes.find(closing, at);
-    return end == std::string_view::npos ? end : end + closing.size();
-}
+// ---- Start tags with too many attributes --------------------------------------------------
 
-// One pass over the UTF-8 text: elements counted, and each start tag's
-// attributes (the '=' outside quoted values). Comments, CDATA, processing
-// instructions and the document type are skipped.
-ImiXmlRefusal CheckLimits(std::string_view bytes)
+// libxml2 takes a start tag whole once it holds the '>' that ends it, and
+// checks its attributes against each other before any callback: a tag with
+// many thousands of them costs time quadratic in their number, which neither
+// a limit in a callback nor a stop can cut short. So the text goes to
+// libxml2 in chunks, and the first '>' after a '<' that may open such a tag
+// is held back until libxml2 has shown what that '<' is to it.
+
+// A '<' that may open a start tag with more attributes than the limit, and
+// the first '>' after it.
+struct CrowdedTag {
+    std::size_t open;
+    std::size_t hold;
+};
+
+// Every '<' that is not "</", "<!" or "<?", wherever it stands (in comments,
+// values, anywhere: libxml2 goes on after an error, and the '<' it stops at
+// may open its next tag): its '=' outside quotes, up to the '>' outside
+// quotes that ends it or the next '<'. libxml2 takes an attribute only as
+// name="value" or name='value', and ends the tag at a '<' or at its first
+// error, so it never finds more attributes in the tag than this count.
+std::vector<CrowdedTag> FindCrowdedTags(std::string_view text)
 {
-    std::size_t elements = 0;
-    std::size_t at = 0;
-    const std::size_t npos = std::string_view::npos;
-    while (at < bytes.size()) {
-        const std::size_t open = bytes.find('<', at);
-        if (open == npos)
-            break;
-        const std::string_view rest = bytes.substr(open);
-        if (rest.starts_with("<!--")) {
-            at = PastClosing(bytes, open + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            at = PastClosing(bytes, open + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            at = PastClosing(bytes, open + 2, "?>");
-        } else if (rest.starts_with("<!")) {
-            // A document type with an internal subset ends after its ']'.
-            const std::size_t bracket = bytes.find('[', open);
-            const std::size_t close = bytes.find('>', open);
-            at = bracket != npos && bracket < close
-                     ? PastClosing(bytes, PastClosing(bytes, bracket, "]"), ">")
-                     : PastClosing(bytes, open, ">");
-        } else if (rest.starts_with("</")) {
-            at = PastClosing(bytes, open, ">");
-        } else {
-            if (++elements > IMI_XML_MAX_ELEMENTS)
-                return ImiXmlRefusal::TooManyElements;
-            std::size_t attributes = 0;
-            char quote = 0;
-            std::size_t i = open + 1;
-            for (; i < bytes.size(); ++i) {
-                const char c = bytes[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '=') {
-                    if (++attributes > IMI_XML_MAX_ATTRIBUTES)
-                        return ImiXmlRefusal::TooManyAttributes;
-                } else if (c == '>') {
-                    break;
-                }
+    std::vector<CrowdedTag> crowded;
+    std::size_t nextGt = 0; // the first '>' at or after the last crowded '<'
+    bool gtSought = false;
+    std::size_t at = text.find('<');
+    while (at != std::string_view::npos) {
+        const std::size_t open = at;
+        at = std::string_view::npos;
+        if (open + 1 < text.size() &&
+            (text[open + 1] == '/' || text[open + 1] == '!' || text[open + 1] == '?')) {
+            at = text.find('<', open + 1);
+            continue;
+        }
+        std::size_t attributes = 0;
+        char quote = 0;
+        for (std::size_t i = open + 1; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '<') {
+                at = i;
+                break;
             }
-            at = i + 1;
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++attributes;
+            } else if (c == '>') {
+                at = text.find('<', i + 1);
+                break;
+            }
+        }
+        if (attributes > IMI_XML_MAX_ATTRIBUTES) {
+            if (!gtSought || (nextGt != std::string_view::npos && nextGt < open))
+                nextGt = text.find('>', open);
+            gtSought = true;
+            crowded.push_back({open, nextGt == std::string_view::npos ? text.size() : nextGt});
         }
     }
-    return ImiXmlRefusal::None;
+    return crowded;
+}
+
+// Where a held '<' stands for libxml2, which has taken the text up to
+// consumed and waits for more.
+class CTagJudge {
+public:
+    explicit CTagJudge(std::string_view text) : m_text(text) {}
+
+    // True when the '<' at open is inside a comment, a processing
+    // instruction or a CDATA section that libxml2 is in, or behind it.
+    bool IsHarmless(std::size_t open, std::size_t consumed, bool inCdata)
+    {
+        if (consumed > open)
+            return true;
+        // libxml2 hands on a CDATA section's text as it comes, and leaves
+        // the section at its first "]]>".
+        if (inCdata)
+            return m_text.substr(consumed, open - consumed).find("]]>") == std::string_view::npos;
+        const std::string_view rest = m_text.substr(consumed);
+        if (rest.starts_with("<!--"))
+            return Ends(consumed + 4, "-->") > open;
+        if (rest.starts_with("<?"))
+            return Ends(consumed + 2, "?>") > open;
+        return false;
+    }
+
+private:
+    static constexpr std::size_t npos = std::string_view::npos;
+
+    // The first closing at or after from (npos when none), kept for the
+    // next crowded tag in the same comment.
+    std::size_t Ends(std::size_t from, std::string_view closing)
+    {
+        if (from != m_endsFrom || closing != m_endsClosing) {
+            m_endsFrom = from;
+            m_endsClosing = closing;
+            m_ends = m_text.find(closing, from);
+        }
+        return m_ends;
+    }
+
+    std::string_view m_text;
+    std::size_t m_endsFrom = npos;
+    std::string_view m_endsClosing;
+    std::size_t m_ends = npos;
+};
+
+// libxml2 is inside a CDATA section. Its push state is the only word on that
+// (the text before cannot tell: "<![CDATA[" may stand in a comment); newer
+// versions mark the member deprecated, but keep it up to date.
+bool IsInCdata(xmlParserCtxtPtr ctxt)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return ctxt->instate == XML_PARSER_CDATA_SECTION;
+#pragma GCC diagnostic pop
 }
 
 // ---- Decoding -------------------------------------------------------------------------
@@ -511,12 +582,6 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
     if (decoding == Decoding::Refused)
         return IMI_E_XML_PARSE;
     const std::string_view text = decoding == Decoding::Converted ? std::string_view(decoded) : bytes;
-    if (const ImiXmlRefusal beyond = CheckLimits(text); beyond != ImiXmlRefusal::None) {
-        LogXml(true, name, 0, LimitText(beyond));
-        if (refusal)
-            *refusal = beyond;
-        return IMI_E_XML_PARSE;
-    }
     if (text.empty()) {
         LogXml(true, name, 0, "the document is empty");
         return IMI_E_XML_PARSE;
@@ -525,10 +590,16 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
         LogXml(true, name, 0, "the document is too large");
         return IMI_E_XML_PARSE;
     }
+    // No XML character is U+0000, and libxml2 would take one in the first
+    // characters for UTF-16 or UCS-4 and decode the text once more.
+    if (decoding == Decoding::Converted && text.find('\0') != std::string_view::npos) {
+        LogXml(true, name, 0, "the document holds the character U+0000");
+        return IMI_E_XML_PARSE;
+    }
     if (IsSet(stop))
         return stopped();
 
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
     if (!ctxt) {
         LogXml(true, name, 0, "out of memory");
         return E_OUTOFMEMORY;
@@ -549,7 +620,41 @@ HRESULT ParseMemory(std::string_view bytes, CImiXmlDoc& doc, std::string_view na
     // UTF-8 whatever its declaration says.
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
 
-    xmlParseDocument(ctxt);
+    // Small chunks keep the work between two looks at the stop short.
+    constexpr std::size_t kChunk = 64u * 1024u;
+    const std::vector<CrowdedTag> crowded = FindCrowdedTags(text);
+    CTagJudge judge(text);
+    std::size_t held = 0; // the first crowded tag not yet judged harmless
+    std::size_t fed = 0;
+    const auto goesOn = [&] {
+        return !state.stopped && !state.failed && !state.refusedEntity && state.beyond == ImiXmlRefusal::None;
+    };
+    // A crowded tag without a '>' after it is judged before the end of the
+    // text is told, on which libxml2 would take it as it is.
+    while (goesOn() && (fed < text.size() || held < crowded.size())) {
+        if (IsSet(stop)) {
+            state.stopped = true;
+            break;
+        }
+        const std::size_t until = held < crowded.size() ? crowded[held].hold : text.size();
+        if (fed < until) {
+            const std::size_t n = std::min(kChunk, until - fed);
+            xmlParseChunk(ctxt, text.data() + fed, static_cast<int>(n), 0);
+            fed += n;
+            continue;
+        }
+        // libxml2 has all the text before the held '>' and waits.
+        const long consumed = xmlByteConsumed(ctxt);
+        if (consumed >= 0 &&
+            judge.IsHarmless(crowded[held].open, static_cast<std::size_t>(consumed), IsInCdata(ctxt))) {
+            ++held;
+            continue;
+        }
+        state.beyond = ImiXmlRefusal::TooManyAttributes;
+        LogXml(true, name, 0, LimitText(state.beyond));
+    }
+    if (goesOn())
+        xmlParseChunk(ctxt, nullptr, 0, 1);
     CImiXmlDoc parsed(ctxt->myDoc);
     ctxt->myDoc = nullptr;
     const bool wellFormed = ctxt->wellFormed != 0;

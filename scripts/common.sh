@@ -18,6 +18,7 @@ ORVELLA_TEST_PACKAGES=(
     libimage-exiftool-perl exiv2 libxml2-utils libspreadsheet-parseexcel-perl lldb imagemagick dcraw strace
     desktop-file-utils appstream clang-format
     dpkg-dev file lintian man-db
+    bindfs
 )
 
 # orvella_install_packages <package...>

@@ -3,12 +3,17 @@
 // another reader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <utility>
 #include <vector>
+
+#include <QDir>
 
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "app/scopeexit.h"
 #include "res/resource.h"
 #include "tests/support/batch_testutil.h"
 #include "tests/support/settings_testutil.h"
@@ -148,6 +153,42 @@ TEST_F(BatchExportTest, ATemplateExportsItsTagsInItsOrderAndEmptyWhereTheImageLa
     EXPECT_EQ(ReadBytes(a + ".txt"),
               "\"/Exif/Photo/ISOSpeedRatings\", \"" + Tag(a, "ExifIFD:ISO") +
                   "\"\r\n\"/Exif/Image/Artist\", \"\"\r\n\"/Exif/Image/Make\", \"Canon\"\r\n");
+}
+
+// On a FUSE file system a removed file that is still open stays under a
+// hidden name of its own (".fuse_hidden..."): the Excel export's work folders
+// must still go, every one, and leave no such name behind.
+TEST_F(BatchExportTest, AnExcelExportOnAFuseMountLeavesNoHiddenName)
+{
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 || bindfs.isEmpty())
+        GTEST_SKIP() << "needs the superuser, /dev/fuse and bindfs, to mount a FUSE file system";
+    const std::string source = dirs.Dir().MakeFolder("source");
+    ASSERT_EQ(QProcess::execute(bindfs, {QString::fromStdString(source), QString::fromStdString(photos)}), 0);
+    const CScopeExit unmount([&] {
+        frame.reset(); // nothing of ours open on the mount
+        QProcess::execute(QStringLiteral("umount"), {QString::fromStdString(photos)});
+    });
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg"};
+    for (const std::string& name : names)
+        Copy("Reagan.jpg", name);
+    StartFrame();
+    Select({"a.jpg", "b.jpg", "c.jpg"});
+    Command(ID_EXPORT_EXCEL);
+
+    std::string rows;
+    for (const std::string& name : names)
+        rows += Path(name) + " ... OK.\n";
+    EXPECT_EQ(Log().substr(0, rows.size() + 6), rows + "Done.\n");
+    for (const std::string& name : names)
+        EXPECT_GT(ReadBytes(Path(name) + ".xls").size(), 0u) << name;
+    const auto hidden = [](const std::string& folder) {
+        return QDir(QString::fromStdString(folder))
+            .entryList({QStringLiteral(".*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    EXPECT_TRUE(hidden(photos).isEmpty()) << hidden(photos).join(' ').toStdString();
+    EXPECT_TRUE(hidden(source).isEmpty()) << hidden(source).join(' ').toStdString();
 }
 
 } // namespace

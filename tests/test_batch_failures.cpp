@@ -50,6 +50,55 @@ TEST_F(BatchFailureTest, AHostileXmlImportIsRefusedAtOnceWithItsReason)
     EXPECT_EQ(ReadBytes(a), before);
 }
 
+// A start tag with 300,000 attributes hidden in an attribute value of
+// another, in UTF-16 (libxml2 alone took 36 s over it): refused in little
+// more time than a file that is refused at its first characters, the photos
+// unchanged. The bound leaves room for a loaded machine; the parse alone is
+// held to a second in XmlTest.NoDocumentWalksAroundTheAttributeLimit.
+TEST_F(BatchFailureTest, AnImportFileThatHidesAHugeTagIsRefusedAtOnce)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string b = Copy("Reagan.jpg", "b.jpg");
+    StartFrame();
+    std::string hidden = "<e";
+    for (int i = 0; i < 300000; ++i)
+        hidden += " a" + std::to_string(i) + "='1'";
+    const std::u16string text =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><ExifExport><ExifInfo><Property "
+        u"Tag=\"/Exif/Image/Artist\" "
+        u"v=\"" +
+        std::u16string(hidden.begin(), hidden.end()) +
+        u">\"><type>ascii</type><count>1</count><Value>x</Value></Property></ExifInfo></ExifExport>";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    const std::string beforeA = ReadBytes(a);
+    const std::string beforeB = ReadBytes(b);
+    // The time a batch takes to open the first photo and give up at once.
+    const auto timedImport = [&](const std::string& file) {
+        chosenFile = file;
+        Select({"a.jpg", "b.jpg"});
+        const auto start = std::chrono::steady_clock::now();
+        Command(ID_IMPORT_XML);
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto quick = timedImport(dirs.Dir().MakeFile("broken.xml", "<"));
+    const std::string quickLog = Log();
+    const auto took = timedImport(dirs.Dir().MakeFile("hostile.xml", bytes));
+    EXPECT_EQ(Log().substr(quickLog.size()),
+              a + " ... Fail. (the import file hostile.xml cannot be read: an element of the file has "
+                  "more than 256 attributes)\nDone.\nError(0x80040310): The XML file cannot be read: it "
+                  "is not well-formed, or too large or too complex to be a metadata file (an element of "
+                  "the file has more than 256 attributes)\n");
+    EXPECT_LT(took - quick, std::chrono::seconds(3))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms against "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(quick).count() << " ms";
+    EXPECT_EQ(ReadBytes(a), beforeA);
+    EXPECT_EQ(ReadBytes(b), beforeB);
+}
+
 TEST_F(BatchFailureTest, ExportFilesAreKeptAsPhotosAre)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");

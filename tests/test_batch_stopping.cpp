@@ -407,4 +407,53 @@ TEST_F(BatchStopTest, AStopEndsTheBatchWhileTheImportFileIsParsed)
     EXPECT_FALSE(MainFrameTestAccess::BatchWorker(*frame).IsRunning());
 }
 
+// A document slow to parse for its size (every element near the attribute
+// limit): the progress dialog's Close ends the batch within a second of it.
+TEST_F(BatchStopTest, AStopDuringASlowParseEndsTheBatchWithinASecond)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string bytesA = ReadBytes(a);
+    std::string element = "<p";
+    for (int i = 0; i < 250; ++i)
+        element += " a" + std::to_string(i) + "='1'";
+    element += "/>";
+    std::string xml = "<ExifExport><ExifInfo><Property Tag=\"/Exif/Image/Artist\"><type>ascii</type>"
+                      "<count>6</count><Value>Never</Value></Property></ExifInfo><More><w xmlns='relative'/>";
+    while (xml.size() < 7u * 1024u * 1024u)
+        xml += element;
+    xml += "</More></ExifExport>";
+    chosenFile = dirs.Dir().MakeFile("slow.xml", xml);
+    StartFrame();
+    Select({"a.jpg"});
+
+    std::atomic<bool> parsing = false;
+    bool closed = false;
+    std::chrono::steady_clock::time_point closedAt;
+    const ImiWindowWaitHook outer = ImiSetWindowWaitHook({});
+    ImiSetWindowWaitHook([&] {
+        if (parsing && !closed) {
+            closed = true;
+            closedAt = std::chrono::steady_clock::now();
+            MainFrameTestAccess::ProgressClosed(*frame);
+        }
+        return outer();
+    });
+    const CScopeExit restore([&] { ImiSetWindowWaitHook(outer); });
+    const CXmlMessageHook messages([&](const QString& message) {
+        if (message.contains(QStringLiteral("relative")))
+            parsing = true;
+    });
+    Command(ID_IMPORT_XML);
+    const auto ended = std::chrono::steady_clock::now();
+
+    ASSERT_TRUE(closed);
+    EXPECT_LT(ended - closedAt, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(ended - closedAt).count() << " ms";
+    EXPECT_EQ(
+        Log(),
+        a + " ... Fail. (stopped before the new file was complete; the file is left as it is)\nDone.\n");
+    EXPECT_EQ(ReadBytes(a), bytesA);
+    EXPECT_FALSE(MainFrameTestAccess::BatchWorker(*frame).IsRunning());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 
 #include <QTemporaryDir>
@@ -302,6 +303,116 @@ TEST_F(XmlTest, TheLimitsCountTheCharactersOfEveryEncoding)
         ImiXmlGetAttribute(ImiXmlFirstChildElement(same.GetRoot(), "v"), "a", expected);
         EXPECT_EQ(value, expected);
         EXPECT_EQ(ImiXmlGetText(v), ImiXmlGetText(ImiXmlFirstChildElement(same.GetRoot(), "v")));
+    }
+}
+
+// Documents built to put a check before the parse out of step with libxml2,
+// so that it takes one start tag with a huge number of attributes: each is
+// refused at once, in whatever encoding it comes.
+TEST_F(XmlTest, NoDocumentWalksAroundTheAttributeLimit)
+{
+    const auto crowded = [](std::size_t attributes) {
+        std::string text = "<e";
+        for (std::size_t i = 0; i < attributes; ++i)
+            text += " a" + std::to_string(i) + "='1'";
+        return text + ">";
+    };
+    // Each byte of text as one character, in UTF-8.
+    const auto asCharacters = [](std::string_view bytes) {
+        std::string text;
+        for (const char c : bytes) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x80) {
+                text += c;
+            } else {
+                text += static_cast<char>(0xC0 | (u >> 6));
+                text += static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        return text;
+    };
+    // The document in an encoding, with the declaration libxml2 reads it by.
+    const auto encoded = [](const char* encoding, const std::string& body) {
+        const std::string declared = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>";
+        if (std::string_view(encoding) == "UTF-8")
+            return declared + body;
+        if (std::string_view(encoding) == "UTF-16")
+            return "\xFF\xFE" + Encode(declared + body, "UTF-16LE");
+        return Encode(declared + body, encoding);
+    };
+    for (const std::size_t attributes : {std::size_t{100000}, std::size_t{300000}}) {
+        const std::string tag = crowded(attributes);
+        const struct {
+            const char* what;
+            std::string body;
+        } documents[] = {
+            {"behind \"<!x [\" before the root", "<!x [" + tag + "]><r/>"},
+            {"behind \"<!x [\" in the root", "<r><!x [" + tag + "</e>]></r>"},
+            {"a '<' in an attribute value", "<r><a v=\"" + tag + "\"/></r>"},
+            {"a '<' in a value that a '>' closes", "<r><a v=\"<\" w=\">\"/>" + tag + "</e></r>"},
+            {"a document type's literal holding '['", "<!DOCTYPE r SYSTEM \"[\"><r>" + tag + "</e>]</r>"},
+            {"an internal subset with ']' in a literal",
+             "<!DOCTYPE r [<!ATTLIST r x CDATA \"]\"><!ATTLIST r y CDATA \"[\">]><r>" + tag + "</e>]</r>"},
+            {"UTF-16 inside",
+             asCharacters(
+                 "\xFF\xFE" +
+                 Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>" + tag + "</e></r>", "UTF-16LE"))},
+            {"UTF-16 inside without byte order mark",
+             asCharacters(
+                 Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>" + tag + "</e></r>", "UTF-16LE"))},
+            {"in a plain root", "<r>" + tag + "</e></r>"},
+        };
+        for (const auto& d : documents) {
+            for (const char* encoding : {"UTF-8", "UTF-16", "IBM037"}) {
+                SCOPED_TRACE(std::to_string(attributes) + " attributes " + d.what + " in " + encoding);
+                const std::string bytes = encoded(encoding, d.body);
+                ASSERT_FALSE(bytes.empty());
+                CImiXmlDoc doc;
+                ImiXmlRefusal refusal = ImiXmlRefusal::None;
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(ImiXmlReadMemory(bytes, doc, "hostile.xml", &refusal), IMI_E_XML_PARSE);
+                const auto took = std::chrono::steady_clock::now() - start;
+                EXPECT_NE(refusal, ImiXmlRefusal::None);
+                EXPECT_TRUE(doc.IsEmpty());
+                EXPECT_LT(took, std::chrono::seconds(1))
+                    << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            }
+        }
+    }
+}
+
+// Markup with many '=' where libxml2 never takes it for a start tag is read
+// as any document: in comments, processing instructions and CDATA sections,
+// before and after '<', in any chunk of the text.
+TEST_F(XmlTest, ManyEqualSignsOutsideStartTagsAreRead)
+{
+    std::string inner = "<x";
+    for (int i = 0; i < 2000; ++i)
+        inner += " b" + std::to_string(i) + "='1'";
+    inner += " ";
+    const std::string padding(100000, ' ');
+    const struct {
+        const char* what;
+        std::string doc;
+    } cases[] = {
+        {"in a comment", "<r><!-- " + inner + " -->" + "<v a='1'>t</v></r>"},
+        {"in a comment that a '>' ends", "<r><!-- " + inner + "> --><v a='1'>t</v></r>"},
+        {"in a processing instruction", "<r><?p " + inner + "?><v a='1'>t</v></r>"},
+        {"in a CDATA section", "<r><![CDATA[" + inner + "]]><v a='1'>t</v></r>"},
+        {"in a CDATA section that a '>' ends", "<r><![CDATA[" + padding + inner + ">]]><v a='1'>t</v></r>"},
+        {"far into a long CDATA section",
+         "<r><![CDATA[" + padding + padding + inner + padding + ">]]><v a='1'>t</v></r>"},
+        {"in a comment before the root", "<!-- " + inner + " --><r><v a='1'>t</v></r>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImiXmlDoc doc;
+        ImiXmlRefusal refusal = ImiXmlRefusal::Malformed;
+        ASSERT_EQ(ImiXmlReadMemory(c.doc, doc, "fine.xml", &refusal), S_OK);
+        EXPECT_EQ(refusal, ImiXmlRefusal::None);
+        std::string value;
+        EXPECT_TRUE(ImiXmlGetAttribute(ImiXmlFirstChildElement(doc.GetRoot(), "v"), "a", value));
+        EXPECT_EQ(value, "1");
     }
 }
 

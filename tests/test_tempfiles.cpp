@@ -220,8 +220,10 @@ TEST_F(TempFilesTest, AWorkbookHalfWrittenInAWorkFolderGoesWithIt)
 }
 
 // Entries that only look like ours: a folder of the user's named by chance
-// like a work folder (a backup of photos), an empty one, and, where the
-// tests may give files away, entries of another user.
+// like a work folder (a backup of photos), and, where the tests may give
+// files away, entries of another user. An empty folder of the user's with
+// our pattern goes: that is what a work folder whose marker went first
+// leaves, and removing it loses nothing.
 TEST_F(TempFilesTest, OnlyTheUsersOwnEntriesWithTheirMarkerAreTaken)
 {
     const std::string backup = dirs.Dir().MakeFolder("home/photos/.IMIBACKUP");
@@ -237,6 +239,7 @@ TEST_F(TempFilesTest, OnlyTheUsersOwnEntriesWithTheirMarkerAreTaken)
         ASSERT_EQ(theirs.size(), 3u);
         others = theirs;
         others.push_back(dirs.Dir().MakeFile("home/photos/.IMIother0", "another user's"));
+        others.push_back(dirs.Dir().MakeFolder("home/photos/.IMIempty1")); // empty, but not the user's
         for (const std::string& path : others)
             ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
         for (const char* name : {kWorkFolderMarker, kWorkFolderWorkbook})
@@ -245,11 +248,11 @@ TEST_F(TempFilesTest, OnlyTheUsersOwnEntriesWithTheirMarkerAreTaken)
     const std::vector<std::string> leftovers = LeftoversOfAKilledRun(folder);
     ASSERT_EQ(leftovers.size(), 3u);
 
-    EXPECT_EQ(RemoveLeftoverTemporaries(folder), 3);
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder), 4);
     for (const std::string& path : leftovers)
         EXPECT_FALSE(Exists(path)) << path;
     EXPECT_EQ(testutil::ReadBytes(photo), "a photo");
-    EXPECT_TRUE(Exists(empty));
+    EXPECT_FALSE(Exists(empty));
     EXPECT_TRUE(Exists(named + "/" + kWorkFolderMarker));
     for (const std::string& path : others)
         EXPECT_TRUE(Exists(path)) << path;
