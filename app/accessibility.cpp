@@ -3,9 +3,8 @@
 #include <QAccessible>
 #include <QWidget>
 
-#include <utility>
-
 #include "app/aboutdlg.h"
+#include "app/atspisignals.h"
 #include "app/dotnetbuttontabctrl.h"
 #include "app/propertylistaccessible.h"
 #include "app/propertylistctrl.h"
@@ -24,37 +23,11 @@ QAccessibleInterface* MakeAccessibleInterface(const QString&, QObject* object)
     return nullptr;
 }
 
-AccessibleEventHook& EventHook()
-{
-    static AccessibleEventHook hook;
-    return hook;
-}
-
-// Someone hears the events: making them costs the interfaces they name.
-bool Listening()
-{
-    return EventHook() || QAccessible::isActive();
-}
-
-void Send(QAccessibleEvent& event)
-{
-    if (const AccessibleEventHook& hook = EventHook())
-        hook(&event);
-    QAccessible::updateAccessibility(&event);
-}
-
-void SendChildEvent(QWidget* widget, QAccessible::Event type, int child)
-{
-    QAccessibleEvent event(widget, type);
-    event.setChild(child);
-    Send(event);
-}
-
 // Each child's event names the child's own interface: that is how a screen
 // reader hears of one child added or removed.
 void SendItemEvents(QWidget* widget, int first, int last, QAccessible::Event type)
 {
-    if (first > last || !Listening())
+    if (first > last || !AccessibleEventsHeard())
         return;
     QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(widget);
     if (!parent)
@@ -62,7 +35,7 @@ void SendItemEvents(QWidget* widget, int first, int last, QAccessible::Event typ
     for (int i = first; i <= last; ++i) {
         if (QAccessibleInterface* item = parent->child(i)) {
             QAccessibleEvent event(item, type);
-            Send(event);
+            SendAccessibleEvent(event);
         }
     }
 }
@@ -80,30 +53,15 @@ void InstallAccessibleFactory()
 
 void NotifyAccessibleSelection(QWidget* widget, int previous, int current)
 {
-    if (previous == current || !Listening())
+    if (previous == current || !AccessibleEventsHeard())
         return;
     if (previous >= 0)
-        SendChildEvent(widget, QAccessible::SelectionRemove, previous);
+        SendAccessibleChildEvent(widget, QAccessible::SelectionRemove, previous);
     if (current < 0)
         return;
-    SendChildEvent(widget, QAccessible::Selection, current);
-    if (widget->hasFocus())
-        SendChildEvent(widget, QAccessible::Focus, current);
-}
-
-void PostAccessibleFocus(QWidget* widget, std::function<int()> current)
-{
-    if (!Listening())
-        return;
-    // Qt announces a widget that takes the focus after its focus-in event.
-    QMetaObject::invokeMethod(
-        widget,
-        [widget, current = std::move(current)] {
-            const int child = current();
-            if (widget->hasFocus() && child >= 0)
-                SendChildEvent(widget, QAccessible::Focus, child);
-        },
-        Qt::QueuedConnection);
+    SendAccessibleChildEvent(widget, QAccessible::Selection, current);
+    if (HasUsersFocus(widget))
+        SendAccessibleChildEvent(widget, QAccessible::Focus, current);
 }
 
 void NotifyAccessibleChildrenAdded(QWidget* widget, int first, int last)
@@ -116,7 +74,20 @@ void NotifyAccessibleChildrenRemoving(QWidget* widget, int first, int last)
     SendItemEvents(widget, first, last, QAccessible::ObjectDestroyed);
 }
 
-AccessibleEventHook SetAccessibleEventHook(AccessibleEventHook hook)
+void NotifyAccessibleExpansion(QWidget* widget, int child, bool expanded)
 {
-    return std::exchange(EventHook(), std::move(hook));
+    if (child < 0 || !AccessibleEventsHeard())
+        return;
+    QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleInterface* item = parent ? parent->child(child) : nullptr;
+    if (!item)
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(item, changed);
+    SendAccessibleEvent(event);
+    // Qt's AT-SPI bridge passes on no change of these states.
+    SendAtSpiStateChanged(item, "expanded", expanded);
+    SendAtSpiStateChanged(item, "collapsed", !expanded);
 }

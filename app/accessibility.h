@@ -4,12 +4,12 @@
 // named by their index among the control's accessible children.
 #pragma once
 
-#include <functional>
-
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QPointer>
 #include <QWidget>
+
+#include "app/accessibleevent.h"
 
 // Installs the factory; the first call does, later ones do nothing. The
 // controls call it as they are made, before anything can ask for them.
@@ -46,16 +46,10 @@ private:
 // events, and a focus event for current when the widget has the focus, so a
 // screen reader reads the child the user moved to.
 void NotifyAccessibleSelection(QWidget* widget, int previous, int current);
-// For the widget's focus-in: once Qt has announced the widget itself, the
-// child current() names (none when below 0) is announced as focused.
-void PostAccessibleFocus(QWidget* widget, std::function<int()> current);
 // Children first..last (inclusive) of the widget were added (shown), or are
 // about to be removed (hidden or deleted): told while they are there.
 void NotifyAccessibleChildrenAdded(QWidget* widget, int first, int last);
 void NotifyAccessibleChildrenRemoving(QWidget* widget, int first, int last);
-
-// Sees every event of these controls before Qt does; answers the hook it
-// replaces. Qt passes events on only while an assistive technology listens,
-// so without a hook none are made then.
-using AccessibleEventHook = std::function<void(QAccessibleEvent* event)>;
-AccessibleEventHook SetAccessibleEventHook(AccessibleEventHook hook);
+// The child, a row that folds the rows below it, was folded (expanded false)
+// or unfolded: its expanded and collapsed states changed.
+void NotifyAccessibleExpansion(QWidget* widget, int child, bool expanded);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/accessibleevent.h"
 #include "app/focusframe.h"
 #include "app/platform/shellimagelist.h"
 #include "imilib/imiconvert.h"
@@ -452,6 +453,24 @@ void CFileListViewCtrl::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
     UpdateViewFocusFrameAfterScroll(this);
+}
+
+void CFileListViewCtrl::focusInEvent(QFocusEvent* event)
+{
+    // A row the base class makes current now is told after the list itself.
+    m_focusingIn = true;
+    QTableView::focusInEvent(event);
+    m_focusingIn = false;
+    PostItemViewFocus(this);
+}
+
+void CFileListViewCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Not QTableView's: it announces the new row as focused also while the
+    // focus is elsewhere (the first file of a folder opened from the tree).
+    QAbstractItemView::currentChanged(current, previous);
+    if (!m_focusingIn)
+        NotifyItemViewCurrent(this, current);
 }
 
 void CFileListViewCtrl::UpdateScreenRows()

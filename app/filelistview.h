@@ -165,6 +165,10 @@ protected:
     // The frame of the keyboard focus (focusframe.h) over what the list draws.
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // A screen reader hears of the focused row while the list has the focus
+    // (accessibleevent.h), and of it with the list when the list takes the focus.
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     // Tells the model how many rows fill the view.
@@ -174,6 +178,7 @@ private:
     CFileListModel* m_model = nullptr;
     int m_sortColumn = -1;
     bool m_sortDescending = false;
+    bool m_focusingIn = false;
     QTimer* m_drawTimer = nullptr;
 };
 

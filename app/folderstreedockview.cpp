@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "app/accessibleevent.h"
 #include "app/focusframe.h"
 #include "app/platform/shellimagelist.h"
 #include "app/waitcursor.h"
@@ -116,6 +117,25 @@ void CFolderTreeCtrl::scrollContentsBy(int dx, int dy)
 {
     QTreeWidget::scrollContentsBy(dx, dy);
     UpdateViewFocusFrameAfterScroll(this);
+}
+
+void CFolderTreeCtrl::focusInEvent(QFocusEvent* event)
+{
+    // A folder the base class makes current now is told after the tree itself.
+    m_focusingIn = true;
+    QTreeWidget::focusInEvent(event);
+    m_focusingIn = false;
+    PostItemViewFocus(this);
+}
+
+void CFolderTreeCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Not QTreeView's: it may announce the new folder as focused while the
+    // focus is elsewhere. What else it does concerns all columns showing the
+    // focus, which this tree of one column does not.
+    QAbstractItemView::currentChanged(current, previous);
+    if (!m_focusingIn)
+        NotifyItemViewCurrent(this, current);
 }
 
 // ---- CFoldersTreeDockView ---------------------------------------------------------------------

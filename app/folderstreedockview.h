@@ -52,10 +52,15 @@ protected:
     // The frame of the keyboard focus (focusframe.h) over what the tree draws.
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // A screen reader hears of the focused folder while the tree has the
+    // focus (accessibleevent.h), and of it with the tree when the tree takes the focus.
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     int m_inputCause = TVC_UNKNOWN;
     int m_programDepth = 0;
+    bool m_focusingIn = false;
 };
 
 class CFoldersTreeDockView : public QWidget {

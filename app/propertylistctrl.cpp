@@ -194,6 +194,7 @@ bool CPropertyListImpl::CollapseCategory(IProperty* row)
     cat->m_expanded = false;
     UpdateScrollBars();
     viewport()->update();
+    NotifyAccessibleExpansion(this, index, false);
     emit categoryCollapsed(cat);
     return true;
 }
@@ -219,6 +220,7 @@ bool CPropertyListImpl::ExpandCategory(IProperty* row)
     UpdateScrollBars();
     viewport()->update();
     NotifyAccessibleChildrenAdded(this, index + 1, index + moved);
+    NotifyAccessibleExpansion(this, index, true);
     emit categoryExpanded(cat);
     return true;
 }

@@ -2,6 +2,7 @@
 // property list's and the tab strip's accessible interfaces and their events.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/dotnetbuttontabctrl.h"
 #include "app/propertylistaccessible.h"
 #include "app/propertylistctrl.h"
+#include "tests/support/accessibleevents_testutil.h"
 
 namespace {
 
@@ -300,6 +302,54 @@ TEST_F(PropertyListAccessibleTest, RowsShownAndGoneAreTold)
     list->DeleteRow(2);
     EXPECT_EQ(events.Children(list.get(), QAccessible::ObjectDestroyed), std::vector<int>{2});
     EXPECT_EQ(ChildNames(iface), (std::vector<QString>{"Main", "a: 1", "c: 1"}));
+}
+
+// Space and a double-click fold and unfold a category: a screen reader hears
+// the row's new state (the rows it hides or shows are told above).
+TEST_F(PropertyListAccessibleTest, FoldingAndUnfoldingTellTheCategorysNewState)
+{
+    ShowFocused();
+    const struct {
+        const char* how;
+        std::function<void()> act;
+    } ways[] = {
+        {"Space", [&] { QTest::keyClick(list.get(), Qt::Key_Space); }},
+        {"double-click",
+         [&] {
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                                list->GetNamePartRect(list->FindRow(photo)).center());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        list->SetCurSel(list->FindRow(photo));
+        for (const bool expanded : {false, true}) {
+            a11ytest::AccessibleEventRecorder heard;
+            way.act();
+            const int row = list->FindRow(photo);
+            ASSERT_EQ(dynamic_cast<CCategoryProperty*>(photo)->IsExpanded(), expanded);
+            const std::vector<a11ytest::HeardEvent> changes = heard.Of(QAccessible::StateChanged);
+            ASSERT_EQ(changes.size(), 1u);
+            const a11ytest::HeardEvent& change = changes[0];
+            EXPECT_EQ(change.object, list.get());
+            EXPECT_EQ(change.child, row);
+            EXPECT_EQ(change.name, QStringLiteral("Photo"));
+            EXPECT_TRUE(change.changed.expanded);
+            EXPECT_TRUE(change.changed.collapsed);
+            EXPECT_EQ(bool(change.state.expanded), expanded);
+            EXPECT_EQ(bool(change.state.collapsed), !expanded);
+            EXPECT_EQ(bool(iface->child(row)->state().expanded), expanded);
+        }
+    }
+    // The program's own folding (a category remembered folded) is told as well;
+    // a value row folds nothing and says nothing.
+    a11ytest::AccessibleEventRecorder heard;
+    ASSERT_TRUE(list->CollapseCategory(image));
+    ASSERT_EQ(heard.Of(QAccessible::StateChanged).size(), 1u);
+    EXPECT_EQ(heard.Of(QAccessible::StateChanged)[0].child, 0);
+    heard.Clear();
+    EXPECT_FALSE(list->CollapseCategory(list->GetRowAt(list->FindRow(photo) + 1)));
+    EXPECT_TRUE(heard.Of(QAccessible::StateChanged).empty());
 }
 
 // ---- The tab strip ----------------------------------------------------------------------------

@@ -41,6 +41,7 @@
 #include "imilib/imimetadata.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
+#include "tests/support/accessibleevents_testutil.h"
 #include "tests/support/app_testutil.h"
 #include "tests/support/editdialog_testutil.h"
 #include "tests/support/settings_testutil.h"
@@ -473,6 +474,65 @@ TEST_F(DialogAccessTest, TabLeavesTheTablesAndListsOfTheOptions)
         ASSERT_EQ(QApplication::focusWidget(), list) << l.id;
         QTest::keyClick(list, Qt::Key_Tab);
         EXPECT_NE(QApplication::focusWidget(), list) << l.id;
+    }
+    dialog->close();
+}
+
+// Opening the options announces only what has the focus, not the row the
+// 35 mm page selects in its table while the page is hidden; the page tab
+// list, named after its current page, tells its new name when the page
+// changes, by the mouse or by the keys.
+TEST_F(DialogAccessTest, TheOptionsTellTheirPagesAndNotTheHiddenTable)
+{
+    OptionsData data;
+    data.ids = {Id("/File/Main/FileName")};
+    data.efl.AddItem("Canon", "EOS 5D", 1.6);
+    data.efl.AddItem("Nikon", "D70", 1.5);
+    data.efl.SetCamera("Nikon", "D70");
+    a11ytest::AccessibleEventRecorder heard;
+    auto dialog = Open(std::make_unique<COptionsPropertyDlg>(
+        &data.ids, &data.efl, &data.options, &data.exportTemplate, COptionsPropertyDlg::kColumnsPage));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QCoreApplication::processEvents();
+    QTableView* table = EflList(dialog->Get35mmPage());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->currentIndex().row(), 1); // the camera's row, chosen at the start
+    EXPECT_TRUE(heard.Of(QAccessible::Focus, table).empty());
+    for (const a11ytest::HeardEvent& e : heard.Of(QAccessible::Focus))
+        EXPECT_TRUE(e.object && e.object->isWidgetType() &&
+                    static_cast<const QWidget*>(e.object)->isVisible())
+            << e.name.toStdString();
+
+    QTabBar* bar = TabBar(dialog->GetTabCtrl());
+    ASSERT_TRUE(bar);
+    QAccessibleInterface* tabList = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(tabList);
+    EXPECT_EQ(tabList->role(), QAccessible::PageTabList);
+    EXPECT_EQ(tabList->text(QAccessible::Name), QStringLiteral("Customize columns"));
+    const struct {
+        const char* how;
+        std::function<void()> act;
+        const char* page;
+    } changes[] = {
+        {"click", [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center()); }, "Settings"},
+        {"Left on the strip",
+         [&] {
+             bar->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(bar, Qt::Key_Left);
+         },
+         "Customize 35mm equivalent"},
+        {"program", [&] { dialog->GetTabCtrl().SelectPage(COptionsPropertyDlg::kExportPage); },
+         "Customize export"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.how);
+        heard.Clear();
+        change.act();
+        const std::vector<a11ytest::HeardEvent> renamed = heard.Of(QAccessible::NameChanged, bar);
+        ASSERT_EQ(renamed.size(), 1u);
+        EXPECT_EQ(renamed[0].child, -1);
+        EXPECT_EQ(renamed[0].name, QString::fromUtf8(change.page));
+        EXPECT_EQ(tabList->text(QAccessible::Name), QString::fromUtf8(change.page));
     }
     dialog->close();
 }

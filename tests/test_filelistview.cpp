@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "imilib/imiconvert.h"
 #include "imilib/imivarfactory.h"
 #include "imilib/tagsregistry.h"
+#include "tests/support/accessibleevents_testutil.h"
 #include "tests/support/app_testutil.h"
 
 using namespace IMILib;
@@ -234,6 +236,41 @@ TEST_F(FileListTest, TheFirstFileTakesTheFocusAndTheSelection)
     EXPECT_EQ(view->GetItem(first), nullptr);
     const FileListPosition again = Add("1/8", "d");
     EXPECT_EQ(view->GetFocusedPosition(), again);
+}
+
+// A screen reader hears of the focused file where the focus is: not while
+// the list fills without the focus (a folder opened from the tree), and with
+// the list, once Qt has named it, when the list takes the focus.
+TEST_F(FileListTest, TheFocusedFileIsHeardOnlyWithTheFocus)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    CFileListViewCtrl* list = view->GetListCtrl();
+    auto* elsewhere = new QLineEdit(view.get()); // holds the focus meanwhile
+    elsewhere->show();
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(elsewhere->hasFocus());
+    a11ytest::AccessibleEventRecorder heard;
+    Add("1/60", "a");
+    Add("1/30", "b");
+    Add("1/15", "c");
+    view->GetModel()->FlushPendingRows();
+    list->setCurrentIndex(view->GetModel()->index(1, 1));
+    ASSERT_FALSE(list->hasFocus());
+    EXPECT_TRUE(heard.Of(QAccessible::Focus, list).empty());
+
+    list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    std::vector<a11ytest::HeardEvent> focus = heard.Of(QAccessible::Focus, list);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_GE(focus.back().child, 0);
+    EXPECT_EQ(focus.back().name, QStringLiteral("b"));
+
+    heard.Clear();
+    QTest::keyClick(list, Qt::Key_Down);
+    focus = heard.Of(QAccessible::Focus, list);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].name, QStringLiteral("c"));
 }
 
 TEST_F(FileListTest, TheFirstScreenfulShowsAtOnceThenRowsArriveInBatches)

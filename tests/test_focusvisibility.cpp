@@ -14,13 +14,19 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 #include "app/dotnetbuttontabctrl.h"
+#include "app/editing/dialogtemplate.h"
 #include "app/editing/editglyphs.h"
 #include "app/editing/editmetadatapropertydlg.h"
+#include "app/editing/optionspropertydlg.h"
+#include "app/efltable.h"
+#include "app/exporttemplate.h"
 #include "app/filelistview.h"
 #include "app/focusframe.h"
 #include "app/folderstreedockview.h"
@@ -28,7 +34,9 @@
 #include "app/palettecolors.h"
 #include "imilib/imimetadata.h"
 #include "res/resource.h"
+#include "tests/support/app_testutil.h"
 #include "tests/support/editdialog_testutil.h"
+#include "tests/support/settings_testutil.h"
 
 namespace {
 
@@ -243,6 +251,70 @@ TEST(FocusFrameTest, TheViewsShowTheKeyboardFocusOnceTheKeyboardIsUsed)
         QTest::keyClick(edit, Qt::Key_Tab);
         ASSERT_TRUE(view->hasFocus());
         EXPECT_TRUE(HasFocusFrame(view->viewport()->grab().toImage(), view->viewport()->rect(), frame));
+    }
+}
+
+// The options worked with the mouse: a click on the 35 mm tab takes the
+// focus from the first page into the table, and the table looks as it does
+// without the focus, with no frame on its current cell. Once the keyboard
+// was used in the dialog, or the table was clicked, the frame shows.
+class OptionsFocusTest : public edittest::EditDialogTest {
+protected:
+    std::unique_ptr<COptionsPropertyDlg> Open(int page)
+    {
+        auto dialog = std::make_unique<COptionsPropertyDlg>(&ids, &efl, &options, &exportTemplate, page);
+        dialog->CreateDialog();
+        EXPECT_TRUE(ShowActive(dialog.get()));
+        return dialog;
+    }
+    QImage TableShot(COptionsPropertyDlg& dialog)
+    {
+        QTableView* table = EflList(dialog.Get35mmPage());
+        QCoreApplication::processEvents();
+        return table ? table->viewport()->grab().toImage() : QImage();
+    }
+
+    std::vector<std::uint32_t> ids;
+    CEflTable efl;
+    AppOptions options;
+    ExportTemplate exportTemplate;
+};
+
+TEST_F(OptionsFocusTest, APageChosenByTheMouseShowsNoFocusMark)
+{
+    ids = {Id("/File/Main/FileName")};
+    efl.AddItem("Canon", "EOS 5D", 1.6);
+    efl.AddItem("Nikon", "D70", 1.5);
+    efl.SetCamera("Nikon", "D70");
+    QImage unfocused;
+    {
+        auto dialog = Open(COptionsPropertyDlg::k35mmPage);
+        ASSERT_EQ(QApplication::focusWidget(), EflList(dialog->Get35mmPage()));
+        FindDlgItem(&dialog->Get35mmPage(), IDC_EFL_IMPORT)->setFocus(Qt::MouseFocusReason);
+        unfocused = TableShot(*dialog);
+    }
+    for (const bool keyboardFirst : {false, true}) {
+        SCOPED_TRACE(keyboardFirst ? "after Tab" : "mouse only");
+        auto dialog = Open(COptionsPropertyDlg::kColumnsPage);
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_TRUE(first && dialog->isAncestorOf(first));
+        if (keyboardFirst) {
+            QTest::keyClick(first, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        QTabBar* bar = TabBar(dialog->GetTabCtrl());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(COptionsPropertyDlg::k35mmPage).center());
+        QTableView* table = EflList(dialog->Get35mmPage());
+        ASSERT_EQ(QApplication::focusWidget(), table);
+        EXPECT_EQ(dialog->testAttribute(Qt::WA_KeyboardFocusChange), keyboardFirst);
+        if (keyboardFirst)
+            EXPECT_NE(TableShot(*dialog), unfocused);
+        else
+            EXPECT_EQ(TableShot(*dialog), unfocused);
+        // A click into the table frames its current cell, as it always did.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->currentIndex()).center());
+        EXPECT_NE(TableShot(*dialog), unfocused);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/folderstreedockview.h"
 #include "app/itemidlist.h"
+#include "tests/support/accessibleevents_testutil.h"
 #include "tests/support/app_testutil.h"
 
 using namespace IMILib;
@@ -222,6 +223,37 @@ TEST_F(FolderTreeTest, FindChildItemComparesByTheFolder)
     CItemIDList other;
     other.Attach(MakeItemIDList(SHELL_ITEM_FOLDER, "Nothing"));
     EXPECT_EQ(view.FindChildItem(other, HomeItem()), nullptr);
+}
+
+// A screen reader hears of the focused folder where the focus is: Tab into
+// the tree names its current folder after the tree, and a folder the program
+// selects while the focus is elsewhere is not announced.
+TEST_F(FolderTreeTest, TheFocusedFolderIsHeardOnlyWithTheFocus)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    tree->clearFocus();
+    a11ytest::AccessibleEventRecorder heard;
+    tree->setCurrentItem(HomeItem());
+    ASSERT_FALSE(tree->hasFocus());
+    EXPECT_TRUE(heard.Of(QAccessible::Focus, tree).empty());
+
+    tree->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    std::vector<a11ytest::HeardEvent> focus = heard.Of(QAccessible::Focus, tree);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_GE(focus.back().child, 0);
+    EXPECT_EQ(focus.back().name, QStringLiteral("Home"));
+
+    // The keys move it: the folder below is named, also inside an expanded one.
+    heard.Clear();
+    QTest::keyClick(tree, Qt::Key_Right);
+    ASSERT_TRUE(HomeItem()->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Down);
+    focus = heard.Of(QAccessible::Focus, tree);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().name, tree->currentItem()->text(0));
+    EXPECT_EQ(tree->currentItem()->parent(), HomeItem());
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPalette>
 #include <QProcess>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include "app/accessibility.h"
 #include "app/dotnetbuttontabctrl.h"
 #include "app/editing/dialogtemplate.h"
+#include "app/editing/optionspropertydlg.h"
 #include "app/filelistview.h"
 #include "app/focusframe.h"
 #include "app/folderstreedockview.h"
@@ -40,7 +43,9 @@
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregnode.h"
 #include "res/resource.h"
+#include "tests/support/accessibleevents_testutil.h"
 #include "tests/support/app_testutil.h"
+#include "tests/support/editdialog_testutil.h"
 #include "tests/support/files_testutil.h"
 #include "tests/support/mainframeaccess_testutil.h"
 #include "tests/support/settings_testutil.h"
@@ -1327,6 +1332,93 @@ TEST_F(PanesTest, AScreenReaderReadsTheRowsAndTabsOfACameraFile)
               TabTexts()[static_cast<std::size_t>(next)]);
     EXPECT_EQ(rowsAdded, List()->GetCount());
     EXPECT_EQ(list->childCount(), List()->GetCount());
+}
+
+// Each announcement names what has the focus, and only that: Tab into the
+// folder tree or the file list names its current folder or file; moving
+// between folders in the tree names the folders, not the file the list then
+// focuses; a dialog opened from a menu is not preceded by a property row.
+TEST_F(PanesTest, AScreenReaderHearsWhereTheFocusIsAndOnlyThere)
+{
+    const std::string more = photos + "/more";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(more)));
+    ASSERT_TRUE(MakePhoto(photos + "/a.jpg", {64, 48}, Qt::darkCyan, kCameraTags));
+    ASSERT_TRUE(MakePhoto(more + "/b.jpg", {64, 48}, Qt::darkRed, kCameraTags));
+    StartFrame();
+    OpenFolder(photos);
+    SelectFile("a.jpg");
+    auto* fileList = FileListOf(*frame)->GetListCtrl();
+    auto* tree = FindNamed<CFoldersTreeDockView>(&*frame, "CFoldersTreeDockViewContent")->GetTreeCtrl();
+    const auto lastFocus = [](const a11ytest::AccessibleEventRecorder& heard) {
+        const std::vector<a11ytest::HeardEvent> focus = heard.Of(QAccessible::Focus);
+        return focus.empty() ? a11ytest::HeardEvent{} : focus.back();
+    };
+
+    // Tab into the tree, then into the list: each names its current item.
+    {
+        a11ytest::AccessibleEventRecorder heard;
+        dialog->GetEditButton()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), tree);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lastFocus(heard).object, tree);
+        EXPECT_GE(lastFocus(heard).child, 0);
+        EXPECT_EQ(lastFocus(heard).name, QStringLiteral("photos"));
+        heard.Clear();
+        QTest::keyClick(tree, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), fileList);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lastFocus(heard).object, fileList);
+        EXPECT_EQ(lastFocus(heard).name, QStringLiteral("a.jpg"));
+        EXPECT_TRUE(heard.Of(QAccessible::Focus, tree).empty());
+    }
+
+    // Into the subfolder with the keys: the list takes its first file
+    // without the focus, and says nothing of it.
+    {
+        tree->setFocus(Qt::MouseFocusReason);
+        a11ytest::AccessibleEventRecorder heard;
+        QTest::keyClick(tree, Qt::Key_Right);
+        QTest::keyClick(tree, Qt::Key_Down);
+        ASSERT_EQ(tree->currentItem()->text(0), QStringLiteral("more"));
+        WaitForFiles();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(fileList->currentIndex().data().toString(), QStringLiteral("b.jpg"));
+        ASSERT_EQ(QApplication::focusWidget(), tree);
+        EXPECT_TRUE(heard.Of(QAccessible::Focus, fileList).empty());
+        EXPECT_EQ(lastFocus(heard).name, QStringLiteral("more"));
+    }
+
+    // A dialog from the menu while a property row has the focus: the menu
+    // closing gives the focus back to the list for a moment, which a screen
+    // reader must not hear before the dialog.
+    ASSERT_GT(List()->GetCount(), 1);
+    List()->setFocus(Qt::MouseFocusReason);
+    List()->SetCurSel(1);
+    QCoreApplication::processEvents();
+    QMenu* tools = nullptr;
+    for (QAction* action : frame->menuBar()->actions()) {
+        if (action->text() == QStringLiteral("&Tools"))
+            tools = action->menu();
+    }
+    ASSERT_NE(tools, nullptr);
+    a11ytest::AccessibleEventRecorder heard;
+    std::vector<a11ytest::HeardEvent> beforeClose;
+    bool ran = false;
+    edittest::OnModal<COptionsPropertyDlg>(
+        [&](COptionsPropertyDlg& options) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&options));
+            QCoreApplication::processEvents();
+            beforeClose = heard.Of(QAccessible::Focus);
+            edittest::Control<QAbstractButton>(&options, IDCANCEL)->click();
+        },
+        &ran);
+    tools->popup(frame->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
+    QTest::keyClick(tools, Qt::Key_O);
+    ASSERT_TRUE(ran);
+    for (const a11ytest::HeardEvent& e : beforeClose)
+        EXPECT_NE(e.object, List()) << e.name.toStdString();
 }
 
 // ---- Themes and scales ------------------------------------------------------------------------------

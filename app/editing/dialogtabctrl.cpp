@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/accessibleevent.h"
 #include "app/editing/dialogtemplate.h"
 
 namespace {
@@ -85,8 +86,6 @@ bool CDlgContainerImpl::SelectPage(int index)
     m_currentIndex = index;
     m_currentPage = m_pages[static_cast<std::size_t>(index)];
 
-    if (old)
-        old->hide();
     if (m_currentPage) {
         LayoutCurrentPage();
         m_currentPage->show();
@@ -103,6 +102,11 @@ bool CDlgContainerImpl::SelectPage(int index)
         else
             m_currentPage->setFocus(Qt::TabFocusReason);
     }
+    // Hidden once the focus has left it: a page hidden with the focus in it
+    // hands the focus on to the next control itself, and a screen reader would
+    // hear of that control too.
+    if (old && old != m_currentPage)
+        old->hide();
     emit SelChanged(index);
     return true;
 }
@@ -239,6 +243,12 @@ int CDialogTabImpl::GetItemCount() const
 void CDialogTabImpl::OnSelChange()
 {
     const int index = m_tabBar->currentIndex();
+    // A screen reader names the tab list after its current tab; Qt tells it
+    // of the new tab, not of the list's new name.
+    if (AccessibleEventsHeard()) {
+        QAccessibleEvent event(m_tabBar, QAccessible::NameChanged);
+        SendAccessibleEvent(event);
+    }
     emit SelChange(index);
     m_container->SelectPage(index);
 }

@@ -9,25 +9,107 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
+#include "app/accessibleevent.h"
 #include "app/editing/datetimepicker.h"
 #include "app/editing/dialogdata.h"
 
 namespace {
+
+// A report view that a screen reader hears only while it has the focus:
+// Qt's table announces its current row as focused also when the row is
+// chosen on a page not shown yet.
+//
+// The style frames the current cell of the focused view. Where the program
+// moved the focus in (the options' 35 mm table when a click on its tab shows
+// it), the cell is framed, like the other focus marks, only once the keyboard
+// is used in the window, so a dialog worked with the mouse keeps its look; a
+// click into the view frames it as always.
+class CReportView : public QTableView {
+public:
+    explicit CReportView(QWidget* parent);
+
+    bool MarksCurrentCell() const { return m_clicked || window()->testAttribute(Qt::WA_KeyboardFocusChange); }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        switch (event->reason()) {
+        case Qt::MouseFocusReason:
+            m_clicked = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            break; // the focus comes back as it was
+        default:
+            m_clicked = false;
+            break;
+        }
+        // A row the base class makes current now is told after the view itself.
+        m_focusingIn = true;
+        QTableView::focusInEvent(event);
+        m_focusingIn = false;
+        PostItemViewFocus(this);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!m_clicked) {
+            m_clicked = true;
+            viewport()->update();
+        }
+        QTableView::mousePressEvent(event);
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QAbstractItemView::currentChanged(current, previous);
+        if (!m_focusingIn)
+            NotifyItemViewCurrent(this, current);
+    }
+
+private:
+    bool m_focusingIn = false;
+    bool m_clicked = false;
+};
+
+class CReportItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* view = dynamic_cast<const CReportView*>(option.widget);
+        if (!view || view->MarksCurrentCell()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+
+CReportView::CReportView(QWidget* parent) : QTableView(parent)
+{
+    setItemDelegate(new CReportItemDelegate(this));
+}
 
 QString Text(const DlgItemTemplate& item)
 {
@@ -103,7 +185,7 @@ QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previ
         return list;
     }
     case DlgItemKind::ListView: {
-        auto* view = new QTableView(parent);
+        auto* view = new CReportView(parent);
         // Tab leaves the table; the arrow keys move among its cells.
         view->setTabKeyNavigation(false);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
