@@ -107,6 +107,22 @@ Pairs TextExportPairs(const std::string& text)
     return pairs;
 }
 
+// Every expected pair is in actual, in the same order; a value the XML
+// export cannot hold (a control character) may stand between them. A missing
+// one is told by the first.
+void ExpectPairsIn(const Pairs& actual, const Pairs& expected)
+{
+    std::size_t at = 0;
+    for (const auto& pair : expected) {
+        const auto found = std::find(actual.begin() + static_cast<std::ptrdiff_t>(at), actual.end(), pair);
+        if (found == actual.end()) {
+            ADD_FAILURE() << "missing " << pair.first << " = " << pair.second;
+            return;
+        }
+        at = static_cast<std::size_t>(found - actual.begin()) + 1;
+    }
+}
+
 // An export's file holds every value the XML export holds, but those its form
 // cannot hold: a text file no line break in a value, a workbook no value
 // longer than a cell. Those are named on the file's line in the log, with why.
@@ -158,19 +174,21 @@ TEST_F(BatchExportTest, ExportsHoldEveryValueOfTheXmlExportOrNameTheTagsLeftOut)
             ASSERT_FALSE(workbook.empty());
             workbook.erase(workbook.begin()); // the column names
         }
-        // Each export: the XML export's pairs less the tags named, in the same order.
-        const auto less = [&](const std::vector<std::string>& leftOut) {
+        // Each export: the XML export's pairs, in the same order, but the
+        // tags named on its line, which it does not hold at all.
+        const auto check = [&](const Pairs& exported, const std::vector<std::string>& leftOut) {
             Pairs kept;
             for (const auto& pair : xml)
                 if (std::find(leftOut.begin(), leftOut.end(), pair.first) == leftOut.end())
                     kept.push_back(pair);
             EXPECT_EQ(kept.size() + leftOut.size(), xml.size());
-            return kept;
+            ExpectPairsIn(exported, kept);
+            for (const auto& pair : exported)
+                EXPECT_EQ(std::find(leftOut.begin(), leftOut.end(), pair.first), leftOut.end()) << pair.first;
         };
-        EXPECT_EQ(text, less(c.textLeftOut));
-        if (!skipped) {
-            EXPECT_EQ(workbook, less(c.workbookLeftOut));
-        }
+        check(text, c.textLeftOut);
+        if (!skipped)
+            check(workbook, c.workbookLeftOut);
     }
 }
 

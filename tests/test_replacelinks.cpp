@@ -388,23 +388,19 @@ TEST_F(StickyFolderBatchTest, AFolderLinkTurnedAfterTheListingLeadsTheBatchNowhe
         frametest::CloseProgress(frame.get());
         Select({"a.jpg", "b.jpg"});
         Batch(c.operation);
-        const std::string log = Log();
+        // The first row refused ends the batch, as any refusal of a file's
+        // path does; the row and the report say why.
         const std::string a = album + "/a.jpg";
         if (c.operation == BATCH_OP_CLEAR || c.operation == BATCH_OP_COPY_XMP_TO_EXIF) {
-            for (const char* name : {"/a.jpg", "/b.jpg"})
-                EXPECT_NE(log.find(album + name + " ... Fail. (" + kFolderNotFollowed + ")"),
-                          std::string::npos)
-                    << log;
+            EXPECT_EQ(Log(), a + " ... Fail. (" + kFolderNotFollowed + ")\nDone.\nError(0x80070005): " +
+                                 std::strerror(EACCES) + " (" + kFolderNotFollowed + ")\n");
         } else {
-            // An export file that cannot be made ends the batch at its first row.
             const char* extension = c.operation == BATCH_OP_EXPORT_TEXT    ? ".txt"
                                     : c.operation == BATCH_OP_EXPORT_EXCEL ? ".xls"
                                                                            : ".xml";
-            EXPECT_EQ(log.rfind(a + " ... Fail. (the export file a.jpg" + extension +
-                                    " cannot be written: " + kFolderNotFollowed + ")",
-                                0),
-                      0u)
-                << log;
+            EXPECT_EQ(Log(), a + " ... Fail. (the export file a.jpg" + extension + " cannot be written: " +
+                                 kFolderNotFollowed + ")\nDone.\nError(0x80040904): The file " + a +
+                                 extension + " cannot be opened. (" + kFolderNotFollowed + ")\n");
         }
         for (const auto& [file, bytes] : before)
             EXPECT_EQ(ReadBytes(file), bytes) << file;
