@@ -216,17 +216,22 @@ void CBatchStep::Identify(bool readXmlImport, HRESULT& xmlRead, std::vector<ImiX
     // begun in a folder we may not write in.
     const std::string exportPath = m_path + extension;
     ExportFile& file = m_export;
-    file.target = ImiResolveReplaceTarget(exportPath);
+    // Every link on the way to it is held to the rule, the folders' too.
+    std::string linkWhy;
+    const HRESULT onTheWay = CheckLinksOnTheWay(exportPath, &linkWhy, &file.target);
     struct stat old {};
     file.exists = ::lstat(file.target.c_str(), &old) == 0;
     file.regular = file.exists && S_ISREG(old.st_mode);
     file.folder = file.exists && S_ISDIR(old.st_mode);
     file.link = file.exists && S_ISLNK(old.st_mode);
-    // A link left as it is was not followed: the check says why.
-    if (file.regular || file.link)
+    if (Failed(onTheWay)) {
+        file.checked = onTheWay;
+        file.why = linkWhy;
+    } else if (file.regular || file.link) {
         file.checked = CheckReplaceTarget(file.target, &file.why);
-    else
+    } else {
         file.checked = CheckFolderWritable(GetReplaceFolder(file.target), &file.why);
+    }
     if (m_operation != BATCH_OP_EXPORT_TEXT || Failed(file.checked))
         return;
     // The text export's new file, which the rows are written into.
@@ -485,8 +490,13 @@ HRESULT CBatchStep::WriteFile(std::string& kept, std::unique_ptr<CImiParsedFile>
         return S_OK;
     }
     m_written = Succeeded(written);
-    if (m_written)
+    if (m_written) {
+        // A link on the way that the rule does not follow, met when the path
+        // was walked again for the swap: why, in words.
+        if (Failed(replaced) && Failed(CheckLinksOnTheWay(m_target, &problem)))
+            m_reason = problem;
         return replaced;
+    }
     // Why the write failed, in the library's words.
     if (written != E_ABORT && m_reason.empty())
         m_reason = m_batch.problem = problem;
@@ -525,7 +535,16 @@ std::string CBatchStep::GetOutcomeText() const
         return " ... Fail." + FormatText(IDS_BATCH_REASON, m_reason);
     if (m_unchanged)
         return LoadResString(IDS_BATCH_UNCHANGED);
-    return " ... OK.";
+    if (m_leftOut.count == 0)
+        return " ... OK.";
+    // What the export's file could not hold is named, never left out unsaid.
+    std::string tags;
+    for (const std::string& tag : m_leftOut.listed)
+        tags += (tags.empty() ? "" : ", ") + tag;
+    if (m_leftOut.count > m_leftOut.listed.size())
+        tags = FormatText(IDS_EXPORT_LEFT_OUT_MORE, tags,
+                          std::to_string(m_leftOut.count - m_leftOut.listed.size()));
+    return " ... OK." + FormatText(IDS_BATCH_REASON, FormatText(m_leftOutWhy, tags));
 }
 
 void CBatchStep::TellReason(const std::string& why, HRESULT result)
@@ -754,13 +773,14 @@ HRESULT CBatchStep::ExportExcelFile(const CImiMetadata* metadata)
     WriteExportParts(
         m_setup.exportTemplate, metadata,
         [&] {
-            exchange.WriteExcelTemplateRows(rows, metadata);
+            exchange.WriteExcelTemplateRows(rows, metadata, m_leftOut);
             return S_OK;
         },
         [&](const CImiMetadata& familyRows, std::uint16_t family) {
-            exchange.WriteExcelRows(rows, familyRows, family);
+            exchange.WriteExcelRows(rows, familyRows, family, m_leftOut);
             return S_OK;
         });
+    m_leftOutWhy = IDS_EXPORT_LEFT_OUT_TOO_LONG;
     WorkbookOutcome outcome;
     ImiRunFileWork([&] { outcome = WriteWorkbook(file.target, file.exists, rows); });
     if (outcome.tableExists) {
@@ -798,10 +818,12 @@ HRESULT CBatchStep::ExportTextFile(const CImiMetadata* metadata)
     CImiStreamFileIo& file = m_exportFile;
     IBatchExchange& exchange = m_setup.exchange;
     HRESULT result = WriteExportParts(
-        m_setup.exportTemplate, metadata, [&] { return exchange.WriteCsvTemplateRows(file, metadata); },
+        m_setup.exportTemplate, metadata,
+        [&] { return exchange.WriteCsvTemplateRows(file, metadata, m_leftOut); },
         [&](const CImiMetadata& rows, std::uint16_t family) {
-            return exchange.WriteCsvRows(file, rows, family);
+            return exchange.WriteCsvRows(file, rows, family, m_leftOut);
         });
+    m_leftOutWhy = IDS_EXPORT_LEFT_OUT_LINE_BREAKS;
     const std::string& target = m_export.target;
     ImiRunFileWork([&] {
         if (Succeeded(result))

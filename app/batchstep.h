@@ -64,15 +64,17 @@ struct BatchShared {
 // 3 (IPTC); the template rows are those of the program's export template.
 class IBatchExchange {
 public:
+    // Each adds to leftOut the tags whose values the file's form cannot hold.
     virtual void WriteExcelRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata& metadata,
-                                std::uint16_t family) = 0;
-    virtual void WriteExcelTemplateRows(Platform::IDbDatabase& database,
-                                        const IMILib::CImiMetadata* metadata) = 0;
+                                std::uint16_t family, ExportLeftOut& leftOut) = 0;
+    virtual void WriteExcelTemplateRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata* metadata,
+                                        ExportLeftOut& leftOut) = 0;
     // 0, or the code of the first line that could not be written.
     virtual IMILib::HRESULT WriteCsvRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata& metadata,
-                                         std::uint16_t family) = 0;
+                                         std::uint16_t family, ExportLeftOut& leftOut) = 0;
     virtual IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
-                                                 const IMILib::CImiMetadata* metadata) = 0;
+                                                 const IMILib::CImiMetadata* metadata,
+                                                 ExportLeftOut& leftOut) = 0;
     // BatchShared::ApplyTextImport for the batch the program runs.
     virtual IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image) = 0;
 
@@ -187,4 +189,6 @@ private:
     bool m_rowDone = false;
     IMILib::HRESULT m_result = IMILib::S_OK; // the row's outcome
     std::string m_reason;                    // why it failed, in words
+    ExportLeftOut m_leftOut;                 // tags an export's file could not hold
+    int m_leftOutWhy = 0;                    // and why: the string's id
 };

@@ -70,6 +70,25 @@ unsigned GetDefaultFileMode()
     return ImiDefaultFileMode();
 }
 
+HRESULT CheckLinksOnTheWay(const std::string& path, std::string* reason, std::string* resolved)
+{
+    int refused = 0;
+    bool othersLink = false;
+    std::string target = ImiResolveReplaceTarget(path, &refused, &othersLink);
+    if (resolved)
+        *resolved = std::move(target);
+    if (refused == 0)
+        return S_OK;
+    if (reason) {
+        struct stat st {};
+        const bool fileIsLink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        *reason = !othersLink ? ErrnoReason(refused)
+                              : LoadResString(fileIsLink ? IDS_BATCH_LINK_NOT_FOLLOWED
+                                                         : IDS_BATCH_FOLDER_LINK_NOT_FOLLOWED);
+    }
+    return HResultFromErrno(refused);
+}
+
 HRESULT CheckReplaceTarget(const std::string& target, std::string* reason)
 {
     const auto refuse = [reason](HRESULT result, std::string why) {
@@ -77,21 +96,16 @@ HRESULT CheckReplaceTarget(const std::string& target, std::string* reason)
             *reason = std::move(why);
         return result;
     };
+    // A link on the way that the resolution did not follow: why, in words.
+    std::string resolved;
+    if (const HRESULT hr = CheckLinksOnTheWay(target, reason, &resolved); Failed(hr))
+        return hr;
+    // A link that leads somewhere now was changed since it was resolved.
+    if (resolved != target)
+        return refuse(APP_E_FILE_CHANGED, LoadResString(IDS_BATCH_CHANGED_REASON));
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0)
         return refuse(HResultFromErrno(errno), ErrnoReason(errno));
-    if (S_ISLNK(st.st_mode)) {
-        // A link the resolution did not follow: why, in words.
-        int refused = 0;
-        bool othersLink = false;
-        (void)ImiResolveReplaceTarget(target, &refused, &othersLink);
-        if (othersLink)
-            return refuse(HResultFromErrno(refused), LoadResString(IDS_BATCH_LINK_NOT_FOLLOWED));
-        if (refused != 0)
-            return refuse(HResultFromErrno(refused), ErrnoReason(refused));
-        // It leads somewhere now: it was changed since it was resolved.
-        return refuse(APP_E_FILE_CHANGED, LoadResString(IDS_BATCH_CHANGED_REASON));
-    }
     int err = 0;
     if (!S_ISREG(st.st_mode))
         err = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;

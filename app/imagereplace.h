@@ -31,6 +31,14 @@ unsigned GetDefaultFileMode();
 // followed, or the errno's text.
 IMILib::HRESULT CheckReplaceTarget(const std::string& target, std::string* reason = nullptr);
 
+// Whether the path leads only through links that IMILib::ImiResolveReplaceTarget
+// follows, folders' links on the way as well as the file's own: S_OK, or the
+// errno's code of the link not followed (EACCES for another user's link in a
+// shared sticky folder), with reason (when given) in words. resolved (when
+// given) gets the file the path leads to (the path itself when refused).
+IMILib::HRESULT CheckLinksOnTheWay(const std::string& path, std::string* reason = nullptr,
+                                   std::string* resolved = nullptr);
+
 // Whether we may make new files in folder (and rename them there): S_OK, or
 // the errno's code with reason (when given) in words.
 IMILib::HRESULT CheckFolderWritable(const std::string& folder, std::string* reason = nullptr);

@@ -298,13 +298,13 @@ private:
     // ---- Batches (mainframe_batch.cpp) ------------------------------------------------
     // The export rows and the text import of the batch's steps.
     void WriteExcelRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata& metadata,
-                        std::uint16_t family) override;
-    void WriteExcelTemplateRows(Platform::IDbDatabase& database,
-                                const IMILib::CImiMetadata* metadata) override;
+                        std::uint16_t family, ExportLeftOut& leftOut) override;
+    void WriteExcelTemplateRows(Platform::IDbDatabase& database, const IMILib::CImiMetadata* metadata,
+                                ExportLeftOut& leftOut) override;
     IMILib::HRESULT WriteCsvRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata& metadata,
-                                 std::uint16_t family) override;
-    IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file,
-                                         const IMILib::CImiMetadata* metadata) override;
+                                 std::uint16_t family, ExportLeftOut& leftOut) override;
+    IMILib::HRESULT WriteCsvTemplateRows(IMILib::CImiStreamFileIo& file, const IMILib::CImiMetadata* metadata,
+                                         ExportLeftOut& leftOut) override;
     IMILib::HRESULT ImportCsv(const std::string& path, IMILib::CImiImage& image) override;
     // The import commands' open dialog; empty when cancelled.
     std::string ChooseImportFile(const char* filterText, const char* pattern, const char* extension);

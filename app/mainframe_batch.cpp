@@ -279,32 +279,35 @@ void CMainFrame::RefreshDesktop()
 // ---- The steps' export rows and text import ---------------------------------------------------
 
 void CMainFrame::WriteExcelRows(Platform::IDbDatabase& database, const CImiMetadata& metadata,
-                                std::uint16_t family)
+                                std::uint16_t family, ExportLeftOut& leftOut)
 {
     std::vector<ExchangeRow> rows;
     CollectFamilyRows(m_tagsRegistry, metadata, family, rows);
-    InsertExcelRows(database, rows);
+    InsertExcelRows(database, rows, &leftOut);
 }
 
-void CMainFrame::WriteExcelTemplateRows(Platform::IDbDatabase& database, const CImiMetadata* metadata)
+void CMainFrame::WriteExcelTemplateRows(Platform::IDbDatabase& database, const CImiMetadata* metadata,
+                                        ExportLeftOut& leftOut)
 {
     std::vector<ExchangeRow> rows;
     CollectTemplateRows(m_tagsRegistry, metadata, m_exportTemplate.ids, rows);
-    InsertExcelRows(database, rows);
+    InsertExcelRows(database, rows, &leftOut);
 }
 
-HRESULT CMainFrame::WriteCsvRows(CImiStreamFileIo& file, const CImiMetadata& metadata, std::uint16_t family)
+HRESULT CMainFrame::WriteCsvRows(CImiStreamFileIo& file, const CImiMetadata& metadata, std::uint16_t family,
+                                 ExportLeftOut& leftOut)
 {
     std::vector<ExchangeRow> rows;
     CollectFamilyRows(m_tagsRegistry, metadata, family, rows);
-    return WriteCsvLines(file, rows);
+    return WriteCsvLines(file, rows, &leftOut);
 }
 
-HRESULT CMainFrame::WriteCsvTemplateRows(CImiStreamFileIo& file, const CImiMetadata* metadata)
+HRESULT CMainFrame::WriteCsvTemplateRows(CImiStreamFileIo& file, const CImiMetadata* metadata,
+                                         ExportLeftOut& leftOut)
 {
     std::vector<ExchangeRow> rows;
     CollectTemplateRows(m_tagsRegistry, metadata, m_exportTemplate.ids, rows);
-    return WriteCsvLines(file, rows);
+    return WriteCsvLines(file, rows, &leftOut);
 }
 
 HRESULT CMainFrame::ImportCsv(const std::string& path, CImiImage& image)

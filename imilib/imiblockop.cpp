@@ -60,6 +60,8 @@ bool IsDescriptiveImageTag(std::uint16_t tag)
     case 0x9215: // ExposureIndex
     case 0xc4a5: // PrintImageMatching
     case 0xc62f: // CameraSerialNumber
+    case 0xc630: // DNGLensInfo
+    case 0xc68b: // OriginalRawFileName
         return true;
     default:
         // ShutterSpeedValue to FlashEnergy; the Windows XP tags

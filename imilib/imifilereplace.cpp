@@ -218,6 +218,21 @@ ImiFileIdentity ImiGetFileIdentity(const struct stat& st)
 
 namespace {
 
+int WalkReplacePath(const std::string& path, std::string& target, int& folderFd, bool& othersLink,
+                    bool* linked = nullptr);
+
+// 0, or EACCES when the path leads through a link the rule does not follow
+// (below, with the walk).
+int CheckWalkedPath(const std::string& path)
+{
+    std::string target;
+    int folderFd = -1;
+    bool othersLink = false;
+    (void)WalkReplacePath(path, target, folderFd, othersLink);
+    const CImiFd folder(folderFd);
+    return othersLink ? EACCES : 0;
+}
+
 constexpr std::string_view kHoldMark = "old";
 
 // The name the target is moved to while it is checked, where the file system
@@ -379,6 +394,11 @@ HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target, Im
             s.undo();
         return HResultFromErrno(err);
     };
+    // The path is walked once more right before the swap, link by link with
+    // the rule: a folder on the way that became another user's link since
+    // the target was resolved would take the swap elsewhere.
+    if (const int err = CheckWalkedPath(target))
+        return fail(err);
 
     // A swap leaves the file that was at the path under the new file's name,
     // where it can be checked: a program that replaced the original after the
@@ -513,11 +533,14 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 // descriptor of its folder in folderFd (O_PATH, the caller closes it); or
 // EACCES with othersLink set for a link the rule keeps us from, ELOOP for
 // more links than the kernel follows, or the errno of a name that cannot be
-// walked.
-int WalkReplacePath(const std::string& path, std::string& target, int& folderFd, bool& othersLink)
+// walked. linked tells whether a link was met on the way, whatever the answer.
+int WalkReplacePath(const std::string& path, std::string& target, int& folderFd, bool& othersLink,
+                    bool* linked)
 {
     folderFd = -1;
     othersLink = false;
+    if (linked)
+        *linked = false;
     std::optional<CImiFd> dir;
     std::string walked;
     std::vector<std::string> pending; // the names still to walk, the next one last
@@ -570,6 +593,8 @@ int WalkReplacePath(const std::string& path, std::string& target, int& folderFd,
             st.st_mode = S_IFREG;
         }
         if (S_ISLNK(st.st_mode)) {
+            if (linked)
+                *linked = true;
             if (++hops > kMaxLinkHops)
                 return ELOOP;
             const CImiFd link(::openat(dir->Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -623,14 +648,18 @@ std::string ImiResolveReplaceTarget(const std::string& path, int* refused, bool*
         *refused = 0;
     if (othersLink)
         *othersLink = false;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
-        return path;
+    // Every name on the way is looked at, not only the last: a folder that
+    // is a link leads the path elsewhere as much as a file that is one.
     std::string target;
     int folderFd = -1;
     bool others = false;
-    const int err = WalkReplacePath(path, target, folderFd, others);
+    bool linked = false;
+    const int err = WalkReplacePath(path, target, folderFd, others, &linked);
     const CImiFd folder(folderFd);
+    // Without a link the path is the file's own; what cannot be walked there
+    // the calls on the path report themselves.
+    if (!linked)
+        return path;
     if (err == 0)
         return target;
     if (refused)
@@ -795,17 +824,20 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
         *folderFlushed = false;
     if (path.empty())
         return ENOENT;
-    // A link is followed as the kernel would in a folder others write in,
-    // and the folder it leads to is held, to be checked again at the swap.
+    // A link on the way, the folders' as well as the file's own, is followed
+    // as the kernel would in a folder others write in, and the folder it
+    // leads to is held, to be checked again at the swap.
     std::string target = path;
     int walkedFd = -1;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        bool othersLink = false;
-        if (const int err = WalkReplacePath(path, target, walkedFd, othersLink))
-            return err;
-    }
+    bool othersLink = false;
+    bool linked = false;
+    const int walkError = WalkReplacePath(path, target, walkedFd, othersLink, &linked);
     const CImiFd walkedFolder(walkedFd);
+    if (!linked)
+        target = path; // what cannot be walked there the calls on the path report
+    else if (walkError != 0)
+        return walkError;
+    struct stat st {};
     const std::size_t slash = target.rfind('/');
     const std::string folder = FolderOf(target);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -861,7 +893,7 @@ int ImiReplaceFileContents(const std::string& path, std::string_view bytes, bool
     // program put there meanwhile stays.
     ImiReplaceSteps steps;
     steps.expected = expected;
-    if (walkedFolder.Get() >= 0) {
+    if (linked && walkedFolder.Get() >= 0) {
         // The names on the way to the link's file were walked once: the
         // folder's path must still lead to the folder found then, and the
         // new file must be in it, or a name swapped meanwhile would take

@@ -111,6 +111,9 @@ struct ImiReplaceSteps {
 //    no room for the hidden one (ENAMETOOLONG), nothing changed. Without an
 //    expected identity, a plain rename;
 // 4. the folder is flushed (steps->flushError).
+// Right before the swap (after beforeSwap), the target's path is walked once
+// more with the rule of ImiResolveReplaceTarget: one that now leads through a
+// link the rule does not follow is refused with EACCES (steps->error).
 // On every other failure target is left as it was, newFile stays where it
 // is, and steps->undo runs when beforeSwap had run. S_OK or the failure's code.
 HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target,
@@ -118,7 +121,9 @@ HRESULT ImiReplaceFile(const std::string& newFile, const std::string& target,
 
 // The file a replacement writes: the file a symbolic link names (the link stays
 // a link), also one that does not exist yet (a dangling link is followed link
-// by link), else the path itself. Links are followed only where the kernel's
+// by link), else the path itself. Every name on the way is looked at, so a
+// folder that is a link counts as much as a file that is one (a path without
+// any link answers itself unchanged). Links are followed only where the kernel's
 // rule for sticky folders (fs.protected_symlinks) would follow them, whatever
 // the system's setting: in a sticky folder everyone may write in, only the
 // user's own links and those of the folder's owner; another user's link

@@ -44,8 +44,10 @@ bool IsLayoutTag(std::uint16_t tag)
     case 0x828d: // CFARepeatPatternDim
     case 0x828e: // CFAPattern
         return true;
-    case 0xc62f: // CameraSerialNumber and
-    case 0xc634: // DNGPrivateData (the camera's maker note): DNG tags, but no part of the picture
+    case 0xc62f: // CameraSerialNumber,
+    case 0xc630: // DNGLensInfo,
+    case 0xc634: // DNGPrivateData (the camera's maker note) and
+    case 0xc68b: // OriginalRawFileName: DNG tags, but no part of the picture
         return false;
     default:
         // Canon's raw tags, the DNG tags

@@ -364,3 +364,9 @@ constexpr int IDS_BATCH_EXPORT_FAILED = 30735;
 constexpr int IDS_BATCH_IMPORT_FAILED = 30736;
 constexpr int IDS_BATCH_TABLE_EXISTS = 30737;
 constexpr int IDS_BATCH_LINK_NOT_FOLLOWED = 30738;
+// A path that leads through another user's link in a shared folder; an
+// export that could not hold every value.
+constexpr int IDS_BATCH_FOLDER_LINK_NOT_FOLLOWED = 30760;
+constexpr int IDS_EXPORT_LEFT_OUT_LINE_BREAKS = 30761;
+constexpr int IDS_EXPORT_LEFT_OUT_TOO_LONG = 30762;
+constexpr int IDS_EXPORT_LEFT_OUT_MORE = 30763;

@@ -137,6 +137,13 @@ constexpr StringTableEntry kStrings[] = {
     {IDS_BATCH_TABLE_EXISTS, "the workbook already holds a table named Orvella"},
     {IDS_BATCH_LINK_NOT_FOLLOWED,
      "the file is a link made by another user in a shared folder, which the program does not follow"},
+    {IDS_BATCH_FOLDER_LINK_NOT_FOLLOWED, "the way to the file leads through a link made by another user in a "
+                                         "shared folder, which the program does not follow"},
+    {IDS_EXPORT_LEFT_OUT_LINE_BREAKS,
+     "tags left out, as a line of the text file cannot hold a value with a line break: %s"},
+    {IDS_EXPORT_LEFT_OUT_TOO_LONG, "tags left out, as their values are longer than a workbook cell holds "
+                                   "(16,444 characters, or 8,221 with characters beyond Latin-1): %s"},
+    {IDS_EXPORT_LEFT_OUT_MORE, "%s and %s more"},
     {ID_VIEW_FOLDERS, "Show or hide the folder view"},
     {ID_VIEW_PROPERTIES, "Show or hide the property view"},
     {ID_IMPORT_XML, "Load EXIF information from XML file"},

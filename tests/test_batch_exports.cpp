@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include "app/scopeexit.h"
 #include "res/resource.h"
@@ -59,6 +61,142 @@ for my $r ($r0 .. $r1) {
     return true;
 }
 
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The tags and values of an XML export, in its order.
+Pairs XmlExportPairs(const std::string& path)
+{
+    Pairs pairs;
+    const QByteArray bytes = QByteArray::fromStdString(ReadBytes(path));
+    QXmlStreamReader xml(bytes);
+    std::string tag;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QStringLiteral("Property"))
+            tag = xml.attributes().value(QStringLiteral("Tag")).toString().toStdString();
+        else if (xml.name() == QStringLiteral("Value"))
+            pairs.emplace_back(tag, xml.readElementText().toStdString());
+    }
+    EXPECT_FALSE(xml.hasError()) << path;
+    return pairs;
+}
+
+// The tags and values of a text export: a line of two quoted fields each,
+// an inner quote doubled.
+Pairs TextExportPairs(const std::string& text)
+{
+    Pairs pairs;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 2;
+        std::vector<std::string> fields(1);
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
+                fields.back() += line[++i];
+            else if (c == '"')
+                quoted = !quoted;
+            else if (quoted)
+                fields.back() += c;
+            else if (c == ',')
+                fields.emplace_back();
+        }
+        EXPECT_EQ(fields.size(), 2u) << line;
+        if (fields.size() == 2)
+            pairs.emplace_back(fields[0], fields[1]);
+    }
+    return pairs;
+}
+
+// Every expected pair is in actual, in the same order; a value the XML
+// export cannot hold (a control character) may stand between them. A missing
+// one is told by the first.
+void ExpectPairsIn(const Pairs& actual, const Pairs& expected)
+{
+    std::size_t at = 0;
+    for (const auto& pair : expected) {
+        const auto found = std::find(actual.begin() + static_cast<std::ptrdiff_t>(at), actual.end(), pair);
+        if (found == actual.end()) {
+            ADD_FAILURE() << "missing " << pair.first << " = " << pair.second;
+            return;
+        }
+        at = static_cast<std::size_t>(found - actual.begin()) + 1;
+    }
+}
+
+// An export's file holds every value the XML export holds, but those its form
+// cannot hold: a text file no line break in a value, a workbook no value
+// longer than a cell. Those are named on the file's line in the log, with why.
+TEST_F(BatchExportTest, ExportsHoldEveryValueOfTheXmlExportOrNameTheTagsLeftOut)
+{
+    const std::string lineBreaks =
+        "tags left out, as a line of the text file cannot hold a value with a line break: ";
+    const std::string tooLong =
+        "tags left out, as their values are longer than a workbook cell holds (16,444 "
+        "characters, or 8,221 with characters beyond Latin-1): ";
+    const struct {
+        const char* corpus;
+        std::vector<std::string> textLeftOut;
+        std::vector<std::string> workbookLeftOut;
+    } cases[] = {
+        {"Reagan.jpg", {"/Exif/Image/Description", "/Iptc/Application/Caption"}, {}},
+        {"DNG.dng", {}, {"/Exif/Image/DNGPrivateData"}},
+    };
+    for (const auto& c : cases)
+        Copy(c.corpus);
+    StartFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corpus);
+        const std::string photo = Path(c.corpus);
+        const auto rowOf = [&](int command) {
+            frametest::CloseProgress(frame.get());
+            Select({c.corpus});
+            Command(command);
+            const std::string log = Log();
+            return log.substr(0, log.find('\n'));
+        };
+        const auto expectedRow = [&](const std::vector<std::string>& leftOut, const std::string& why) {
+            std::string tags;
+            for (const std::string& tag : leftOut)
+                tags += (tags.empty() ? "" : ", ") + tag;
+            return photo + " ... OK." + (leftOut.empty() ? "" : " (" + why + tags + ")");
+        };
+        EXPECT_EQ(rowOf(ID_EXPORT_XML), photo + " ... OK.");
+        EXPECT_EQ(rowOf(ID_EXPORT_CSV), expectedRow(c.textLeftOut, lineBreaks));
+        EXPECT_EQ(rowOf(ID_EXPORT_EXCEL), expectedRow(c.workbookLeftOut, tooLong));
+
+        const Pairs xml = XmlExportPairs(photo + ".xml");
+        ASSERT_GT(xml.size(), 20u);
+        const Pairs text = TextExportPairs(ReadBytes(photo + ".txt"));
+        Pairs workbook;
+        bool skipped = false;
+        ASSERT_TRUE(ReadWorkbookRows(photo + ".xls", workbook, skipped));
+        if (!skipped) {
+            ASSERT_FALSE(workbook.empty());
+            workbook.erase(workbook.begin()); // the column names
+        }
+        // Each export: the XML export's pairs, in the same order, but the
+        // tags named on its line, which it does not hold at all.
+        const auto check = [&](const Pairs& exported, const std::vector<std::string>& leftOut) {
+            Pairs kept;
+            for (const auto& pair : xml)
+                if (std::find(leftOut.begin(), leftOut.end(), pair.first) == leftOut.end())
+                    kept.push_back(pair);
+            EXPECT_EQ(kept.size() + leftOut.size(), xml.size());
+            ExpectPairsIn(exported, kept);
+            for (const auto& pair : exported)
+                EXPECT_EQ(std::find(leftOut.begin(), leftOut.end(), pair.first), leftOut.end()) << pair.first;
+        };
+        check(text, c.textLeftOut);
+        if (!skipped)
+            check(workbook, c.workbookLeftOut);
+    }
+}
+
 TEST_F(BatchExportTest, ExportsWriteBesideEveryImageAndLeaveTheImageAlone)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
@@ -74,10 +212,14 @@ TEST_F(BatchExportTest, ExportsWriteBesideEveryImageAndLeaveTheImageAlone)
     Select({"a.jpg"});
     Command(ID_EXPORT_XML);
 
-    std::string expectedLog = a + " ... OK.\nDone.\n" +
-                              "Export completed.\nThe resulting Text files have the same names as\n" +
-                              kExportLines[0] + kExportLines[1] + kExportLines[2] +
-                              "The resulting Text files location in the source images directory.\n";
+    // The values with line breaks are named on the text file's line.
+    std::string expectedLog =
+        a +
+        " ... OK. (tags left out, as a line of the text file cannot hold a value with a "
+        "line break: /Exif/Image/Description, /Iptc/Application/Caption)\nDone.\n" +
+        "Export completed.\nThe resulting Text files have the same names as\n" + kExportLines[0] +
+        kExportLines[1] + kExportLines[2] +
+        "The resulting Text files location in the source images directory.\n";
     expectedLog += a + " ... OK.\nDone.\n" +
                    "Export completed.\nThe resulting MS Excel files have the same names as\n" +
                    kExportLines[0] + kExportLines[1] + kExportLines[2] +

@@ -20,6 +20,7 @@ using BatchHandOverTest = BatchTest;
 TEST_F(BatchHandOverTest, EveryOperationHandsARowsFileWorkOverAtMostTwice)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const std::string textExported = std::string(" ... OK.") + frametest::kReaganTextLeftOut;
     StartFrame();
     Select({"a.jpg"});
     std::atomic<int> handOvers{0};
@@ -32,7 +33,7 @@ TEST_F(BatchHandOverTest, EveryOperationHandsARowsFileWorkOverAtMostTwice)
     };
     const Case cases[] = {
         {"an XML export", [&] { Command(ID_EXPORT_XML); }, " ... OK."},
-        {"a text export", [&] { Command(ID_EXPORT_CSV); }, " ... OK."},
+        {"a text export", [&] { Command(ID_EXPORT_CSV); }, textExported.c_str()},
         {"an Excel export", [&] { Command(ID_EXPORT_EXCEL); }, " ... OK."},
         {"an edit",
          [&] {

@@ -45,7 +45,8 @@ TEST_F(BatchStopTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
 
     // The first batch did one row and stopped without a completion or error
     // line; the second walked what was still selected.
-    EXPECT_EQ(Log(), a + " ... OK.\nDone.\n" + a + " ... OK.\n" + b + " ... OK.\nDone.\n" +
+    EXPECT_EQ(Log(), a + " ... OK.\nDone.\n" + a + " ... OK." + frametest::kReaganTextLeftOut + "\n" + b +
+                         " ... OK.\nDone.\n" +
                          "Export completed.\nThe resulting Text files have the same names as\n" +
                          kExportLines[0] + kExportLines[1] + kExportLines[2] +
                          "The resulting Text files location in the source images directory.\n");
@@ -184,7 +185,7 @@ TEST_F(BatchStopTest, ClosingTheProgressDialogStopsTheBatch)
     ASSERT_TRUE(WaitUntil([&] { return !frametest::ProgressWindow(frame.get()); }, 300000));
     WaitForBatch();
 
-    EXPECT_EQ(logAtClose.toStdString(), a + " ... OK.\nDone.\n");
+    EXPECT_EQ(logAtClose.toStdString(), a + " ... OK." + frametest::kReaganTextLeftOut + "\nDone.\n");
     EXPECT_TRUE(fs::exists(a + ".txt"));
     EXPECT_FALSE(fs::exists(b + ".txt"));
     EXPECT_FALSE(MainFrameTestAccess::BatchWorker(*frame).IsRunning());

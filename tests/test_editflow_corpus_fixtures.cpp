@@ -69,8 +69,9 @@ TEST_F(CorpusEditFixtureTest, ARowWhoseFileGoesToTheTrashLeavesTheListAndABatchS
     WaitForBatch();
     SetMessageTraceHook(oldTrace);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(Log(), Path("b.jpg") + kOk + "\n" + Path("c.jpg") + kFail + " (" + std::strerror(ENOENT) +
-                         ")\n" + "Done.\nFiles that failed: 1. The others are done.\n");
+    EXPECT_EQ(Log(), Path("b.jpg") + kOk + frametest::kReaganTextLeftOut + "\n" + Path("c.jpg") + kFail +
+                         " (" + std::strerror(ENOENT) + ")\n" +
+                         "Done.\nFiles that failed: 1. The others are done.\n");
     EXPECT_EQ(Listed(""), std::vector<std::string>{"b.jpg"});
 
     // The last row: the panes are empty and the edit command has nothing to edit.

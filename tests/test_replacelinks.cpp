@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "imilib/imifilereplace.h"
@@ -74,6 +75,32 @@ std::string SecretFile(const TestDir& dir, const std::string& name, const std::s
     EXPECT_TRUE(testutil::WriteBytes(file, contents));
     return file;
 }
+
+// The kernel's own rule for links in sticky folders (fs.protected_symlinks)
+// turned off for a test's run, so that only the program's rule stands
+// between the path and another user's link; the setting is put back when
+// the test ends, however it ends.
+class KernelLinkRuleOff {
+public:
+    KernelLinkRuleOff()
+    {
+        m_was = testutil::ReadBytes(kSetting);
+        m_changed = !m_was.empty() && testutil::WriteBytes(kSetting, "0\n");
+    }
+    ~KernelLinkRuleOff()
+    {
+        if (m_changed)
+            (void)testutil::WriteBytes(kSetting, m_was);
+    }
+    KernelLinkRuleOff(const KernelLinkRuleOff&) = delete;
+    KernelLinkRuleOff& operator=(const KernelLinkRuleOff&) = delete;
+    bool IsOff() const { return m_changed && testutil::ReadBytes(kSetting) == "0\n"; }
+
+private:
+    static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+    std::string m_was;
+    bool m_changed = false;
+};
 
 class ReplaceLinkTest : public ::testing::Test {
 protected:
@@ -166,6 +193,46 @@ TEST_F(ReplaceLinkTest, EveryLinkOnTheWayIsHeldToTheRule)
     EXPECT_EQ(ReadBytes(victim), "new");
     EXPECT_TRUE(IsLink(home + "/chain.xml"));
     EXPECT_TRUE(IsLink(home + "/own.xml"));
+}
+
+// A path that passes through a folder link of another user's in a shared
+// folder, its last name no link at all, is held to the rule as well, and
+// once more at the moment of the swap: the kernel, its own rule off, would
+// follow it anywhere. The user's own folder link there is followed.
+TEST_F(ReplaceLinkTest, AFolderLinkOnThePathIsHeldToTheRuleUpToTheSwap)
+{
+    const KernelLinkRuleOff ruleOff;
+    ASSERT_TRUE(ruleOff.IsOff()) << "fs.protected_symlinks cannot be set";
+    TestDir dir;
+    const std::string victim = SecretFile(dir, "victim.xml", "secret");
+    const std::string shared = dir.MakeFolder("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    LinkAs(kOtherUser, dir.Sub("secret"), shared + "/theirs");
+    const std::string through = shared + "/theirs/victim.xml";
+
+    int refused = 0;
+    bool othersLink = false;
+    EXPECT_EQ(ImiResolveReplaceTarget(through, &refused, &othersLink), through);
+    EXPECT_EQ(refused, EACCES);
+    EXPECT_TRUE(othersLink);
+    EXPECT_EQ(ImiReplaceFileContents(through, "new"), EACCES);
+    EXPECT_EQ(ImiReplaceFileContents(shared + "/theirs/new.xml", "new"), EACCES);
+    // A new file made in the folder itself, to take the path through the link.
+    const std::string made = dir.Sub("secret/made.xml");
+    ASSERT_TRUE(testutil::WriteBytes(made, "new"));
+    EXPECT_EQ(ImiReplaceFile(made, through), HResultFromErrno(EACCES));
+    EXPECT_EQ(ReadBytes(victim), "secret");
+    EXPECT_EQ(ReadBytes(made), "new");
+    ::unlink(made.c_str());
+    EXPECT_EQ(FolderEntries(QString::fromStdString(dir.Sub("secret"))), QStringList{"victim.xml"});
+    EXPECT_TRUE(IsLink(shared + "/theirs"));
+
+    // The user's own folder link in the shared folder is followed.
+    ASSERT_EQ(::symlink(dir.Sub("secret").c_str(), (shared + "/mine").c_str()), 0);
+    EXPECT_EQ(ImiResolveReplaceTarget(shared + "/mine/victim.xml"), victim);
+    EXPECT_EQ(ImiReplaceFileContents(shared + "/mine/victim.xml", "new"), 0);
+    EXPECT_EQ(ReadBytes(victim), "new");
+    EXPECT_TRUE(IsLink(shared + "/mine"));
 }
 
 namespace {
@@ -266,4 +333,115 @@ TEST_F(StickyFolderBatchTest, TheUsersOwnLinkIsFollowedAndKept)
     EXPECT_TRUE(IsLink(link));
     EXPECT_TRUE(Leftovers().isEmpty());
     EXPECT_EQ(FolderEntries(QString::fromStdString(elsewhere)), QStringList{"real.jpg"});
+}
+
+namespace {
+
+const char* const kFolderNotFollowed = "the way to the file leads through a link made by another user in a "
+                                       "shared folder, which the program does not follow";
+
+} // namespace
+
+// Another user lists his folder for the user through his link in the shared
+// folder, and turns the link to the user's own folder after the listing: the
+// batch meets the user's photos of the same names, which it must not touch,
+// and every row says why. The kernel's own rule is off, as on many systems.
+TEST_F(StickyFolderBatchTest, AFolderLinkTurnedAfterTheListingLeadsTheBatchNowhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser, to make another user's links with his user id";
+    const KernelLinkRuleOff ruleOff;
+    ASSERT_TRUE(ruleOff.IsOff()) << "fs.protected_symlinks cannot be set";
+    const std::string shared = photos;
+    const std::string theirs = dirs.Dir().MakeFolder("theirs");
+    const std::string mine = dirs.Dir().MakeFolder("home/mine");
+    std::map<std::string, std::string> before;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        for (const std::string& folder : {theirs, mine}) {
+            const std::string file = folder + "/" + name;
+            ASSERT_TRUE(fs::copy_file(kCorpus / "Reagan.jpg", file));
+            ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+            before[file] = ReadBytes(file);
+        }
+    }
+    ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string album = shared + "/album";
+    LinkAs(kOtherUser, theirs, album);
+    photos = album; // the folder the user opens
+    StartFrame();
+    // The turn, after the listing.
+    ASSERT_EQ(::unlink(album.c_str()), 0);
+    LinkAs(kOtherUser, mine, album);
+
+    const struct {
+        const char* what;
+        BatchOperation operation;
+    } cases[] = {
+        {"clear", BATCH_OP_CLEAR},
+        {"copy XMP to EXIF", BATCH_OP_COPY_XMP_TO_EXIF},
+        {"text export", BATCH_OP_EXPORT_TEXT},
+        {"workbook export", BATCH_OP_EXPORT_EXCEL},
+        {"XML export", BATCH_OP_EXPORT_XML},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frametest::CloseProgress(frame.get());
+        Select({"a.jpg", "b.jpg"});
+        Batch(c.operation);
+        // The first row refused ends the batch, as any refusal of a file's
+        // path does; the row and the report say why.
+        const std::string a = album + "/a.jpg";
+        if (c.operation == BATCH_OP_CLEAR || c.operation == BATCH_OP_COPY_XMP_TO_EXIF) {
+            EXPECT_EQ(Log(), a + " ... Fail. (" + kFolderNotFollowed + ")\nDone.\nError(0x80070005): " +
+                                 std::strerror(EACCES) + " (" + kFolderNotFollowed + ")\n");
+        } else {
+            const char* extension = c.operation == BATCH_OP_EXPORT_TEXT    ? ".txt"
+                                    : c.operation == BATCH_OP_EXPORT_EXCEL ? ".xls"
+                                                                           : ".xml";
+            EXPECT_EQ(Log(), a + " ... Fail. (the export file a.jpg" + extension + " cannot be written: " +
+                                 kFolderNotFollowed + ")\nDone.\nError(0x80040904): The file " + a +
+                                 extension + " cannot be opened. (" + kFolderNotFollowed + ")\n");
+        }
+        for (const auto& [file, bytes] : before)
+            EXPECT_EQ(ReadBytes(file), bytes) << file;
+        EXPECT_EQ(FolderEntries(QString::fromStdString(mine)), (QStringList{"a.jpg", "b.jpg"}));
+        EXPECT_EQ(FolderEntries(QString::fromStdString(theirs)), (QStringList{"a.jpg", "b.jpg"}));
+    }
+}
+
+// The user's own folder links are followed as before: a Pictures folder that
+// is a link in his home, and his own link in the shared folder.
+TEST_F(StickyFolderBatchTest, TheUsersOwnFolderLinksAreFollowed)
+{
+    const KernelLinkRuleOff ruleOff;
+    const std::string shared = photos;
+    const struct {
+        const char* what;
+        std::string link;
+    } cases[] = {
+        {"a Pictures folder that is a link", dirs.Dir().Sub("home/Pictures")},
+        {"the user's own link in the shared folder", shared + "/mine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string real =
+            dirs.Dir().MakeFolder(std::string("data/") + fs::path(c.link).filename().string());
+        const std::string file = real + "/a.jpg";
+        ASSERT_TRUE(fs::copy_file(kCorpus / "Reagan.jpg", file));
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        ASSERT_EQ(::symlink(real.c_str(), c.link.c_str()), 0);
+        photos = c.link;
+        StartFrame();
+        edit = CImiMetadata();
+        ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "mine"));
+        Select({"a.jpg"});
+        Batch(BATCH_OP_EDIT);
+        EXPECT_EQ(Log(), "Updating ...\n" + c.link + "/a.jpg ... OK.\nDone.\n" + kWritten);
+        EXPECT_EQ(Tag(file, "IFD0:Artist"), "mine");
+        EXPECT_TRUE(IsLink(c.link));
+        EXPECT_EQ(FolderEntries(QString::fromStdString(real)), QStringList{"a.jpg"});
+        Select({"a.jpg"});
+        Command(ID_EXPORT_CSV);
+        EXPECT_TRUE(fs::exists(real + "/a.jpg.txt"));
+    }
 }

@@ -198,12 +198,15 @@ bool FormatCsvLine(const ExchangeRow& row, std::string& line)
     return true;
 }
 
-HRESULT WriteCsvLines(CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows)
+HRESULT WriteCsvLines(CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows, ExportLeftOut* leftOut)
 {
     std::string line;
     for (const ExchangeRow& row : rows) {
-        if (!FormatCsvLine(row, line))
+        if (!FormatCsvLine(row, line)) {
+            if (leftOut)
+                leftOut->Add(row.tag);
             continue;
+        }
         const HRESULT hr = file.WriteBytes(line.data(), line.size());
         if (Failed(hr))
             return hr;
@@ -349,13 +352,20 @@ void ParseCsvText(std::string_view text, std::vector<std::string>& tags, std::ve
 
 // ---- Workbook ----------------------------------------------------------------------------
 
-std::size_t InsertExcelRows(Platform::IDbDatabase& database, const std::vector<ExchangeRow>& rows)
+std::size_t InsertExcelRows(Platform::IDbDatabase& database, const std::vector<ExchangeRow>& rows,
+                            ExportLeftOut* leftOut)
 {
     std::unique_ptr<Platform::IDbCommand> command = database.CreateCommand();
     if (!command || !command->Create(kExcelInsertRow, Platform::DB_OPEN_TYPE_FORWARD_ONLY))
         return 0;
     std::size_t inserted = 0;
     for (const ExchangeRow& row : rows) {
+        // The workbook would refuse it: no part of such a value is written.
+        if (!Platform::XlsTextFitsCell(row.value)) {
+            if (leftOut)
+                leftOut->Add(row.tag);
+            continue;
+        }
         if (command->SetParam(0, row.tag) && command->SetParam(1, row.value) && command->Execute())
             ++inserted;
     }

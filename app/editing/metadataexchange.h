@@ -34,7 +34,22 @@ struct ExchangeRow {
     std::string value; // the value's full text
 };
 
+// The tags an import refused: the first kMaxListed of them by name, all of
+// them counted (a file may hold a million tags that do not exist).
+struct ImportRefusals {
+    static constexpr std::size_t kMaxListed = 20;
+    std::vector<std::string> listed;
+    std::size_t count = 0;
+
+    void Add(const std::string& tag);
+    void Clear();
+};
+
 // ---- Rows of an export ---------------------------------------------------------------
+
+// The tags an export left out of its file because the file's form cannot
+// hold their values, named as the import names the tags it refused.
+using ExportLeftOut = ImportRefusals;
 
 // The entries of one family (1 File, 2 EXIF, 3 IPTC) in container order that
 // have a value, a tag other than System and a text.
@@ -61,8 +76,10 @@ constexpr std::uint64_t kMaxCsvFileSize = 16u * 1024u * 1024u;
 // One line of the text file. A line break inside a value would end the line
 // early, so such a row has no line: false.
 bool FormatCsvLine(const ExchangeRow& row, std::string& line);
-// Writes the rows' lines; 0 or the first failed write's code.
-IMILib::HRESULT WriteCsvLines(IMILib::CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows);
+// Writes the rows' lines; a row that has no line is left out and its tag
+// added to leftOut (when given). 0 or the first failed write's code.
+IMILib::HRESULT WriteCsvLines(IMILib::CImiStreamFileIo& file, const std::vector<ExchangeRow>& rows,
+                              ExportLeftOut* leftOut = nullptr);
 // Reads a text import file whole: a regular file of at most kMaxCsvFileSize
 // bytes with no zero byte; a line that is not UTF-8 is read as Windows-1252,
 // a leading UTF-8 byte-order mark is dropped, and text in UTF-16 with a
@@ -86,8 +103,11 @@ extern const char* const kExcelInsertRow;   // INSERT ... VALUES (?, ?)
 extern const char* const kExcelSelectRows;  // SELECT * FROM [Orvella$]
 
 // Inserts the rows through one prepared statement. A row the workbook
-// refuses is left out; answers how many were inserted.
-std::size_t InsertExcelRows(Platform::IDbDatabase& database, const std::vector<ExchangeRow>& rows);
+// refuses is left out; one whose value is longer than a cell holds is not
+// tried, and its tag is added to leftOut (when given). Answers how many were
+// inserted.
+std::size_t InsertExcelRows(Platform::IDbDatabase& database, const std::vector<ExchangeRow>& rows,
+                            ExportLeftOut* leftOut = nullptr);
 
 enum class ExcelReadResult {
     Ok,
@@ -101,17 +121,6 @@ ExcelReadResult ReadExcelImport(const std::string& path, std::vector<std::string
                                 std::vector<std::string>& values);
 
 // ---- Import -------------------------------------------------------------------------------
-
-// The tags an import refused: the first kMaxListed of them by name, all of
-// them counted (a file may hold a million tags that do not exist).
-struct ImportRefusals {
-    static constexpr std::size_t kMaxListed = 20;
-    std::vector<std::string> listed;
-    std::size_t count = 0;
-
-    void Add(const std::string& tag);
-    void Clear();
-};
 
 // Sets the pairs in a copy of the metadata (the k-th pair of a tag in its
 // k-th entry), then gives the metadata the entries the pairs changed, marked

@@ -491,8 +491,7 @@ bool CXlsConnection::Insert(const XlsStatement& s, const Parameters& parameters,
         if (value) {
             // Longer texts would make a workbook that libfreexl, and so the
             // import, cannot read at all.
-            const std::u16string wide = CBiffWriter::ToUtf16(*value);
-            if (wide.size() > CBiffWriter::MaxTwoRecordUnits(wide))
+            if (!XlsTextFitsCell(*value))
                 return errors.Add(XLS_ERROR_TOO_LONG,
                                   "The value for column " + Quoted(sheet->columns[targets[i]]) +
                                       " is too long for a workbook: at most 16,444 characters, or 8,221 "
@@ -818,6 +817,15 @@ bool CXlsCommand::Execute(IDbRecordset* recordset)
 }
 
 // ---- Connection texts -----------------------------------------------------------------------------
+
+bool XlsTextFitsCell(std::string_view text)
+{
+    const std::optional<std::string> value = CellValue(text);
+    if (!value)
+        return true;
+    const std::u16string wide = CBiffWriter::ToUtf16(*value);
+    return wide.size() <= CBiffWriter::MaxTwoRecordUnits(wide);
+}
 
 std::string XlsConnectionText(const std::string& path, bool import)
 {

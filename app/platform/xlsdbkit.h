@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/platform/dbkit.h"
@@ -197,5 +198,9 @@ private:
 // (ReadOnly=false) or the import form (with IMEX=1). The path is put in
 // braces when it holds a character that would end the value.
 std::string XlsConnectionText(const std::string& path, bool import);
+
+// Whether a text fits one cell of a workbook the kit writes (the limit above);
+// an INSERT with a longer one is refused.
+bool XlsTextFitsCell(std::string_view text);
 
 } // namespace Platform

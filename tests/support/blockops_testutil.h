@@ -556,9 +556,10 @@ inline void CorpusBlockOpsTest::RunAndCheck(const std::set<BatchOperation>& oper
         if (operation == BATCH_OP_CLEAR) {
             // What stays: a TIFF-based file's pictures; a raw file's camera and maker note.
             static const std::set<std::string> descriptive = {
-                "Artist",       "Copyright", "ModifyDate",    "ImageDescription", "Software", "DocumentName",
-                "HostComputer", "PageName",  "XPTitle",       "XPComment",        "XPAuthor", "XPKeywords",
-                "XPSubject",    "Rating",    "RatingPercent", "DateTimeOriginal", "Make",     "Model",
+                "Artist",           "Copyright",    "ModifyDate", "ImageDescription", "Software",
+                "DocumentName",     "HostComputer", "PageName",   "XPTitle",          "XPComment",
+                "XPAuthor",         "XPKeywords",   "XPSubject",  "Rating",           "RatingPercent",
+                "DateTimeOriginal", "Make",         "Model",      "DNGLensInfo",      "OriginalRawFileName",
             };
             for (const auto& [key, v] : after) {
                 const std::string group = GroupOf(key);

@@ -54,6 +54,12 @@ inline std::string ProgressLog(const QWidget* frame)
     return log ? log->toPlainText().toStdString() : std::string();
 }
 
+// What the line of a text export of corpus Reagan.jpg adds to " ... OK.":
+// its two values with line breaks, which a line of the file cannot hold.
+inline const char* const kReaganTextLeftOut =
+    " (tags left out, as a line of the text file cannot hold a value with a line break: "
+    "/Exif/Image/Description, /Iptc/Application/Caption)";
+
 // The user's click on the progress window's Close; nothing without a window.
 inline void CloseProgress(const QWidget* frame)
 {
