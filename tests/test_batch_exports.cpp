@@ -69,18 +69,9 @@ TEST_F(BatchExportTest, ExportsWriteBesideEveryImageAndLeaveTheImageAlone)
     Select({"a.jpg"});
     Command(ID_EXPORT_XML);
 
-    std::string expectedLog = a + " ... OK.\nDone.\n" +
-                              "Export completed.\nThe resulting Text files have the same names as\n" +
-                              kExportLines[0] + kExportLines[1] + kExportLines[2] +
-                              "The resulting Text files location in the source images directory.\n";
-    expectedLog += a + " ... OK.\nDone.\n" +
-                   "Export completed.\nThe resulting MS Excel files have the same names as\n" +
-                   kExportLines[0] + kExportLines[1] + kExportLines[2] +
-                   "The resulting MS Excel files location in the source images directory.\n";
-    expectedLog += a + " ... OK.\nDone.\n" +
-                   "Export completed.\nThe resulting XML files have the same names as\n" + kExportLines[0] +
-                   kExportLines[1] + kExportLines[2] +
-                   "The resulting XML files location in the source images directory.\n";
+    std::string expectedLog = a + " ... OK.\nDone.\n" + ExportCompleted("text", ".txt");
+    expectedLog += a + " ... OK.\nDone.\n" + ExportCompleted("MS Excel", ".xls");
+    expectedLog += a + " ... OK.\nDone.\n" + ExportCompleted("XML", ".xml");
     EXPECT_EQ(Log(), expectedLog);
     EXPECT_EQ(ReadBytes(a), before);
     EXPECT_TRUE(Leftovers().isEmpty());
