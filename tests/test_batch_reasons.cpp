@@ -124,20 +124,20 @@ TEST_F(BatchReasonTest, AFailedRowsReportLeadsWithItsReasonAndSaysItOnce)
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     const std::string declares = "the file declares entities, which the program refuses for safety";
     const std::string denied = std::strerror(EACCES);
-    const std::string scanner =
-        "the scanner's data in the Nikon maker note would be lost (Exif.Nikon3.ScanIFD)";
+    const std::string scanner = "the scanner's data in the Nikon maker note would be left behind when the "
+                                "maker note moves (Exif.Nikon3.ScanIFD)";
     const struct {
         const char* what;
         const char* name;       // the photo
         std::string importFile; // empty: an edit
         std::string log;
     } cases[] = {
-        {"a NEF whose scanner data a write would lose",
+        {"a NEF whose scanner data a write would leave behind",
          "scan.nef",
          {},
          "Updating ...\n" + nef + " ... Fail. (" + scanner +
-             ")\nDone.\nError(0x80040261): The scanner's data "
-             "in the Nikon maker note would be lost (Exif.Nikon3.ScanIFD); the file is left as it is.\n"},
+             ")\nDone.\nError(0x80040261): The scanner's data in the Nikon maker note would be left behind "
+             "when the maker note moves (Exif.Nikon3.ScanIFD); the file is left as it is.\n"},
         {"an XML import file that declares entities", "a.jpg", entities,
          a + " ... Fail. (the import file entities.xml cannot be read: " + declares +
              ")\nDone.\nError(0x80040310): The import file " + entities + " cannot be read: " + declares +
