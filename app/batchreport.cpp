@@ -26,6 +26,14 @@ std::string ErrorPrefix(HRESULT result)
     return text;
 }
 
+// A reason as the start of a sentence.
+std::string Capitalized(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
 // The completion lines of an operation; 0 stands for an empty line.
 std::vector<int> CompletionLines(BatchOperation operation)
 {
@@ -102,7 +110,20 @@ void AppendBatchReport(CProgressDialog& log, HRESULT result, BatchOperation oper
     if (Succeeded(result) || result == APP_E_BATCH_STOPPED)
         return;
     std::string message;
-    if (result == IMI_E_WRITE_NOT_SUPPORTED)
+    // Where the reason is known, the line leads with it: a refused write is
+    // no missing feature, and an import file refused for one cause is not
+    // to be blamed on the others the code's text lists.
+    bool reasonTold = false;
+    if (result == IMI_E_WRITE_NOT_SUPPORTED && !batch.problem.empty()) {
+        message = FormatText(IDS_BATCH_REFUSED, Capitalized(batch.problem));
+        reasonTold = true;
+    } else if (operation == BATCH_OP_IMPORT_XML && Failed(batch.importXmlRead) &&
+               result == batch.importXmlRead) {
+        message = FormatText(IDS_BATCH_XML_UNREADABLE, batch.importPath,
+                             batch.problem.empty() ? GetErrorText(static_cast<std::uint32_t>(result))
+                                                   : batch.problem);
+        reasonTold = true;
+    } else if (result == IMI_E_WRITE_NOT_SUPPORTED)
         message = LoadResString(IDS_NOT_SUPPORTED);
     else if (result == APP_E_FILE_OPEN_FAILED)
         message = FormatText(IDS_FILE_OPEN_FAILED, batch.failedPath);
@@ -117,8 +138,8 @@ void AppendBatchReport(CProgressDialog& log, HRESULT result, BatchOperation oper
         message = GetErrorText(static_cast<std::uint32_t>(result));
     if (message.empty())
         return;
-    // The library's reason for a write it refused follows its code's text.
-    if (!batch.problem.empty())
+    // Otherwise the reason follows the code's text, unless it is that text.
+    if (!reasonTold && !batch.problem.empty() && batch.problem != message)
         message += FormatText(IDS_BATCH_REASON, batch.problem);
     log.AppendText(ErrorPrefix(result) + message);
     log.AppendNewLine();

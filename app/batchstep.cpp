@@ -166,7 +166,8 @@ HRESULT CBatchStep::Open(CImiRef<CImiImage>& image)
         },
         &stop);
     if (!going) {
-        m_reason = LoadResString(IDS_BATCH_WRITE_STOPPED);
+        // Nothing was begun on the file: it was only being read.
+        m_reason = LoadResString(IDS_BATCH_READ_STOPPED);
         return E_ABORT;
     }
     if (readXmlImport && xmlRead != S_FALSE) {

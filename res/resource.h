@@ -353,6 +353,11 @@ constexpr int IDS_TAGS_NOT_EDITABLE_MORE = 30721;
 // A replacement that met another program's file and could not give it its path back.
 constexpr int IDS_FILE_CHANGED_KEPT = 30722;
 constexpr int IDS_BATCH_KEPT_AS = 30723;
+// A stop that came before the row's file was changed, and the report's line of
+// a refused write or an unreadable XML import file, which lead with the reason.
+constexpr int IDS_BATCH_READ_STOPPED = 30724;
+constexpr int IDS_BATCH_REFUSED = 30725;
+constexpr int IDS_BATCH_XML_UNREADABLE = 30726;
 // Why a row failed, in the row's own words: a file or folder we may not write,
 // an export or import file that could not be made or read.
 constexpr int IDS_BATCH_FILE_READ_ONLY = 30730;

@@ -217,17 +217,9 @@ TEST_F(BatchExportTest, ExportsWriteBesideEveryImageAndLeaveTheImageAlone)
         a +
         " ... OK. (tags left out, as a line of the text file cannot hold a value with a "
         "line break: /Exif/Image/Description, /Iptc/Application/Caption)\nDone.\n" +
-        "Export completed.\nThe resulting Text files have the same names as\n" + kExportLines[0] +
-        kExportLines[1] + kExportLines[2] +
-        "The resulting Text files location in the source images directory.\n";
-    expectedLog += a + " ... OK.\nDone.\n" +
-                   "Export completed.\nThe resulting MS Excel files have the same names as\n" +
-                   kExportLines[0] + kExportLines[1] + kExportLines[2] +
-                   "The resulting MS Excel files location in the source images directory.\n";
-    expectedLog += a + " ... OK.\nDone.\n" +
-                   "Export completed.\nThe resulting XML files have the same names as\n" + kExportLines[0] +
-                   kExportLines[1] + kExportLines[2] +
-                   "The resulting XML files location in the source images directory.\n";
+        ExportCompleted("text", ".txt");
+    expectedLog += a + " ... OK.\nDone.\n" + ExportCompleted("MS Excel", ".xls");
+    expectedLog += a + " ... OK.\nDone.\n" + ExportCompleted("XML", ".xml");
     EXPECT_EQ(Log(), expectedLog);
     EXPECT_EQ(ReadBytes(a), before);
     EXPECT_TRUE(Leftovers().isEmpty());

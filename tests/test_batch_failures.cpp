@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -42,11 +43,11 @@ TEST_F(BatchFailureTest, AHostileXmlImportIsRefusedAtOnceWithItsReason)
     const std::string before = ReadBytes(a);
     Select({"a.jpg", "b.jpg"});
     Command(ID_IMPORT_XML);
-    EXPECT_EQ(Log(),
-              a + " ... Fail. (the import file hostile.xml cannot be read: an element of the file has "
-                  "more than 256 attributes)\nDone.\nError(0x80040310): The XML file cannot be read: it "
-                  "is not well-formed, or too large or too complex to be a metadata file (an element of "
-                  "the file has more than 256 attributes)\n");
+    EXPECT_EQ(Log(), a +
+                         " ... Fail. (the import file hostile.xml cannot be read: an element of the file has "
+                         "more than 256 attributes)\nDone.\nError(0x80040310): The import file " +
+                         chosenFile +
+                         " cannot be read: an element of the file has more than 256 attributes\n");
     EXPECT_EQ(ReadBytes(a), before);
 }
 
@@ -247,7 +248,7 @@ TEST_F(BatchFailureTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
         frametest::CloseProgress(frame.get());
         Select({c.name});
         Batch(BATCH_OP_EDIT);
-        // The library's reason follows the file's outcome and the code's text.
+        // The library's reason follows the file's outcome and leads the report's line.
         const std::string log = Log();
         const std::string head = "Updating ...\n" + path + " ... Fail. (";
         ASSERT_EQ(log.rfind(head, 0), 0u) << log;
@@ -255,8 +256,10 @@ TEST_F(BatchFailureTest, AFileThatCannotBeWrittenIsReportedAndKeptWhole)
         ASSERT_NE(end, std::string::npos) << log;
         const std::string reason = log.substr(head.size(), end - head.size());
         EXPECT_FALSE(reason.empty());
+        std::string sentence = reason;
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
         EXPECT_EQ(log.substr(end),
-                  ")\nDone.\nError(0x80040261): Feature is not supported. (" + reason + ")\n");
+                  ")\nDone.\nError(0x80040261): " + sentence + "; the file is left as it is.\n");
         EXPECT_EQ(ReadBytes(path), ReadBytes((kCorpus / c.corpus).string()));
     }
     EXPECT_TRUE(Leftovers().isEmpty());
@@ -409,10 +412,7 @@ TEST_F(BatchFailureTest, AVanishedFileFailsWithItsReasonAndNoSelectionStillRepor
     Select({"a.jpg", "b.jpg"});
     ASSERT_EQ(::unlink(a.c_str()), 0);
     Command(ID_EXPORT_CSV);
-    const std::string completion =
-        std::string("Export completed.\nThe resulting Text files have the same names as\n") +
-        kExportLines[0] + kExportLines[1] + kExportLines[2] +
-        "The resulting Text files location in the source images directory.\n";
+    const std::string completion = ExportCompleted("text", ".txt");
     // The other files are done; the end claims no completion for the one that failed.
     EXPECT_EQ(Log(), a + " ... Fail. (" + std::strerror(ENOENT) + ")\n" + b +
                          " ... OK.\nDone.\nFiles that failed: 1. The others are done.\n");

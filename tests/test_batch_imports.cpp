@@ -290,10 +290,10 @@ TEST_F(BatchImportTest, AnXmlImportTakesTheValuesOfAnotherImagesExport)
     const std::string before = ReadBytes(b);
     frametest::CloseProgress(frame.get());
     Command(ID_IMPORT_XML);
-    EXPECT_EQ(Log(),
-              b + " ... Fail. (the import file broken.xml cannot be read: it is not a well-formed XML "
-                  "file)\nDone.\nError(0x80040310): The XML file cannot be read: it is not well-formed, "
-                  "or too large or too complex to be a metadata file (it is not a well-formed XML file)\n");
+    EXPECT_EQ(Log(), b +
+                         " ... Fail. (the import file broken.xml cannot be read: it is not a well-formed XML "
+                         "file)\nDone.\nError(0x80040310): The import file " +
+                         chosenFile + " cannot be read: it is not a well-formed XML file\n");
     EXPECT_EQ(ReadBytes(b), before);
 }
 

@@ -1,13 +1,18 @@
 // Every row that fails says why on its own line of the log, in words: a file
 // made read-only against a folder that takes no new file, an export file that
 // cannot be made, an import file that declares entities, a write whose
-// process was stopped from outside against one that crashed on the file.
+// process was stopped from outside against one that crashed on the file, a
+// stop that came while the file was read. The report's last line leads with
+// the reason, and an export says what it made.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -15,6 +20,9 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include "app/scopeexit.h"
+#include "imilib/imifilework.h"
+#include "imilib/imiwait.h"
 #include "imilib/imiwritehelper.h"
 #include "res/resource.h"
 #include "tests/support/batch_testutil.h"
@@ -101,24 +109,141 @@ TEST_F(BatchReasonTest, ARowWeMayNotWriteSaysWhetherTheFileOrItsFolderKeepsUsOut
     EXPECT_GT(failed.layout()->lineCount(), 1) << failed.text().toStdString();
 }
 
-TEST_F(BatchReasonTest, AnXmlImportThatDeclaresEntitiesIsRefusedForThatAndNotAsMalformed)
+// The report's last line leads with what kept the row from its work, and
+// says it once: a refused write is no missing feature, and an import file
+// refused for one cause is not blamed on the others its code's text lists.
+TEST_F(BatchReasonTest, AFailedRowsReportLeadsWithItsReasonAndSaysItOnce)
 {
     const std::string a = Copy("Reagan.jpg", "a.jpg");
-    StartFrame();
-    chosenFile = dirs.Dir().MakeFile(
+    const std::string nef = Copy("Nikon.nef", "scan.nef");
+    const std::string entities = dirs.Dir().MakeFile(
         "entities.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE ExifExport [<!ENTITY who \"Ansel\">]>\n"
                         "<ExifExport><ExifInfo><Property Tag=\"/Exif/Image/Artist\"><type>ascii</type>"
                         "<count>6</count><Value>&who;</Value></Property></ExifInfo></ExifExport>\n");
+    const std::string locked = dirs.Dir().MakeFile("locked.xml", "<ExifExport/>");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const std::string declares = "the file declares entities, which the program refuses for safety";
+    const std::string denied = std::strerror(EACCES);
+    const std::string scanner = "the scanner's data in the Nikon maker note would be left behind when the "
+                                "maker note moves (Exif.Nikon3.ScanIFD)";
+    const struct {
+        const char* what;
+        const char* name;       // the photo
+        std::string importFile; // empty: an edit
+        std::string log;
+    } cases[] = {
+        {"a NEF whose scanner data a write would leave behind",
+         "scan.nef",
+         {},
+         "Updating ...\n" + nef + " ... Fail. (" + scanner +
+             ")\nDone.\nError(0x80040261): The scanner's data in the Nikon maker note would be left behind "
+             "when the maker note moves (Exif.Nikon3.ScanIFD); the file is left as it is.\n"},
+        {"an XML import file that declares entities", "a.jpg", entities,
+         a + " ... Fail. (the import file entities.xml cannot be read: " + declares +
+             ")\nDone.\nError(0x80040310): The import file " + entities + " cannot be read: " + declares +
+             "\n"},
+        {"an XML import file we may not read", "a.jpg", locked,
+         a + " ... Fail. (the import file locked.xml cannot be read: " + denied +
+             ")\nDone.\nError(0x80070005): The import file " + locked + " cannot be read: " + denied + "\n"},
+    };
+    StartFrame();
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "never"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frametest::CloseProgress(frame.get());
+        Select({c.name});
+        const std::string photo = photos + "/" + c.name;
+        const std::string before = ReadBytes(photo);
+        {
+            // The superuser may read anything: here he may not.
+            const testutil::NoPermissionOverride asUser;
+            ASSERT_TRUE(asUser.Ok());
+            chosenFile = c.importFile;
+            if (c.importFile.empty())
+                Batch(BATCH_OP_EDIT);
+            else
+                Command(ID_IMPORT_XML);
+        }
+        EXPECT_EQ(Log(), c.log);
+        Lines(Log());
+        EXPECT_EQ(ReadBytes(photo), before);
+    }
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+// An export's completion text says in whole sentences, one on each line,
+// what was made and where: the image's name followed by the export's extension.
+TEST_F(BatchReasonTest, AnExportSaysInWholeSentencesWhatItMade)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
+    const struct {
+        int command;
+        const char* kind;      // as the completion text names the files
+        const char* extension; // of the export file
+    } cases[] = {
+        {ID_EXPORT_XML, "XML", ".xml"},
+        {ID_EXPORT_EXCEL, "MS Excel", ".xls"},
+        {ID_EXPORT_CSV, "text", ".txt"},
+    };
+    StartFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        frametest::CloseProgress(frame.get());
+        Select({"a.jpg"});
+        Command(c.command);
+        const std::string kind = c.kind;
+        const std::string extension = c.extension;
+        EXPECT_EQ(Log(), a + " ... OK.\nDone.\nExport completed.\nEach " + kind +
+                             " file has its image's name followed by \"" + extension +
+                             "\".\nFor example, photo.jpg is exported to photo.jpg" + extension +
+                             ".\n\nEach " + kind + " file is in the folder of its image.\n");
+        EXPECT_TRUE(fs::is_regular_file(a + extension));
+    }
+}
+
+// The user stops the batch while the row's photo is still being read: the
+// row says that nothing was begun on the file, not that a new file was cut short.
+TEST_F(BatchReasonTest, AStopWhileTheFileIsReadSaysNothingWasBegun)
+{
+    const std::string a = Copy("Reagan.jpg", "a.jpg");
     const std::string before = ReadBytes(a);
+    StartFrame();
+    ASSERT_TRUE(edit.SetValueFromString(Id("/Exif/Image/Artist"), "never"));
     Select({"a.jpg"});
-    Command(ID_IMPORT_XML);
-    const std::string why = "the file declares entities, which the program refuses for safety";
+
+    // The read waits until the window's wait has been given up; the window's
+    // wait closes the progress dialog once the read is under way.
+    std::atomic<bool> reading = false;
+    std::atomic<bool> gaveUp = false;
+    const ImiWindowWaitHook outer = ImiSetWindowWaitHook({});
+    ImiSetWindowWaitHook([&] {
+        if (reading && !gaveUp)
+            MainFrameTestAccess::ProgressClosed(*frame);
+        const bool giveUp = outer();
+        if (giveUp && reading)
+            gaveUp = true;
+        return giveUp;
+    });
+    const ImiFileWorkProbe probe = ImiSetFileWorkProbe([&] {
+        if (reading.exchange(true))
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!gaveUp && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const CScopeExit restore([&] {
+        ImiSetFileWorkProbe(probe);
+        ImiSetWindowWaitHook(outer);
+    });
+    Batch(BATCH_OP_EDIT);
+
+    EXPECT_TRUE(gaveUp);
     EXPECT_EQ(Log(),
-              a + " ... Fail. (the import file entities.xml cannot be read: " + why +
-                  ")\nDone.\nError(0x80040310): The XML file cannot be read: it is not well-formed, or "
-                  "too large or too complex to be a metadata file (" +
-                  why + ")\n");
+              "Updating ...\n" + a +
+                  " ... Fail. (stopped before any change to the file was begun; the file is left as it "
+                  "is)\nDone.\n");
     EXPECT_EQ(ReadBytes(a), before);
+    EXPECT_TRUE(Leftovers().isEmpty());
 }
 
 // The write helper waits (stopped), and is then ended by a signal as another

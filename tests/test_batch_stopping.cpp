@@ -46,10 +46,7 @@ TEST_F(BatchStopTest, ANewBatchStopsTheRunningOneWhichReportsInTheSameLog)
     // The first batch did one row and stopped without a completion or error
     // line; the second walked what was still selected.
     EXPECT_EQ(Log(), a + " ... OK.\nDone.\n" + a + " ... OK." + frametest::kReaganTextLeftOut + "\n" + b +
-                         " ... OK.\nDone.\n" +
-                         "Export completed.\nThe resulting Text files have the same names as\n" +
-                         kExportLines[0] + kExportLines[1] + kExportLines[2] +
-                         "The resulting Text files location in the source images directory.\n");
+                         " ... OK.\nDone.\n" + ExportCompleted("text", ".txt"));
     EXPECT_TRUE(fs::exists(a + ".xml"));
     EXPECT_FALSE(fs::exists(b + ".xml"));
 }
@@ -400,9 +397,8 @@ TEST_F(BatchStopTest, AStopEndsTheBatchWhileTheImportFileIsParsed)
 
     EXPECT_TRUE(waitsAgain);
     EXPECT_TRUE(parseStopped);
-    EXPECT_EQ(
-        Log(),
-        a + " ... Fail. (stopped before the new file was complete; the file is left as it is)\nDone.\n");
+    EXPECT_EQ(Log(), a + " ... Fail. (stopped before any change to the file was begun; the file is left as "
+                         "it is)\nDone.\n");
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_EQ(ReadBytes(b), bytesB);
     EXPECT_FALSE(MainFrameTestAccess::BatchWorker(*frame).IsRunning());

@@ -528,6 +528,15 @@ TEST_F(FrameTest, HelpShowsItsFile)
         const QString text = action->text().remove(QLatin1Char('&'));
         EXPECT_TRUE(help->toPlainText().contains(text)) << text.toStdString();
     }
+    // It names each pane by its caption and by the View menu's item that
+    // shows or hides it, which for the preview is "Thumbnail".
+    for (const int id : {ID_VIEW_FOLDERS, ID_VIEW_PROPERTIES, ID_VIEW_THUMBNAIL}) {
+        const QString text = CommandAction(*frame, id)->text().remove(QLatin1Char('&'));
+        EXPECT_TRUE(help->toPlainText().contains(text)) << text.toStdString();
+    }
+    for (const int id : {IDS_PANE_FOLDERS, IDS_PANE_PROPERTIES, IDS_PANE_PREVIEW})
+        EXPECT_TRUE(help->toPlainText().contains(LoadResQString(id))) << LoadResString(id);
+    EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("View > Thumbnail shows or hides this pane")));
 
     // The help window goes with the frame's window.
     frame->close();

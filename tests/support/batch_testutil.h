@@ -143,8 +143,12 @@ inline void AtFirstRow(CMainFrame* frame, std::function<void()> action)
     });
 }
 
-// The lines every export's completion text has between its kind and its folder.
-inline const char* const kExportLines[] = {
-    "the source images, but their extensions are different from those\n", "of the source images.\n", "\n"};
+// An export's completion text; kind as it names the files ("XML", "MS Excel", "text").
+inline std::string ExportCompleted(const std::string& kind, const std::string& extension)
+{
+    return "Export completed.\nEach " + kind + " file has its image's name followed by \"" + extension +
+           "\".\nFor example, photo.jpg is exported to photo.jpg" + extension + ".\n\nEach " + kind +
+           " file is in the folder of its image.\n";
+}
 
 } // namespace batchtest
