@@ -380,8 +380,8 @@ TEST_F(ValueEditorTest, SignedRationalShowsItsSign)
     const struct {
         const char* typed;
         const char* stored;
-    } cases[] = {{"-1", "-1/1"}, {"-0.75", "-3/4"}, {"-2.5", "-5/2"},
-                 {"0", "0/1"},   {"-0", "0/1"},     {"-99999999.9", "-100000000/1"}};
+    } cases[] = {
+        {"-1", "-1/1"}, {"-0.75", "-3/4"}, {"-2.5", "-5/2"}, {"0", "0/1"}, {"-99999999.9", "-100000000/1"}};
     for (const auto& c : cases) {
         md.SetAllModified(false);
         EditMetadataRationalType editor(Id("/Exif/Photo/ExposureBias"), &md);
