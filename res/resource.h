@@ -296,6 +296,13 @@ constexpr int IDS_EFL_IMPORT_FAILED = 30132;
 constexpr int IDS_EFL_IMPORT_FOREIGN = 30133;
 constexpr int IDS_EFL_EXPORT_FAILED = 30134;
 constexpr int IDS_EFL_SAVE_FAILED = 30135;
+// The value editors: text that does not read as the tag's value.
+constexpr int IDS_VALUE_WHOLE_NUMBER = 30140;
+constexpr int IDS_VALUE_WHOLE_NUMBERS = 30141;
+constexpr int IDS_VALUE_DATE_TIME = 30142;
+constexpr int IDS_VALUE_HEX_BYTE = 30143;
+constexpr int IDS_VALUE_HEX_BYTES = 30144;
+constexpr int IDS_VALUE_AS_SHOWN = 30145;
 // Property pane: its button, the toggle's tooltip and the tab of the columns' tags.
 constexpr int IDS_PROPERTY_EDIT_BUTTON = 30400;
 constexpr int IDS_PROPERTY_TOGGLE_TIP = 30401;

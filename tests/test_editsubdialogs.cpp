@@ -4,8 +4,11 @@
 
 #include <QAbstractButton>
 #include <QDateTimeEdit>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -146,6 +149,67 @@ TEST_F(DateTimeDlgTest, SetsADateAndTime)
     const auto& value = static_cast<const CImiVarExifDateTime&>(*out);
     EXPECT_EQ(value.GetOperation(), '=');
     EXPECT_EQ(value.GetDateTime().Format("%Y:%m:%d %H:%M:%S"), "1750:03:26 02:30:00");
+}
+
+TEST_F(DateTimeDlgTest, KeysTypedIntoThePickersGiveExactlyTheDateShown)
+{
+    // Keys into a picker that Tab has just reached (its first section
+    // selected). A section that is full moves on by itself; the separator
+    // typed then is the one shown and moves no further. A separator after a
+    // section only begun moves on; a month's name takes its letters.
+    struct Case {
+        const char* locale;
+        CDateTimePicker::Kind kind;
+        const char* typed;
+        const char* want; // the picker's date, or its time
+    };
+    const Case cases[] = {
+        {"C", CDateTimePicker::Time, "10:30:00", "10:30:00"},
+        {"C", CDateTimePicker::Time, "103000", "10:30:00"},
+        {"C", CDateTimePicker::Time, "1:2:3", "01:02:03"},
+        {"C", CDateTimePicker::Time, "23:59:59", "23:59:59"},
+        {"C", CDateTimePicker::Time, "7:08:9", "07:08:09"},
+        {"C", CDateTimePicker::Date, "25 May 2024", "2024-05-25"},
+        {"C", CDateTimePicker::Date, "25May2024", "2024-05-25"},
+        {"C", CDateTimePicker::Date, "1Dec2021", "2021-12-01"},
+        {"C", CDateTimePicker::Date, "3 March 2020", "2020-03-03"},
+        {"C", CDateTimePicker::Date, "31 Jan 2000", "2000-01-31"},
+        {"en_US", CDateTimePicker::Date, "5/25/2024", "2024-05-25"},
+        {"en_US", CDateTimePicker::Date, "5252024", "2024-05-25"},
+        {"en_US", CDateTimePicker::Date, "12/1/2024", "2024-12-01"},
+        {"en_US", CDateTimePicker::Date, "1/5/2024", "2024-01-05"},
+        {"en_US", CDateTimePicker::Date, "2/29/2024", "2024-02-29"},
+        {"de_DE", CDateTimePicker::Date, "25.05.2024", "2024-05-25"},
+        {"de_DE", CDateTimePicker::Date, "25052024", "2024-05-25"},
+        {"de_DE", CDateTimePicker::Date, "1.5.2024", "2024-05-01"},
+        // The day is kept while the month is typed after it.
+        {"de_DE", CDateTimePicker::Date, "31.03.2023", "2023-03-31"},
+        {"de_DE", CDateTimePicker::Time, "10:30:00", "10:30:00"},
+    };
+    const QLocale saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        auto* picker = new CDateTimePicker(c.kind, false, &window);
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(picker);
+        // The picker starts from another day and time than any typed.
+        ASSERT_TRUE(picker->SetSystemTime(CImiDateTime(1999, 2, 28, 13, 14, 15)));
+        window.show();
+        ASSERT_TRUE(ActivateWindow(&window));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), picker->GetEdit());
+        QTest::keyClicks(picker->GetEdit(), QString::fromUtf8(c.typed));
+        CImiDateTime t;
+        ASSERT_TRUE(picker->GetSystemTime(t));
+        EXPECT_EQ(t.Format(c.kind == CDateTimePicker::Date ? "%Y-%m-%d" : "%H:%M:%S"), c.want)
+            << picker->GetEdit()->text().toStdString();
+        QLocale::setDefault(saved);
+    }
 }
 
 TEST_F(DateTimeDlgTest, SwitchingGroupsKeepsWhatWasTyped)

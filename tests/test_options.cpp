@@ -1284,6 +1284,65 @@ TEST_F(FrameOptionsTest, CreateTemplateOpensOnTheExportPageWithTheLastOptionsCol
 
 class FrameOptionsWindowTest : public FrameOptionsTest {};
 
+TEST_F(FrameOptionsWindowTest, AFactorTypedIntoThe35mmEditorAsItOpensIsKept)
+{
+    // Tools > Options..., the 35 mm page's tab clicked, Edit clicked on the
+    // row of the camera seen last: the editor opens in its factor box, and
+    // Tab passes over the read-only maker and model.
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->CreateFrameWindow());
+    ASSERT_TRUE(WaitUntil([&] { return MainFrameTestAccess::IsSettled(*frame); }));
+    ASSERT_TRUE(frame->OpenImage(dirs.Dir().MakeFile("a.jpg", settingstest::CameraJpeg("Canon", "EOS 10D"))));
+    std::string opensIn;
+    std::vector<std::string> stops;
+    std::string shown;
+    OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
+        auto* tabs = d.findChild<QTabBar*>();
+        ASSERT_TRUE(tabs);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(COptionsPropertyDlg::k35mmPage).center());
+        CCustomize35mmEquivDlgPage& page = d.Get35mmPage();
+        OnModal<CCustomize35mmEquivDlg>([&](CCustomize35mmEquivDlg& editor) {
+            EXPECT_TRUE(ActivateWindow(&editor));
+            WaitUntil([&] { return QApplication::focusWidget() != nullptr; }, 2000);
+            QWidget* focus = QApplication::focusWidget();
+            opensIn = focus ? focus->objectName().toStdString() : std::string();
+            if (!focus) {
+                editor.close();
+                return;
+            }
+            QTest::keyClicks(focus, QStringLiteral("1.6"));
+            for (int i = 0; i < 3; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                stops.push_back(QApplication::focusWidget()->objectName().toStdString());
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        auto* edit = Control<QAbstractButton>(&page, IDC_EFL_EDIT);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        const int row = page.GetSelectedRow();
+        shown = row < 0 ? std::string() : EflModel(page)->index(row, 2).data().toString().toStdString();
+        Click(&d, IDOK);
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+    EXPECT_EQ(opensIn, DlgItemName(IDC_EFL_FACTOR).toStdString());
+    // Factor, OK, Cancel, and round to the factor again.
+    EXPECT_EQ(stops,
+              (std::vector<std::string>{DlgItemName(IDOK).toStdString(), DlgItemName(IDCANCEL).toStdString(),
+                                        DlgItemName(IDC_EFL_FACTOR).toStdString()}));
+    EXPECT_EQ(shown, "1.6000");
+    // The frame's table holds it after OK.
+    std::string kept;
+    OnModal<COptionsPropertyDlg>([&](COptionsPropertyDlg& d) {
+        const CEflTableModel* model = EflModel(d.Get35mmPage());
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 1).data().toString() == QStringLiteral("EOS 10D"))
+                kept = model->index(r, 2).data().toString().toStdString();
+        Click(&d, IDCANCEL);
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_TOOLS_OPTIONS, 0));
+    EXPECT_EQ(kept, "1.6000");
+}
+
 TEST_F(FrameOptionsWindowTest, ConfirmedOptionsRebuildTheListAndReadTheFolderAgain)
 {
     frame = std::make_unique<CMainFrame>();

@@ -211,15 +211,29 @@ TEST_F(ValueEditorTest, IntegerAndStringEditorsStoreWhatTheTextGives)
     }
     md.SetAllModified(false);
     {
-        // Text that does not parse: stored all the same, as the parse left it.
+        // Text that does not read: nothing is stored, the editor says what it
+        // takes and stays open until the text reads.
         EditMetadataIntegerType dialog(Id("/Exif/Image/ImageWidth"), &md);
         Start(dialog);
-        Control<QLineEdit>(&dialog, IDC_INTEGER_VALUE)->setText(QStringLiteral("wide"));
+        for (const char* typed : {"wide", "1024 px", "99999999999"}) {
+            boxes.clear();
+            Control<QLineEdit>(&dialog, IDC_INTEGER_VALUE)->setText(QString::fromUtf8(typed));
+            Click(&dialog, IDOK);
+            EXPECT_FALSE(dialog.IsEnded()) << typed;
+            ASSERT_EQ(boxes.size(), 1u) << typed;
+            EXPECT_EQ(boxes[0].text.toStdString(), "\"" + std::string(typed) +
+                                                       "\" is not a value of this tag: type a whole number "
+                                                       "from 0 to 4294967295.");
+            EXPECT_EQ(boxes[0].type, MB_ICONWARNING);
+            EXPECT_FALSE(IsModified(md, "/Exif/Image/ImageWidth")) << typed;
+        }
+        Control<QLineEdit>(&dialog, IDC_INTEGER_VALUE)->setText(QStringLiteral("2048"));
         Click(&dialog, IDOK);
-        EXPECT_EQ(Full(md, "/Exif/Image/ImageWidth"), "1024");
+        EXPECT_EQ(dialog.result(), IDOK);
+        EXPECT_EQ(Full(md, "/Exif/Image/ImageWidth"), "2048");
         EXPECT_TRUE(IsModified(md, "/Exif/Image/ImageWidth"));
         EXPECT_EQ(beeps, 0);
-        EXPECT_TRUE(boxes.empty());
+        boxes.clear();
     }
     md.SetAllModified(false);
     {
@@ -357,11 +371,60 @@ TEST_F(ValueEditorTest, SignedRationalShowsItsSign)
     EditMetadataRationalType dialog(Id("/Exif/Photo/ExposureBias"), &md);
     Start(dialog);
     EXPECT_EQ(Control<QLineEdit>(&dialog, IDC_RATIONAL_VALUE)->text(), QStringLiteral("-0.333333343267441"));
-    // The editor's range keeps to 0 and above.
-    ASSERT_EQ(boxes.size(), 1u);
+    // A signed fraction takes numbers below 0: no message while it shows one.
+    EXPECT_TRUE(boxes.empty());
     Control<QLineEdit>(&dialog, IDC_RATIONAL_VALUE)->setText(QStringLiteral("0.5"));
     Click(&dialog, IDOK);
     EXPECT_EQ(Full(md, "/Exif/Photo/ExposureBias"), "1/2");
+
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"-1", "-1/1"}, {"-0.75", "-3/4"}, {"-2.5", "-5/2"}, {"0", "0/1"}, {"-99999999.9", "-100000000/1"}};
+    for (const auto& c : cases) {
+        md.SetAllModified(false);
+        EditMetadataRationalType editor(Id("/Exif/Photo/ExposureBias"), &md);
+        Start(editor);
+        Control<QLineEdit>(&editor, IDC_RATIONAL_VALUE)->setText(QString::fromUtf8(c.typed));
+        Click(&editor, IDOK);
+        EXPECT_EQ(editor.result(), IDOK) << c.typed;
+        EXPECT_EQ(Full(md, "/Exif/Photo/ExposureBias"), c.stored) << c.typed;
+    }
+    EXPECT_TRUE(boxes.empty());
+    // Beyond the range below 0 the message of the range shows, with its bounds.
+    EditMetadataRationalType editor(Id("/Exif/Photo/ExposureBias"), &md);
+    Start(editor);
+    Control<QLineEdit>(&editor, IDC_RATIONAL_VALUE)->setText(QStringLiteral("-100000000"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Value:-100000000.000000 should be greater than -99999999.900000 and less than "
+                             "99999999.900000\n"));
+    Click(&editor, IDCANCEL);
+    EXPECT_EQ(EditMetadataRationalType::NumberToSignedFractionText(-0.5), "-1/2");
+}
+
+TEST_F(ValueEditorTest, ACommentTakesTextWhateverItsStoredBytesWere)
+{
+    // A camera's comment of zero bytes that reads as numbers, and a comment
+    // of text: what is typed becomes the comment.
+    CImiMetadata md;
+    CImiRef<CImiVar> zeros(new CImiVarUndefined(264, 0));
+    PutValue(md, "/Exif/Photo/UserComment", zeros);
+    for (const char* typed : {"Shot in Paris", "Caf\u00e9 at noon"}) {
+        md.SetAllModified(false);
+        EditMetadataStringType dialog(Id("/Exif/Photo/UserComment"), &md);
+        Start(dialog);
+        Control<QLineEdit>(&dialog, IDC_STRING_VALUE)->setText(QString::fromUtf8(typed));
+        Click(&dialog, IDOK);
+        EXPECT_EQ(dialog.result(), IDOK) << typed;
+        const CImiRef<CImiVar> value = md.GetValue(Id("/Exif/Photo/UserComment"));
+        ASSERT_TRUE(value);
+        EXPECT_TRUE(value->IsClass(IMI_RUNTIME_CLASS(CImiVarExifComment)));
+        EXPECT_EQ(registry->GetValueText(Id("/Exif/Photo/UserComment"), value), typed);
+        EXPECT_TRUE(IsModified(md, "/Exif/Photo/UserComment"));
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ValueEditorTest, RunCopiesTheCurrentMetadataAndAppliesOnlyTheEditedTag)

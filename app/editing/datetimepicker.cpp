@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTimeZone>
@@ -19,10 +20,11 @@ namespace {
 const QDate kFirstDate(100, 1, 1);
 const QDate kLastDate(9999, 12, 31);
 
-// The short date of the user's locale, with four-digit years.
+// The short date of the user's locale (the default locale, which is the
+// system's unless the program sets another), with four-digit years.
 QString ShortDateFormat()
 {
-    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
     if (!format.contains(QStringLiteral("yyyy")))
         format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     return format;
@@ -38,6 +40,240 @@ void CountInUtc(QDateTimeEdit* edit)
     edit->setTimeSpec(Qt::UTC);
 #endif
 }
+
+// The edit of a picker, typed into section by section. A section takes its
+// digits (a month name its letters) and moves on by itself once no further
+// key could fit; a separator typed then is the one shown, not a second move.
+// A separator after a section only begun ("1:") moves on. So the shown form
+// typed with or without its separators gives exactly the date or time shown.
+class CTypedDateTimeEdit : public QDateTimeEdit {
+public:
+    explicit CTypedDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
+    {
+        connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+            // Arrows, the calendar and the program start a new typing.
+            if (!m_applying)
+                Restart();
+        });
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        Restart();
+        QDateTimeEdit::focusInEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        Restart();
+        QDateTimeEdit::mousePressEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString text = event->text();
+        const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        if (!plain || text.size() != 1 || !text.at(0).isPrint() || isReadOnly()) {
+            Restart();
+            QDateTimeEdit::keyPressEvent(event);
+            return;
+        }
+        const QChar c = text.at(0);
+        if (c.isDigit() || c.isLetter())
+            TypeChar(c);
+        else
+            TypeSeparator();
+        event->accept();
+    }
+
+private:
+    struct Parts {
+        int year, month, day, hour, minute, second;
+    };
+
+    void Restart()
+    {
+        m_typed.clear();
+        m_moved = false;
+        m_haveParts = false;
+    }
+
+    // The index of the section the keys go to: the first when the whole text
+    // is selected (as a dialog selects a field it moves to).
+    int CurrentIndex()
+    {
+        const QLineEdit* line = lineEdit();
+        if (line->hasSelectedText() && line->selectedText() == line->text() && sectionCount() > 1) {
+            if (currentSectionIndex() != 0 || !m_typed.isEmpty())
+                Restart();
+            setCurrentSectionIndex(0);
+        }
+        return currentSectionIndex();
+    }
+
+    bool MonthIsText() const { return displayFormat().contains(QStringLiteral("MMM")); }
+
+    void MoveTo(int index)
+    {
+        m_typed.clear();
+        if (index < 0 || index >= sectionCount())
+            return;
+        setCurrentSectionIndex(index);
+        setSelectedSection(sectionAt(index));
+    }
+
+    void TypeSeparator()
+    {
+        const int index = CurrentIndex();
+        // Right after a section moved on by itself the separator is the one
+        // between them; with nothing typed it stays where it is.
+        if (m_moved || m_typed.isEmpty()) {
+            m_moved = false;
+            return;
+        }
+        MoveTo(index + 1);
+    }
+
+    void TypeChar(QChar c)
+    {
+        const int index = CurrentIndex();
+        const Section section = sectionAt(index);
+        if (!m_haveParts) {
+            const QDate d = date();
+            const QTime t = time();
+            m_parts = {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+            m_haveParts = true;
+        }
+        m_moved = false;
+        const bool textMonth = section == MonthSection && MonthIsText();
+        // A key of the next section's kind after a section begun ("1Dec")
+        // moves on to it.
+        if (c.isLetter() != textMonth && !m_typed.isEmpty() && index + 1 < sectionCount()) {
+            MoveTo(index + 1);
+            TypeChar(c);
+            return;
+        }
+        if (textMonth) {
+            if (c.isLetter())
+                TypeMonthLetter(index, c);
+            return;
+        }
+        int* part = nullptr;
+        int minimum = 0;
+        int maximum = 0;
+        int digits = 2;
+        switch (section) {
+        case YearSection:
+            part = &m_parts.year;
+            minimum = 1;
+            maximum = 9999;
+            digits = 4;
+            break;
+        case MonthSection:
+            part = &m_parts.month;
+            minimum = 1;
+            maximum = 12;
+            break;
+        case DaySection:
+            part = &m_parts.day;
+            minimum = 1;
+            maximum = 31;
+            break;
+        case HourSection:
+            part = &m_parts.hour;
+            maximum = 23;
+            break;
+        case MinuteSection:
+            part = &m_parts.minute;
+            maximum = 59;
+            break;
+        case SecondSection:
+            part = &m_parts.second;
+            maximum = 59;
+            break;
+        default:
+            return;
+        }
+        if (!c.isDigit())
+            return;
+        m_typed += c;
+        int value = m_typed.toInt();
+        if (value > maximum) {
+            // A digit that cannot follow begins the section anew.
+            m_typed = c;
+            value = m_typed.toInt();
+        }
+        *part = value;
+        if (value >= minimum)
+            Apply();
+        // Full once no further digit could give a value of the section.
+        if (m_typed.size() >= digits || value * 10 > maximum) {
+            if (index + 1 < sectionCount()) {
+                MoveTo(index + 1);
+                m_moved = true;
+            } else {
+                m_typed.clear();
+            }
+        }
+    }
+
+    void TypeMonthLetter(int index, QChar c)
+    {
+        const QLocale locale = this->locale();
+        const bool longNames = displayFormat().contains(QStringLiteral("MMMM"));
+        const QString typed = m_typed + c;
+        int first = 0;
+        int matches = 0;
+        for (int month = 1; month <= 12; ++month) {
+            const QString name =
+                locale.monthName(month, longNames ? QLocale::LongFormat : QLocale::ShortFormat);
+            if (name.startsWith(typed, Qt::CaseInsensitive)) {
+                if (!first)
+                    first = month;
+                ++matches;
+                // A name typed in full is that month, even when a longer one begins with it.
+                if (name.size() == typed.size()) {
+                    first = month;
+                    matches = 1;
+                    break;
+                }
+            }
+        }
+        if (!matches)
+            return;
+        m_typed = typed;
+        m_parts.month = first;
+        Apply();
+        if (matches == 1 && index + 1 < sectionCount()) {
+            MoveTo(index + 1);
+            m_moved = true;
+        }
+    }
+
+    // Shows the parts typed; a day beyond the month's end is shown as its
+    // last day until the month is typed.
+    void Apply()
+    {
+        const QDate firstOfMonth(m_parts.year, m_parts.month, 1);
+        if (!firstOfMonth.isValid())
+            return;
+        const QDate d(m_parts.year, m_parts.month, std::min(m_parts.day, firstOfMonth.daysInMonth()));
+        const QTime t(m_parts.hour, m_parts.minute, m_parts.second);
+        if (!d.isValid() || !t.isValid() || d < minimumDate() || d > maximumDate())
+            return;
+        const int index = currentSectionIndex();
+        m_applying = true;
+        setDateTime(QDateTime(d, t, QTimeZone::utc()));
+        m_applying = false;
+        setCurrentSectionIndex(index);
+        setSelectedSection(sectionAt(index));
+    }
+
+    QString m_typed;      // the keys typed into the current section
+    bool m_moved = false; // the last key filled a section and moved on
+    bool m_haveParts = false;
+    bool m_applying = false;
+    Parts m_parts{};
+};
 
 } // namespace
 
@@ -59,7 +295,7 @@ CDateTimePicker::CDateTimePicker(Kind kind, bool showNone, QWidget* parent) : QW
                 emit DateTimeChanged();
         });
     }
-    m_edit = new QDateTimeEdit(this);
+    m_edit = new CTypedDateTimeEdit(this);
     m_edit->setObjectName(QStringLiteral("edit"));
     CountInUtc(m_edit);
     m_edit->setDateRange(kFirstDate, kLastDate);

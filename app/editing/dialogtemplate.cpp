@@ -128,6 +128,10 @@ QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previ
     case DlgItemKind::Edit: {
         auto* edit = new QLineEdit(Text(item), parent);
         edit->setReadOnly(item.style & DIS_READONLY);
+        // Tab passes over a field nothing can be typed into; a click still
+        // selects its text to copy.
+        if (item.style & DIS_READONLY)
+            edit->setFocusPolicy(Qt::ClickFocus);
         if (item.style & DIS_NUMBER)
             edit->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -76,6 +79,13 @@ void CEditMetaDlgPage::BuildControls(QGridLayout* grid)
                                          QStringLiteral("Change %1\u2026").arg(label));
         }
         if (auto* revert = qobject_cast<QAbstractButton*>(GetDlgItem(field.buttonId))) {
+            // Tab goes from field to field: a revert button that takes the
+            // focus once enabled would catch the next field's keys. Escape in
+            // the changed field reverts it from the keyboard.
+            revert->setFocusPolicy(Qt::NoFocus);
+            if (field.label)
+                revert->setToolTip(QStringLiteral("Revert %1 (Esc in the field)")
+                                       .arg(DlgLabelText(QString::fromUtf8(field.label))));
             const int buttonId = field.buttonId;
             connect(revert, &QAbstractButton::clicked, this, [this, buttonId] {
                 RevertByButton(buttonId);
@@ -84,6 +94,8 @@ void CEditMetaDlgPage::BuildControls(QGridLayout* grid)
         }
         if (field.marksOnChange)
             NotifyChanges(field.controlId);
+        if (field.tagPath)
+            WatchRevertKey(field.controlId);
         auto* button =
             field.dialogButtonId ? qobject_cast<QAbstractButton*>(GetDlgItem(field.dialogButtonId)) : nullptr;
         if (button) {
@@ -431,4 +443,47 @@ void CEditMetaDlgPage::SetGlyph(int buttonId, const QIcon& icon)
         button->setIconSize(icon.availableSizes().value(0, QSize(16, 16)));
         button->setText(QString());
     }
+}
+
+// ---- Escape reverts a changed field -----------------------------------------------------------
+
+void CEditMetaDlgPage::WatchRevertKey(int controlId)
+{
+    QWidget* control = GetDlgItem(controlId);
+    if (!control)
+        return;
+    control->setProperty("revertControlId", controlId);
+    control->installEventFilter(this);
+    // A picker takes its keys in its edit and its check box.
+    if (auto* picker = qobject_cast<CDateTimePicker*>(control)) {
+        for (QWidget* part :
+             {static_cast<QWidget*>(picker->GetEdit()), static_cast<QWidget*>(picker->GetCheck())}) {
+            if (part) {
+                part->setProperty("revertControlId", controlId);
+                part->installEventFilter(this);
+            }
+        }
+    }
+}
+
+bool CEditMetaDlgPage::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        bool ok = false;
+        const int controlId = watched->property("revertControlId").toInt(&ok);
+        const TagBinding* binding = ok ? FindByControl(controlId) : nullptr;
+        // Escape in a field left as it was goes on to the dialog, which closes.
+        if (binding && binding->changed) {
+            if (type == QEvent::KeyPress) {
+                RevertByButton(binding->buttonId);
+                UpdateRevertButtons();
+            }
+            event->accept();
+            return true;
+        }
+    }
+    return CDlgPage::eventFilter(watched, event);
 }

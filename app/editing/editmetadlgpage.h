@@ -116,6 +116,9 @@ private:
     void NotifyChanges(int controlId);
     // A change notification of a field: marks it while the switch is on.
     void OnFieldChange(int controlId);
+    // Escape in a changed field reverts it, as its revert button does.
+    void WatchRevertKey(int controlId);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void SetGlyph(int buttonId, const QIcon& icon);
     void SetRevertGlyphs();
 

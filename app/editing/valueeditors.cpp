@@ -1,6 +1,7 @@
 #include "app/editing/valueeditors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,11 +13,14 @@
 #include "app/editing/editmetadlgpage.h"
 #include "app/messagebox.h"
 #include "imilib/imitextscanner.h"
+#include "imilib/imivardate.h"
 #include "imilib/imivarfactory_tag.h"
 #include "imilib/imivarrational.h"
+#include "imilib/imivartext.h"
 #include "imilib/tagsregistry.h"
 #include "imilib/tagsregnode.h"
 #include "res/resource.h"
+#include "res/stringtable.h"
 
 using namespace IMILib;
 
@@ -52,6 +56,66 @@ bool ReadFraction(std::string_view token, bool isSigned, double& number)
     }
     // The editors have always shown the quotient in single precision.
     number = n == 0 ? 0.0 : static_cast<double>(static_cast<float>(n / d));
+    return true;
+}
+
+// The range of an integer kind's elements, and whether it reads them in
+// hexadecimal (bytes); false for the other kinds.
+bool IntegerRange(ImiTypeCode code, std::int64_t& minimum, std::int64_t& maximum, bool& hex)
+{
+    hex = false;
+    minimum = 0;
+    switch (code) {
+    case IMI_TYPE_BYTE:
+    case IMI_TYPE_UNDEFINED:
+        hex = true;
+        maximum = 0xFF;
+        return true;
+    case IMI_TYPE_USHORT:
+        maximum = 0xFFFF;
+        return true;
+    case IMI_TYPE_ULONG:
+        maximum = 0xFFFFFFFF;
+        return true;
+    case IMI_TYPE_SLONG:
+        minimum = INT32_MIN;
+        maximum = INT32_MAX;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every element of an integer value's text is a whole number of its kind's
+// range, and there are no more than a fixed-size value holds: the kinds read
+// "400abc" as 400, 70000 into a short as another number, and leave out what
+// a fixed size cannot hold. True for values of other kinds.
+bool WholeNumbersFit(const CImiVar& value, std::string_view text)
+{
+    std::int64_t minimum = 0;
+    std::int64_t maximum = 0;
+    bool hex = false;
+    const ImiTypeCode code = value.GetType().GetCode();
+    if (!IntegerRange(code, minimum, maximum, hex))
+        return true;
+    const std::vector<std::string_view> tokens = ImiSplitTokens(text, IMI_LIST_DELIMITERS);
+    if (tokens.empty())
+        return false;
+    if (code == IMI_TYPE_UNDEFINED && tokens.size() > static_cast<std::size_t>(value.GetCount()))
+        return false;
+    for (const std::string_view token : tokens) {
+        bool negative = false;
+        std::uint64_t magnitude = 0;
+        std::size_t used = 0;
+        const bool read = hex ? ImiReadHex(token, negative, magnitude, &used)
+                              : ImiReadDecimal(token, negative, magnitude, &used);
+        if (!read || used != token.size() || magnitude > static_cast<std::uint64_t>(INT64_MAX))
+            return false;
+        const std::int64_t number =
+            negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+        if (number < minimum || number > maximum)
+            return false;
+    }
     return true;
 }
 
@@ -244,13 +308,59 @@ void CTextValueEditorDlg::OnOK()
     // The text as it was shown stores nothing: the shown text of a value need
     // not parse back into that value.
     if (m_metadata && m_text != m_loadedText) {
-        if (CImiRef<CImiVar> value = GetOrCreateValue()) {
-            // What the text does not fill stays as it was; the value is stored all the same.
-            value->FromString(m_text.toStdString(), 0);
-            StoreValue(value);
+        if (const CImiRef<CImiVar> value = GetOrCreateValue()) {
+            CImiRef<CImiVar> typed = ReadTyped(*value, m_text.toStdString());
+            if (!typed) {
+                // Nothing is stored until the text reads: the editor says what
+                // it expects and stays open on the text.
+                AppMessageBox(this, ExpectedInput(*value), QString(), MB_ICONWARNING);
+                GotoDlgCtrl(GetDlgItem(GetValueControlId()));
+                return;
+            }
+            StoreValue(typed);
         }
     }
     EndDialog(IDOK);
+}
+
+CImiRef<CImiVar> CTextValueEditorDlg::ReadTyped(const CImiVar& value, const std::string& text) const
+{
+    // A comment takes the text as a comment, whatever its stored bytes were
+    // (a camera's block of zeros reads as numbers).
+    const CImiRef<CImiVar> fresh = CreateVarForTag(m_tagId);
+    if (fresh && fresh->IsClass(IMI_RUNTIME_CLASS(CImiVarExifComment)))
+        return fresh->FromString(text, 0) ? fresh : CImiRef<CImiVar>();
+    if (!WholeNumbersFit(value, text))
+        return CImiRef<CImiVar>();
+    CImiRef<CImiVar> typed = value.Clone();
+    return typed && typed->FromString(text, 0) ? typed : CImiRef<CImiVar>();
+}
+
+QString CTextValueEditorDlg::ExpectedInput(const CImiVar& value) const
+{
+    const std::string typed = m_text.toStdString();
+    // The form shown at the start, when it reads back; else the value's own text.
+    std::string example = m_loadedText.toStdString();
+    if (example.empty() || !ReadTyped(value, example)) {
+        if (!value.ToString(example, 0) || !ReadTyped(value, example))
+            example.clear();
+    }
+    if (value.IsClass(IMI_RUNTIME_CLASS(CImiVarExifDateTime)))
+        return QString::fromStdString(
+            FormatText(IDS_VALUE_DATE_TIME, typed, example.empty() ? "2024:05:06 07:08:09" : example));
+    std::int64_t minimum = 0;
+    std::int64_t maximum = 0;
+    bool hex = false;
+    if (IntegerRange(value.GetType().GetCode(), minimum, maximum, hex)) {
+        const bool several = value.GetCount() > 1;
+        if (hex)
+            return QString::fromStdString(
+                FormatText(several ? IDS_VALUE_HEX_BYTES : IDS_VALUE_HEX_BYTE, typed));
+        const std::string range = std::to_string(minimum) + " to " + std::to_string(maximum);
+        return QString::fromStdString(
+            FormatText(several ? IDS_VALUE_WHOLE_NUMBERS : IDS_VALUE_WHOLE_NUMBER, typed, range));
+    }
+    return QString::fromStdString(FormatText(IDS_VALUE_AS_SHOWN, typed, example));
 }
 
 EditMetadataIntegerType::EditMetadataIntegerType(ImiTagId id, CImiMetadata* metadata, QWidget* parent)
@@ -305,6 +415,22 @@ std::string EditMetadataRationalType::NumberToFractionText(double number)
     return ImiFormatUnsigned(fraction.numerator) + "/" + ImiFormatUnsigned(fraction.denominator);
 }
 
+std::string EditMetadataRationalType::NumberToSignedFractionText(double number)
+{
+    // The magnitude as the unsigned fraction, then its sign; a numerator too
+    // large for the signed form keeps fewer decimals.
+    const float magnitude = std::fabs(static_cast<float>(number));
+    CImiRational fraction;
+    fraction.SetFromFloat(magnitude);
+    fraction.Reduce();
+    for (int decimals = 9; fraction.numerator > 0x7FFFFFFFu && decimals >= 0; --decimals) {
+        fraction = DoubleToRational(magnitude, decimals);
+        fraction.Reduce();
+    }
+    const std::string sign = number < 0 && fraction.numerator != 0 ? "-" : "";
+    return sign + ImiFormatUnsigned(fraction.numerator) + "/" + ImiFormatUnsigned(fraction.denominator);
+}
+
 void EditMetadataRationalType::FillValueControl(const CTagsRegNode&)
 {
     const CImiRef<CImiVar> value = GetValue();
@@ -316,6 +442,8 @@ void EditMetadataRationalType::FillValueControl(const CTagsRegNode&)
     }
     const std::vector<std::string_view> tokens = ImiSplitTokens(text, IMI_LIST_DELIMITERS);
     const bool isSigned = value && value->GetType().GetCode() == IMI_TYPE_SRATIONAL;
+    const CTagsRegistry* registry = CTagsRegistry::GetInstance();
+    m_signed = isSigned || (registry && registry->GetTagType(m_tagId) == IMI_TYPE_SRATIONAL);
     double number = 0;
     if (tokens.empty() || !ReadFraction(tokens.front(), isSigned, number)) {
         // Not a fraction: the editor closes at once and changes nothing.
@@ -337,7 +465,8 @@ void EditMetadataRationalType::LoadValueBox()
 
 bool EditMetadataRationalType::ExchangeNumber(bool save)
 {
-    return DDX_Float(IDC_RATIONAL_VALUE, m_number, save, true, 0, kMaximum);
+    // A signed fraction takes the same range below 0.
+    return DDX_Float(IDC_RATIONAL_VALUE, m_number, save, true, m_signed ? -kMaximum : 0, kMaximum);
 }
 
 void EditMetadataRationalType::OnDataValidateError(int controlId, bool save, const DdxValidateData& check)
@@ -355,7 +484,8 @@ void EditMetadataRationalType::OnOK()
     const auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_RATIONAL_VALUE));
     if (m_metadata && (!edit || edit->text() != m_loadedText)) {
         if (CImiRef<CImiVar> value = GetOrCreateValue()) {
-            value->FromString(NumberToFractionText(m_number), 0);
+            value->FromString(
+                m_signed ? NumberToSignedFractionText(m_number) : NumberToFractionText(m_number), 0);
             StoreValue(value);
         }
     }

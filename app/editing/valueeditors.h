@@ -86,8 +86,15 @@ public:
 protected:
     void FillValueControl(const IMILib::CTagsRegNode& node) override;
     void LoadValueBox() override;
-    // Stores the value only when the text is not the one shown at the start.
+    // Stores the value only when the text is not the one shown at the start,
+    // and only when it reads as the tag's value; else says what it expects
+    // and stays open.
     void OnOK() override;
+    // The value the text gives (a comment tag: a new comment of the text);
+    // empty when it does not read.
+    IMILib::CImiRef<IMILib::CImiVar> ReadTyped(const IMILib::CImiVar& value, const std::string& text) const;
+    // The sentence shown when the typed text does not read: what is expected.
+    QString ExpectedInput(const IMILib::CImiVar& value) const;
 
     QString m_text;
     QString m_loadedText;
@@ -127,6 +134,8 @@ public:
     // The number as the fraction OK stores: "%u/%u" of the single-precision
     // number's decimal fraction, reduced.
     static std::string NumberToFractionText(double number);
+    // The same for a signed fraction: the magnitude's fraction with its sign ("-13/20").
+    static std::string NumberToSignedFractionText(double number);
 
     void OnDataValidateError(int controlId, bool save, const DdxValidateData& data) override;
 
@@ -143,7 +152,8 @@ private:
     bool ExchangeNumber(bool save);
 
     double m_number = 0;
-    QString m_loadedText; // the box's text at the start; OK with it stores nothing
+    bool m_signed = false; // a signed fraction: negative numbers are taken
+    QString m_loadedText;  // the box's text at the start; OK with it stores nothing
 };
 
 // ---- Choosing and running an editor -------------------------------------------------------------
