@@ -7,6 +7,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/dotnetbuttontabctrl.h"
+#include "app/helpwindow.h"
 #include "app/propertylistaccessible.h"
 #include "app/propertylistctrl.h"
 #include "app/tabctrlaccessible.h"
@@ -21,6 +22,8 @@ QAccessibleInterface* MakeAccessibleInterface(const QString&, QObject* object)
         return new CTabCtrlAccessible(strip);
     if (auto* about = qobject_cast<CAboutDlg*>(object))
         return MakeAboutDlgAccessible(about);
+    if (auto* help = qobject_cast<CHelpWindow*>(object))
+        return MakeHelpWindowAccessible(help);
     return nullptr;
 }
 
@@ -119,4 +122,10 @@ void NotifyAccessibleChildrenRemoving(QWidget* widget, int first, int last)
 AccessibleEventHook SetAccessibleEventHook(AccessibleEventHook hook)
 {
     return std::exchange(Hook(), std::move(hook));
+}
+
+void MirrorAccessibleEvent(QAccessibleEvent* event)
+{
+    if (const AccessibleEventHook& hook = Hook())
+        hook(event);
 }

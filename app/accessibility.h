@@ -59,3 +59,6 @@ void NotifyAccessibleChildrenRemoving(QWidget* widget, int first, int last);
 // so without a hook none are made then.
 using AccessibleEventHook = std::function<void(QAccessibleEvent* event)>;
 AccessibleEventHook SetAccessibleEventHook(AccessibleEventHook hook);
+// An event that Qt sends screen readers itself (a widget takes the focus, a
+// text's caret moves): only the hook hears it from here.
+void MirrorAccessibleEvent(QAccessibleEvent* event);
