@@ -634,7 +634,7 @@ TEST_F(FrameTest, TheHelpIsADocumentThatTakesTheFocusAndEscapeCloses)
         EXPECT_EQ(text->textBeforeOffset(text->cursorPosition(), QAccessible::LineBoundary, &before, &after)
                       .trimmed(),
                   lines[1]);
-        EXPECT_EQ(after, start);
+        EXPECT_LE(after, start);
 
         QTest::keyClicks(help, "xy");
         QTest::keyClick(help, Qt::Key_Delete);

@@ -322,7 +322,8 @@ TEST_F(ProgressDialogTest, TheCaretShowsOnlyOnceTheKeyboardIsUsed)
     EXPECT_EQ(grabWith(flags), mouseOnly);
 
     QTest::keyClick(log, Qt::Key_Down);
-    EXPECT_NE(log->grab().toImage(), grabWith(Qt::TextSelectableByMouse));
+    const QImage keyboard = log->grab().toImage();
+    EXPECT_NE(keyboard, grabWith(Qt::TextSelectableByMouse));
     log->setTextInteractionFlags(flags);
 }
 
