@@ -226,13 +226,18 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QTextBrowser(parent)
     setWindowTitle(LoadResQString(IDS_HELP_TITLE));
     setOpenExternalLinks(true);
     resize(720, 560);
-    MakeKeyboardReadable(this);
 }
 
 void CHelpWindow::ShowSource(const QUrl& url)
 {
     setSource(url, QTextDocument::HtmlResource);
     show();
+    // Made readable once shown: before, the caret at the start would keep the
+    // page from scrolling to its anchor.
+    if (!m_readable) {
+        MakeKeyboardReadable(this);
+        m_readable = true;
+    }
     raise();
     activateWindow();
     // A window of text alone: the text has the focus (Qt gives a new window

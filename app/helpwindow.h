@@ -19,6 +19,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_readable = false;
 };
 
 // The document as screen readers see it.

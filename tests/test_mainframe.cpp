@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -537,6 +538,35 @@ TEST_F(FrameTest, HelpShowsItsFile)
     // The help window goes with the frame's window.
     frame->close();
     EXPECT_FALSE(help->isVisible());
+}
+
+// Opened from the menu, the help looks as a plain browser of the same page
+// does: the focus it takes and its caret show nothing until a key is used.
+TEST_F(FrameTest, TheHelpOpenedFromTheMenuLooksAsItDid)
+{
+    const QString path = MainFrameTestAccess::GetHelpFilePath();
+    ASSERT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(
+        QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")), path));
+    struct Remove {
+        QString p;
+        ~Remove() { QFile::remove(p); }
+    } remove{path};
+
+    auto frame = StartFrame();
+    CommandAction(*frame, ID_HELP_CONTENTS)->trigger();
+    auto* help = FindNamed<QTextBrowser>(frame.get(), "HelpWindow");
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(WaitUntil([help] { return QApplication::focusWidget() == help; }));
+    QTextBrowser plain;
+    plain.setWindowFlags(Qt::Window);
+    plain.resize(help->size());
+    plain.setSource(help->source(), QTextDocument::HtmlResource);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    EXPECT_EQ(plain.verticalScrollBar()->value(), help->verticalScrollBar()->value());
+    EXPECT_EQ(help->grab().toImage(), plain.grab().toImage());
+    frame->close();
 }
 
 // The help is a document that a screen reader reads: it takes the focus as
