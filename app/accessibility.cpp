@@ -6,6 +6,7 @@
 #include "app/aboutdlg.h"
 #include "app/atspisignals.h"
 #include "app/dotnetbuttontabctrl.h"
+#include "app/helpwindow.h"
 #include "app/propertylistaccessible.h"
 #include "app/propertylistctrl.h"
 #include "app/tabctrlaccessible.h"
@@ -20,6 +21,8 @@ QAccessibleInterface* MakeAccessibleInterface(const QString&, QObject* object)
         return new CTabCtrlAccessible(strip);
     if (auto* about = qobject_cast<CAboutDlg*>(object))
         return MakeAboutDlgAccessible(about);
+    if (auto* help = qobject_cast<CHelpWindow*>(object))
+        return MakeHelpWindowAccessible(help);
     return nullptr;
 }
 

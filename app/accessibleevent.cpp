@@ -31,6 +31,12 @@ AccessibleEventHook SetAccessibleEventHook(AccessibleEventHook hook)
     return std::exchange(EventHook(), std::move(hook));
 }
 
+void MirrorAccessibleEvent(QAccessibleEvent* event)
+{
+    if (const AccessibleEventHook& hook = EventHook())
+        hook(event);
+}
+
 bool AccessibleEventsHeard()
 {
     return EventHook() || QAccessible::isActive();

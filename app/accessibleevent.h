@@ -18,6 +18,10 @@ class QWidget;
 using AccessibleEventHook = std::function<void(QAccessibleEvent* event)>;
 AccessibleEventHook SetAccessibleEventHook(AccessibleEventHook hook);
 
+// An event that Qt sends screen readers itself (a widget takes the focus, a
+// text's caret moves): only the hook hears it from here.
+void MirrorAccessibleEvent(QAccessibleEvent* event);
+
 // Someone hears the events: making them costs the interfaces they name.
 bool AccessibleEventsHeard();
 void SendAccessibleEvent(QAccessibleEvent& event);

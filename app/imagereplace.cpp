@@ -22,7 +22,7 @@ using namespace IMILib;
 
 namespace {
 
-ReplaceImageHook& Hook()
+ReplaceImageHook& CurrentReplaceImageHook()
 {
     static ReplaceImageHook hook;
     return hook;
@@ -166,7 +166,7 @@ HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
     if (keptPath)
         keptPath->clear();
     const auto runHook = [&](ReplaceStage stage) {
-        if (const ReplaceImageHook& hook = Hook())
+        if (const ReplaceImageHook& hook = CurrentReplaceImageHook())
             hook(target, stage);
     };
     runHook(ReplaceStage::Start);
@@ -216,5 +216,5 @@ HRESULT ReplaceImageFile(const std::string& newFile, const std::string& target,
 
 ReplaceImageHook SetReplaceImageHook(ReplaceImageHook hook)
 {
-    return std::exchange(Hook(), std::move(hook));
+    return std::exchange(CurrentReplaceImageHook(), std::move(hook));
 }

@@ -19,16 +19,17 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTextBrowser>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include "app/appmessages.h"
 #include "app/editing/dialogtemplate.h"
 #include "app/editing/filedialog.h"
 #include "app/filelistview.h"
 #include "app/folderstreedockview.h"
+#include "app/helpwindow.h"
 #include "app/imagepreviewdockview.h"
 #include "app/itemidlist.h"
 #include "app/mainmenubar.h"
@@ -620,20 +621,11 @@ void CMainFrame::ShowHelpTopic(unsigned topic)
         AppMessageBox(this, LoadResQString(IDS_HELP_NOT_FOUND), QString(), MB_ICONERROR);
         return;
     }
-    if (!m_helpWindow) {
-        m_helpWindow = new QTextBrowser(this);
-        m_helpWindow->setWindowFlags(Qt::Window);
-        m_helpWindow->setObjectName(QStringLiteral("HelpWindow"));
-        m_helpWindow->setWindowTitle(LoadResQString(IDS_HELP_TITLE));
-        m_helpWindow->setOpenExternalLinks(true);
-        m_helpWindow->resize(720, 560);
-    }
+    if (!m_helpWindow)
+        m_helpWindow = new CHelpWindow(this);
     QUrl url = QUrl::fromLocalFile(path);
     url.setFragment(QStringLiteral("topic%1").arg(topic));
-    m_helpWindow->setSource(url, QTextDocument::HtmlResource);
-    m_helpWindow->show();
-    m_helpWindow->raise();
-    m_helpWindow->activateWindow();
+    m_helpWindow->ShowSource(url);
 }
 
 // ---- Shell items -------------------------------------------------------------------------------

@@ -33,11 +33,11 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
-class QTextBrowser;
 class QTimer;
 class QTreeWidgetItem;
 class CFileListView;
 class CFoldersTreeDockView;
+class CHelpWindow;
 class CImagePreviewDockView;
 class CPropertyDockView;
 class IProperty;
@@ -282,7 +282,7 @@ private:
     bool m_closing = false; // OnClose has begun: no worker starts any more
     bool m_postCreateDone = false;
     QTimer* m_idleTimer = nullptr;
-    QPointer<QTextBrowser> m_helpWindow;
+    QPointer<CHelpWindow> m_helpWindow;
     std::vector<QAction*> m_commandActions;
 
     // ---- Property and preview panes (mainframe_panes.cpp) --------------------------------

@@ -10,7 +10,7 @@
 
 namespace {
 
-MessageBoxHook& Hook()
+MessageBoxHook& CurrentMessageBoxHook()
 {
     static MessageBoxHook hook;
     return hook;
@@ -22,7 +22,7 @@ int AppMessageBox(QWidget* owner, const QString& text, const QString& caption, u
 {
     const MessageBoxRequest request{
         owner, text, caption.isEmpty() ? LoadResQString(IDS_MESSAGEBOX_CAPTION) : caption, type};
-    if (const MessageBoxHook& hook = Hook())
+    if (const MessageBoxHook& hook = CurrentMessageBoxHook())
         return hook(request);
 
     QMessageBox box(owner);
@@ -79,5 +79,5 @@ std::function<void(const std::string& text)> ErrorBoxReporter(QWidget* owner)
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
 {
-    return std::exchange(Hook(), std::move(hook));
+    return std::exchange(CurrentMessageBoxHook(), std::move(hook));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-OpenFileDialogHook& Hook()
+OpenFileDialogHook& CurrentOpenFileDialogHook()
 {
     static OpenFileDialogHook hook;
     return hook;
@@ -16,7 +16,7 @@ OpenFileDialogHook& Hook()
 
 QString RunDialog(const OpenFileDialogRequest& request)
 {
-    if (const OpenFileDialogHook& hook = Hook())
+    if (const OpenFileDialogHook& hook = CurrentOpenFileDialogHook())
         return hook(request);
     QFileDialog dialog(GetDialogOwner(request.owner), QString(), request.folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -47,5 +47,5 @@ QString RunOpenFileDialog(const OpenFileDialogRequest& request)
 
 OpenFileDialogHook SetOpenFileDialogHook(OpenFileDialogHook hook)
 {
-    return std::exchange(Hook(), std::move(hook));
+    return std::exchange(CurrentOpenFileDialogHook(), std::move(hook));
 }

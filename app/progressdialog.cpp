@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/readabletext.h"
 #include "res/resource.h"
 #include "res/stringtable.h"
 
@@ -86,6 +87,8 @@ QDialog* CProgressDialog::Create(QWidget* owner, bool showLog)
     m_log->setObjectName(IdName(kLogId));
     m_log->setReadOnly(true);
     m_log->setUndoRedoEnabled(false);
+    // The keys move a caret through the log, so each line can be read out.
+    MakeKeyboardReadable(m_log);
     // A long line (a path with its reason) wraps at the log's width, so that
     // all of it is read without scrolling sideways; a long word wraps anywhere.
     m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);

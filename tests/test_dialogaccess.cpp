@@ -1,7 +1,7 @@
 // What screen readers and the keyboard reach in the dialogs: every control Tab
 // stops at has an accessible name, labels are tied to the controls they name,
 // buttons without text say what they do, the About box's painted texts are
-// exposed, and Tab leaves the dialogs' lists.
+// exposed, and Tab leaves the dialogs' lists and multi-line fields.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -535,6 +536,122 @@ TEST_F(DialogAccessTest, TheOptionsTellTheirPagesAndNotTheHiddenTable)
         EXPECT_EQ(tabList->text(QAccessible::Name), QString::fromUtf8(change.page));
     }
     dialog->close();
+}
+
+// Tab moves on from the export page's comment (and Shift+Tab back), so the
+// buttons after it are reached; Ctrl+Tab types a tab character into it.
+TEST_F(DialogAccessTest, TabMovesOnFromTheTemplatesComment)
+{
+    OptionsData data;
+    auto dialog = Open(std::make_unique<COptionsPropertyDlg>(
+        &data.ids, &data.efl, &data.options, &data.exportTemplate, COptionsPropertyDlg::kExportPage));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QWidget* page = dialog->GetTabCtrl().GetContainer()->GetPage(COptionsPropertyDlg::kExportPage);
+    auto* comment = Control<QPlainTextEdit>(page, IDC_EXPORT_COMMENT);
+    ASSERT_TRUE(comment && comment->isVisible());
+    for (int press = 0; press < 20 && QApplication::focusWidget() != comment; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), comment);
+
+    QTest::keyClicks(comment, "two words");
+    QTest::keyClick(comment, Qt::Key_Tab);
+    EXPECT_EQ(comment->toPlainText(), QStringLiteral("two words"));
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, comment);
+    QAccessibleInterface* nextIface = QAccessible::queryAccessibleInterface(next);
+    ASSERT_TRUE(nextIface);
+    EXPECT_TRUE(nextIface->state().focused);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(comment)->state().focused);
+
+    // On round the dialog: the file buttons, OK and Cancel, and back.
+    std::set<QWidget*> reached{next};
+    for (int press = 0; press < 20 && !reached.count(comment); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    for (int id : {IDC_EXPORT_SAVE, IDC_EXPORT_LOAD})
+        EXPECT_TRUE(reached.count(FindDlgItem(page, id))) << id;
+    for (int id : {IDOK, IDCANCEL})
+        EXPECT_TRUE(reached.count(FindDlgItem(dialog.get(), id))) << id;
+    ASSERT_EQ(QApplication::focusWidget(), comment);
+
+    QTest::keyClick(comment, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), comment);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), comment);
+    QTest::keyClick(comment, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(comment, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), comment);
+    EXPECT_EQ(comment->toPlainText(), QStringLiteral("two words\t"));
+    EXPECT_EQ(dialog->GetTabCtrl().GetCurSel(), COptionsPropertyDlg::kExportPage);
+    dialog->close();
+}
+
+// Every multi-line field of the dialogs lets Tab and Shift+Tab go.
+TEST_F(DialogAccessTest, TabLeavesEveryMultiLineField)
+{
+    CImiMetadata metadata;
+    Put(metadata, "/Exif/Image/Artist", "Ann");
+    Put(metadata, "/Exif/Image/Orientation", "1");
+    OptionsData options;
+    int fields = 0;
+    const auto check = [&](QWidget* window, const QString& state) {
+        for (auto* text : window->findChildren<QPlainTextEdit*>()) {
+            if (!text->isVisible())
+                continue;
+            SCOPED_TRACE(state.toStdString() + " " + Describe(text));
+            ++fields;
+            for (const bool back : {false, true}) {
+                text->setFocus(Qt::OtherFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), text);
+                const QString before = text->toPlainText();
+                if (back)
+                    QTest::keyClick(text, Qt::Key_Backtab, Qt::ShiftModifier);
+                else
+                    QTest::keyClick(text, Qt::Key_Tab);
+                EXPECT_NE(QApplication::focusWidget(), text);
+                EXPECT_EQ(text->toPlainText(), before);
+            }
+        }
+    };
+    {
+        auto dialog = Open(std::make_unique<CEditMetadataPropertyDlg>(&metadata));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EachPage(*dialog, check);
+    }
+    {
+        auto dialog = Open(std::make_unique<COptionsPropertyDlg>(&options.ids, &options.efl, &options.options,
+                                                                 &options.exportTemplate, 0));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EachPage(*dialog, check);
+    }
+    for (const char* path : {"/Exif/Image/Artist", "/Exif/Image/Orientation", "/Exif/Image/ImageWidth",
+                             "/Exif/Photo/ExposureTime"}) {
+        SCOPED_TRACE(path);
+        std::unique_ptr<QDialog> editor;
+        if (std::string(path) == "/Exif/Image/Artist")
+            editor = Open(std::make_unique<EditMetadataStringType>(Id(path), &metadata));
+        else if (std::string(path) == "/Exif/Image/Orientation")
+            editor = Open(std::make_unique<EditMetadataEnumType>(Id(path), &metadata));
+        else if (std::string(path) == "/Exif/Image/ImageWidth")
+            editor = Open(std::make_unique<EditMetadataIntegerType>(Id(path), &metadata));
+        else
+            editor = Open(std::make_unique<EditMetadataRationalType>(Id(path), &metadata));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        check(editor.get(), QString::fromUtf8(path));
+    }
+    {
+        QWidget owner;
+        CProgressDialog progress;
+        progress.SetClosedHandler([] {});
+        QDialog* window = progress.Create(&owner, true);
+        progress.AppendText("Done.");
+        Show(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        check(window, QStringLiteral("progress"));
+    }
+    // The template's comment, each value editor's description and the log.
+    EXPECT_GE(fields, 6);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -8,13 +11,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 
+#include "app/accessibility.h"
 #include "app/appentry.h"
 #include "app/appmessages.h"
 #include "app/filelistview.h"
@@ -541,6 +547,143 @@ TEST_F(FrameTest, HelpShowsItsFile)
     // The help window goes with the frame's window.
     frame->close();
     EXPECT_FALSE(help->isVisible());
+}
+
+// Opened from the menu, the help looks as a plain browser of the same page
+// does: the focus it takes and its caret show nothing until a key is used.
+TEST_F(FrameTest, TheHelpOpenedFromTheMenuLooksAsItDid)
+{
+    const QString path = MainFrameTestAccess::GetHelpFilePath();
+    ASSERT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(
+        QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")), path));
+    struct Remove {
+        QString p;
+        ~Remove() { QFile::remove(p); }
+    } remove{path};
+
+    auto frame = StartFrame();
+    CommandAction(*frame, ID_HELP_CONTENTS)->trigger();
+    auto* help = FindNamed<QTextBrowser>(frame.get(), "HelpWindow");
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(WaitUntil([help] { return QApplication::focusWidget() == help; }));
+    QTextBrowser plain;
+    plain.setWindowFlags(Qt::Window);
+    plain.resize(help->size());
+    plain.setSource(help->source(), QTextDocument::HtmlResource);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    EXPECT_EQ(plain.verticalScrollBar()->value(), help->verticalScrollBar()->value());
+    EXPECT_EQ(help->grab().toImage(), plain.grab().toImage());
+    frame->close();
+}
+
+// The help is a document that a screen reader reads: it takes the focus as
+// it opens, the keys move its caret line by line (and it stays as it is),
+// and Escape closes it.
+TEST_F(FrameTest, TheHelpIsADocumentThatTakesTheFocusAndEscapeCloses)
+{
+    const QString path = MainFrameTestAccess::GetHelpFilePath();
+    ASSERT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(
+        QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")), path));
+    struct Remove {
+        QString p;
+        ~Remove() { QFile::remove(p); }
+    } remove{path};
+    struct Heard {
+        QAccessible::Event type;
+        QObject* object;
+        int caret;
+    };
+    std::vector<Heard> heard;
+    const AccessibleEventHook oldHook = SetAccessibleEventHook([&heard](QAccessibleEvent* event) {
+        const int caret = event->type() == QAccessible::TextCaretMoved
+                              ? static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition()
+                              : -1;
+        heard.push_back({event->type(), event->object(), caret});
+    });
+    struct Restore {
+        AccessibleEventHook hook;
+        ~Restore() { SetAccessibleEventHook(hook); }
+    } restore{oldHook};
+    const auto focusHeard = [&heard](QObject* object) {
+        return std::any_of(heard.begin(), heard.end(), [object](const Heard& h) {
+            return h.type == QAccessible::Focus && h.object == object;
+        });
+    };
+
+    auto frame = StartFrame();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        heard.clear();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), Qt::Key_F1);
+        auto* help = FindNamed<QTextBrowser>(frame.get(), "HelpWindow");
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(WaitUntil([help] { return QApplication::focusWidget() == help; }));
+        EXPECT_TRUE(help->isActiveWindow());
+        EXPECT_TRUE(focusHeard(help));
+
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(help);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Document);
+        EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Orvella Help"));
+        EXPECT_TRUE(iface->state().focused);
+        EXPECT_TRUE(iface->state().readOnly);
+        EXPECT_FALSE(iface->state().editable);
+        QAccessibleTextInterface* text = iface->textInterface();
+        ASSERT_NE(text, nullptr);
+        const QString all = help->toPlainText();
+        EXPECT_EQ(text->characterCount(), all.size());
+        EXPECT_EQ(text->text(0, text->characterCount()), all);
+
+        // Down from the top, line by line through the first paragraph.
+        QTest::keyClick(help, Qt::Key_Home, Qt::ControlModifier);
+        int start = 0;
+        int end = 0;
+        EXPECT_EQ(
+            text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(),
+            QStringLiteral("Orvella"));
+        std::vector<QString> lines;
+        for (int press = 0; press < 3; ++press) {
+            heard.clear();
+            const int before = text->cursorPosition();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            const int caret = text->cursorPosition();
+            EXPECT_GT(caret, before);
+            EXPECT_EQ(caret, help->textCursor().position());
+            ASSERT_EQ(heard.size(), 1u);
+            EXPECT_EQ(heard[0].type, QAccessible::TextCaretMoved);
+            EXPECT_EQ(heard[0].object, help);
+            EXPECT_EQ(heard[0].caret, caret);
+            const QString line = text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end);
+            EXPECT_LE(start, caret);
+            EXPECT_GE(end, caret);
+            EXPECT_EQ(line, all.mid(start, end - start));
+            lines.push_back(line.trimmed());
+        }
+        // A line as laid out in the window, not the whole paragraph.
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Orvella shows and changes")))
+            << lines[0].toStdString();
+        EXPECT_NE(lines[1], lines[0]);
+        EXPECT_TRUE(help->textCursor().block().text().contains(lines[1]));
+        EXPECT_LT(lines[1].size(), help->textCursor().block().text().size());
+        int before = 0;
+        int after = 0;
+        EXPECT_EQ(text->textBeforeOffset(text->cursorPosition(), QAccessible::LineBoundary, &before, &after)
+                      .trimmed(),
+                  lines[1]);
+        EXPECT_LE(after, start);
+
+        QTest::keyClicks(help, "xy");
+        QTest::keyClick(help, Qt::Key_Delete);
+        EXPECT_EQ(help->toPlainText(), all);
+
+        QTest::keyClick(help, Qt::Key_Escape);
+        EXPECT_FALSE(help->isVisible());
+        ASSERT_TRUE(ActivateWindow(frame.get()));
+    }
+    frame->close();
 }
 
 } // namespace

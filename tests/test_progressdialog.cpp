@@ -1,6 +1,8 @@
-// The progress dialog of batches: its controls, bar, log and the ways it closes.
+// The progress dialog of batches: its controls, bar, log and the ways it
+// closes, and the log read line by line from the keyboard.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/accessibility.h"
 #include "app/progressdialog.h"
 #include "tests/support/app_testutil.h"
 
@@ -199,6 +202,129 @@ TEST_F(ProgressDialogTest, EveryWayOfClosingTellsTheOwnerOnceThenTheWindowGoes)
             windowDuringClose = dialog.IsWindow();
         });
     }
+}
+
+// What a screen reader hears of the log: the caret's moves.
+class CaretLog {
+public:
+    explicit CaretLog(QObject* text)
+    {
+        m_old = SetAccessibleEventHook([this, text](QAccessibleEvent* event) {
+            if (event->type() == QAccessible::TextCaretMoved && event->object() == text)
+                positions.push_back(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+        });
+    }
+    ~CaretLog() { SetAccessibleEventHook(m_old); }
+    CaretLog(const CaretLog&) = delete;
+    CaretLog& operator=(const CaretLog&) = delete;
+
+    std::vector<int> positions;
+
+private:
+    AccessibleEventHook m_old;
+};
+
+// The line a screen reader reads at an offset of the text.
+QString LineAt(QWidget* text, int offset)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(text);
+    if (!iface || !iface->textInterface())
+        return QStringLiteral("(no text)");
+    int start = 0;
+    int end = 0;
+    return iface->textInterface()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end).trimmed();
+}
+
+TEST_F(ProgressDialogTest, TheKeysMoveTheCaretThroughTheLogLineByLineAndTheReaderHearsEachMove)
+{
+    QDialog* window = dialog.Create(&owner);
+    dialog.Show();
+    ASSERT_TRUE(ActivateWindow(window));
+    for (const char* line : {"Updating ...", "/photos/a.jpg ... OK.", "/photos/b.jpg ... Fail. (locked)"}) {
+        dialog.AppendText(line);
+        dialog.AppendNewLine();
+    }
+    dialog.AppendText("Done.");
+    const QString text = dialog.GetLogText();
+    auto* log = Item<QPlainTextEdit>(dialog, CProgressDialog::kLogId);
+    for (int press = 0; press < 4 && QApplication::focusWidget() != log; ++press)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), log);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(log);
+    ASSERT_TRUE(iface && iface->textInterface());
+    EXPECT_TRUE(iface->state().readOnly);
+
+    CaretLog heard(log);
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* line; // where the caret lands
+    } moves[] = {
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, "Updating ..."},
+        {"Down", Qt::Key_Down, Qt::NoModifier, "/photos/a.jpg ... OK."},
+        {"Down", Qt::Key_Down, Qt::NoModifier, "/photos/b.jpg ... Fail. (locked)"},
+        {"End", Qt::Key_End, Qt::NoModifier, "/photos/b.jpg ... Fail. (locked)"},
+        {"Up", Qt::Key_Up, Qt::NoModifier, "/photos/a.jpg ... OK."},
+        {"Home", Qt::Key_Home, Qt::NoModifier, "/photos/a.jpg ... OK."},
+        {"Left", Qt::Key_Left, Qt::NoModifier, "Updating ..."},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, "Done."},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, "Updating ..."},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, "Done."},
+        {"Left", Qt::Key_Left, Qt::NoModifier, "Done."},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        heard.positions.clear();
+        const int before = log->textCursor().position();
+        QTest::keyClick(QApplication::focusWidget(), move.key, move.modifiers);
+        const int caret = log->textCursor().position();
+        EXPECT_NE(caret, before);
+        ASSERT_EQ(heard.positions, std::vector<int>{caret});
+        EXPECT_EQ(iface->textInterface()->cursorPosition(), caret);
+        EXPECT_EQ(LineAt(log, caret), QString::fromUtf8(move.line));
+        EXPECT_EQ(QApplication::focusWidget(), log);
+    }
+
+    // It stays read-only; what comes next still goes to its end.
+    for (Qt::Key key : {Qt::Key_X, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Tab})
+        QTest::keyClick(log, key);
+    EXPECT_EQ(dialog.GetLogText(), text);
+    EXPECT_TRUE(dialog.IsWindow());
+    QTest::keyClick(log, Qt::Key_Home, Qt::ControlModifier);
+    dialog.AppendText(" More.");
+    EXPECT_EQ(dialog.GetLogText(), text + QStringLiteral(" More."));
+}
+
+// Clicked into, the log looks as it did with a mouse-only selection: the
+// caret shows once the keyboard is used in the window.
+TEST_F(ProgressDialogTest, TheCaretShowsOnlyOnceTheKeyboardIsUsed)
+{
+    QDialog* window = dialog.Create(&owner);
+    dialog.Show();
+    ASSERT_TRUE(ActivateWindow(window));
+    dialog.AppendText("Updating ...");
+    dialog.AppendNewLine();
+    dialog.AppendText("/photos/a.jpg ... OK.");
+    auto* log = Item<QPlainTextEdit>(dialog, CProgressDialog::kLogId);
+    const Qt::TextInteractionFlags flags = log->textInteractionFlags();
+    ASSERT_TRUE(flags & Qt::TextSelectableByKeyboard);
+    ASSERT_FALSE(flags & Qt::TextEditable);
+    const auto grabWith = [log](Qt::TextInteractionFlags f) {
+        log->setTextInteractionFlags(f);
+        return log->grab().toImage();
+    };
+
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, QPoint(8, 4));
+    ASSERT_EQ(QApplication::focusWidget(), log);
+    // The mouse-only log as it was, the same caret position and focus.
+    const QImage mouseOnly = grabWith(Qt::TextSelectableByMouse);
+    EXPECT_EQ(grabWith(flags), mouseOnly);
+
+    QTest::keyClick(log, Qt::Key_Down);
+    const QImage keyboard = log->grab().toImage();
+    EXPECT_NE(keyboard, grabWith(Qt::TextSelectableByMouse));
+    log->setTextInteractionFlags(flags);
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 
 namespace {
 
-BeepHook& Hook()
+BeepHook& CurrentBeepHook()
 {
     static BeepHook hook;
     return hook;
@@ -58,7 +58,7 @@ QString FormatNumbers(const char* format, std::initializer_list<double> numbers,
 
 void AppMessageBeep()
 {
-    if (const BeepHook& hook = Hook()) {
+    if (const BeepHook& hook = CurrentBeepHook()) {
         hook();
         return;
     }
@@ -67,7 +67,7 @@ void AppMessageBeep()
 
 BeepHook SetBeepHook(BeepHook hook)
 {
-    return std::exchange(Hook(), std::move(hook));
+    return std::exchange(CurrentBeepHook(), std::move(hook));
 }
 
 QString DlgItemName(int id)

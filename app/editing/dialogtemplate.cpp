@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,6 +117,30 @@ QString Text(const DlgItemTemplate& item)
     return item.text ? QString::fromUtf8(item.text) : QString();
 }
 
+// In a dialog Tab moves on from a multi-line text as from any field;
+// Ctrl+Tab types a tab character into one that can be edited.
+class CCtrlTabInserter : public QObject {
+public:
+    explicit CCtrlTabInserter(QPlainTextEdit* text) : QObject(text), m_text(text)
+    {
+        text->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_text || event->type() != QEvent::KeyPress || m_text->isReadOnly())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier)
+            return false;
+        m_text->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+
+private:
+    QPlainTextEdit* m_text;
+};
+
 QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previous)
 {
     switch (item.kind) {
@@ -171,6 +196,8 @@ QWidget* CreateItem(QWidget* parent, const DlgItemTemplate& item, QWidget* previ
         auto* text = new QPlainTextEdit(Text(item), parent);
         text->setReadOnly(item.style & DIS_READONLY);
         text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        text->setTabChangesFocus(true);
+        new CCtrlTabInserter(text);
         return text;
     }
     case DlgItemKind::Placeholder:

@@ -20,7 +20,7 @@ enum class DlgItemKind {
     DatePicker,    // a date-time picker showing a date
     TimePicker,    // a date-time picker showing a time of day
     UpDown,        // arrows for the edit box in the cell before it
-    MultiLineText, // a multi-line read-only text box
+    MultiLineText, // a multi-line text box (DIS_READONLY: read-only); Tab moves on, Ctrl+Tab types a tab
     Placeholder,   // a window another control takes over (a tab control)
     CheckBox,      // a two-state check box
     GroupBox,      // a frame with a title around other controls
