@@ -87,12 +87,13 @@ TEST_F(BatchFailureTest, AnImportFileThatHidesAHugeTagIsRefusedAtOnce)
     };
     const auto quick = timedImport(dirs.Dir().MakeFile("broken.xml", "<"));
     const std::string quickLog = Log();
-    const auto took = timedImport(dirs.Dir().MakeFile("hostile.xml", bytes));
+    const std::string hostile = dirs.Dir().MakeFile("hostile.xml", bytes);
+    const auto took = timedImport(hostile);
     EXPECT_EQ(Log().substr(quickLog.size()),
-              a + " ... Fail. (the import file hostile.xml cannot be read: an element of the file has "
-                  "more than 256 attributes)\nDone.\nError(0x80040310): The XML file cannot be read: it "
-                  "is not well-formed, or too large or too complex to be a metadata file (an element of "
-                  "the file has more than 256 attributes)\n");
+              a +
+                  " ... Fail. (the import file hostile.xml cannot be read: an element of the file has "
+                  "more than 256 attributes)\nDone.\nError(0x80040310): The import file " +
+                  hostile + " cannot be read: an element of the file has more than 256 attributes\n");
     EXPECT_LT(took - quick, std::chrono::seconds(3))
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms against "
         << std::chrono::duration_cast<std::chrono::milliseconds>(quick).count() << " ms";

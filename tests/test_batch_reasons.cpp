@@ -193,7 +193,10 @@ TEST_F(BatchReasonTest, AnExportSaysInWholeSentencesWhatItMade)
         Command(c.command);
         const std::string kind = c.kind;
         const std::string extension = c.extension;
-        EXPECT_EQ(Log(), a + " ... OK.\nDone.\nExport completed.\nEach " + kind +
+        // Reagan.jpg's description and caption hold line breaks, which a line of
+        // the text file cannot.
+        const std::string leftOut = c.command == ID_EXPORT_CSV ? frametest::kReaganTextLeftOut : "";
+        EXPECT_EQ(Log(), a + " ... OK." + leftOut + "\nDone.\nExport completed.\nEach " + kind +
                              " file has its image's name followed by \"" + extension +
                              "\".\nFor example, photo.jpg is exported to photo.jpg" + extension +
                              ".\n\nEach " + kind + " file is in the folder of its image.\n");

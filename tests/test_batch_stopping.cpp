@@ -446,9 +446,8 @@ TEST_F(BatchStopTest, AStopDuringASlowParseEndsTheBatchWithinASecond)
     ASSERT_TRUE(closed);
     EXPECT_LT(ended - closedAt, std::chrono::seconds(1))
         << std::chrono::duration_cast<std::chrono::milliseconds>(ended - closedAt).count() << " ms";
-    EXPECT_EQ(
-        Log(),
-        a + " ... Fail. (stopped before the new file was complete; the file is left as it is)\nDone.\n");
+    EXPECT_EQ(Log(), a + " ... Fail. (stopped before any change to the file was begun; the file is left as "
+                         "it is)\nDone.\n");
     EXPECT_EQ(ReadBytes(a), bytesA);
     EXPECT_FALSE(MainFrameTestAccess::BatchWorker(*frame).IsRunning());
 }
