@@ -25,14 +25,14 @@ namespace {
 
 // Value names, in the order they are written.
 constexpr const char* kVersion = "ver";
-constexpr const char* kColumns = "Set0";
+constexpr const char* kColumnsValue = "Set0";
 constexpr const char* kOptions = "Set1";
 constexpr const char* kTemplateIds = "Set3";
 constexpr const char* kTemplateComment = "Set4";
 constexpr const char* kTemplateInUse = "Set5";
 constexpr const char* kCategories = "Set2";
 constexpr const char* kFolder = "cwd";
-constexpr std::array kValueOrder = {kVersion,         kColumns,       kOptions,    kTemplateIds,
+constexpr std::array kValueOrder = {kVersion,         kColumnsValue,  kOptions,    kTemplateIds,
                                     kTemplateComment, kTemplateInUse, kCategories, kFolder};
 
 // A binary value of n records: taken only when it is binary and its size is
@@ -112,7 +112,7 @@ int CMainFrame::LoadSettings()
     DWORD version = 0;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey, KEY_READ) == ERROR_SUCCESS &&
         key.QueryDWORDValue(kVersion, version) == ERROR_SUCCESS && version == kSettingsVersion) {
-        ReadRecords(key, kColumns, m_columns);
+        ReadRecords(key, kColumnsValue, m_columns);
         ReadRecord(key, kOptions, m_options);
         ReadRecords(key, kTemplateIds, m_exportTemplate.ids);
         if (!ReadString(key, kTemplateComment, kMaxTemplateComment, m_exportTemplate.comment))
@@ -150,7 +150,7 @@ int CMainFrame::SaveSettings()
     for (const char* name : kValueOrder)
         key.DeleteValue(name);
     key.SetDWORDValue(kVersion, kSettingsVersion);
-    key.SetBinaryValue(kColumns, m_columns.data(),
+    key.SetBinaryValue(kColumnsValue, m_columns.data(),
                        static_cast<ULONG>(m_columns.size() * sizeof(FileListColumn)));
     key.SetBinaryValue(kOptions, &m_options, sizeof m_options);
     key.SetBinaryValue(kTemplateIds, m_exportTemplate.ids.data(),

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool IsWithin(const QWidget* widget, const QWidget* container)
+bool IsInsidePane(const QWidget* widget, const QWidget* container)
 {
     for (const QWidget* w = widget; w && container; w = w->parentWidget()) {
         if (w == container)
@@ -257,7 +257,7 @@ bool CPropertyDockView::PreTranslateTab(bool back)
             list->SetCurSel(0);
         return true;
     }
-    if (IsWithin(focus, list)) {
+    if (IsInsidePane(focus, list)) {
         if (back) {
             tabs->setFocus(Qt::BacktabFocusReason);
             return true;

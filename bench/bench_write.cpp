@@ -50,7 +50,7 @@ const char* const kArtistText = "Orvella Bench";
 
 // Processor time of this process, of its children that ended, and of the
 // write helper, which runs on, in microseconds.
-double CpuMicros()
+double CpuMicrosWithChildren()
 {
     double us = 0;
     for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
@@ -292,11 +292,11 @@ void TimeLoops(WriteFigures& f, int rounds)
                 if (!f.Counts(i))
                     continue;
                 const std::string out = Target(f.files[i], kLoopNames[loop]);
-                const double cpuStart = CpuMicros();
+                const double cpuStart = CpuMicrosWithChildren();
                 const auto start = Clock::now();
                 const bool ok = loop == kOurs ? WriteOurs(f.files[i], out) : WriteExiv2(f.files[i], out);
                 const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-                f.cpu[loop] += CpuMicros() - cpuStart;
+                f.cpu[loop] += CpuMicrosWithChildren() - cpuStart;
                 if (!ok)
                     std::fprintf(stderr, "write: %s failed in round %d (%s)\n", f.files[i].c_str(), r,
                                  kLoopNames[loop]);

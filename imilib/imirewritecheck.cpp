@@ -136,7 +136,7 @@ std::size_t NonNegative(T n)
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-std::string_view View(const std::uint8_t* data, std::size_t size)
+std::string_view BytesView(const std::uint8_t* data, std::size_t size)
 {
     return {reinterpret_cast<const char*>(data), size};
 }
@@ -312,7 +312,7 @@ std::vector<ImiIptcDataset> EncodedIptc(const Exiv2::IptcData& iptc)
     if (iptc.empty())
         return {};
     const Exiv2::DataBuf raw = Exiv2::IptcParser::encode(iptc);
-    return ImiReadIptcDatasets(View(ExivData(raw), ExivSize(raw)));
+    return ImiReadIptcDatasets(BytesView(ExivData(raw), ExivSize(raw)));
 }
 
 } // namespace
@@ -1124,7 +1124,7 @@ bool CImiRewriteCheck::Check(const std::uint8_t* data, std::size_t size, std::st
             return false;
         }
         back->readMetadata();
-        return CChecker(*m, *back, View(data, size)).Run(problem);
+        return CChecker(*m, *back, BytesView(data, size)).Run(problem);
     } catch (const std::exception&) {
         problem = ImiWriteFailureText(ImiWriteFailure::NewFileUnreadable);
         return false;

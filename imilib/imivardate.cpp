@@ -22,7 +22,7 @@ bool ReadExifForm(std::string_view text, int& y, int& mo, int& d, int& h, int& m
            sc.ReadInt(2, s);
 }
 
-bool IsDigit(char c)
+bool IsDateDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -32,7 +32,7 @@ bool IsDigit(char c)
 bool SplitZone(std::string_view text, std::string_view& rest, int& sign, int& hours, int& minutes)
 {
     size_t e = text.size();
-    if (e < 3 || !IsDigit(text[e - 1]) || !IsDigit(text[e - 2]))
+    if (e < 3 || !IsDateDigit(text[e - 1]) || !IsDateDigit(text[e - 2]))
         return false;
     minutes = (text[e - 2] - '0') * 10 + (text[e - 1] - '0');
     e -= 2;
@@ -41,7 +41,7 @@ bool SplitZone(std::string_view text, std::string_view& rest, int& sign, int& ho
     size_t digits = 0;
     hours = 0;
     int scale = 1;
-    while (e > 0 && digits < 2 && IsDigit(text[e - 1])) {
+    while (e > 0 && digits < 2 && IsDateDigit(text[e - 1])) {
         hours += (text[e - 1] - '0') * scale;
         scale *= 10;
         --e;

@@ -17,7 +17,7 @@ namespace IMILib {
 
 namespace {
 
-std::string_view UpToZero(std::string_view s)
+std::string_view TextUpToZero(std::string_view s)
 {
     const size_t z = s.find('\0');
     return z == std::string_view::npos ? s : s.substr(0, z);
@@ -53,7 +53,7 @@ const QCollator& SharedCollator()
 QString ToQString(std::string_view text)
 {
     std::u16string wide;
-    AnsiToWide(std::string(UpToZero(text)), wide);
+    AnsiToWide(std::string(TextUpToZero(text)), wide);
     return QString::fromStdU16String(wide);
 }
 
@@ -148,7 +148,7 @@ bool CImiVarTextT<Derived, Code>::SetRaw(const std::uint8_t* data, int length, i
         length < count)
         return false;
     m_text.assign(
-        UpToZero(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(count))));
+        TextUpToZero(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(count))));
     return true;
 }
 
@@ -180,7 +180,7 @@ bool CImiVarTextT<Derived, Code>::FromString(const std::string& text, int maxCou
 template <class Derived, ImiTypeCode Code>
 bool CImiVarTextT<Derived, Code>::ToDisplayString(std::string& text) const
 {
-    text = ToValidUtf8(UpToZero(m_text));
+    text = ToValidUtf8(TextUpToZero(m_text));
     return true;
 }
 
@@ -439,7 +439,7 @@ bool CImiVarExifComment::SetRaw(const std::uint8_t* data, int length, int count,
     const size_t n = static_cast<size_t>(count) - 8;
     const std::uint8_t* body = data + 8;
     if (std::memcmp(data, kAsciiPrefix, 5) == 0) {
-        m_text.assign(UpToZero(std::string_view(reinterpret_cast<const char*>(body), n)));
+        m_text.assign(TextUpToZero(std::string_view(reinterpret_cast<const char*>(body), n)));
         m_raw.clear();
         m_rawText.clear();
         m_rawUnicode = false;
@@ -505,7 +505,7 @@ bool CImiVarExifComment::FromString(const std::string& text, int maxCount)
 
 bool CImiVarExifComment::ToDisplayString(std::string& text) const
 {
-    text = ToValidUtf8(UpToZero(m_text));
+    text = ToValidUtf8(TextUpToZero(m_text));
     return true;
 }
 

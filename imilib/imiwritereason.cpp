@@ -10,7 +10,7 @@ namespace IMILib {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix)
+bool BeginsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -47,7 +47,7 @@ constexpr std::string_view kMakers[] = {"Canon",    "Casio",     "Fujifilm", "Mi
 std::string_view MakerOf(std::string_view group)
 {
     for (std::string_view maker : kMakers)
-        if (StartsWith(group, maker))
+        if (BeginsWith(group, maker))
             return maker;
     return {};
 }
@@ -115,9 +115,9 @@ std::string XmpPhrase(std::string_view key)
 
 std::string DatumPhrase(std::string_view key)
 {
-    if (StartsWith(key, "Iptc."))
+    if (BeginsWith(key, "Iptc."))
         return IptcPhrase(key);
-    if (StartsWith(key, "Xmp."))
+    if (BeginsWith(key, "Xmp."))
         return XmpPhrase(key);
     return ExifPhrase(key);
 }
@@ -197,7 +197,7 @@ std::string PartPhrase(std::string_view name)
         return name.find("XMP") != std::string_view::npos ? "an XMP block" : "an EXIF block";
     if (name.find("XMP") != std::string_view::npos || name.find("xmp") != std::string_view::npos)
         return "an XMP block";
-    if (StartsWith(name, "segment FF") && name.size() == 12) {
+    if (BeginsWith(name, "segment FF") && name.size() == 12) {
         const char high = name[10];
         const char low = name[11];
         if (high == 'E')
@@ -207,11 +207,11 @@ std::string PartPhrase(std::string_view name)
             return "the picture's frame header";
         return "a segment of the JPEG file";
     }
-    if (StartsWith(name, "chunk "))
+    if (BeginsWith(name, "chunk "))
         return "the file's " + std::string(name.substr(6)) + " chunk";
     // A TIFF-based file's pictures: its pages ("page 2"), and those stored
     // with a page ("page 1, SubIFD 1": a raw file's raw image, a preview).
-    if (StartsWith(name, "page ")) {
+    if (BeginsWith(name, "page ")) {
         const std::string_view rest = name.substr(5);
         const std::size_t comma = rest.find(',');
         const std::string number(rest.substr(0, comma));
@@ -219,9 +219,9 @@ std::string PartPhrase(std::string_view name)
             return "picture " + number + " of the file";
         return "a further picture stored with picture " + number + " of the file";
     }
-    if (StartsWith(name, "FotoStation trailer"))
+    if (BeginsWith(name, "FotoStation trailer"))
         return "FotoStation's data after the picture";
-    if (StartsWith(name, "box "))
+    if (BeginsWith(name, "box "))
         return "the JPEG 2000 box " + std::string(name.substr(4));
     return "a part of the file";
 }
@@ -230,13 +230,13 @@ std::string IptcBlockPhrase(std::string_view label)
 {
     if (label == "IPTC")
         return "the IPTC data";
-    if (StartsWith(label, "APP13 segment "))
+    if (BeginsWith(label, "APP13 segment "))
         return "the IPTC data in Photoshop segment " + std::string(label.substr(14)) + " of the JPEG";
     if (label == "Exif.Image.IPTCNAA")
         return "the TIFF file's IPTC data";
     if (label == "Exif.Image.ImageResources" || label == "image resources")
         return "the IPTC data in Photoshop's resources";
-    if (StartsWith(label, "PNG IPTC chunk"))
+    if (BeginsWith(label, "PNG IPTC chunk"))
         return "the IPTC data in a PNG text chunk";
     if (label == "box uuid IPTC")
         return "the IPTC data box";

@@ -19,7 +19,7 @@ namespace IMILib {
 
 namespace {
 
-constexpr const char* kRoot = "tags";
+constexpr const char* kTagsRoot = "tags";
 constexpr const char* kTag = "tag";
 
 std::string IdText(ImiTagId id)
@@ -70,7 +70,7 @@ bool CTagsRegistryServer::SaveTagsFile(const std::string& path) const
         return false;
     }
     CImiXmlDoc doc;
-    if (Failed(ImiXmlNewDocument(doc, kRoot)))
+    if (Failed(ImiXmlNewDocument(doc, kTagsRoot)))
         return false;
     xmlNodePtr root = doc.GetRoot();
     for (CTagsRegNodeIterator it(m_root, IMI_RUNTIME_CLASS(CTagsRegNode)); it.IsValid(); it.MoveNext()) {
@@ -108,7 +108,7 @@ bool CTagsRegistryServer::LoadTagsFile(const std::string& path)
         return false;
     }
     xmlNodePtr root = doc.GetRoot();
-    if (!root || ImiXmlGetName(root) != kRoot) {
+    if (!root || ImiXmlGetName(root) != kTagsRoot) {
         // Not our file: nothing to take from it, and nothing to overwrite it with.
         m_keptTagsFiles.push_back(SamePathKey(path));
         return true;
