@@ -45,6 +45,12 @@ orvella_bind_read_only() {
 orvella_remove_root() {
     local root=$1 mount
     [ -n "$root" ] && [ -d "$root" ] || return 0
+    # What the root's programs left running (an agent, a bus) holds its mounts.
+    local proc
+    for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -9 "${proc#/proc/}" 2>/dev/null
+    done
+    sleep 1
     umount -R "$root/proc" 2>/dev/null || true
     umount -R "$root/dev" 2>/dev/null || true
     for mount in $(awk -v inside="$root/" 'index($2, inside) == 1 { print $2 }' /proc/self/mounts | sort -r); do
