@@ -35,6 +35,21 @@
 
 namespace {
 
+// The help page where the program looks for it, for as long as this lives.
+struct HelpFileInPlace {
+    explicit HelpFileInPlace(const QString& where)
+        : path(where),
+          copied(QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")),
+                             where))
+    {}
+    ~HelpFileInPlace() { QFile::remove(path); }
+    HelpFileInPlace(const HelpFileInPlace&) = delete;
+    HelpFileInPlace& operator=(const HelpFileInPlace&) = delete;
+
+    QString path;
+    bool copied;
+};
+
 // Records the frame's messages and answers its message boxes.
 class FrameTest : public ::testing::Test {
 protected:
@@ -510,12 +525,8 @@ TEST_F(FrameTest, HelpShowsItsFile)
 {
     const QString path = MainFrameTestAccess::GetHelpFilePath();
     ASSERT_FALSE(QFile::exists(path));
-    ASSERT_TRUE(
-        QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")), path));
-    struct Remove {
-        QString p;
-        ~Remove() { QFile::remove(p); }
-    } remove{path};
+    const HelpFileInPlace helpFile(path);
+    ASSERT_TRUE(helpFile.copied);
 
     auto frame = StartFrame();
     CommandAction(*frame, ID_HELP_CONTENTS)->trigger();
@@ -555,12 +566,8 @@ TEST_F(FrameTest, TheHelpOpenedFromTheMenuLooksAsItDid)
 {
     const QString path = MainFrameTestAccess::GetHelpFilePath();
     ASSERT_FALSE(QFile::exists(path));
-    ASSERT_TRUE(
-        QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")), path));
-    struct Remove {
-        QString p;
-        ~Remove() { QFile::remove(p); }
-    } remove{path};
+    const HelpFileInPlace helpFile(path);
+    ASSERT_TRUE(helpFile.copied);
 
     auto frame = StartFrame();
     CommandAction(*frame, ID_HELP_CONTENTS)->trigger();
@@ -585,12 +592,8 @@ TEST_F(FrameTest, TheHelpIsADocumentThatTakesTheFocusAndEscapeCloses)
 {
     const QString path = MainFrameTestAccess::GetHelpFilePath();
     ASSERT_FALSE(QFile::exists(path));
-    ASSERT_TRUE(
-        QFile::copy(QDir::cleanPath(QStringLiteral(ORVELLA_TEST_DATA_DIR "/../../res/help.html")), path));
-    struct Remove {
-        QString p;
-        ~Remove() { QFile::remove(p); }
-    } remove{path};
+    const HelpFileInPlace helpFile(path);
+    ASSERT_TRUE(helpFile.copied);
     struct Heard {
         QAccessible::Event type;
         QObject* object;
